@@ -1,0 +1,12 @@
+# Optional sanitizer builds for the threaded tests; CI runs the plain build.
+if(ORBISK_ASAN AND ORBISK_TSAN)
+    message(FATAL_ERROR "ORBISK_ASAN and ORBISK_TSAN cannot be combined")
+endif()
+if(ORBISK_ASAN)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+if(ORBISK_TSAN)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
