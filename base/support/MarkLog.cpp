@@ -36,7 +36,11 @@ bool MarkLog::EnableNote(NoteType type) const
     const SystemParam* settings = SystemParam::Instance();
     if (!settings)
         return false;
-    const unsigned bit = unsigned(type) % 32u;
+    // Types beyond the mask's width have no switch (wrapping them round onto
+    // a real type's bit would write notes nobody switched on).
+    const int bit = int(type);
+    if (bit < 0 || bit > 31)
+        return false;
     return (unsigned(settings->GetLogMask()) >> bit) & 1u;
 }
 
