@@ -72,7 +72,7 @@ void MarkLog::ShowNote_Error(const QString& text)
     const QDateTime now = QDateTime::currentDateTime();
     QString version;
     {
-        QMutexLocker locker(&m_mutex);
+        std::lock_guard<std::mutex> locker(m_mutex);
         version = m_softVersion;
     }
     AppendLine(QStringLiteral("SoftError.log"), now.toString(QLatin1String(kTimeFormat))
@@ -81,7 +81,7 @@ void MarkLog::ShowNote_Error(const QString& text)
 
 void MarkLog::SetSoftVER(const QString& version)
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     m_softVersion = version;
 }
 
@@ -89,7 +89,7 @@ void MarkLog::AppendLine(const QString& fileName, const QString& line)
 {
     const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
     const QString folder = LogFolder();
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     // The folder ships with the program; without it the open fails and the
     // note is dropped, the caller goes on.
     QFile file(folder + QLatin1Char('/') + fileName);

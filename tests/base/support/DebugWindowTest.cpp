@@ -1,10 +1,10 @@
 #include "ShowDebugInfo.h"
 #include "ShowDebugIno.h"
+#include "WorkerThreads.h"
 
 #include <QApplication>
 #include <QListWidget>
 #include <QTest>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -16,14 +16,6 @@ QStringList Lines(ShowDebugInfo* window)
     for (int i = 0; i < list->count(); ++i)
         lines << list->item(i)->text();
     return lines;
-}
-
-void RunInWorker(const std::function<void()>& work)
-{
-    std::unique_ptr<QThread> thread(QThread::create(work));
-    thread->start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return thread->isFinished(); }, 20000));
-    thread->wait();
 }
 
 class DebugWindowTest : public ::testing::Test

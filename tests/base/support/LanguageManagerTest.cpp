@@ -3,7 +3,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QThread>
+#include <thread>
 #include <algorithm>
 #include <vector>
 
@@ -113,24 +113,20 @@ TEST_F(LanguageManagerTest, ThreadsAskingForTheSameNewKeysAppendEachOnce)
     Start({{"English.lan", ""}, {"CurentLan", "English\n"}});
     const int kThreads = 8;
     const int kKeys = 200;
-    std::vector<QThread*> threads;
+    std::vector<std::thread> threads;
     std::atomic<int> wrongAnswers{0};
     for (int t = 0; t < kThreads; ++t) {
-        threads.push_back(QThread::create([&wrongAnswers, t] {
+        threads.emplace_back([&wrongAnswers, t] {
             for (int i = 0; i < kKeys; ++i) {
                 // Each thread walks the keys in its own order.
                 const QString key = QString::fromUtf8("键%1").arg((i * (t + 1)) % kKeys);
                 if (LanguageManager::GetLanText(key) != key)
                     ++wrongAnswers;
             }
-        }));
+        });
     }
-    for (QThread* thread : threads)
-        thread->start();
-    for (QThread* thread : threads) {
-        ASSERT_TRUE(thread->wait(60000));
-        delete thread;
-    }
+    for (std::thread& thread : threads)
+        thread.join();
     EXPECT_EQ(wrongAnswers.load(), 0);
 
     QStringList lines = QString::fromUtf8(Lan("English")).split('\n', Qt::SkipEmptyParts);

@@ -5,7 +5,7 @@
 #include <QDate>
 #include <QDir>
 #include <QRegularExpression>
-#include <QThread>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -160,21 +160,17 @@ TEST_F(MarkLogTest, LinesFromManyThreadsLandWhole)
     const int kNotes = 200;
     // Long notes, so a torn write would show.
     const QString payload(3000, QLatin1Char('x'));
-    std::vector<QThread*> threads;
+    std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
-        threads.push_back(QThread::create([t, payload] {
+        threads.emplace_back([t, payload] {
             for (int i = 0; i < kNotes; ++i) {
                 const QString text = QStringLiteral("t%1 n%2 ").arg(t).arg(i) + payload + "|";
                 MarkLog::Instance()->ShowNode(i % 2 ? NoteType::Operator : NoteType::Error, text);
             }
-        }));
+        });
     }
-    for (QThread* thread : threads)
-        thread->start();
-    for (QThread* thread : threads) {
-        ASSERT_TRUE(thread->wait(60000));
-        delete thread;
-    }
+    for (std::thread& thread : threads)
+        thread.join();
 
     const QRegularExpression daily("^" + kStamp + QString::fromUtf8(":\\[操作记录\\]  t\\d n\\d+ x{3000}\\|$"));
     const QRegularExpression error("^" + kStamp + ":\\(SoftVer:\\) t\\d n\\d+ x{3000}\\|$");

@@ -3,6 +3,7 @@
 #include "ModalAnswers.h"
 #include "ProgramDirFixture.h"
 #include "SystemParam.h"
+#include "WorkerThreads.h"
 #include "msgBox.h"
 
 #include <QAbstractButton>
@@ -10,7 +11,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -29,16 +29,6 @@ protected:
         LanguageManager::InitLanInstance();
         SystemParam::Init();
         msgBox::SetAlarmMsg(QString());
-    }
-
-    // Runs work in a worker thread while the GUI thread keeps its event loop
-    // going, as it does in the program.
-    static void InWorker(const std::function<void()>& work)
-    {
-        std::unique_ptr<QThread> thread(QThread::create(work));
-        thread->start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return thread->isFinished(); }, 20000));
-        thread->wait();
     }
 };
 
@@ -93,7 +83,7 @@ TEST_F(MessageBoxTest, BoxFromAWorkerIsShownOnTheGuiThreadAndItsAnswerReturns)
         ModalAnswers answers;
         answers.AnswerNextBox(c.answer);
         int result = -1;
-        InWorker([&] { result = msgBox::show("title", "text", c.type); });
+        RunInWorker([&] { result = msgBox::show("title", "text", c.type); });
         EXPECT_EQ(result, c.answer);
         const auto asked = answers.AskedBoxes();
         ASSERT_EQ(asked.size(), 1);
@@ -110,7 +100,7 @@ TEST_F(MessageBoxTest, UnknownTypeShowsNothingAndReturnsZero)
 {
     ModalAnswers answers;
     int result = -1;
-    InWorker([&] { result = msgBox::show("t", "x", 7); });
+    RunInWorker([&] { result = msgBox::show("t", "x", 7); });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(msgBox::show("t", "x", 0), 0);
     EXPECT_TRUE(answers.AskedBoxes().isEmpty());
@@ -131,15 +121,10 @@ TEST_F(MessageBoxTest, SeveralWaitingThreadsEachGetTheirOwnAnswer)
     answers.AnswerBoxesWith([](const MessageBoxRequest& r) { return r.text.toInt() * 10; });
     const int kThreads = 6;
     std::vector<int> results(kThreads, -1);
-    std::vector<std::unique_ptr<QThread>> threads;
+    std::vector<std::function<void()>> work;
     for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back(QThread::create([&results, t] { results[t] = msgBox::show("t", QString::number(t + 1), 3); }));
-    for (auto& thread : threads)
-        thread->start();
-    for (auto& thread : threads) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return thread->isFinished(); }, 20000));
-        thread->wait();
-    }
+        work.push_back([&results, t] { results[t] = msgBox::show("t", QString::number(t + 1), 3); });
+    RunInWorkers(work);
     for (int t = 0; t < kThreads; ++t)
         EXPECT_EQ(results[t], (t + 1) * 10);
     EXPECT_EQ(answers.AskedBoxes().size(), kThreads);
@@ -155,7 +140,7 @@ TEST_F(MessageBoxTest, RealBoxesHaveTheirButtonsAndReturnCodes)
     {
         BoxCloser closer([](QMessageBox& box) { return box.button(QMessageBox::No); });
         int result = -1;
-        InWorker([&] { result = msgBox::show("t", "question", 3); });
+        RunInWorker([&] { result = msgBox::show("t", "question", 3); });
         EXPECT_EQ(result, kNo);
         EXPECT_TRUE(closer.onGuiThread);
         EXPECT_EQ(closer.buttonTexts.size(), 2);
@@ -163,14 +148,14 @@ TEST_F(MessageBoxTest, RealBoxesHaveTheirButtonsAndReturnCodes)
     {
         BoxCloser closer([](QMessageBox& box) { return box.button(QMessageBox::Yes); });
         int result = -1;
-        InWorker([&] { result = msgBox::show("t", "question", 3); });
+        RunInWorker([&] { result = msgBox::show("t", "question", 3); });
         EXPECT_EQ(result, kYes);
     }
     {
         LanguageManager::SetCurrentLan("English");
         BoxCloser closer([](QMessageBox& box) { return box.buttons().first(); });
         int result = -1;
-        InWorker([&] { result = msgBox::show("t", "critical", 2); });
+        RunInWorker([&] { result = msgBox::show("t", "critical", 2); });
         EXPECT_EQ(result, 0);
         EXPECT_EQ(closer.buttonTexts, QStringList{"ok"});
     }
@@ -204,7 +189,7 @@ TEST_F(MessageBoxTest, CardMessagesFollowTheWorkMode)
             answers.AnswerNextBox(c.answer);
 
         int result = -1;
-        InWorker([&] { result = MessageBox("卡错误,是否清除?", c.ask); });
+        RunInWorker([&] { result = MessageBox("卡错误,是否清除?", c.ask); });
         EXPECT_EQ(result, c.expected);
         EXPECT_EQ(msgBox::GetAlarmMsg(), QString::fromUtf8(c.alarmAfter));
         const auto asked = answers.AskedBoxes();
@@ -228,7 +213,7 @@ TEST_F(MessageBoxTest, CardCallbackWithThreeArgumentsAsksAndTranslates)
 
     int question = -1;
     int notice = -1;
-    InWorker([&] {
+    RunInWorker([&] {
         question = MessageBoxCallback("卡未连接", 1, 1);
         notice = MessageBoxCallback("未翻译", 0, 1);
     });
