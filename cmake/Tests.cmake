@@ -16,6 +16,11 @@ function(orbisk_add_test name)
     endif()
     add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
     set(environment "QT_QPA_PLATFORM=offscreen;ORBISK_PROGRAM_DIR=${ORBISK_PROGRAM_DIR}")
+    if(ORBISK_ASAN)
+        # Full stacks, so the suppressions can name the library a leak comes from.
+        list(APPEND environment
+            "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:fast_unwind_on_malloc=0")
+    endif()
     if(ORBISK_TSAN)
         list(APPEND environment "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp")
     endif()
