@@ -1,6 +1,7 @@
 #include "IniText.h"
 #include "ProfIniFile.h"
 #include "ProgramDirFixture.h"
+#include "XProfIniFile.h"
 
 #include <QFile>
 
@@ -124,4 +125,14 @@ TEST_F(ProfIniFileTest, FileThatCannotBeCreatedGivesDefaultsAndAFailedFlush)
     EXPECT_EQ(ini.ReadInt("A", "n", 4), 4);
     ini.WriteInt("A", "n", 5);
     EXPECT_FALSE(ini.Flush());
+}
+
+TEST_F(ProfIniFileTest, SharedAccessorIsCreatedOnceOnItsFixedPath)
+{
+    ProfIniFile* glass = XProfIniFile_GlassPara::Instance();
+    ASSERT_NE(glass, nullptr);
+    EXPECT_EQ(XProfIniFile_GlassPara::Instance(), glass);
+    EXPECT_TRUE(glass->FilePath().endsWith("/ini/GlassSystemPara.ini"));
+    EXPECT_TRUE(XProfIniFile_LayerPara_GM_CO2::Instance()->FilePath().endsWith(
+        "/ini/MoveLayerPara/LayerOara_GM_CO2"));
 }

@@ -1,8 +1,12 @@
+#include "LanSelect.h"
 #include "LanguageManager.h"
+#include "ModalAnswers.h"
 #include "ProgramDirFixture.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <thread>
 #include <algorithm>
 #include <vector>
@@ -135,4 +139,64 @@ TEST_F(LanguageManagerTest, ThreadsAskingForTheSameNewKeysAppendEachOnce)
     EXPECT_EQ(lines.size(), kKeys);
     for (const QString& line : lines)
         EXPECT_TRUE(line.split('=').size() == 2 && line.split('=')[0] == line.split('=')[1]) << line.toStdString();
+}
+
+namespace {
+class LanSelectTest : public LanguageManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        LanguageManagerTest::SetUp();
+        Start({{"Deutsch.lan", ""}, {"CurentLan", "  English \n"}});
+    }
+    QComboBox* Combo(LanSelect& dialog) { return dialog.findChild<QComboBox*>("comboBoxLan"); }
+    QPushButton* Button(LanSelect& dialog, const char* name) { return dialog.findChild<QPushButton*>(name); }
+};
+}
+
+TEST_F(LanSelectTest, ListsTheLanguagesWithTheCurrentOneSelected)
+{
+    LanSelect dialog;
+    QStringList items;
+    for (int i = 0; i < Combo(dialog)->count(); ++i)
+        items << Combo(dialog)->itemText(i);
+    EXPECT_EQ(items, (QStringList{"Deutsch", "English", kChinese}));
+    EXPECT_EQ(Combo(dialog)->currentText(), "English");
+}
+
+TEST_F(LanSelectTest, ConfirmingAnotherLanguageStoresItAndSaysSo)
+{
+    ModalAnswers answers;
+    answers.AnswerNextBox(QMessageBox::Ok);
+    LanSelect dialog;
+    Combo(dialog)->setCurrentText("Deutsch");
+    Button(dialog, "pushButtonOK")->click();
+
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(ReadFile("Language/CurentLan"), "Deutsch\n");
+    EXPECT_EQ(LanguageManager::GetCurrentLan(), "Deutsch");
+    const auto asked = answers.AskedBoxes();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].request.title, QString::fromUtf8("设置成功"));
+    EXPECT_EQ(asked[0].request.text, QString::fromUtf8("语言设置成功,重启后生效"));
+}
+
+TEST_F(LanSelectTest, ConfirmingTheSameLanguageOrCancellingChangesNothing)
+{
+    ModalAnswers answers;
+    {
+        LanSelect dialog;
+        Button(dialog, "pushButtonOK")->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    {
+        LanSelect dialog;
+        Combo(dialog)->setCurrentText("Deutsch");
+        Button(dialog, "pushButtonCancel")->click();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    }
+    EXPECT_TRUE(answers.AskedBoxes().isEmpty());
+    EXPECT_EQ(ReadFile("Language/CurentLan"), "  English \n");
+    EXPECT_EQ(LanguageManager::GetCurrentLan(), "English");
 }
