@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+class QDialog;
+
+// What a message box would have shown: enough for an answerer to decide and
+// for a test to check what the operator would have read.
+struct MessageBoxRequest
+{
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString title;
+    QString text;
+    // Either custom button texts (the box returns the index of the button
+    // pressed) or standard buttons (the box returns the standard button code).
+    QStringList buttonTexts;
+    QMessageBox::StandardButtons buttons = QMessageBox::NoButton;
+};
+
+// Answers modal boxes and dialogs in place of an operator. Installed through
+// ModalSeam; always asked in the GUI thread.
+class IModalAnswerer
+{
+public:
+    virtual ~IModalAnswerer() = default;
+
+    // The value the box would have returned.
+    virtual int AnswerMessageBox(const MessageBoxRequest& request) = 0;
+    // The dialog is constructed and filled as for exec(); the answerer may
+    // change its widgets, and returns what exec() would have returned.
+    virtual int AnswerDialog(QDialog& dialog) = 0;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// Everything the program asks of or does to the operating system outside its
+// own program directory goes through this seam, so tests can point it into a
+// temporary folder and no test touches the machine.
+class ISystemActions
+{
+public:
+    virtual ~ISystemActions() = default;
+
+    // Folder under which removable drives are mounted ("/media" on the board).
+    virtual QString MediaRoot() const = 0;
+    // Login name of the session; false when there is none (no controlling
+    // terminal, as under a desktop autostart).
+    virtual bool LoginName(QString& name) const = 0;
+    // Name of the effective user of the process; empty when unknown.
+    virtual QString EffectiveUserName() const = 0;
+};

@@ -1,0 +1,179 @@
+#include "LanguageManager.h"
+
+#include "ProgramDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+LanguageManager* LanguageManager::m_pLanInstance = nullptr;
+
+namespace {
+const QString kEnglish = QStringLiteral("English");
+const QString kChinese = QString::fromUtf8("简体中文");
+const QString kSuffix = QStringLiteral(".lan");
+
+// A key holding "=" or a line break could never be read back from a
+// key=text line, and would plant a bogus entry for the text after the break.
+bool StorableKey(const QString& key)
+{
+    return !key.contains(QLatin1Char('=')) && !key.contains(QLatin1Char('\n'))
+        && !key.contains(QLatin1Char('\r'));
+}
+
+bool WriteUtf8(const QString& path, const QString& content, QIODevice::OpenMode mode)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | mode))
+        return false;
+    const QByteArray bytes = content.toUtf8();
+    return file.write(bytes) == bytes.size();
+}
+}
+
+void LanguageManager::InitLanInstance()
+{
+    LanguageManager* previous = m_pLanInstance;
+    m_pLanInstance = new LanguageManager();
+    delete previous;
+}
+
+QString LanguageManager::GetLanText(const QString& key)
+{
+    // Before the manager exists (or in a library used without it) a text is its own translation.
+    if (!m_pLanInstance)
+        return key;
+    return m_pLanInstance->GetLanTextInner(key);
+}
+
+QString LanguageManager::GetLanText(const char* key)
+{
+    return GetLanText(key ? QString::fromUtf8(key) : QString());
+}
+
+QString LanguageManager::GetCurrentLan()
+{
+    if (!m_pLanInstance)
+        return QString();
+    std::lock_guard<std::mutex> locker(m_pLanInstance->m_mutex);
+    return m_pLanInstance->m_curLan;
+}
+
+QVector<QString> LanguageManager::GetLanguages()
+{
+    if (!m_pLanInstance)
+        return {};
+    std::lock_guard<std::mutex> locker(m_pLanInstance->m_mutex);
+    return m_pLanInstance->m_languages.keys().toVector();
+}
+
+void LanguageManager::SetCurrentLan(const QString& name)
+{
+    if (!m_pLanInstance)
+        return;
+    std::lock_guard<std::mutex> locker(m_pLanInstance->m_mutex);
+    m_pLanInstance->SetCurLan(name);
+}
+
+LanguageManager::LanguageManager()
+{
+    QDir folder(LanguageFolder());
+    if (!folder.exists())
+        folder.mkpath(QStringLiteral("."));
+
+    const QStringList files = folder.entryList(QDir::Files, QDir::Name);
+    for (const QString& file : files) {
+        if (!file.endsWith(kSuffix, Qt::CaseSensitive))
+            continue;
+        QMap<QString, QString> table;
+        ReadLan(folder.filePath(file), table);
+        m_languages.insert(file.left(file.size() - kSuffix.size()), table);
+    }
+    for (const QString& name : {kEnglish, kChinese}) {
+        if (m_languages.contains(name))
+            continue;
+        m_languages.insert(name, {});
+        SaveLan(name);
+    }
+
+    QFile current(CurrentLanFile());
+    if (!current.exists()) {
+        SetCurLan(kChinese);
+        return;
+    }
+    if (current.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QTextStream in(&current);
+        in.setCodec("UTF-8");
+        m_curLan = in.readLine().trimmed();
+    }
+}
+
+void LanguageManager::ReadLan(const QString& path, QMap<QString, QString>& table) const
+{
+    table.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    QTextStream in(&file);
+    in.setCodec("UTF-8");
+    QString line;
+    while (in.readLineInto(&line)) {
+        const QStringList parts = line.split(QLatin1Char('='));
+        if (parts.size() != 2 || table.contains(parts[0]))
+            continue;
+        table.insert(parts[0], parts[1]);
+    }
+}
+
+void LanguageManager::SaveLan(const QString& name)
+{
+    const auto language = m_languages.constFind(name);
+    if (language == m_languages.constEnd())
+        return;
+    QString content;
+    for (auto it = language->constBegin(); it != language->constEnd(); ++it)
+        content += it.key() + QLatin1Char('=') + it.value() + QLatin1Char('\n');
+    WriteUtf8(LanguageFile(name), content, QIODevice::Truncate);
+}
+
+void LanguageManager::SetCurLan(const QString& name)
+{
+    m_curLan = name;
+    WriteUtf8(CurrentLanFile(), name + QLatin1Char('\n'), QIODevice::Truncate);
+}
+
+void LanguageManager::AppendCurText(const QString& key, const QString& text)
+{
+    WriteUtf8(LanguageFile(m_curLan), key + QLatin1Char('=') + text + QLatin1Char('\n'),
+              QIODevice::Append);
+}
+
+QString LanguageManager::GetLanTextInner(const QString& key)
+{
+    std::lock_guard<std::mutex> locker(m_mutex);
+    const auto language = m_languages.find(m_curLan);
+    if (language == m_languages.end())
+        return key;
+    const auto found = language->constFind(key);
+    if (found != language->constEnd())
+        return found.value();
+    language->insert(key, key);
+    if (StorableKey(key))
+        AppendCurText(key, key);
+    return key;
+}
+
+QString LanguageManager::LanguageFolder()
+{
+    return ProgramDir::filePath(QStringLiteral("Language"));
+}
+
+QString LanguageManager::LanguageFile(const QString& name)
+{
+    return LanguageFolder() + QLatin1Char('/') + name + kSuffix;
+}
+
+QString LanguageManager::CurrentLanFile()
+{
+    return ProgramDir::filePath(QStringLiteral("Language/CurentLan"));
+}

@@ -1,0 +1,48 @@
+#include "ModalSeam.h"
+
+#include <QDialog>
+#include <QPushButton>
+#include <atomic>
+
+namespace {
+std::atomic<IModalAnswerer*> g_answerer{nullptr};
+
+int ExecMessageBox(const MessageBoxRequest& request, QWidget* parent)
+{
+    QMessageBox box(request.icon, request.title, request.text, request.buttons, parent);
+    QList<QAbstractButton*> custom;
+    for (const QString& text : request.buttonTexts)
+        custom.append(box.addButton(text, QMessageBox::AcceptRole));
+    if (!custom.isEmpty())
+        box.setDefaultButton(static_cast<QPushButton*>(custom.first()));
+    const int code = box.exec();
+    if (custom.isEmpty())
+        return code;
+    const int index = custom.indexOf(box.clickedButton());
+    return index < 0 ? 0 : index;
+}
+}
+
+void ModalSeam::Install(IModalAnswerer* answerer)
+{
+    g_answerer.store(answerer);
+}
+
+IModalAnswerer* ModalSeam::Installed()
+{
+    return g_answerer.load();
+}
+
+int ModalSeam::ShowMessageBox(const MessageBoxRequest& request, QWidget* parent)
+{
+    if (IModalAnswerer* answerer = Installed())
+        return answerer->AnswerMessageBox(request);
+    return ExecMessageBox(request, parent);
+}
+
+int ModalSeam::ExecDialog(QDialog& dialog)
+{
+    if (IModalAnswerer* answerer = Installed())
+        return answerer->AnswerDialog(dialog);
+    return dialog.exec();
+}

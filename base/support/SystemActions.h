@@ -1,0 +1,18 @@
+#pragma once
+
+#include "ISystemActions.h"
+
+// The real operating-system actions, and the registry through which every
+// caller reaches the installed implementation.
+class SystemActions : public ISystemActions
+{
+public:
+    // The installed implementation; the real one unless a test installed its own.
+    static ISystemActions& Instance();
+    // Installs an implementation (not owned); nullptr restores the real one.
+    static void Install(ISystemActions* actions);
+
+    QString MediaRoot() const override;
+    bool LoginName(QString& name) const override;
+    QString EffectiveUserName() const override;
+};

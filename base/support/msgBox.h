@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <mutex>
+
+// A message box that any thread may show: the box is shown in the GUI thread
+// and the caller waits, processing its own events, until it is closed.
+class msgBox : public QObject
+{
+    Q_OBJECT
+public:
+    explicit msgBox(QObject* parent);
+    msgBox(const QString& title, const QString& text, int type);
+
+    // type 1 information, 2 critical (one button "ok", returns 0), 3 question
+    // (returns QMessageBox::Yes or No); any other type shows nothing and returns 0.
+    static int show(const QString& title, const QString& text, int type);
+
+    void readyShow();
+
+    // The question text kept for the host's status reply in central-control mode.
+    static QString GetAlarmMsg();
+    static void SetAlarmMsg(QString text);
+
+public slots:
+    void onShow();
+
+private:
+    QString m_title;
+    QString m_text;
+    int m_type = 0;
+    int m_result = 0;
+    std::atomic<bool> m_finished{false};
+    // Where the waiting caller reads the answer; it outlives the box.
+    int* m_resultSlot = nullptr;
+
+    static std::mutex g_alarmMutex;
+    static QString m_AlarmMsg;
+};

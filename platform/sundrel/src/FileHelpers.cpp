@@ -1,0 +1,58 @@
+#include "FileHelpers.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+constexpr qint64 kCopyChunk = 1 << 20;
+
+bool copyContents(QFile& from, QSaveFile& to)
+{
+    QByteArray chunk;
+    while (!from.atEnd()) {
+        chunk = from.read(kCopyChunk);
+        if (chunk.isEmpty() && from.error() != QFileDevice::NoError)
+            return false;
+        if (to.write(chunk) != chunk.size())
+            return false;
+    }
+    return from.error() == QFileDevice::NoError;
+}
+
+} // namespace
+
+void GetFileExtInPath(QString const& folder, QString const& ext, QSet<QString>& names)
+{
+    const QStringList files = ListFiles(QDir(folder), true);
+    for (const QString& file : files) {
+        if (!file.endsWith(ext, Qt::CaseSensitive))
+            continue;
+        const QString name = file.left(file.size() - ext.size());
+        if (!name.isEmpty())
+            names.insert(name);
+    }
+}
+
+QStringList ListFiles(QDir const& dir, bool filesOnly)
+{
+    QDir::Filters filters = QDir::Files;
+    if (!filesOnly)
+        filters |= QDir::Dirs | QDir::NoDotAndDotDot;
+    return dir.entryList(filters, QDir::Name);
+}
+
+bool CopyFile(QString const& source, QString const& target)
+{
+    QFile from(source);
+    if (!QFileInfo(source).isFile() || !from.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile to(target);
+    if (!to.open(QIODevice::WriteOnly))
+        return false;
+    // Without commit() the temporary file is dropped and the target stays.
+    if (!copyContents(from, to))
+        return false;
+    return to.commit();
+}
