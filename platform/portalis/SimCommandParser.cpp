@@ -15,7 +15,9 @@ void SimCommandParser::versionTold()
 SimCommandParser::Result SimCommandParser::parse(uint16_t raw)
 {
     Result result;
-    if (isPlainExtended(raw)) {
+    // Only a card that takes plain codes sees the plain extended form; on a
+    // numbered card 0x1055 is command 85 with sequence number 1.
+    if (!m_numbered && isPlainExtended(raw)) {
         result.number = static_cast<uint16_t>(0x100 + (raw >> 8));
         return result;
     }
