@@ -188,10 +188,10 @@ int SimCard::closeDriver()
     return 0;
 }
 
-void SimCard::failCommand(int nth, int kind)
+void SimCard::failCommand(int nth, int kind, int number)
 {
     if (nth >= 1)
-        m_linkFaults.push_back(LinkFault{nth, kind});
+        m_linkFaults.push_back(LinkFault{nth, kind, number});
 }
 
 void SimCard::setReplyDelay(int milliseconds, int count)
@@ -206,10 +206,14 @@ void SimCard::setChannelStuck(int channel, bool on)
         m_stuck[channel] = on;
 }
 
-int SimCard::takeLinkFault()
+int SimCard::takeLinkFault(uint16_t number)
 {
     int kind = 0;
     for (auto it = m_linkFaults.begin(); it != m_linkFaults.end();) {
+        if (it->number >= 0 && it->number != number) {
+            ++it;
+            continue;
+        }
         if (--it->remaining == 0) {
             kind = it->kind;
             it = m_linkFaults.erase(it);
@@ -228,13 +232,14 @@ int SimCard::cmdSend(const uint8_t* record)
         return 1;
     }
     m_streaming = false; // a new command ends a page stream
-    const int fault = takeLinkFault();
+    const uint16_t raw = static_cast<uint16_t>(record[0] | record[1] << 8);
+    const int fault = takeLinkFault(m_parser.peekNumber(raw));
     if (fault == SIMCARD_FAIL_CMD_SEND) {
+        // Never arrived: the card's numbering does not move either.
         ++m_stats.linkFailures;
         return 1;
     }
 
-    const uint16_t raw = static_cast<uint16_t>(record[0] | record[1] << 8);
     const uint32_t p1 = le32(record + 2);
     const uint32_t p2 = le32(record + 6);
     const SimCommandParser::Result parsed = m_parser.parse(raw);
@@ -337,7 +342,7 @@ int SimCard::bufRecv(uint8_t* data, int length)
         m_flash.streamPage(m_streamPage++, page.data());
         queueBulkIn(page.data(), page.size());
     }
-    if (m_bulkIn.empty()) {
+    if (m_bulkIn.empty() || (m_bulkRecvFailIn > 0 && --m_bulkRecvFailIn == 0)) {
         ++m_stats.linkFailures;
         return 1;
     }
@@ -866,9 +871,11 @@ void SimCard::takePackBlock(const uint8_t* block)
     std::memcpy(task.assembly.data() + kBlock * static_cast<uint32_t>(task.assembledBlocks), block, kBlock);
     ++task.info.pagesReceived;
     m_dataWritten += kBlock;
-    if (m_dataWritten - m_dataConsumed > kDataMemory)
+    if (m_dataWritten - m_dataConsumed > kDataMemory && !task.overrunReported) {
+        task.overrunReported = true;
         addViolation(SIMCARD_VIOLATION_MEMORY_OVERRUN, static_cast<uint32_t>(kDataMemory),
                      static_cast<uint32_t>(m_dataWritten - m_dataConsumed));
+    }
     if (++task.assembledBlocks < 4)
         return;
     task.assembledBlocks = 0;

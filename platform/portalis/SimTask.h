@@ -35,6 +35,7 @@ struct SimTask {
     int64_t decodeTime = -1;   // card time of the next decoded word
     uint64_t dataBase = 0;     // card data memory position where the task's data begins
     bool checkFailed = false;
+    bool overrunReported = false;
     bool held = false;
     // Execution clock for paced runs: card time reached so far.
     double clock = -1.0;

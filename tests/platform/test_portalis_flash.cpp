@@ -149,6 +149,10 @@ TEST_F(PortalisFlash, PageStreamRunsUntilTheNextCommand)
     EXPECT_TRUE(ready(4));
     command(81);
     EXPECT_FALSE(ready(4));
+
+    EXPECT_EQ(0, command(83, 2, 0x80000000u | 12288, false).sent);
+    sim.FailBulkRecv(2);
+    EXPECT_EQ(512u, receiveBlocks(4).size());
 }
 
 struct FlashFaultCase {

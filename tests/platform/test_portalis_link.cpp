@@ -148,6 +148,15 @@ TEST_F(PortalisTest, InjectedEchoAndReceiveFaultsFailJustTheCommandsNamed)
 
     sim.FailCommand(1, SIMCARD_FAIL_CMD_SEND);
     EXPECT_NE(0, command(81).sent);
+
+    // Keyed on the command number, other traffic in between does not count.
+    open();
+    sim.FailCommandNumbered(85, 2, SIMCARD_FAIL_CMD_SEND);
+    EXPECT_TRUE(command(85).ok());
+    EXPECT_TRUE(command(81).ok());
+    EXPECT_TRUE(command(81).ok());
+    EXPECT_NE(0, command(85).sent);
+    EXPECT_TRUE(sim.violations().empty());
 }
 
 TEST_F(PortalisTest, DroppedLinkFailsEveryTransferUntilTheNextOpen)
