@@ -60,6 +60,16 @@ double nowMicros()
         duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+bool popEntry(std::deque<std::pair<uint32_t, uint32_t>>& queue, uint32_t& r1, uint32_t& r2)
+{
+    if (queue.empty())
+        return false;
+    r1 = queue.front().first;
+    r2 = queue.front().second;
+    queue.pop_front();
+    return true;
+}
+
 uint64_t threadTag()
 {
     return static_cast<uint64_t>(std::hash<std::thread::id>{}(std::this_thread::get_id()));
@@ -476,11 +486,7 @@ bool SimCard::handleCommand(uint16_t number, uint32_t p1, uint32_t p2, uint32_t&
         endOfTransfer(r1, r2);
         return true;
     case 87:
-        if (!m_recordEntries.empty()) {
-            r1 = m_recordEntries.front().first;
-            r2 = m_recordEntries.front().second;
-            m_recordEntries.pop_front();
-        }
+        popEntry(m_recordEntries, r1, r2); // empty: r1 0, no entry
         return true;
     case 89:
         cardSpace(r1, r2);
@@ -497,12 +503,8 @@ bool SimCard::handleCommand(uint16_t number, uint32_t p1, uint32_t p2, uint32_t&
         m_machine.encoder = static_cast<int32_t>(p2);
         return true;
     case 102:
-        r1 = 0x200; // no entry
-        if (!m_positionEntries.empty()) {
-            r1 = m_positionEntries.front().first;
-            r2 = m_positionEntries.front().second;
-            m_positionEntries.pop_front();
-        }
+        if (!popEntry(m_positionEntries, r1, r2))
+            r1 = 0x200; // status: no entry
         return true;
     case 114:
         m_machine.laser.write(p2);
