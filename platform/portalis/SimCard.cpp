@@ -12,7 +12,7 @@ namespace {
 constexpr uint32_t kBlock = 512;
 constexpr uint32_t kPack = 2048;
 constexpr uint64_t kDataMemory = 1u << 24;
-constexpr size_t kRecentTasks = 16;
+constexpr size_t kRecentTasks = 8;
 
 // End reports: bits 11-8 the outcome, bits 15-13 its detail.
 constexpr uint32_t kReportSuccess = 0x0100;

@@ -13,7 +13,7 @@
 struct SimTask {
     using Pack = std::array<uint8_t, 2048>;
 
-    static constexpr size_t kMaxWords = 4u << 20;
+    static constexpr size_t kMaxWords = 2u << 20;
     static constexpr size_t kMaxRawPacks = 4096;
     static constexpr size_t kMaxChecks = 1u << 20;
 
