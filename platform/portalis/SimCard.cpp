@@ -157,9 +157,8 @@ void SimCard::setRouteStates(uint32_t low, uint32_t high)
 
 // ---- driver link ---------------------------------------------------------------
 
-bool SimCard::transfersRefused(int channel) const
+bool SimCard::transfersRefused() const
 {
-    (void)channel;
     return !m_open || m_linkDown;
 }
 
@@ -237,7 +236,7 @@ int SimCard::takeLinkFault(uint16_t number)
 int SimCard::cmdSend(const uint8_t* record)
 {
     advance();
-    if (transfersRefused(2) || !record) {
+    if (transfersRefused() || !record) {
         ++m_stats.linkFailures;
         return 1;
     }
@@ -302,7 +301,7 @@ int SimCard::takeReplyDelay()
 int SimCard::cmdRecv(uint8_t* reply)
 {
     advance();
-    if (transfersRefused(3) || m_replies.empty() || !reply) {
+    if (transfersRefused() || m_replies.empty() || !reply) {
         ++m_stats.linkFailures;
         return 1;
     }
@@ -321,7 +320,7 @@ int SimCard::cmdRecv(uint8_t* reply)
 int SimCard::bufSend(const uint8_t* data, int length)
 {
     advance();
-    if (transfersRefused(1) || !data) {
+    if (transfersRefused() || !data) {
         ++m_stats.linkFailures;
         return 1;
     }
@@ -343,7 +342,7 @@ int SimCard::bufSend(const uint8_t* data, int length)
 int SimCard::bufRecv(uint8_t* data, int length)
 {
     advance();
-    if (transfersRefused(4) || !data || length < static_cast<int>(kBlock)) {
+    if (transfersRefused() || !data || length < static_cast<int>(kBlock)) {
         ++m_stats.linkFailures;
         return 1;
     }
@@ -368,8 +367,10 @@ int SimCard::probe(unsigned channel)
     m_stats.probes[channel <= 4 ? channel : 0]++;
     if (channel >= 1 && channel <= 4 && m_stuck[channel])
         return 0;
-    if (transfersRefused(static_cast<int>(channel)))
-        return channel <= 2 ? 1 : 0;
+    // A dead link answers "ready" on every channel, so the transfer that
+    // follows fails at once instead of a readiness wait running out.
+    if (transfersRefused())
+        return 1;
     switch (channel) {
     case 1:
     case 2:
@@ -389,7 +390,7 @@ int SimCard::sendComCmd(uint8_t command, const uint8_t* data, int length, uint8_
     (void)data;
     (void)length;
     advance();
-    if (transfersRefused(2)) {
+    if (transfersRefused()) {
         ++m_stats.linkFailures;
         return 1;
     }

@@ -115,7 +115,7 @@ private:
         int number; // -1: any command
     };
 
-    bool transfersRefused(int channel) const;
+    bool transfersRefused() const;
     int takeLinkFault(uint16_t number);
     bool handleCommand(uint16_t number, uint32_t p1, uint32_t p2, uint32_t& r1, uint32_t& r2);
     void control(uint32_t p1, uint32_t p2);

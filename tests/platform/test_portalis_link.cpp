@@ -168,7 +168,9 @@ TEST_F(PortalisTest, DroppedLinkFailsEveryTransferUntilTheNextOpen)
     EXPECT_NE(0, portalis().bufSend(block.data(), 512));
     uint8_t in[512];
     EXPECT_NE(0, portalis().bufRecv(in, 512));
-    EXPECT_TRUE(ready(2)) << "a dead link answers at once instead of hanging a readiness wait";
+    for (unsigned channel = 1; channel <= 4; ++channel)
+        EXPECT_TRUE(ready(channel)) << "a dead link answers at once instead of hanging a readiness wait";
+    EXPECT_NE(0, portalis().cmdRecv(in, 10));
 
     open();
     EXPECT_TRUE(command(81).ok());
