@@ -580,12 +580,19 @@ void SimCard::control(uint32_t p1, uint32_t p2)
         if (m_event == 0)
             m_subEvent = 0;
     }
-    if ((p2 & kCtrlUnfinished) && !m_leftoverSticky)
+    if ((p2 & kCtrlUnfinished) && !m_leftoverSticky) {
+        // The host found a flash task it left unfinished: drop it, a page
+        // buffer still waiting for its blocks included.
         m_leftoverTask &= ~kTaskFlash;
+        m_fillBuffer = -1;
+        m_busyTask &= ~kTaskFlash;
+    }
     if ((p2 & kCtrlStart) && live)
         task->info.startCommanded = 1;
-    if ((p2 & kCtrlRouteReset) && !m_leftoverSticky)
+    if ((p2 & kCtrlRouteReset) && !m_leftoverSticky) {
         m_leftoverTask &= ~kTaskReload;
+        m_busyTask &= ~kTaskReload;
+    }
     advance();
 }
 
