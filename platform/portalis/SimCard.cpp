@@ -749,6 +749,20 @@ const SimTask* SimCard::task(int index) const
     return m_tasks[static_cast<size_t>(index)].get();
 }
 
+std::vector<uint32_t> SimCard::taskStream(int index) const
+{
+    std::vector<uint32_t> stream;
+    const SimTask* t = task(index);
+    if (!t)
+        return stream;
+    SimPackDecoder::Payload words;
+    for (size_t p = 0; p < t->rawPacks.size(); ++p) {
+        const size_t n = SimPackDecoder::unframe(t->info.checkType, t->rawPacks.at(p).data(), words);
+        stream.insert(stream.end(), words.begin(), words.begin() + static_cast<long>(n));
+    }
+    return stream;
+}
+
 uint32_t SimCard::reportFor(uint32_t natural) const
 {
     return m_endReport >= 0 ? static_cast<uint32_t>(m_endReport) : natural;

@@ -211,6 +211,10 @@ int SimCard_GetTaskInfo(int task, SimCardTaskInfo* out); /* 0 on success, -1 no 
 int SimCard_GetTaskWords(int task, SimCardWord* out, int first, int max);
 int SimCard_GetTaskBlockChecks(int task, SimCardBlockCheck* out, int first, int max);
 int SimCard_GetTaskPack(int task, int pack, uint8_t* out2048); /* 0 on success */
+/* The stream words of the task's kept packs in order, framing removed, time
+ * words and fillers included (type 0: the task's first word too). */
+int SimCard_TaskStreamLength(int task);
+int SimCard_GetTaskStream(int task, uint32_t* out, int first, int max);
 int SimCard_StrayBlockCount(void);
 int SimCard_GetStrayBlock(int index, uint8_t* out512);
 

@@ -4,6 +4,7 @@
 
 #include "PortalisHost.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace {
@@ -138,6 +139,14 @@ TEST_P(PortalisPackTypes, HandFramedTaskChecksDecodesRunsAndReportsTheEnd)
         EXPECT_EQ(expected[i].second, words[i].word) << i;
     }
     EXPECT_EQ(1u, words.back().pack);
+
+    std::vector<uint32_t> framed = sim.taskStream();
+    if (type == 0)
+        framed.erase(framed.begin()); // the task's first word
+    ASSERT_GE(framed.size(), stream.size());
+    EXPECT_TRUE(std::equal(stream.begin(), stream.end(), framed.begin())) << "unframed as sent";
+    EXPECT_TRUE(std::all_of(framed.begin() + static_cast<long>(stream.size()), framed.end(),
+                            [](uint32_t w) { return w == kFiller; }));
 
     EXPECT_EQ(0x1001u, sim.Outputs()) << "output 0 and output 12 set";
     EXPECT_EQ(7u, sim.CountProgress());

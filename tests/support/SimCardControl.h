@@ -84,6 +84,7 @@ std::vector<T> readAll(Count count, Get get, int first)
     X(SetSerialVersion)                                                                            \
     X(CommandCount) X(GetCommands) X(ViolationCount) X(GetViolations) X(GetStats) X(IsOpen)        \
     X(IsOnline) X(TaskCount) X(GetTaskInfo) X(GetTaskWords) X(GetTaskBlockChecks) X(GetTaskPack)   \
+    X(TaskStreamLength) X(GetTaskStream)                                                           \
     X(StrayBlockCount) X(GetStrayBlock) X(FlashOpCount) X(GetFlashOps) X(ReadNand) X(WriteNandRaw) \
     X(ReadNor) X(WriteNorRaw) X(HasNand) X(OutputEventCount) X(GetOutputEvents) X(WaitEventCount)  \
     X(GetWaitEvents) X(Outputs) X(SetOutputs) X(CountProgress) X(Analog) X(GetScanner) X(GetAxis)  \
@@ -179,6 +180,14 @@ public:
         const SimCardTaskInfo info = taskInfo(t);
         std::vector<SimCardWord> out(info.words);
         out.resize(static_cast<size_t>(GetTaskWords(t, out.data(), 0, static_cast<int>(out.size()))));
+        return out;
+    }
+    // Every stream word of the task as framed (time words and fillers included).
+    std::vector<uint32_t> taskStream(int task = -1) const
+    {
+        const int t = task < 0 ? CurrentTask() : task;
+        std::vector<uint32_t> out(static_cast<size_t>(TaskStreamLength(t)));
+        out.resize(static_cast<size_t>(GetTaskStream(t, out.data(), 0, static_cast<int>(out.size()))));
         return out;
     }
     std::vector<SimCardBlockCheck> blockChecks(int task = -1) const
