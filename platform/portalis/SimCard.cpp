@@ -822,7 +822,8 @@ void SimCard::advance()
     }
     const bool frozen = m_hold || task->info.paused;
     m_executor.advance(*task, m_machine, nowMicros(), frozen);
-    updateConsumption(*task);
+    if (!frozen)
+        updateConsumption(*task); // a held or paused card keeps what it holds
     const bool done = task->info.endOfData && task->pending.empty() && task->assembledBlocks == 0 &&
                       !m_executor.blocked() && !frozen;
     if (done)

@@ -226,6 +226,24 @@ TEST_F(PortalisTasks, CardSpaceAndPageCountersFollowWhatArrived)
     EXPECT_EQ(12u, command(86).r2 & 0xFF);
 }
 
+TEST_F(PortalisTasks, HostThatOverrunsTheDataMemoryIsCaughtOnce)
+{
+    open();
+    sim.SetDecoding(0);
+    sim.HoldTask(1);
+    openTask();
+    start();
+    const std::vector<uint8_t> pack(2048, 0);
+    for (int i = 0; i < 8192; ++i)
+        ASSERT_EQ(0, sendBlocks(pack));
+    EXPECT_EQ(0, sim.ViolationCount()) << "16 MiB fit";
+    ASSERT_EQ(0, sendBlocks(pack));
+    ASSERT_EQ(0, sendBlocks(pack));
+    const auto violations = sim.violations();
+    ASSERT_EQ(1u, violations.size());
+    EXPECT_EQ(SIMCARD_VIOLATION_MEMORY_OVERRUN, violations[0].kind);
+}
+
 TEST_F(PortalisTasks, DataBeyondTheThresholdStartsExecutionWithoutTheStartCommand)
 {
     open();
