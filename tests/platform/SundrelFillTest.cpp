@@ -91,6 +91,13 @@ QVector<std::tuple<double, double, double>> horizontalPieces(Polylines const& li
     return pieces;
 }
 
+// The tools' base class has a member of the generator's name; the qualified
+// call must still reach the generator from inside such a class.
+struct ToolWithFillMember {
+    Polylines fills;
+    void FillMarkTool() { fills = ::FillMarkTool::FillEdges({rectangle(0, 0, 2, 2)}, fillParam(0, 1.0)); }
+};
+
 class WarningCatcher
 {
 public:
@@ -120,6 +127,13 @@ TEST(SundrelFill, SquareOneWayGivesTenLinesHalfADistanceInside)
         expectPoint(lines[i][0], {0, 0.5 + i});
         expectPoint(lines[i][1], {10, 0.5 + i});
     }
+}
+
+TEST(SundrelFill, ReachableFromAClassWithAFillMarkToolMember)
+{
+    ToolWithFillMember tool;
+    tool.FillMarkTool();
+    EXPECT_EQ(tool.fills.size(), 2);
 }
 
 TEST(SundrelFill, BackAndForthAlternatesTheDirection)
