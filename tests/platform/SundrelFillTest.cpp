@@ -176,6 +176,22 @@ TEST(SundrelFill, ConcentricRingsRunAllTheWayIn)
     }
 }
 
+TEST(SundrelFill, ConcentricRingsOfAFinelyDrawnCircleStayRound)
+{
+    // Rings are stepped inward one from the other and thinned on the way;
+    // neither may let them drift from the exact offsets.
+    QVector<QPointF> circle;
+    for (int i = 0; i <= 3600; ++i)
+        circle.append(QPointF(20 * std::cos(2 * M_PI * i / 3600), 20 * std::sin(2 * M_PI * i / 3600)));
+    const Polylines rings = FillMarkTool::FillEdges({circle}, fillParam(Concentric, 0.1));
+    ASSERT_EQ(rings.size(), 200);
+    for (int k = 0; k < rings.size(); k += 7) {
+        const double expected = 20 - (k + 0.5) * 0.1;
+        for (const QPointF& p : rings[k])
+            ASSERT_NEAR(std::hypot(p.x(), p.y()), expected, 0.002) << "ring " << k;
+    }
+}
+
 TEST(SundrelFill, IndentAndEdgeRingsShrinkTheHatch)
 {
     const Polylines indented =

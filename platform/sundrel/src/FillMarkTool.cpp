@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -15,6 +16,10 @@ namespace {
 constexpr qint64 kMaxLines = 1000000;
 
 constexpr int kConcentric = 4;
+
+// How far a ring may stray from the exact offset when its vertices are
+// thinned: far below any laser spot.
+constexpr double kRingTolerance = 0.0005;
 constexpr double kPi = 3.14159265358979323846;
 
 // The fill works in a frame turned so that its lines run along +X.
@@ -94,20 +99,26 @@ qint64 maxRings(FillRegion const& region, double distance)
     return qint64(std::min(bounds.width(), bounds.height()) / (2.0 * distance)) + 1;
 }
 
-// Ring k lies (k + 1/2) distances inside the region. Answers false when more
-// than budget polylines would be needed.
-bool appendRings(FillRegion const& region, double distance, qint64 count, qint64 budget,
-                 QVector<QVector<QPointF>>& out)
+// Ring k lies (k + 1/2) distances inside the region; each ring steps inward
+// from the one before, which costs Clipper far less than one deep offset of
+// the outline. Answers what lies inside the last ring, half a distance in,
+// or nothing when more than budget polylines would be needed.
+std::optional<FillRegion> appendRings(FillRegion const& region, double distance, qint64 count,
+                                      qint64 budget, QVector<QVector<QPointF>>& out)
 {
-    for (qint64 k = 0; k < count; ++k) {
-        const FillRegion ring = region.Offset(-(k + 0.5) * distance);
+    FillRegion inside = region;
+    double step = distance / 2;
+    for (qint64 k = 0; k < count && !inside.IsEmpty(); ++k) {
+        const FillRegion ring = inside.Offset(-step).Simplified(kRingTolerance);
         if (ring.IsEmpty())
-            break;
+            return FillRegion();
         appendClosed(ring, out);
         if (out.size() > budget)
-            return false;
+            return std::nullopt;
+        inside = ring;
+        step = distance;
     }
-    return true;
+    return count > 0 ? inside.Offset(-distance / 2) : inside;
 }
 
 void warnTooManyLines(FillParam const& param)
@@ -140,13 +151,13 @@ QVector<QVector<QPointF>> FillEdges(QVector<QVector<QPointF>> const& edges, Fill
     }
 
     QVector<QVector<QPointF>> lines;
-    if (!appendRings(region, distance, rings, kMaxLines, lines)) {
+    const std::optional<FillRegion> inside = appendRings(region, distance, rings, kMaxLines, lines);
+    if (!inside) {
         warnTooManyLines(param);
         return {};
     }
     if (param.m_nFillType != kConcentric) {
-        const FillRegion inside = region.Offset(-rings * distance);
-        const HatchBuilder hatch(inside.Contours(), distance);
+        const HatchBuilder hatch(inside->Contours(), distance);
         const auto pattern = static_cast<HatchBuilder::Pattern>(param.m_nFillType);
         if (!hatch.Build(pattern, kMaxLines - lines.size(), lines)) {
             warnTooManyLines(param);

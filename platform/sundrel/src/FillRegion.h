@@ -25,6 +25,12 @@ public:
     // sharp up to a mitre limit.
     FillRegion Offset(double distance) const;
 
+    // The region with vertices dropped wherever the outline moves by no more
+    // than tolerance (millimetres). Stepping rings inward keeps the vertex
+    // count of the outline while the rings shrink; without thinning, the
+    // crowded vertices make every further offset slower.
+    FillRegion Simplified(double tolerance) const;
+
     bool IsEmpty() const { return m_paths.empty(); }
     QRectF Bounds() const;
 
