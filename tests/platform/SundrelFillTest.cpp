@@ -359,10 +359,12 @@ TEST(SundrelFill, MoreThanAMillionLinesGiveNoneAndAWarning)
 {
     const Polylines square = {rectangle(0, 0, 10, 10)};
     for (int type : {OneWay, WholeBow, Concentric}) {
-        SCOPED_TRACE(type);
-        WarningCatcher warnings;
-        EXPECT_TRUE(FillMarkTool::FillEdges(square, fillParam(type, 1e-6)).isEmpty());
-        EXPECT_EQ(warnings.count(), 1);
+        for (double distance : {1e-6, 1e-300}) {
+            SCOPED_TRACE(testing::Message() << type << " at " << distance);
+            WarningCatcher warnings;
+            EXPECT_TRUE(FillMarkTool::FillEdges(square, fillParam(type, distance)).isEmpty());
+            EXPECT_EQ(warnings.count(), 1);
+        }
     }
     WarningCatcher warnings;
     EXPECT_TRUE(FillMarkTool::FillEdges(square, fillParam(OneWay, 1e-6, 0, 0, 2000000)).isEmpty());

@@ -92,11 +92,13 @@ void appendClosed(FillRegion const& ring, QVector<QVector<QPointF>>& out)
     }
 }
 
-// Rings cannot go deeper than half the narrower side of the region.
+// Rings cannot go deeper than half the narrower side of the region. Counted
+// in doubles and capped, so an absurdly small distance cannot overflow.
 qint64 maxRings(FillRegion const& region, double distance)
 {
     const QRectF bounds = region.Bounds();
-    return qint64(std::min(bounds.width(), bounds.height()) / (2.0 * distance)) + 1;
+    const double rings = std::min(bounds.width(), bounds.height()) / (2.0 * distance) + 1.0;
+    return qint64(std::min(rings, double(kMaxLines) + 1.0));
 }
 
 // Ring k lies (k + 1/2) distances inside the region; each ring steps inward

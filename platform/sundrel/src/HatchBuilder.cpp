@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -51,7 +52,9 @@ qint64 HatchBuilder::ScanLineCount() const
 {
     if (m_edges.isEmpty())
         return 0;
-    return qint64(std::floor((m_yMax - m_yMin) / m_distance + 0.5)) + 1;
+    // In doubles first: a tiny distance must not overflow the count.
+    const double lines = std::floor((m_yMax - m_yMin) / m_distance + 0.5) + 1.0;
+    return qint64(std::min(lines, double(std::numeric_limits<qint64>::max() / 2)));
 }
 
 bool HatchBuilder::Build(Pattern pattern, qint64 maxLines, QVector<QVector<QPointF>>& out) const
