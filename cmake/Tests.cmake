@@ -15,9 +15,18 @@ function(orbisk_add_test name)
         set(T_TIMEOUT 600)
     endif()
     add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+    set(environment "QT_QPA_PLATFORM=offscreen;ORBISK_PROGRAM_DIR=${ORBISK_PROGRAM_DIR}")
+    if(ORBISK_ASAN)
+        # Full stacks, so the suppressions can name the library a leak comes from.
+        list(APPEND environment
+            "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:fast_unwind_on_malloc=0")
+    endif()
+    if(ORBISK_TSAN)
+        list(APPEND environment "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp")
+    endif()
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${T_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORBISK_PROGRAM_DIR=${ORBISK_PROGRAM_DIR}")
+        ENVIRONMENT "${environment}")
     if(T_RESOURCE_LOCK)
         set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_RESOURCE_LOCK}")
     endif()

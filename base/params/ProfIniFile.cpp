@@ -26,18 +26,17 @@ QString ProfIniFile::Read(const QString& section, const QString& key, const QStr
 
 int ProfIniFile::ReadInt(const QString& section, const QString& key, const int& def)
 {
-    m_settings->beginGroup(section);
-    const int value = m_settings->value(key, def).toInt();
-    m_settings->endGroup();
-    return value;
+    if (!Contains(section, key))
+        return def;
+    // Through the text, as a later start will see it: 2.5 is not an integer.
+    return Read(section, key, QString()).toInt();
 }
 
 double ProfIniFile::ReadDouble(const QString& section, const QString& key, const double& def)
 {
-    m_settings->beginGroup(section);
-    const double value = m_settings->value(key, def).toDouble();
-    m_settings->endGroup();
-    return value;
+    if (!Contains(section, key))
+        return def;
+    return Read(section, key, QString()).toDouble();
 }
 
 bool ProfIniFile::Contains(const QString& section, const QString& key)

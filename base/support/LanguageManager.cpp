@@ -55,7 +55,7 @@ QString LanguageManager::GetCurrentLan()
 {
     if (!m_pLanInstance)
         return QString();
-    QMutexLocker locker(&m_pLanInstance->m_mutex);
+    std::lock_guard<std::mutex> locker(m_pLanInstance->m_mutex);
     return m_pLanInstance->m_curLan;
 }
 
@@ -63,7 +63,7 @@ QVector<QString> LanguageManager::GetLanguages()
 {
     if (!m_pLanInstance)
         return {};
-    QMutexLocker locker(&m_pLanInstance->m_mutex);
+    std::lock_guard<std::mutex> locker(m_pLanInstance->m_mutex);
     return m_pLanInstance->m_languages.keys().toVector();
 }
 
@@ -71,7 +71,7 @@ void LanguageManager::SetCurrentLan(const QString& name)
 {
     if (!m_pLanInstance)
         return;
-    QMutexLocker locker(&m_pLanInstance->m_mutex);
+    std::lock_guard<std::mutex> locker(m_pLanInstance->m_mutex);
     m_pLanInstance->SetCurLan(name);
 }
 
@@ -150,7 +150,7 @@ void LanguageManager::AppendCurText(const QString& key, const QString& text)
 
 QString LanguageManager::GetLanTextInner(const QString& key)
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     const auto language = m_languages.find(m_curLan);
     if (language == m_languages.end())
         return key;

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QMap>
-#include <QMutex>
 #include <QString>
 #include <QVector>
+#include <mutex>
 
 // Translation of every text the program shows. The key is the Chinese source
 // text; each language is a file "<name>.lan" of key=text lines in the
@@ -40,7 +40,8 @@ private:
     static QString LanguageFile(const QString& name);
     static QString CurrentLanFile();
 
-    QMutex m_mutex;
+    // Plain std::mutex: thread checkers see it, unlike Qt's futex-based lock.
+    std::mutex m_mutex;
     QString m_curLan;
     QMap<QString, QMap<QString, QString>> m_languages;
 };

@@ -36,7 +36,11 @@ bool MarkLog::EnableNote(NoteType type) const
     const SystemParam* settings = SystemParam::Instance();
     if (!settings)
         return false;
-    const unsigned bit = unsigned(type) % 32u;
+    // Types beyond the mask's width have no switch (wrapping them round onto
+    // a real type's bit would write notes nobody switched on).
+    const int bit = int(type);
+    if (bit < 0 || bit > 31)
+        return false;
     return (unsigned(settings->GetLogMask()) >> bit) & 1u;
 }
 
@@ -68,7 +72,7 @@ void MarkLog::ShowNote_Error(const QString& text)
     const QDateTime now = QDateTime::currentDateTime();
     QString version;
     {
-        QMutexLocker locker(&m_mutex);
+        std::lock_guard<std::mutex> locker(m_mutex);
         version = m_softVersion;
     }
     AppendLine(QStringLiteral("SoftError.log"), now.toString(QLatin1String(kTimeFormat))
@@ -77,7 +81,7 @@ void MarkLog::ShowNote_Error(const QString& text)
 
 void MarkLog::SetSoftVER(const QString& version)
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     m_softVersion = version;
 }
 
@@ -85,7 +89,7 @@ void MarkLog::AppendLine(const QString& fileName, const QString& line)
 {
     const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
     const QString folder = LogFolder();
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     // The folder ships with the program; without it the open fails and the
     // note is dropped, the caller goes on.
     QFile file(folder + QLatin1Char('/') + fileName);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QMutex>
 #include <QString>
+#include <mutex>
 
 // Type of an operation-log note; its value is also its bit in the log mask.
 enum class NoteType : int {
@@ -44,6 +44,6 @@ private:
     void AppendLine(const QString& fileName, const QString& line);
     static QString LogFolder();
 
-    mutable QMutex m_mutex;
+    std::mutex m_mutex;
     QString m_softVersion;
 };

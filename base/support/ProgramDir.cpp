@@ -1,17 +1,17 @@
 #include "ProgramDir.h"
 
 #include <QCoreApplication>
-#include <QReadWriteLock>
+#include <mutex>
 
 namespace {
-QReadWriteLock g_lock;
+std::mutex g_lock;
 QString g_override;
 }
 
 QString ProgramDir::path()
 {
     {
-        QReadLocker locker(&g_lock);
+        std::lock_guard<std::mutex> locker(g_lock);
         if (!g_override.isEmpty())
             return g_override;
     }
@@ -27,6 +27,6 @@ QString ProgramDir::filePath(const QString& relative)
 
 void ProgramDir::setPath(const QString& path)
 {
-    QWriteLocker locker(&g_lock);
+    std::lock_guard<std::mutex> locker(g_lock);
     g_override = path;
 }

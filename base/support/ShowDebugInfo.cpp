@@ -4,13 +4,13 @@
 #include "LanguageManager.h"
 
 #include <QCoreApplication>
-#include <QMutex>
 #include <QThread>
+#include <mutex>
 
 ShowDebugInfo* ShowDebugInfo::m_pShowDebugInfoInstance = nullptr;
 
 namespace {
-QMutex g_creationMutex;
+std::mutex g_creationMutex;
 
 void RegisterTypes()
 {
@@ -24,13 +24,13 @@ ShowDebugInfo* ShowDebugInfo::Instance()
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (QThread::currentThread() == app->thread()) {
-        QMutexLocker locker(&g_creationMutex);
+        std::lock_guard<std::mutex> locker(g_creationMutex);
         if (!m_pShowDebugInfoInstance)
             m_pShowDebugInfoInstance = new ShowDebugInfo();
         return m_pShowDebugInfoInstance;
     }
     {
-        QMutexLocker locker(&g_creationMutex);
+        std::lock_guard<std::mutex> locker(g_creationMutex);
         if (m_pShowDebugInfoInstance)
             return m_pShowDebugInfoInstance;
     }

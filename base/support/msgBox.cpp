@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
-QMutex msgBox::g_alarmMutex;
+std::mutex msgBox::g_alarmMutex;
 QString msgBox::m_AlarmMsg;
 
 namespace {
@@ -69,12 +69,12 @@ void msgBox::onShow()
 
 QString msgBox::GetAlarmMsg()
 {
-    QMutexLocker locker(&g_alarmMutex);
+    std::lock_guard<std::mutex> locker(g_alarmMutex);
     return m_AlarmMsg;
 }
 
 void msgBox::SetAlarmMsg(QString text)
 {
-    QMutexLocker locker(&g_alarmMutex);
+    std::lock_guard<std::mutex> locker(g_alarmMutex);
     m_AlarmMsg = text;
 }

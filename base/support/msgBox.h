@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <mutex>
 
 // A message box that any thread may show: the box is shown in the GUI thread
 // and the caller waits, processing its own events, until it is closed.
@@ -36,6 +36,6 @@ private:
     // Where the waiting caller reads the answer; it outlives the box.
     int* m_resultSlot = nullptr;
 
-    static QMutex g_alarmMutex;
+    static std::mutex g_alarmMutex;
     static QString m_AlarmMsg;
 };

@@ -1,0 +1,51 @@
+#include "LanSelect.h"
+#include "ui_LanSelect.h"
+
+#include "LanguageManager.h"
+#include "ModalSeam.h"
+
+#include <unistd.h>
+
+LanSelect::LanSelect(QWidget* parent) : QDialog(parent), ui(new Ui::LanSelect)
+{
+    ui->setupUi(this);
+    SetUIText();
+    const QString current = LanguageManager::GetCurrentLan();
+    for (const QString& name : LanguageManager::GetLanguages())
+        ui->comboBoxLan->addItem(name);
+    ui->comboBoxLan->setCurrentIndex(ui->comboBoxLan->findText(current, Qt::MatchExactly));
+}
+
+LanSelect::~LanSelect()
+{
+    delete ui;
+}
+
+void LanSelect::SetUIText()
+{
+    setWindowTitle(LanguageManager::GetLanText("语言选择"));
+    ui->label->setText(LanguageManager::GetLanText("语言"));
+    ui->pushButtonOK->setText(LanguageManager::GetLanText("确认"));
+    ui->pushButtonCancel->setText(LanguageManager::GetLanText("取消"));
+}
+
+void LanSelect::on_pushButtonOK_clicked()
+{
+    const QString chosen = ui->comboBoxLan->currentText();
+    if (chosen != LanguageManager::GetCurrentLan()) {
+        LanguageManager::SetCurrentLan(chosen);
+        MessageBoxRequest request;
+        request.icon = QMessageBox::Information;
+        request.title = LanguageManager::GetLanText("设置成功");
+        request.text = LanguageManager::GetLanText("语言设置成功,重启后生效");
+        request.buttons = QMessageBox::Ok;
+        ModalSeam::ShowMessageBox(request, this);
+        ::sync();
+    }
+    accept();
+}
+
+void LanSelect::on_pushButtonCancel_clicked()
+{
+    reject();
+}

@@ -1,0 +1,202 @@
+#include "LanSelect.h"
+#include "LanguageManager.h"
+#include "ModalAnswers.h"
+#include "ProgramDirFixture.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <thread>
+#include <algorithm>
+#include <vector>
+
+namespace {
+const QString kChinese = QString::fromUtf8("简体中文");
+
+class LanguageManagerTest : public ProgramDirFixture
+{
+protected:
+    // Lays out the language folder, then builds the manager on it.
+    void Start(const QMap<QString, QByteArray>& files)
+    {
+        for (auto it = files.constBegin(); it != files.constEnd(); ++it)
+            ASSERT_TRUE(WriteFile("Language/" + it.key(), it.value()));
+        LanguageManager::InitLanInstance();
+    }
+    QByteArray Lan(const QString& name) const { return ReadFile("Language/" + name + ".lan"); }
+    QStringList FolderFiles() const
+    {
+        return QDir(dir.filePath("Language")).entryList(QDir::Files, QDir::Name);
+    }
+};
+}
+
+TEST_F(LanguageManagerTest, EmptyFolderYieldsTheTwoDefaultLanguages)
+{
+    QDir(dir.filePath("Language")).removeRecursively();
+    LanguageManager::InitLanInstance();
+    EXPECT_EQ(LanguageManager::GetLanguages(), (QVector<QString>{"English", kChinese}));
+    EXPECT_EQ(LanguageManager::GetCurrentLan(), kChinese);
+    EXPECT_TRUE(QFile::exists(dir.filePath("Language/English.lan")));
+    EXPECT_TRUE(Lan("English").isEmpty());
+    EXPECT_TRUE(QFile::exists(dir.filePath("Language/" + kChinese + ".lan")));
+    EXPECT_EQ(ReadFile("Language/CurentLan"), kChinese.toUtf8() + "\n");
+}
+
+TEST_F(LanguageManagerTest, MalformedAndRepeatedLinesAreSkipped)
+{
+    Start({{"Deutsch.lan", "打开=Öffnen\n保存=Speichern=x\n关闭\n打开=Open\r\n颜色=\r\n窗口=Fenster\r\n"},
+           {"CurentLan", "Deutsch\n"}});
+    QMap<QString, QString> table;
+    LanguageManager::m_pLanInstance->ReadLan(dir.filePath("Language/Deutsch.lan"), table);
+    const QMap<QString, QString> expected{{QString::fromUtf8("打开"), QString::fromUtf8("Öffnen")},
+                                          {QString::fromUtf8("颜色"), QString()},
+                                          {QString::fromUtf8("窗口"), QString("Fenster")}};
+    EXPECT_EQ(table, expected);
+    EXPECT_EQ(LanguageManager::GetLanText("打开"), QString::fromUtf8("Öffnen"));
+    EXPECT_EQ(LanguageManager::GetLanText("窗口"), "Fenster");
+    EXPECT_EQ(LanguageManager::GetLanText("颜色"), "");
+}
+
+TEST_F(LanguageManagerTest, MissingKeyIsAppendedOnceAndAnswersItself)
+{
+    Start({{"English.lan", ""}, {"CurentLan", "English\n"}});
+    EXPECT_EQ(LanguageManager::GetLanText("应用"), QString::fromUtf8("应用"));
+    EXPECT_EQ(LanguageManager::GetLanText(QString::fromUtf8("应用")), QString::fromUtf8("应用"));
+    EXPECT_EQ(Lan("English"), QByteArray("应用=应用\n"));
+    EXPECT_TRUE(Lan(kChinese).isEmpty());
+}
+
+TEST_F(LanguageManagerTest, KeysThatCannotBeStoredAsALineAreAnsweredButNotAppended)
+{
+    Start({{"English.lan", "ok=OK\n"}, {"CurentLan", "English\n"}});
+    for (const char* key : {"第一行\n第二行", "a=b", "回车\r"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(LanguageManager::GetLanText(key), QString::fromUtf8(key));
+    }
+    EXPECT_EQ(Lan("English"), QByteArray("ok=OK\n"));
+}
+
+TEST_F(LanguageManagerTest, CurrentLanguageFileIsTrimmedAndOnlyItsFirstLineCounts)
+{
+    Start({{"English.lan", "打开=Open\n"}, {"CurentLan", "  English \t\n\nDeutsch\n"}});
+    EXPECT_EQ(LanguageManager::GetCurrentLan(), "English");
+    EXPECT_EQ(LanguageManager::GetLanText("打开"), "Open");
+}
+
+TEST_F(LanguageManagerTest, CurrentLanguageWithoutFileAnswersKeysAndWritesNothing)
+{
+    Start({{"CurentLan", "Français\n"}});
+    const QStringList before = FolderFiles();
+    EXPECT_EQ(LanguageManager::GetLanText("打开"), QString::fromUtf8("打开"));
+    EXPECT_EQ(FolderFiles(), before);
+    EXPECT_TRUE(Lan("English").isEmpty());
+    EXPECT_TRUE(Lan(kChinese).isEmpty());
+}
+
+TEST_F(LanguageManagerTest, OnlyLowerCaseLanSuffixMakesALanguage)
+{
+    Start({{"Deutsch.LAN", "打开=Öffnen\n"}, {"Notes.txt", "x=y\n"}, {"Italiano.lan", ""}});
+    EXPECT_EQ(LanguageManager::GetLanguages(), (QVector<QString>{"English", "Italiano", kChinese}));
+}
+
+TEST_F(LanguageManagerTest, ChangingTheLanguageIsStoredAndUsedForLaterLookups)
+{
+    Start({{"English.lan", "打开=Open\n"}});
+    EXPECT_EQ(LanguageManager::GetLanText("打开"), QString::fromUtf8("打开"));
+    LanguageManager::SetCurrentLan("English");
+    EXPECT_EQ(ReadFile("Language/CurentLan"), "English\n");
+    EXPECT_EQ(LanguageManager::GetLanText("打开"), "Open");
+    LanguageManager::GetLanText("新");
+    EXPECT_EQ(Lan("English"), QByteArray("打开=Open\n新=新\n"));
+}
+
+TEST_F(LanguageManagerTest, ThreadsAskingForTheSameNewKeysAppendEachOnce)
+{
+    Start({{"English.lan", ""}, {"CurentLan", "English\n"}});
+    const int kThreads = 8;
+    const int kKeys = 200;
+    std::vector<std::thread> threads;
+    std::atomic<int> wrongAnswers{0};
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&wrongAnswers, t] {
+            for (int i = 0; i < kKeys; ++i) {
+                // Each thread walks the keys in its own order.
+                const QString key = QString::fromUtf8("键%1").arg((i * (t + 1)) % kKeys);
+                if (LanguageManager::GetLanText(key) != key)
+                    ++wrongAnswers;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrongAnswers.load(), 0);
+
+    QStringList lines = QString::fromUtf8(Lan("English")).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), kKeys);
+    lines.removeDuplicates();
+    EXPECT_EQ(lines.size(), kKeys);
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.split('=').size() == 2 && line.split('=')[0] == line.split('=')[1]) << line.toStdString();
+}
+
+namespace {
+class LanSelectTest : public LanguageManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        LanguageManagerTest::SetUp();
+        Start({{"Deutsch.lan", ""}, {"CurentLan", "  English \n"}});
+    }
+    QComboBox* Combo(LanSelect& dialog) { return dialog.findChild<QComboBox*>("comboBoxLan"); }
+    QPushButton* Button(LanSelect& dialog, const char* name) { return dialog.findChild<QPushButton*>(name); }
+};
+}
+
+TEST_F(LanSelectTest, ListsTheLanguagesWithTheCurrentOneSelected)
+{
+    LanSelect dialog;
+    QStringList items;
+    for (int i = 0; i < Combo(dialog)->count(); ++i)
+        items << Combo(dialog)->itemText(i);
+    EXPECT_EQ(items, (QStringList{"Deutsch", "English", kChinese}));
+    EXPECT_EQ(Combo(dialog)->currentText(), "English");
+}
+
+TEST_F(LanSelectTest, ConfirmingAnotherLanguageStoresItAndSaysSo)
+{
+    ModalAnswers answers;
+    answers.AnswerNextBox(QMessageBox::Ok);
+    LanSelect dialog;
+    Combo(dialog)->setCurrentText("Deutsch");
+    Button(dialog, "pushButtonOK")->click();
+
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(ReadFile("Language/CurentLan"), "Deutsch\n");
+    EXPECT_EQ(LanguageManager::GetCurrentLan(), "Deutsch");
+    const auto asked = answers.AskedBoxes();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].request.title, QString::fromUtf8("设置成功"));
+    EXPECT_EQ(asked[0].request.text, QString::fromUtf8("语言设置成功,重启后生效"));
+}
+
+TEST_F(LanSelectTest, ConfirmingTheSameLanguageOrCancellingChangesNothing)
+{
+    ModalAnswers answers;
+    {
+        LanSelect dialog;
+        Button(dialog, "pushButtonOK")->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    {
+        LanSelect dialog;
+        Combo(dialog)->setCurrentText("Deutsch");
+        Button(dialog, "pushButtonCancel")->click();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    }
+    EXPECT_TRUE(answers.AskedBoxes().isEmpty());
+    EXPECT_EQ(ReadFile("Language/CurentLan"), "  English \n");
+    EXPECT_EQ(LanguageManager::GetCurrentLan(), "English");
+}

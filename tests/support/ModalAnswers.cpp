@@ -1,0 +1,77 @@
+#include "ModalAnswers.h"
+
+#include "ModalSeam.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <gtest/gtest.h>
+
+ModalAnswers::ModalAnswers()
+{
+    ModalSeam::Install(this);
+}
+
+ModalAnswers::~ModalAnswers()
+{
+    ModalSeam::Install(nullptr);
+}
+
+void ModalAnswers::AnswerNextBox(int result)
+{
+    QMutexLocker locker(&m_mutex);
+    m_boxAnswers.enqueue(result);
+}
+
+void ModalAnswers::AnswerBoxesWith(BoxResponder responder)
+{
+    QMutexLocker locker(&m_mutex);
+    m_responder = std::move(responder);
+}
+
+void ModalAnswers::AnswerNextDialog(DialogAnswer answer)
+{
+    QMutexLocker locker(&m_mutex);
+    m_dialogAnswers.enqueue(std::move(answer));
+}
+
+QVector<ModalAnswers::AskedBox> ModalAnswers::AskedBoxes() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_asked;
+}
+
+int ModalAnswers::DialogsAsked() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_dialogsAsked;
+}
+
+int ModalAnswers::AnswerMessageBox(const MessageBoxRequest& request)
+{
+    QMutexLocker locker(&m_mutex);
+    const bool onGui = QThread::currentThread() == QCoreApplication::instance()->thread();
+    m_asked.append({request, onGui});
+    if (m_boxAnswers.isEmpty() && m_responder)
+        return m_responder(request);
+    if (m_boxAnswers.isEmpty()) {
+        ADD_FAILURE() << "unexpected message box: " << request.title.toStdString() << ": "
+                      << request.text.toStdString();
+        return 0;
+    }
+    return m_boxAnswers.dequeue();
+}
+
+int ModalAnswers::AnswerDialog(QDialog& dialog)
+{
+    DialogAnswer answer;
+    {
+        QMutexLocker locker(&m_mutex);
+        ++m_dialogsAsked;
+        if (m_dialogAnswers.isEmpty()) {
+            ADD_FAILURE() << "unexpected dialog: " << dialog.objectName().toStdString();
+            return QDialog::Rejected;
+        }
+        answer = m_dialogAnswers.dequeue();
+    }
+    return answer(dialog);
+}

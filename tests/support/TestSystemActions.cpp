@@ -1,0 +1,21 @@
+#include "TestSystemActions.h"
+
+#include "SystemActions.h"
+
+TestSystemActions::TestSystemActions()
+{
+    SystemActions::Install(this);
+}
+
+TestSystemActions::~TestSystemActions()
+{
+    SystemActions::Install(nullptr);
+}
+
+bool TestSystemActions::LoginName(QString& name) const
+{
+    if (loginName.isEmpty())
+        return false;
+    name = loginName;
+    return true;
+}
