@@ -72,11 +72,6 @@ Class_CardPara::Class_CardPara()
         m_LaserIO[i] = kLaserIO[i].def;
 }
 
-const char* Class_CardPara::LaserIOKey(int index)
-{
-    return index >= 0 && index < LaserIOCount ? kLaserIO[index].key : "";
-}
-
 template <class Self, class Visitor>
 void Class_CardPara::VisitSystemKeys(Self& c, Visitor& v)
 {

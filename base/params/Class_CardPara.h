@@ -53,7 +53,7 @@ public:
     int m_DBDrive_FollowNum = 2;
     int m_DBDrive_FollowDisPix = 100;
     Class_AxisPara m_AxisPara[AxisParaCount];
-    // Laser and IO assignments, stored and copied only; keys in LaserIOKey().
+    // Laser and IO assignments (m_LaserReq00 ... m_powerbit0601), stored and copied only.
     int m_LaserIO[LaserIOCount];
     double m_DefaultSpd = 20;
     double m_DefaultACC = 200;
@@ -61,8 +61,6 @@ public:
     // Read only; SaveParaData leaves these keys as the file has them.
     double m_ListNowPos[NowPosCount] = {};
     SearchHome m_SearchHome;
-
-    static const char* LaserIOKey(int index);
 
     static Class_CardPara* m_pInstance;
 

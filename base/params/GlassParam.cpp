@@ -4,6 +4,8 @@
 #include "ProfIniFile.h"
 #include "ProgramDir.h"
 
+#include <mutex>
+
 GlassParam* GlassParam::m_pInstance = nullptr;
 
 namespace {
@@ -17,8 +19,9 @@ QString GlassPath()
 
 GlassParam* GlassParam::Instance()
 {
-    if (!m_pInstance)
-        m_pInstance = new GlassParam();
+    // Marking threads and the cache thread may be the first to ask.
+    static std::once_flag once;
+    std::call_once(once, [] { m_pInstance = new GlassParam(); });
     return m_pInstance;
 }
 

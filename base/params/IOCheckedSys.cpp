@@ -4,6 +4,8 @@
 #include "ProfIniFile.h"
 #include "ProgramDir.h"
 
+#include <mutex>
+
 IOCheckedSys* IOCheckedSys::m_pInstance = nullptr;
 
 namespace {
@@ -26,8 +28,9 @@ void WriteWord(ProfIniFile& ini, const QString& group, const char* key, uint32_t
 
 IOCheckedSys* IOCheckedSys::Instance()
 {
-    if (!m_pInstance)
-        m_pInstance = new IOCheckedSys();
+    // Marking threads and the cache thread may be the first to ask.
+    static std::once_flag once;
+    std::call_once(once, [] { m_pInstance = new IOCheckedSys(); });
     return m_pInstance;
 }
 

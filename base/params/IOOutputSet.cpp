@@ -2,9 +2,11 @@
 
 #include "IMarkCardBase.h"
 #include "IniKeyReader.h"
-#include "IniRecordFile.h"
 #include "IniKeyWriter.h"
+#include "IniRecordFile.h"
 #include "ProgramDir.h"
+
+#include <mutex>
 
 IOOutputSet* IOOutputSet::m_pInstance = nullptr;
 
@@ -19,8 +21,9 @@ QString IOUsedPath()
 
 IOOutputSet* IOOutputSet::Instance()
 {
-    if (!m_pInstance)
-        m_pInstance = new IOOutputSet();
+    // Marking threads and the cache thread may be the first to ask.
+    static std::once_flag once;
+    std::call_once(once, [] { m_pInstance = new IOOutputSet(); });
     return m_pInstance;
 }
 

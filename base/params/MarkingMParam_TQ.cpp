@@ -4,6 +4,8 @@
 #include "ProfIniFile.h"
 #include "ProgramDir.h"
 
+#include <mutex>
+
 MarkingMParam_TQ* MarkingMParam_TQ::m_pInstance = nullptr;
 
 namespace {
@@ -44,8 +46,9 @@ int ToLaserCode(MarkCardType type)
 
 MarkingMParam_TQ* MarkingMParam_TQ::Instance()
 {
-    if (!m_pInstance)
-        m_pInstance = new MarkingMParam_TQ();
+    // Marking threads and the cache thread may be the first to ask.
+    static std::once_flag once;
+    std::call_once(once, [] { m_pInstance = new MarkingMParam_TQ(); });
     return m_pInstance;
 }
 
