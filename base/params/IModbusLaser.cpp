@@ -1,0 +1,3 @@
+#include "IModbusLaser.h"
+
+IModbusLaser* IModbusLaser::m_hInstance = nullptr;

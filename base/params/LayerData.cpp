@@ -1,0 +1,150 @@
+#include "LayerData.h"
+
+#include "ProgramDir.h"
+#include "TextLineReader.h"
+#include "TextLineWriter.h"
+#include "TextRecordFile.h"
+
+#include <QTextStream>
+
+LayerData* LayerData::m_pLayerDataDefault = nullptr;
+
+namespace {
+QString DefaultLayerFile()
+{
+    return ProgramDir::filePath(QStringLiteral("/ini/DefaultLayerParam.ini"));
+}
+
+// Red-light previews need a usable speed even when the file has none.
+const double kDefaultRedSpeed = 2000;
+}
+
+LayerData::LayerData()
+    : Name(QString::fromUtf8("层参数"))
+{
+    if (m_pLayerDataDefault) {
+        *this = *m_pLayerDataDefault;
+        return;
+    }
+    SetBuiltInWaveforms();
+}
+
+void LayerData::SetBuiltInWaveforms()
+{
+    const QPointF point[] = {{10, 50}, {10, 60}, {10, 10}, {20, 0}};
+    for (int i = 0; i < 4; ++i)
+        EditPower_ListPoint[i] = point[i];
+    const QPointF rampIn[] = {{0, 0}, {10, 30}, {20, 50}};
+    const QPointF rampOut[] = {{0, 50}, {10, 30}, {5, 0}};
+    for (int i = 0; i < 3; ++i) {
+        EditPower_ListLine[i] = rampIn[i];
+        EditPower_ListLine[10 + i] = rampOut[i];
+    }
+}
+
+// The one list of the 124 lines: the writer and both readers follow it.
+template <class Self, class Visitor>
+void LayerData::VisitLines(Self& layer, Visitor& v)
+{
+    v.Int(layer.ColorR);
+    v.Int(layer.ColorG);
+    v.Int(layer.ColorB);
+    v.Text(layer.Name);
+    v.Int(layer.Workcount);
+    v.Double(layer.Vel);
+    v.Double(layer.Powers);
+    v.Int(layer.Waveform);
+    v.Double(layer.MarkHz);
+    v.Double(layer.QpulseWidth);
+    v.Int(layer.OpenDelay);
+    v.Int(layer.CloseDelay);
+    v.Int(layer.EndDelay);
+    v.Int(layer.TurningDelay);
+    v.Double(layer.JumpVel);
+    v.Int(layer.JumpDelay);
+    v.Int(layer.MarkDelay);
+    v.Int(layer.AdjustZAxisNum);
+    v.Double(layer.AdjustZPos);
+    v.Int(layer.nJumpDelayMin);
+    v.Int(layer.SetPointTime);
+    v.Int(layer.LaserEditType);
+    v.Int(layer.IsEditPower_ListPoint);
+    v.Int(layer.IsEditPower_ListLine);
+    for (auto& point : layer.EditPower_ListPoint)
+        v.Point(point);
+    for (auto& point : layer.EditPower_ListLine)
+        v.Point(point);
+    v.Truncated(layer.Acc);
+    v.Truncated(layer.JumpAcc);
+    v.Int(layer.MoveCrd01);
+    v.Int(layer.MoveCrd02);
+    v.Int(layer.MoveCrd03);
+    v.Int(layer.MoveCrd04);
+    v.Double(layer.ValveElec);
+    v.Double(layer.dbJumpDelayMaxLen);
+    v.Flag(layer.EnableWob);
+    v.Flag(layer.UseDefault);
+    v.Int(layer.m_DefaultInt02);
+    v.Int(layer.m_DefaultInt03);
+    v.Int(layer.m_DefaultInt04);
+    v.Double(layer.WobDiameter);
+    v.Double(layer.WobSpace);
+    v.Double(layer.RedSpeed);
+    v.Double(layer.m_DefaultDB03);
+    v.Double(layer.m_DefaultDB04);
+    v.Text(layer.m_DefaultStr00);
+    v.Text(layer.m_DefaultStr01);
+}
+
+void LayerData::WriteLines(QTextStream& out) const
+{
+    TextLineWriter writer(out);
+    VisitLines(*this, writer);
+}
+
+void LayerData::ReadLines(TextLineReader& in)
+{
+    VisitLines(*this, in);
+}
+
+void LayerData::InitLayerData()
+{
+    // Built while the pointer is null, so it takes the built-in values. A
+    // second call resets the same object: pointers handed out stay valid.
+    LayerData* existing = m_pLayerDataDefault;
+    m_pLayerDataDefault = nullptr;
+    const LayerData builtIn;
+    m_pLayerDataDefault = existing ? existing : new LayerData(builtIn);
+    *m_pLayerDataDefault = builtIn;
+    ReadDefaultLayerData();
+}
+
+LayerData* LayerData::GetDefaultLayerData()
+{
+    return m_pLayerDataDefault;
+}
+
+void LayerData::ReadDefaultLayerData()
+{
+    if (!m_pLayerDataDefault)
+        m_pLayerDataDefault = new LayerData();
+    QString text;
+    if (!TextRecordFile::Read(DefaultLayerFile(), text))
+        return;
+    TextLineReader reader(text);
+    m_pLayerDataDefault->ReadLines(reader);
+    if (m_pLayerDataDefault->RedSpeed <= 0)
+        m_pLayerDataDefault->RedSpeed = kDefaultRedSpeed;
+    if (reader.MissingLines() > 0)
+        TextRecordFile::NoteShort(DefaultLayerFile(), reader.MissingLines(), LineCount);
+}
+
+bool LayerData::SetDefaultLatyerData(const LayerData& layer)
+{
+    if (!m_pLayerDataDefault)
+        m_pLayerDataDefault = new LayerData(layer);
+    else
+        *m_pLayerDataDefault = layer;
+    const LayerData* stored = m_pLayerDataDefault;
+    return TextRecordFile::Write(DefaultLayerFile(), [stored](QTextStream& out) { stored->WriteLines(out); });
+}

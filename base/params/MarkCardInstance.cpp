@@ -1,0 +1,3 @@
+#include "MarkCardInstance.h"
+
+IMarkCardBase* MarkCardInstance::m_pMarkCardInstance = nullptr;
