@@ -90,6 +90,12 @@ TEST_F(RunDataGatherTest, WritersAndReadersOfManyThreadsSeeWholeValues)
 {
     Settings("SaveRunning=0\n");
     RunDataGather* runs = RunDataGather::Instance();
+    // The gatherer is a process-wide singleton: start from values the readers
+    // accept, whatever earlier tests left behind.
+    runs->SetDocName(QString());
+    runs->SetLayerList({});
+    runs->SetLayerNums({});
+    runs->SetRunTime(0);
     const QString longName = QString(500, QChar(0x6587));
     std::atomic<bool> torn{false};
     auto writer = [&](int seed) {
