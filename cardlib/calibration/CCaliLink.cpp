@@ -293,6 +293,14 @@ uint32_t CCaliLink::Entry(bool red, int i, int j, int c) const
     return table[static_cast<size_t>(kCaliNodes * i + j) * 2 + static_cast<size_t>(c)];
 }
 
+void CCaliLink::SetEntry(bool red, int i, int j, uint32_t first, uint32_t second)
+{
+    std::vector<uint32_t>& table = red ? m_red : m_laser;
+    const size_t at = static_cast<size_t>(kCaliNodes * i + j) * 2;
+    table[at] = first;
+    table[at + 1] = second;
+}
+
 std::vector<uint8_t> CCaliLink::Image(bool red) const
 {
     const std::vector<uint32_t>& table = red ? m_red : m_laser;
