@@ -106,6 +106,7 @@ TEST_F(CalibrationExport, RecordOfTheWrongGenerationIsRefused)
     EXPECT_EQ(TQ_SetCaliPara(&record), 2);
     EXPECT_TRUE(Messages::Contains("当前系统不支持新Box方法"));
     TQ_CloseCard();
+    Env().ResetFiles();
     Messages::Reset();
     OpenAndLoad(0x60);
     EXPECT_EQ(TQ_SetCaliParaFile(), 2);

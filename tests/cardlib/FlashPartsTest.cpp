@@ -209,14 +209,3 @@ TEST_F(FlashParts, WithoutTheCalibrationLibraryTheCardKeepsItsTables)
     }
     EXPECT_EQ(Sim().nor(0x120000, 2048).back(), 0xA5) << "the command page is still written";
 }
-TEST_F(FlashParts, DebugViolations)
-{
-    ASSERT_EQ(Open(0x60), 0);
-    std::vector<uint8_t> data = Page(3);
-    const std::vector<uint8_t> second = Page(4);
-    data.insert(data.end(), second.begin(), second.end());
-    EXPECT_TRUE(g_brokenBlock.ConformTheDataOnFlashAddr(data.data(), 2, 0x130000));
-    for (auto v : Sim().violations()) printf("viol kind %d cmd %lu exp %x found %x\n", v.kind, (unsigned long)v.commandIndex, v.expected, v.found);
-    for (auto c : Sim().commands()) printf("cmd %lu raw %x num %x seq %d p1 %x p2 %x replied %d\n", (unsigned long)c.index, c.rawCode, c.number, c.sequence, c.p1, c.p2, c.replied);
-    for (auto op : Sim().flashOps()) printf("op %x addr %x st %x\n", op.kind, op.address, op.status);
-}
