@@ -83,10 +83,7 @@ TEST_F(BusyState, UncleanShutdownIsRecoveredOrReportedAtOpen)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        TQ_CloseCard();
-        Sim().Reset();
-        Env().ResetFiles();
-        Messages::Reset();
+        FreshCard();
         Sim().SetLeftover(row.event, row.task, row.sub, row.sticky);
         EXPECT_EQ(TQ_InitCard(), row.result);
         if (row.message[0]) {
@@ -121,4 +118,35 @@ TEST_F(BusyState, WaitInformationNamesTheStateAndStaysWithinTheBuffer)
     EXPECT_EQ(QString::fromUtf8(info.c_str()).toUtf8(), QByteArray(info.c_str()))
         << "cut on a character boundary";
     EXPECT_EQ(text[1024], 'x');
+}
+
+TEST_F(BusyState, BeamSplitAlarmIsAskedAboutAfterTheLockIsReleased)
+{
+    Env().SetKey("LASER", "VKN_TYPE", 1);
+    Sim().SetVkn(1, 1u << 27, 10u << 20, 0);
+    OpenAndLoad();
+    // The question comes while the busy-state lock is free: the display may
+    // talk to the card meanwhile.
+    int nested = -1;
+    Messages::SetHook([&](const std::string& text) {
+        if (text.find("Vkn卡报警") != std::string::npos)
+            nested = TQ_GetWaitInfo(std::vector<char>(1024).data());
+    });
+    Messages::SetAnswer(1); // keep the alarm
+    const int before = Sim().CommandCount();
+    EXPECT_EQ(TQ_MarkOffDoc(1), 2);
+    EXPECT_TRUE(Messages::Contains("Vkn卡报警，时间同步失败，是否清除错误？"));
+    EXPECT_EQ(nested, 0) << "the card can be asked while the question is open";
+    EXPECT_TRUE(Sim().commandsNumbered(83, before).empty()) << "nothing started";
+
+    Messages::Reset();
+    Messages::SetAnswer(0); // clear it; this card keeps reporting it
+    const int first = Sim().CommandCount();
+    EXPECT_EQ(TQ_MarkOffDoc(1), 2);
+    bool clearSent = false;
+    for (const SimCardCommand& c : Sim().commandsNumbered(0x149, first))
+        clearSent |= c.p2 == 1;
+    EXPECT_TRUE(clearSent);
+    EXPECT_EQ(Messages::All().size(), 1u) << "asked once";
+    EXPECT_TRUE(Env().ErrorLog().contains(QString::fromUtf8("Vkn卡报警，时间同步失败")));
 }

@@ -105,9 +105,7 @@ TEST_F(CalibrationExport, RecordOfTheWrongGenerationIsRefused)
     SBoxPara record = CurrentRecord();
     EXPECT_EQ(TQ_SetCaliPara(&record), 2);
     EXPECT_TRUE(Messages::Contains("当前系统不支持新Box方法"));
-    TQ_CloseCard();
-    Env().ResetFiles();
-    Messages::Reset();
+    FreshCard();
     OpenAndLoad(0x60);
     EXPECT_EQ(TQ_SetCaliParaFile(), 2);
     EXPECT_TRUE(Messages::Contains("当前系统不支持旧Box方法"));
@@ -128,9 +126,8 @@ TEST_F(CalibrationExport, HighPrecisionOffsetsShiftTheNodes)
     EXPECT_EQ(ImageEntry(Sim(), 0x50000, 32, 32, 0), TableUnits(0.0, h)) << "red has no file";
 
     // A file one byte short is refused and the table built without it.
-    TQ_CloseCard();
-    Sim().Reset();
-    Messages::Reset();
+    FreshCard();
+    Env().SetKey("HARDWARE", "bHighPrecisionCali", 1);
     ASSERT_TRUE(Env().Dir().writeFile(QStringLiteral("ini/HighPrecisionCali.cl"), offsets.left(offsets.size() - 1)));
     OpenAndLoad();
     EXPECT_TRUE(Messages::Contains("高精度校正文件读取失败！"));

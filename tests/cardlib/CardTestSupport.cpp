@@ -174,14 +174,19 @@ QString CardEnvironment::ErrorLog() const
 
 void CardFixture::SetUp()
 {
-    TQ_CloseCard();
     debug_OpenCard2GetMsg(0);
+    FreshCard();
+    TQ_SetFuncMessageDisp(&Messages::Display);
+}
+
+void CardFixture::FreshCard()
+{
+    TQ_CloseCard();
     Sim().Reset();
     if (Env().Calvero())
         Env().Calvero()->Reset();
     Env().ResetFiles();
     Messages::Reset();
-    TQ_SetFuncMessageDisp(&Messages::Display);
 }
 
 void CardFixture::TearDown()
@@ -200,6 +205,19 @@ void CardFixture::OpenAndLoad(int profile)
 {
     ASSERT_EQ(Open(profile), 0) << "open failed";
     ASSERT_EQ(TQ_SetCardParaFile(""), 0) << "settings push failed";
+}
+
+bool CardFixture::MonitorKeepsAlive(int timeoutMs)
+{
+    const uint64_t me = Sim().ThreadTag();
+    return SimCardControl::waitUntil(
+        [&] {
+            for (const SimCardCommand& c : Sim().commandsNumbered(81))
+                if (c.thread != me)
+                    return true;
+            return false;
+        },
+        timeoutMs);
 }
 
 std::vector<SimCardCommand> CardFixture::MyCommands(int first)

@@ -89,9 +89,14 @@ protected:
     CardEnvironment& Env() { return CardEnvironment::Get(); }
     SimCardControl& Sim() { return CardEnvironment::Get().Sim(); }
 
+    // Back to a closed card in its power-on state, the shipped settings and
+    // no recorded messages (what every test starts from).
+    void FreshCard();
     int Open(int profile = 0x60);
     // Opens and pushes the settings; asserts both succeed.
     void OpenAndLoad(int profile = 0x60);
     // Commands of the calling thread only (the monitor thread sends its own).
     std::vector<SimCardCommand> MyCommands(int first = 0);
+    // True once the card monitor's keep-alive (from a thread of its own) arrived.
+    bool MonitorKeepsAlive(int timeoutMs = 3000);
 };

@@ -62,9 +62,7 @@ TEST_F(Connection, FirstOpenWritesTheVersionDerivedKeysAndKeepsOthers)
     const Row rows[] = {{0x60, 1, 1, 1, 2}, {0x50, 1, 1, 1, 1}, {0x46, 1, 1, 0, 0}, {0x35, 0, 0, 0, 0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.profile);
-        TQ_CloseCard();
-        Sim().Reset();
-        Env().ResetFiles();
+        FreshCard();
         Env().SetKey("UI", "Owner", "base library");
         ASSERT_EQ(Open(row.profile), 0);
         EXPECT_EQ(Env().Key("Main", "bJustM25p64").toInt(), row.nor);
@@ -100,10 +98,7 @@ TEST_F(Connection, CardsBelowVersion48AreRefused)
     EXPECT_EQ(TQ_InitCard(), 1);
     EXPECT_TRUE(Messages::Contains("补丁为V3版本，卡不是V3版本，请配套使用"));
 
-    TQ_CloseCard();
-    Messages::Reset();
-    Sim().Reset();
-    Env().ResetFiles();
+    FreshCard();
     Sim().SetHardwareWord(0x110); // 48
     EXPECT_EQ(TQ_InitCard(), 0);
     EXPECT_TRUE(Messages::All().empty());
@@ -139,16 +134,7 @@ TEST_F(Connection, DebugOpenStopsAfterTheVersion)
 TEST_F(Connection, CloseLeavesTheCardStandAloneAndStopsTheMonitor)
 {
     OpenAndLoad();
-    const uint64_t me = Sim().ThreadTag();
-    // The monitor's keep-alive comes from a thread of its own.
-    ASSERT_TRUE(SimCardControl::waitUntil(
-        [&] {
-            for (const SimCardCommand& c : Sim().commandsNumbered(81))
-                if (c.thread != me)
-                    return true;
-            return false;
-        },
-        3000));
+    ASSERT_TRUE(MonitorKeepsAlive());
     Sim().ClearRecords();
     EXPECT_EQ(TQ_CloseCard(), 0);
     bool offLineSwitch = false;
@@ -172,15 +158,7 @@ TEST_F(Connection, ReopenAfterCloseRestartsTheMonitor)
     ASSERT_EQ(TQ_CloseCard(), 0);
     Sim().ClearRecords();
     OpenAndLoad();
-    const uint64_t me = Sim().ThreadTag();
-    EXPECT_TRUE(SimCardControl::waitUntil(
-        [&] {
-            for (const SimCardCommand& c : Sim().commandsNumbered(81))
-                if (c.thread != me)
-                    return true;
-            return false;
-        },
-        3000));
+    EXPECT_TRUE(MonitorKeepsAlive());
 }
 
 TEST_F(Connection, CardEnumeration)

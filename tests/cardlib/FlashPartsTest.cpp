@@ -3,12 +3,17 @@
 
 #include "CardTestSupport.h"
 #include "services/CBBT.h"
+#include "services/CardTask.h"
 #include "services/CBrokenBlock.h"
 #include "services/CMonitorThread.h"
 #include "services/Crc.h"
 #include "services/FlashMap.h"
 #include "services/OffLine.h"
 
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -74,9 +79,7 @@ TEST_F(FlashParts, InvalidTableOnTheCardIsReplacedByTheOneInMemory)
     const Row rows[] = {{0x00, 0x00, false}, {0xFF, 0xA5, true}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.message);
-        TQ_CloseCard();
-        Sim().Reset();
-        Messages::Reset();
+        FreshCard();
         Sim().SetProfile(0x35);
         std::vector<uint8_t> table(2048, 0);
         table[1800] = row.at1800;
@@ -124,9 +127,7 @@ TEST_F(FlashParts, EqualDataIsOnlyRead)
     };
     for (const Row& row : {Row{0x35, 64 * 20}, Row{0x60, 0x130000}}) {
         SCOPED_TRACE(row.profile);
-        TQ_CloseCard();
-        Sim().Reset();
-        Env().ResetFiles();
+        FreshCard();
         ASSERT_EQ(Open(row.profile), 0);
         std::vector<uint8_t> data = Page(3);
         const std::vector<uint8_t> second = Page(4);
@@ -208,4 +209,38 @@ TEST_F(FlashParts, WithoutTheCalibrationLibraryTheCardKeepsItsTables)
         EXPECT_FALSE(op.address >= 0x50000 && op.address < 0x50000 + 17 * 2048) << "red table written";
     }
     EXPECT_EQ(Sim().nor(0x120000, 2048).back(), 0xA5) << "the command page is still written";
+}
+
+TEST_F(FlashParts, CardTaskThatNeverEndsRunsOutWithTaskOverTime)
+{
+    OpenAndLoad(0x60);
+    const int previous = g_nCardTaskTimeoutMs;
+    g_nCardTaskTimeoutMs = 200;
+    Sim().SetTaskBusyPolls(-1);
+    const std::vector<uint8_t> page = Page(9);
+    EXPECT_EQ(TQ_FlashWriteAddr(0x130000, page.data(), 2048), 36);
+    EXPECT_TRUE(Messages::Contains("Task_Over_Time!"));
+    EXPECT_TRUE(Messages::Contains("task fail,for Card is not finished"));
+    g_nCardTaskTimeoutMs = previous;
+    Sim().SetTaskBusyPolls(0);
+    unsigned int busy = 1;
+    TQ_GetMarkStatus(&busy);
+    EXPECT_EQ(busy, 0u) << "the event ended all the same";
+}
+
+TEST(DriverLinkDeathTest, MissingDriverLibraryFailsTheOpenWithoutACall)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A fresh process: the link has never been bound there.
+    EXPECT_EXIT(
+        {
+            QTemporaryDir empty;
+            QDir::setCurrent(empty.path());
+            TQ_SetFuncMessageDisp(&Messages::Display);
+            const bool refused = TQ_InitCard() == 1;
+            unsigned int word = 0;
+            const bool closed = TQ_GetHdVer(&word) == 1;
+            std::exit(refused && closed && Messages::Contains("初始化Portalis.dll失败!\r\n") ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

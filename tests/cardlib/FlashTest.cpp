@@ -206,3 +206,20 @@ TEST_F(Flash, ResetWritesTheResetBufferOfTheCheckType)
         reloaded |= op.address == 0x30000008u;
     EXPECT_TRUE(reloaded);
 }
+
+TEST_F(Flash, AddressesOutsideTheFlashAreRefused)
+{
+    struct Row {
+        int profile;
+        unsigned int address;
+    };
+    for (const Row& row : {Row{0x60, 0x1000000}, Row{0x60, 0x130001}, Row{0x35, 131072}}) {
+        SCOPED_TRACE(row.address);
+        FreshCard();
+        OpenAndLoad(row.profile);
+        std::vector<uint8_t> page(2048, 0x5A);
+        EXPECT_EQ(TQ_FlashWriteAddr(row.address, page.data(), 2048), 2);
+        EXPECT_EQ(TQ_FlashReadAddr(row.address, page.data(), 2048), 2);
+        EXPECT_EQ(Sim().ViolationCount(), 0) << "nothing outside the chip was touched";
+    }
+}

@@ -25,9 +25,7 @@ TEST_F(Immediate, FreeCommandCodesAreRewrittenOnlyWhenTheyAreExtendedCodes)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);
-        TQ_CloseCard();
-        Sim().Reset();
-        Env().ResetFiles();
+        FreshCard();
         ASSERT_EQ(Open(row.profile), 0);
         const int first = Sim().CommandCount();
         unsigned int r1 = 0, r2 = 0;
@@ -91,9 +89,7 @@ TEST_F(Immediate, ScannerMovePacksTheRedBitByGeneration)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.profile * 10 + row.mode);
-        TQ_CloseCard();
-        Sim().Reset();
-        Env().ResetFiles();
+        FreshCard();
         OpenAndLoad(row.profile);
         const int first = Sim().CommandCount();
         EXPECT_EQ(TQ_MicMoveScan(0.0, 0.0, row.mode), 0);

@@ -53,10 +53,7 @@ TEST_F(LinkFailure, AnyChannelFailureGivesOneUntilTheNextOpen)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        TQ_CloseCard();
-        Sim().Reset();
-        Env().ResetFiles();
-        Messages::Reset();
+        FreshCard();
         OpenAndLoad();
         if (HasFatalFailure())
             return;

@@ -3,6 +3,9 @@
 
 #include "CardTestSupport.h"
 #include "engine/CPowerFun.h"
+#include "engine/CardSpace.h"
+#include "motion/CFlyEncode.h"
+#include "services/CardConnection.h"
 #include "engine/ClaserFun.h"
 #include "services/CIniCfg.h"
 #include "services/FlashMap.h"
@@ -14,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <map>
 
 using SettingsFile_ = CardFixture;
 
@@ -243,4 +247,102 @@ TEST_F(SettingsFile_, LaserFeaturesFollowTheFamily)
     EXPECT_EQ(second.nMoOutput, 28);
     EXPECT_EQ(second.nRedOutput, 26);
     EXPECT_EQ(second.pPower->nDaChannel, 2u);
+}
+
+TEST_F(SettingsFile_, CardSpaceThresholdsAreClampedAndDerived)
+{
+    struct Row {
+        double transfer, valid, sleep;
+        int wob;
+        int ring;
+        double pages;
+        uint32_t full, sleepLevel;
+    };
+    const Row rows[] = {
+        {0.999, 0.999, 0.8, 0, 2045, 32735, 32080, 26188},
+        {5.0, 0.001, 2.0, 0, 2045, 327, 320, 327},
+        {0.005, 0.5, 0.5, 1, 20, 26214, 25689, 13107},
+        {0.5, 0.999, 0.8, 0, 1024, 32735, 32080, 26188},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.transfer);
+        Env().SetKey("HARDWARE", "dbValideBufPercentTransThread", row.transfer);
+        Env().SetKey("HARDWARE", "dbValideBufferSpacePercent", row.valid);
+        Env().SetKey("HARDWARE", "dbCanSleepValidSpacePercent", row.sleep);
+        g_Sys.wob = row.wob;
+        EXPECT_EQ(g_cardSpace.Config(true), row.pages);
+        EXPECT_EQ(g_cardSpace.nRingSize, row.ring);
+        EXPECT_EQ(g_cardSpace.nFullLevel, row.full);
+        EXPECT_EQ(g_cardSpace.nSleepLevel, row.sleepLevel);
+    }
+    g_Sys.wob = 0;
+    EXPECT_EQ(g_cardSpace.Config(false), 32735.0) << "defaults without reading";
+    EXPECT_EQ(g_cardSpace.nEmptySleepMs, 15u);
+}
+
+TEST_F(SettingsFile_, FlySettingsAndTheEncoderModel)
+{
+    g_Sys.InitParaFly(true);
+    EXPECT_DOUBLE_EQ(g_Sys.FlyXTrans, 0.65535);
+    EXPECT_EQ(g_Sys.nEncRange, 1000000);
+    EXPECT_EQ(g_Sys.bEncIsAdd, 1);
+    Env().SetKey("FLY", "bFlyMarkRangeEn", 1);
+    g_Sys.InitParaFly(true);
+    EXPECT_EQ(g_Sys.nFlyRangeAxis, 1) << "a tie goes to Y";
+    EXPECT_EQ(g_Sys.nFlyRangeDir, 0);
+    Env().SetKey("FLY", "FlyXTrans", -2.0);
+    g_Sys.InitParaFly(true);
+    EXPECT_EQ(g_Sys.nFlyRangeAxis, 0);
+    EXPECT_EQ(g_Sys.nFlyRangeDir, 1) << "a negative dominant shift keeps the direction";
+
+    Env().SetKey("FLY", "nEncRange", 1003);
+    Env().SetKey("FLY", "nEncPPM", 40);
+    Env().SetKey("FLY", "dbMeasMarkDisMM", 2.5);
+    g_Sys.InitParaFly(true);
+    g_FlyEncode.Configure();
+    EXPECT_EQ(g_FlyEncode.nRange, 1003);
+    EXPECT_EQ(g_FlyEncode.nRangeHalf, 501);
+    EXPECT_EQ(g_FlyEncode.nRangeHalf2, 250);
+    EXPECT_EQ(g_FlyEncode.nEmptyStep, 200);
+    EXPECT_DOUBLE_EQ(g_FlyEncode.dbMeasMarkDisPulse, 100.0);
+    EXPECT_DOUBLE_EQ(g_FlyEncode.dbEncMaxSpeedPulse, 8000.0);
+}
+
+TEST_F(SettingsFile_, StoredCommandListCarriesTheSettingsWords)
+{
+    Env().SetKey("OTHER", "scanAdSampleFre10us", 0x3F);
+    Env().SetKey("OTHER", "nOutRev", 0x1AB);
+    Env().SetKey("CCDCOMM", "EParity", 0);
+    Env().SetKey("CCDCOMM", "BAUD", 70);
+    Env().SetKey("CCDCOMM", "MODE", 9);
+    Env().SetKey("SCAN", "bScanSpiClose", 1);
+    Env().SetKey("SCAN", "nArriveNear", 0x12345);
+    g_Sys.InitParaMain(true);
+    g_Sys.InitParaScan(true);
+    g_Sys.InitParaLaser(true);
+    g_Sys.ReadSerialKeys(true);
+    g_Sys.InitParaOther(true);
+    g_Sys.InitParaFly(true);
+    g_Sys.ReadParaDependsOnOther(true);
+    std::vector<tagOffCMD> list;
+    SetPara2Card(list);
+    std::map<int, std::vector<tagOffCMD>> byCode;
+    for (const tagOffCMD& c : list) {
+        EXPECT_EQ(c.mark1, 0xA5A5A5A5u);
+        EXPECT_EQ(c.mark2, 0xA5A5);
+        byCode[c.code].push_back(c);
+    }
+    EXPECT_EQ(byCode[36][0].p2, (0xABu << 16) | 0x2F00u | 4u) << "mask 0x2F00, filter 4";
+    EXPECT_EQ(byCode[49][0].p1, 1000u * 48000u);
+    EXPECT_EQ(byCode[49][0].p2, (1u << 28) | 6u | 0x80000000u);
+    EXPECT_EQ(byCode[5][0].p2, 0x2345u + 0x10000u);
+    EXPECT_EQ(byCode[1][0].p1, 10u * 100u << 16);
+    EXPECT_EQ(byCode[97][0].p1, 10994948u) << "0.65535 in 8.24 fixed point";
+    EXPECT_EQ(byCode[98][0].p2, 30u << 4);
+    EXPECT_EQ(byCode[99][0].p2, 0x1000000u);
+    ASSERT_EQ(byCode[10].size(), 2u);
+    EXPECT_EQ(byCode[10][0].p1, 1u);
+    EXPECT_EQ(byCode[10][1].p1, 2u);
+    EXPECT_EQ(byCode[9][0].p1, 0xFFFFFFFFu) << "limits beyond the box are clamped";
+    EXPECT_EQ(byCode[9][0].p2, 0u);
 }

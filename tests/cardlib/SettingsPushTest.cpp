@@ -190,10 +190,7 @@ TEST_F(SettingsPush, RefusedPushReturnsNonZeroAndLeavesTheLibraryUninitialised)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        TQ_CloseCard();
-        Sim().Reset();
-        Env().ResetFiles();
-        Messages::Reset();
+        FreshCard();
         if (row.before)
             row.before(Env(), Sim());
         if (row.profile > 0)
