@@ -1,9 +1,9 @@
 #include "Class_CardPara.h"
 
-#include "CardLibFunctions.h"
 #include "IniKeyReader.h"
 #include "IniKeyWriter.h"
 #include "ProgramDir.h"
+#include "TQMarkCardLib.h"
 
 #include <QDir>
 #include <algorithm>

@@ -1,17 +1,8 @@
 #pragma once
 
-// Plain values that cross the marking-card interface. The card library's
-// export header declares DOT3 with the same layout and guard, so both headers
-// can meet in one translation unit.
-#ifndef ORBISK_DOT3_DEFINED
-#define ORBISK_DOT3_DEFINED
-// One marking point in millimetres; arrays of it are contiguous.
-struct DOT3 {
-    double x;
-    double y;
-    double z;
-};
-#endif
+// Plain values that cross the marking-card interface. DOT3, one marking
+// point in millimetres, is the card library's own record.
+#include "TQMarkCardLib.h"
 
 // Run state of the card: written by the run threads and the GUI, polled by
 // waits and marking loops.

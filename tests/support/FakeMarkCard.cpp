@@ -1,0 +1,258 @@
+#include "FakeMarkCard.h"
+
+namespace {
+QString Number(double value)
+{
+    return QString::number(value, 'g', 10);
+}
+}
+
+FakeMarkCard::FakeMarkCard() = default;
+
+FakeMarkCard::~FakeMarkCard()
+{
+    CloseCard();
+}
+
+void FakeMarkCard::Record(const QString& call)
+{
+    QMutexLocker locker(&m_mutex);
+    m_calls.append(call);
+}
+
+void FakeMarkCard::Queued(const QString& call)
+{
+    Record(call);
+    m_EventHasData.Set();
+}
+
+QStringList FakeMarkCard::Calls() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_calls;
+}
+
+void FakeMarkCard::ClearCalls()
+{
+    QMutexLocker locker(&m_mutex);
+    m_calls.clear();
+}
+
+QVector<LayerParamEx> FakeMarkCard::DownloadedTables() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_tables;
+}
+
+QVector<QVector<LayerData>> FakeMarkCard::DownloadedLists() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_lists;
+}
+
+QVector<LayerParamEx> FakeMarkCard::MarkPointTables() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_markPointTables;
+}
+
+int FakeMarkCard::ReaderThreads() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_readers.size();
+}
+
+void FakeMarkCard::InitList(int endPointType)
+{
+    IMarkCardBase::InitList(endPointType);
+    if (m_EventListOpen.WaitOne(0))
+        return;
+    m_EventListOpen.Set();
+    m_EventHasData.Reset();
+    m_bTrigerStop.store(false);
+    Record(QStringLiteral("InitList(%1,%2)").arg(GetMarkType()).arg(m_EndPointType));
+}
+
+void FakeMarkCard::StartMark()
+{
+    if (!m_EventListOpen.WaitOne(0))
+        return;
+    Record(QStringLiteral("StartMark(%1)").arg(m_EndPointType));
+    m_dbMarkTime = markTimeMs;
+    m_EventHasData.Reset();
+    m_EventListOpen.Reset();
+}
+
+void FakeMarkCard::StopMark()
+{
+    m_bTrigerStop.store(true);
+    Record(QStringLiteral("StopMark"));
+}
+
+void FakeMarkCard::PauseMark() { Record(QStringLiteral("PauseMark")); }
+void FakeMarkCard::ReStartMark() { Record(QStringLiteral("ReStartMark")); }
+void FakeMarkCard::ResetCardFlash() { Record(QStringLiteral("ResetCardFlash")); }
+
+void FakeMarkCard::SetAlarmTime(int limit)
+{
+    alarmTime = limit;
+    Record(QStringLiteral("SetAlarmTime(%1)").arg(limit));
+}
+
+int FakeMarkCard::SystemIsAlarmSub(unsigned int& alarm)
+{
+    Record(QStringLiteral("SystemIsAlarmSub"));
+    alarm = alarmWord;
+    return alarmResult;
+}
+
+int FakeMarkCard::GetMarkInfoSub()
+{
+    Record(QStringLiteral("GetMarkInfoSub"));
+    return markInfo;
+}
+
+int FakeMarkCard::GetScanStateSub()
+{
+    Record(QStringLiteral("GetScanStateSub"));
+    return scanState;
+}
+
+QString FakeMarkCard::GetWaitInfoSub()
+{
+    Record(QStringLiteral("GetWaitInfoSub"));
+    return waitInfo;
+}
+
+int FakeMarkCard::ClearAlarmSub()
+{
+    Record(QStringLiteral("ClearAlarmSub"));
+    return clearAlarmResult;
+}
+
+void FakeMarkCard::AddBufOutputSub(unsigned int mask, unsigned int value, unsigned int arg3, unsigned int arg4)
+{
+    Queued(QStringLiteral("AddBufOutputSub(%1,%2,%3,%4)").arg(mask).arg(value).arg(arg3).arg(arg4));
+}
+
+void FakeMarkCard::SetOutputSubBit(int n, int level)
+{
+    Record(QStringLiteral("SetOutputSubBit(%1,%2)").arg(n).arg(level));
+    const unsigned int bit = 1u << n;
+    unsigned int word = m_outputWord.load();
+    while (!m_outputWord.compare_exchange_weak(word, level ? (word | bit) : (word & ~bit))) {
+    }
+}
+
+void FakeMarkCard::SetOutputSub(unsigned int mask, unsigned int value)
+{
+    Record(QStringLiteral("SetOutputSub(0x%1,0x%2)").arg(mask, 0, 16).arg(value, 0, 16));
+    unsigned int word = m_outputWord.load();
+    while (!m_outputWord.compare_exchange_weak(word, (word & ~mask) | (value & mask))) {
+    }
+}
+
+unsigned int FakeMarkCard::GetInputSub()
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        QThread* reader = QThread::currentThread();
+        if (!m_readers.contains(reader))
+            m_readers.append(reader);
+        m_lastReader = reader;
+    }
+    ++m_inputReads;
+    return m_inputWord.load();
+}
+
+unsigned int FakeMarkCard::GetOutputSub()
+{
+    return m_outputWord.load();
+}
+
+void FakeMarkCard::AddJumpPointSub(const LayerParamEx&, int layer, DOT3 point)
+{
+    Queued(QStringLiteral("AddJumpPointSub(%1,%2,%3)").arg(layer).arg(Number(point.x), Number(point.y)));
+}
+
+void FakeMarkCard::AddMarkPointSub(const LayerParamEx& layers, int layer, DOT3 point, double ms)
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        m_markPointTables.append(layers);
+    }
+    Queued(QStringLiteral("AddMarkPointSub(%1,%2,%3,%4)")
+               .arg(layer).arg(Number(point.x), Number(point.y), Number(ms)));
+}
+
+void FakeMarkCard::AddListSub(DOT3* points, int n, int layer)
+{
+    if (!points || n < 2)
+        return;
+    QStringList coordinates;
+    for (int i = 0; i < n; ++i)
+        coordinates << Number(points[i].x) + QLatin1Char(' ') + Number(points[i].y);
+    Queued(QStringLiteral("AddListSub(%1,%2:%3)").arg(layer).arg(n).arg(coordinates.join(QLatin1Char(';'))));
+}
+
+void FakeMarkCard::CheckRtnSub(unsigned int code)
+{
+    Record(QStringLiteral("CheckRtnSub(%1)").arg(code));
+}
+
+bool FakeMarkCard::OpenCardSub()
+{
+    Record(QStringLiteral("OpenCardSub"));
+    return openResult.load();
+}
+
+void FakeMarkCard::CloseCardSub()
+{
+    QMutexLocker locker(&m_mutex);
+    m_readerGoneAtClose.store(m_lastReader.isNull() || m_lastReader->isFinished());
+    m_calls.append(QStringLiteral("CloseCardSub"));
+}
+
+void FakeMarkCard::MoveMirrorPosSub(double x, double y, double speed, int mode)
+{
+    Record(QStringLiteral("MoveMirrorPosSub(%1,%2,%3,%4)").arg(Number(x), Number(y), Number(speed)).arg(mode));
+}
+
+void FakeMarkCard::DownLayerParaSub(QVector<LayerData>& layers)
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        m_lists.append(layers);
+    }
+    Record(QStringLiteral("DownLayerParaSub(list of %1)").arg(layers.size()));
+}
+
+void FakeMarkCard::DownLayerParaSub(LayerParamEx* layers, int n)
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        m_tables.append(*layers);
+    }
+    Record(QStringLiteral("DownLayerParaSub(table,%1)").arg(n));
+}
+
+void FakeMarkCard::SetCalibrationParamSub()
+{
+    Record(QStringLiteral("SetCalibrationParamSub"));
+}
+
+void FakeMarkCard::SetCalibrationParamSub(StandardCalibParam* calib)
+{
+    Record(QStringLiteral("SetCalibrationParamSub(%1)").arg(calib ? Number(calib->MaxArea) : QStringLiteral("null")));
+}
+
+void FakeMarkCard::AddBufDelaySub(unsigned int delayUs)
+{
+    Queued(QStringLiteral("AddBufDelaySub(%1)").arg(delayUs));
+}
+
+QString FakeMarkCard::GetCardVersionSub()
+{
+    Record(QStringLiteral("GetCardVersionSub"));
+    return versionText;
+}
