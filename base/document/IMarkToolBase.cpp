@@ -3,6 +3,7 @@
 #include "FillMarkTool.h"
 #include "LayerData.h"
 #include "LayerParamEx.h"
+#include "MarkLog.h"
 #include "QRulerView.h"
 
 #include <QMouseEvent>
@@ -13,6 +14,7 @@ namespace {
 const int kDefaultFillCount = 3;
 // The shape tools turn degrees into radians with this value of pi.
 const double kPi8 = 3.1415926;
+const double kMaxFillLines = 1000000;
 
 void WriteFill(QTextStream& stream, const FillParam& fill)
 {
@@ -113,11 +115,27 @@ void IMarkToolBase::FillMarkTool()
 {
     m_vFills.clear();
     for (const FillParam& fill : m_vFillParam) {
-        if (fill.m_bEnable)
-            m_vFills.append(::FillMarkTool::FillEdges(m_vEdges, fill));
-        else
+        if (!fill.m_bEnable) {
             m_vFills.append(PolylineSet());
+            continue;
+        }
+        m_vFills.append(::FillMarkTool::FillEdges(m_vEdges, fill));
+        if (m_vFills.last().isEmpty() && NeedsTooManyFillLines(fill))
+            MarkLog::Instance()->ShowNode(
+                NoteType::Error, QString::fromUtf8("填充线数超过上限,未生成填充:") + m_strName
+                                     + QString::fromUtf8(" 线距 ") + QString::number(fill.m_dbDistance));
     }
+}
+
+// The hatcher refuses fills of more than a million lines; such a record is
+// worth a note, since the operator sees an object without its fill.
+bool IMarkToolBase::NeedsTooManyFillLines(const FillParam& fill) const
+{
+    const QRectF bounds = GetBoundRect(m_vEdges);
+    const double span = std::hypot(bounds.width(), bounds.height());
+    if (!(fill.m_dbDistance > 0) || !std::isfinite(fill.m_dbDistance) || !std::isfinite(span))
+        return false;
+    return span / fill.m_dbDistance > kMaxFillLines;
 }
 
 void IMarkToolBase::SetWork(bool work)
@@ -354,7 +372,7 @@ QColor IMarkToolBase::GetLayerColor(QRulerView* view, int layer) const
     view->GetLayerParams()->GetLayerData(LayerParamEx::IsLayerNumber(layer) ? layer : 0, data);
     auto inRange = [](int c) { return c >= 0 && c <= 255; };
     if (!inRange(data.ColorR) || !inRange(data.ColorG) || !inRange(data.ColorB))
-        return QColor(0, 0, 0, 0);
+        return QColor();
     return QColor(data.ColorR, data.ColorG, data.ColorB);
 }
 

@@ -168,6 +168,7 @@ protected:
     static QMatrix RotationMatrix(double degrees, double dx, double dy);
     // The point a tool marks with its camera correction applied.
     QPointF CorrectedPoint(const QPointF& point) const;
+    bool NeedsTooManyFillLines(const FillParam& fill) const;
 
     double m_dbPreAngle = 0;
     int m_nWriteVersion = 0;
