@@ -65,9 +65,12 @@ TEST_F(ToolFactoryTest, BuiltInClassesAreMatchedExactly)
         EXPECT_EQ(tool != nullptr, c.known) << c.className;
         if (tool) {
             EXPECT_EQ(tool->GetToolClassName(), c.className);
+            EXPECT_FALSE(tool->GetMarkToolImg().isNull()) << c.className;
+            EXPECT_EQ(tool->GetToolModuleName(), "Cordane");
         }
     }
     EXPECT_EQ(CreateToolInstanceClass("cordane", "MarkToolPoint"), nullptr);
+    EXPECT_FALSE(MarkShapeContainer().GetSelectImage().isNull());
     EXPECT_EQ(CreateToolInstance(nullptr, "MarkToolPoint"), nullptr);
 }
 
