@@ -1,10 +1,9 @@
 #include "BoxSpliceParam.h"
 
 #include "GeometryHelpers.h"
+#include "IniRecordFile.h"
 #include "ProfIniFile.h"
 #include "ProgramDir.h"
-
-#include <unistd.h>
 
 int BoxSpliceParam::m_EnableSplice = 0;
 double BoxSpliceParam::m_OffsetX = 0;
@@ -38,17 +37,12 @@ void BoxSpliceParam::Read()
 
 bool BoxSpliceParam::Save(int enable, double x, double y, double angle)
 {
-    bool written = false;
-    {
-        ProfIniFile ini(SplicePath());
+    return IniRecordFile::Save(SplicePath(), [&](ProfIniFile& ini) {
         ini.WriteInt(kGroup, "m_EnableSplice", enable);
         ini.WriteDouble(kGroup, "m_OffsetX", x);
         ini.WriteDouble(kGroup, "m_OffsetY", y);
         ini.WriteDouble(kGroup, "m_OffsetA", angle);
-        written = ini.Flush();
-    }
-    ::sync();
-    return written;
+    });
 }
 
 QPointF BoxSpliceParam::ChangeManualBox(QPointF point)

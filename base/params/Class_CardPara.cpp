@@ -2,13 +2,13 @@
 
 #include "IniKeyReader.h"
 #include "IniKeyWriter.h"
+#include "IniRecordFile.h"
 #include "ProgramDir.h"
 #include "TQMarkCardLib.h"
 
 #include <QDir>
 #include <algorithm>
 #include <mutex>
-#include <unistd.h>
 
 Class_CardPara* Class_CardPara::m_pInstance = nullptr;
 
@@ -116,35 +116,27 @@ void Class_CardPara::ReadParaData(int card)
 
 bool Class_CardPara::SaveParaData()
 {
-    bool written = false;
-    {
-        ProfIniFile ini(AxisFile());
+    const bool written = IniRecordFile::Save(AxisFile(), [this](ProfIniFile& ini) {
         IniKeyWriter writer(ini, kSystem);
         VisitSystemKeys(*this, writer);
         for (int i = 0; i < AxisParaCount; ++i)
             m_AxisPara[i].SaveParaData(AxisSection(i), ini);
         m_SearchHome.SaveParaData(ini);
-        written = ini.Flush();
-    }
-    // The card library reads the file it was just given; its answer changes
-    // nothing here (a closed card simply takes the values at its next open).
+    });
+    // The card library reads the file just written; its answer changes
+    // nothing here (a closed card takes the values at its next open).
     TQ_VOR_SetMotorPara();
-    ::sync();
     return written;
 }
 
 bool Class_CardPara::SaveParaData_NowPos()
 {
     QDir().mkpath(ProgramDir::filePath(QStringLiteral("/ini/MoveCardPara")));
-    bool written = false;
-    {
-        ProfIniFile ini(ProgramDir::filePath(QStringLiteral("/ini/MoveCardPara/CardAxisPara.ini")));
+    const QString path = ProgramDir::filePath(QStringLiteral("/ini/MoveCardPara/CardAxisPara.ini"));
+    return IniRecordFile::Save(path, [this](ProfIniFile& ini) {
         for (int i = 0; i < NowPosCount; ++i)
             ini.WriteDouble(kSystem, NowPosKey(i), m_ListNowPos[i]);
-        written = ini.Flush();
-    }
-    ::sync();
-    return written;
+    });
 }
 
 int Class_CardPara::UsedAxisCount() const

@@ -1,9 +1,8 @@
 #include "GlassParam.h"
 
+#include "IniRecordFile.h"
 #include "ProfIniFile.h"
 #include "ProgramDir.h"
-
-#include <unistd.h>
 
 GlassParam* GlassParam::m_pInstance = nullptr;
 
@@ -39,15 +38,10 @@ void GlassParam::ReadParam()
 
 bool GlassParam::SaveParam()
 {
-    bool written = false;
-    {
-        ProfIniFile ini(GlassPath());
+    return IniRecordFile::Save(GlassPath(), [this](ProfIniFile& ini) {
         ini.WriteInt(kGroup, "CheckSafeInRun", m_bCheckSafeInRun ? 1 : 0);
         ini.WriteInt(kGroup, "SafeTrigerType", m_SafeTrigerType);
         ini.WriteInt(kGroup, "ShowLaserAlarm", m_bShowLaserAlarm ? 1 : 0);
         ini.WriteInt(kGroup, "m_QpulseWidthType", m_QpulseWidthType);
-        written = ini.Flush();
-    }
-    ::sync();
-    return written;
+    });
 }

@@ -86,7 +86,7 @@ void IMarkCardBase::UpdateInput()
 {
     const uint32_t input = GetInputSub();
     {
-        QMutexLocker locker(&m_InputLock);
+        std::lock_guard<std::mutex> lock(m_InputLock);
         if (input != m_InputCache) {
             MarkLog::Instance()->ShowNode(NoteType::Other,
                 QString::asprintf("UpdateInput InputChanged:Last->%X,Input->%X", m_InputCache, input));
@@ -94,7 +94,7 @@ void IMarkCardBase::UpdateInput()
         }
     }
     const uint32_t output = GetOutputSub();
-    QMutexLocker locker(&m_OutputLock);
+    std::lock_guard<std::mutex> lock(m_OutputLock);
     m_OutputCache = output;
 }
 
@@ -177,13 +177,13 @@ MarkType IMarkCardBase::GetMarkType() const
 
 void IMarkCardBase::SetMarkStaus(MarkStatus status)
 {
-    QMutexLocker locker(&m_StatusLock);
+    std::lock_guard<std::mutex> lock(m_StatusLock);
     m_MarkStatus = status;
 }
 
 MarkStatus IMarkCardBase::GetMarkStatus() const
 {
-    QMutexLocker locker(&m_StatusLock);
+    std::lock_guard<std::mutex> lock(m_StatusLock);
     return m_MarkStatus;
 }
 
@@ -210,7 +210,7 @@ void IMarkCardBase::WaitTime(int ms)
 
 unsigned int IMarkCardBase::GetInput()
 {
-    QMutexLocker locker(&m_InputLock);
+    std::lock_guard<std::mutex> lock(m_InputLock);
     return m_InputCache;
 }
 
@@ -223,7 +223,7 @@ unsigned int IMarkCardBase::GetOutput()
 {
     uint32_t output;
     {
-        QMutexLocker locker(&m_OutputLock);
+        std::lock_guard<std::mutex> lock(m_OutputLock);
         output = m_OutputCache;
     }
     return OutputsInverted() ? ~output : output;

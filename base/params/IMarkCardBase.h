@@ -6,13 +6,13 @@
 #include "MarkCardTypes.h"
 #include "StandardCalibParam.h"
 
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QVector>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 class UpdataIOThread;
 
@@ -159,10 +159,10 @@ private:
     static LayerParamEx WithDefaultLayers(const LayerParamEx& layers);
 
     MarkStatus m_MarkStatus = MarkStatus_Stop;
-    mutable QMutex m_StatusLock;
+    mutable std::mutex m_StatusLock;
     std::unique_ptr<UpdataIOThread> m_pIOThread;
-    QMutex m_OutputLock;
-    QMutex m_InputLock;
+    std::mutex m_OutputLock;
+    std::mutex m_InputLock;
     uint32_t m_OutputCache = 0;
     uint32_t m_InputCache = 0;
     std::atomic<MarkType> m_MarkType{MarkType_Work};

@@ -1,9 +1,8 @@
 #include "IOCheckedSys.h"
 
+#include "IniRecordFile.h"
 #include "ProfIniFile.h"
 #include "ProgramDir.h"
-
-#include <unistd.h>
 
 IOCheckedSys* IOCheckedSys::m_pInstance = nullptr;
 
@@ -92,9 +91,7 @@ IOFuncList* IOCheckedSys::GetFunObject(const QString& name)
 
 bool IOCheckedSys::SaveFile()
 {
-    bool written = false;
-    {
-        ProfIniFile ini(IOUsedPath());
+    return IniRecordFile::Save(IOUsedPath(), [this](ProfIniFile& ini) {
         for (const IOFuncList& f : m_List) {
             WriteWord(ini, f.m_strName, "BINPUT", f.m_bInput ? 1 : 0);
             WriteWord(ini, f.m_strName, "INPUTMASK", f.m_InputMask);
@@ -105,8 +102,5 @@ bool IOCheckedSys::SaveFile()
             WriteWord(ini, f.m_strName, "BDELAY", f.m_bDelay ? 1 : 0);
             ini.Write(f.m_strName, "DELAYTIME", QString::number(f.m_DelayTime));
         }
-        written = ini.Flush();
-    }
-    ::sync();
-    return written;
+    });
 }

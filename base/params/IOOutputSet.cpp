@@ -2,10 +2,9 @@
 
 #include "IMarkCardBase.h"
 #include "IniKeyReader.h"
+#include "IniRecordFile.h"
 #include "IniKeyWriter.h"
 #include "ProgramDir.h"
-
-#include <unistd.h>
 
 IOOutputSet* IOOutputSet::m_pInstance = nullptr;
 
@@ -66,15 +65,10 @@ void IOOutputSet::Read()
 
 bool IOOutputSet::Save()
 {
-    bool written = false;
-    {
-        ProfIniFile ini(IOUsedPath());
+    return IniRecordFile::Save(IOUsedPath(), [this](ProfIniFile& ini) {
         IniKeyWriter writer(ini, kGroup);
         VisitKeys(*this, writer);
-        written = ini.Flush();
-    }
-    ::sync();
-    return written;
+    });
 }
 
 void IOOutputSet::SetLight(int red, int green, int yellow, int buzzer)

@@ -1,28 +1,31 @@
 #include "ManualResetEvent.h"
 
-#include <QDeadlineTimer>
+#include <chrono>
 
 void ManualResetEvent::Set()
 {
-    QMutexLocker locker(&m_mutex);
-    m_bSet = true;
-    m_condition.wakeAll();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bSet = true;
+    }
+    m_condition.notify_all();
 }
 
 void ManualResetEvent::Reset()
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_bSet = false;
 }
 
 bool ManualResetEvent::WaitOne(unsigned long ms)
 {
-    QMutexLocker locker(&m_mutex);
-    // Waits again after a spurious wake-up, never beyond the deadline.
-    const QDeadlineTimer deadline{qint64(ms)};
-    while (!m_bSet && !deadline.hasExpired()) {
-        if (!m_condition.wait(&m_mutex, deadline))
-            break;
-    }
+    // Beyond a year is forever; the cap keeps the deadline from overflowing.
+    const unsigned long yearMs = 365ul * 24 * 3600 * 1000;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    // Waits again after a spurious wake-up, never beyond the time given.
+    if (ms >= yearMs)
+        m_condition.wait(lock, [this] { return m_bSet; });
+    else
+        m_condition.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_bSet; });
     return m_bSet;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QMutex>
-#include <QWaitCondition>
+#include <condition_variable>
+#include <mutex>
 
 // An event that stays set until it is reset. Every operation takes the
 // event's mutex, so a Reset never races a Set or a waiter's test.
@@ -21,6 +21,6 @@ public:
 
 private:
     bool m_bSet;
-    QMutex m_mutex;
-    QWaitCondition m_condition;
+    std::mutex m_mutex;
+    std::condition_variable m_condition;
 };

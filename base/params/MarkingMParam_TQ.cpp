@@ -1,9 +1,8 @@
 #include "MarkingMParam_TQ.h"
 
+#include "IniRecordFile.h"
 #include "ProfIniFile.h"
 #include "ProgramDir.h"
-
-#include <unistd.h>
 
 MarkingMParam_TQ* MarkingMParam_TQ::m_pInstance = nullptr;
 
@@ -73,15 +72,10 @@ bool MarkingMParam_TQ::SaveParaData()
     else if (m_MarkCardType == MarkCard_YLM)
         m_YLRLaserType = YLRLaserType(1);
 
-    bool written = false;
-    {
-        ProfIniFile ini(CfgPath());
+    return IniRecordFile::Save(CfgPath(), [this](ProfIniFile& ini) {
         ini.WriteInt(kGroup, "LASER_TYPE", ToLaserCode(m_MarkCardType));
         ini.WriteInt(kGroup, "LASER_IPG100W_TYPE", m_IPG100WType);
         ini.WriteInt(kGroup, "AutoSetCardType", m_AutoSetCardType);
         ini.WriteInt(kGroup, "YLR_LASER_TYPE", m_YLRLaserType);
-        written = ini.Flush();
-    }
-    ::sync();
-    return written;
+    });
 }

@@ -24,14 +24,14 @@ RunDataGather::RunDataGather()
 template <class T>
 T RunDataGather::Get(const T& field) const
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return field;
 }
 
 template <class T>
 void RunDataGather::Set(T& field, T value)
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     field = std::move(value);
 }
 

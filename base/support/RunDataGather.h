@@ -3,9 +3,9 @@
 #include "LayerData.h"
 
 #include <QDateTime>
-#include <QMutex>
 #include <QString>
 #include <QVector>
+#include <mutex>
 
 enum RunStatus : int {
     RunStatus_Idle = 0,
@@ -71,7 +71,7 @@ private:
     RunStatus m_RunStatus = RunStatus_Idle;
     QString m_strErrInfo;
     long long m_llRunTime = 0;
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QVector<int> m_LayerNums;
     bool m_bLaserAlarm = false;
 };

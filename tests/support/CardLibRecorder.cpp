@@ -2,12 +2,12 @@
 
 #include "TQMarkCardLib.h"
 
-#include <QMutex>
+#include <mutex>
 
 namespace {
 struct Record
 {
-    QMutex mutex;
+    std::mutex mutex;
     int motorParaCalls = 0;
     int motorParaResult = 0;
     std::function<void()> motorParaHook;
@@ -24,7 +24,7 @@ Record& TheRecord()
 void CardLibRecorder::Reset()
 {
     Record& r = TheRecord();
-    QMutexLocker locker(&r.mutex);
+    std::lock_guard<std::mutex> lock(r.mutex);
     r.motorParaCalls = 0;
     r.motorParaResult = 0;
     r.motorParaHook = nullptr;
@@ -34,28 +34,28 @@ void CardLibRecorder::Reset()
 int CardLibRecorder::MotorParaCalls()
 {
     Record& r = TheRecord();
-    QMutexLocker locker(&r.mutex);
+    std::lock_guard<std::mutex> lock(r.mutex);
     return r.motorParaCalls;
 }
 
 void CardLibRecorder::SetMotorParaResult(int result)
 {
     Record& r = TheRecord();
-    QMutexLocker locker(&r.mutex);
+    std::lock_guard<std::mutex> lock(r.mutex);
     r.motorParaResult = result;
 }
 
 void CardLibRecorder::OnMotorPara(std::function<void()> hook)
 {
     Record& r = TheRecord();
-    QMutexLocker locker(&r.mutex);
+    std::lock_guard<std::mutex> lock(r.mutex);
     r.motorParaHook = std::move(hook);
 }
 
 QVector<int> CardLibRecorder::LaserOffOnIntervals()
 {
     Record& r = TheRecord();
-    QMutexLocker locker(&r.mutex);
+    std::lock_guard<std::mutex> lock(r.mutex);
     return r.intervals;
 }
 
@@ -65,7 +65,7 @@ extern "C" int TQ_VOR_SetMotorPara(void)
     std::function<void()> hook;
     int result = 0;
     {
-        QMutexLocker locker(&r.mutex);
+        std::lock_guard<std::mutex> lock(r.mutex);
         ++r.motorParaCalls;
         hook = r.motorParaHook;
         result = r.motorParaResult;
@@ -78,7 +78,7 @@ extern "C" int TQ_VOR_SetMotorPara(void)
 extern "C" int TQ_SetLaserOffOnMinInteval(int interval)
 {
     Record& r = TheRecord();
-    QMutexLocker locker(&r.mutex);
+    std::lock_guard<std::mutex> lock(r.mutex);
     r.intervals.append(interval);
     return 0;
 }

@@ -16,7 +16,7 @@ FakeMarkCard::~FakeMarkCard()
 
 void FakeMarkCard::Record(const QString& call)
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_calls.append(call);
 }
 
@@ -28,37 +28,37 @@ void FakeMarkCard::Queued(const QString& call)
 
 QStringList FakeMarkCard::Calls() const
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_calls;
 }
 
 void FakeMarkCard::ClearCalls()
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_calls.clear();
 }
 
 QVector<LayerParamEx> FakeMarkCard::DownloadedTables() const
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_tables;
 }
 
 QVector<QVector<LayerData>> FakeMarkCard::DownloadedLists() const
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_lists;
 }
 
 QVector<LayerParamEx> FakeMarkCard::MarkPointTables() const
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_markPointTables;
 }
 
 int FakeMarkCard::ReaderThreads() const
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_readers.size();
 }
 
@@ -155,7 +155,7 @@ void FakeMarkCard::SetOutputSub(unsigned int mask, unsigned int value)
 unsigned int FakeMarkCard::GetInputSub()
 {
     {
-        QMutexLocker locker(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         QThread* reader = QThread::currentThread();
         if (!m_readers.contains(reader))
             m_readers.append(reader);
@@ -178,7 +178,7 @@ void FakeMarkCard::AddJumpPointSub(const LayerParamEx&, int layer, DOT3 point)
 void FakeMarkCard::AddMarkPointSub(const LayerParamEx& layers, int layer, DOT3 point, double ms)
 {
     {
-        QMutexLocker locker(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_markPointTables.append(layers);
     }
     Queued(QStringLiteral("AddMarkPointSub(%1,%2,%3,%4)")
@@ -208,7 +208,7 @@ bool FakeMarkCard::OpenCardSub()
 
 void FakeMarkCard::CloseCardSub()
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_readerGoneAtClose.store(m_lastReader.isNull() || m_lastReader->isFinished());
     m_calls.append(QStringLiteral("CloseCardSub"));
 }
@@ -221,7 +221,7 @@ void FakeMarkCard::MoveMirrorPosSub(double x, double y, double speed, int mode)
 void FakeMarkCard::DownLayerParaSub(QVector<LayerData>& layers)
 {
     {
-        QMutexLocker locker(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_lists.append(layers);
     }
     Record(QStringLiteral("DownLayerParaSub(list of %1)").arg(layers.size()));
@@ -230,7 +230,7 @@ void FakeMarkCard::DownLayerParaSub(QVector<LayerData>& layers)
 void FakeMarkCard::DownLayerParaSub(LayerParamEx* layers, int n)
 {
     {
-        QMutexLocker locker(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_tables.append(*layers);
     }
     Record(QStringLiteral("DownLayerParaSub(table,%1)").arg(n));

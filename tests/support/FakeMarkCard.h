@@ -2,9 +2,9 @@
 
 #include "IMarkCardBase.h"
 
-#include <QMutex>
 #include <QPointer>
 #include <QStringList>
+#include <mutex>
 #include <QThread>
 #include <QVector>
 #include <atomic>
@@ -97,7 +97,7 @@ private:
     // Something was queued into the open list.
     void Queued(const QString& call);
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QStringList m_calls;
     QVector<LayerParamEx> m_tables;
     QVector<QVector<LayerData>> m_lists;

@@ -13,7 +13,7 @@ FakeModbusLaser::~FakeModbusLaser()
 
 QStringList FakeModbusLaser::Calls() const
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_calls;
 }
 
@@ -25,14 +25,14 @@ void FakeModbusLaser::AutoCalcPWM(double& frequency, double& duty)
 
 void FakeModbusLaser::SetQCWParam(int wave, double peak, double pulseWidth)
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_calls << QStringLiteral("SetQCWParam(%1,%2,%3)").arg(wave).arg(peak).arg(pulseWidth);
 }
 
 void FakeModbusLaser::SetQCWParam(int mode, int wave, double peak, double pulseWidth, double pwmPeak,
                                   double pwmFrequency, double pwmDuty, double gasDelay, double eyeDelay)
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_calls << QStringLiteral("SetQCWParam(%1,%2,%3,%4,%5,%6,%7,%8,%9)")
                    .arg(mode).arg(wave).arg(peak).arg(pulseWidth).arg(pwmPeak)
                    .arg(pwmFrequency).arg(pwmDuty).arg(gasDelay).arg(eyeDelay);

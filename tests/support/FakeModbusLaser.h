@@ -2,8 +2,8 @@
 
 #include "IModbusLaser.h"
 
-#include <QMutex>
 #include <QStringList>
+#include <mutex>
 
 // A Modbus laser in memory: scripted answers, every write recorded as a line
 // of text. Installs itself as IModbusLaser::m_hInstance for its lifetime.
@@ -33,6 +33,6 @@ public:
                      double pwmFrequency, double pwmDuty, double gasDelay, double eyeDelay) override;
 
 private:
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QStringList m_calls;
 };

@@ -2,7 +2,9 @@
 #include "IOOutputSet.h"
 #include "IniText.h"
 #include "ProgramDirFixture.h"
+#include "SystemParam.h"
 
+#include <QDir>
 #include <QSettings>
 
 namespace {
@@ -182,4 +184,21 @@ TEST_F(IOConfigTest, FunctionTableSavesEveryFunctionAndReadsItBack)
     EXPECT_EQ(back[11].m_OutputValue, 2u);
     EXPECT_FALSE(back[12].m_bOutput);
     EXPECT_EQ(back[12].m_DelayTime, 0) << "saved delays of unconfigured functions are 0";
+}
+
+TEST_F(IOConfigTest, SavingWhereNoFileCanBeFailsAndIsNotedAndMemoryStays)
+{
+    ASSERT_TRUE(WriteFile("ini/uisetting.ini", "[LOG]\nErrorLog=1\n"));
+    SystemParam::Init();
+    IOOutputSet* out = IOOutputSet::Instance();
+    out->Read();
+    out->SetReadyOut(12);
+    // A file where the folder should be: nothing can create the folder.
+    ASSERT_TRUE(QDir(dir.filePath("ini")).removeRecursively());
+    ASSERT_TRUE(WriteFile("ini", "in the way"));
+    EXPECT_FALSE(out->Save());
+    EXPECT_FALSE(IOCheckedSys::Instance()->SaveFile());
+    EXPECT_EQ(out->GetReadyOut(), 12);
+    const QString errors = QString::fromUtf8(ReadFile(QString::fromUtf8("日志文件/SoftError.log")));
+    EXPECT_EQ(errors.count("IOUsed.ini cannot be written"), 2) << errors.toStdString();
 }

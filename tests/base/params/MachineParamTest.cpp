@@ -40,10 +40,14 @@ TEST_F(MachineParamTest, LaserCodeOfTheCardSettingsMapsToTheLaserType)
         {0, 0, MarkCard_YAG}, {1, 0, MarkCard_YLR}, {1, 1, MarkCard_YLM}, {2, 0, MarkCard_FIBER},
         {3, 1, MarkCard_SPI}, {4, 0, MarkCard_EP},  {5, 0, MarkCard_Other}, {-3, 0, MarkCard_Other},
     };
+    int rewrites = 0;
     for (const LaserCodeCase& c : cases) {
         SCOPED_TRACE(c.laserType * 10 + c.ylrType);
-        ASSERT_TRUE(WriteFile("ini/REDuroRiza.cfg", QStringLiteral("[LASER]\nLASER_TYPE=%1\nYLR_LASER_TYPE=%2\n")
-                                                         .arg(c.laserType).arg(c.ylrType).toUtf8()));
+        // Each rewrite changes the size: the settings backend keeps a parsed
+        // file while its size and time stay the same.
+        const QString text = QStringLiteral("[LASER]\nLASER_TYPE=%1\nYLR_LASER_TYPE=%2\n%3")
+                                 .arg(c.laserType).arg(c.ylrType).arg(QString(++rewrites, '\n'));
+        ASSERT_TRUE(WriteFile("ini/REDuroRiza.cfg", text.toUtf8()));
         MarkingMParam_TQ::Instance()->InitParaData();
         EXPECT_EQ(MarkingMParam_TQ::Instance()->GetMarkCardType(), c.expected);
     }

@@ -166,7 +166,7 @@ TEST_F(MarkCardBaseTest, OutputsAreInvertedExactlyOnceOnEveryPath)
     ASSERT_TRUE(card.OpenCard());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.invert);
-        Outputs(c.invert ? "INVERT=1\n" : "INVERT=0\n");
+        Outputs(c.invert ? "INVERT=1\n" : "");
         card.SetOutputWord(0);
         card.ClearCalls();
         card.SetOutput(0x1);
