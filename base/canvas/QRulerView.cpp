@@ -316,6 +316,10 @@ QString QRulerView::DocFilePath(const QString& name)
 
 bool QRulerView::SaveDoc()
 {
+    // A text object saves its document from the marking thread each time its
+    // text advances; holding the paint lock keeps a paint or a nudge from
+    // running over the document while it is written.
+    QMutexLocker paintLock(&m_mutexPaint);
     bool written = false;
     if (m_strFileName.isEmpty()) {
         written = SaveDocAs();

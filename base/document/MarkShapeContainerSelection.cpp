@@ -120,6 +120,9 @@ bool MarkShapeContainer::IsPtInMarkShape(const QPointF& point, MarkTool* record,
     const bool flatY = r.height() == 0;
     if (!flatX && !flatY)
         return Holds(r, point);
+    // The pixel tolerance needs a view to measure pixels in.
+    if (!view)
+        return false;
     const QPointF p = view->MirrorPos2WindPos(point);
     if (flatX && flatY) {
         const QPointF at = view->MirrorPos2WindPos(r.topLeft());
@@ -160,7 +163,8 @@ bool MarkShapeContainer::selectMarkToolNearPoint(const QPointF& point, QRulerVie
     IMarkToolBase* tool = m_vMarkTools[hit]->GetTool();
     bool select = !tool->IsSelected();
     // A Ctrl-click cannot clear the only selected tool.
-    if (mode == 1 || (view->GetSelectedToolCnt() == 1 && tool->IsSelected()))
+    const int selectedCount = view ? view->GetSelectedToolCnt() : GetSelectedToolCnt();
+    if (mode == 1 || (selectedCount == 1 && tool->IsSelected()))
         select = true;
     tool->SetSelected(select);
     if (hit == firstSelected)
