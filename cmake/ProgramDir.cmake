@@ -35,8 +35,13 @@ function(orbisk_program_library target)
 endfunction()
 
 # A tool plug-in: output into MarkTools/, finding the program's libraries one level up.
+# The loader names a module after its file ("libLetterine.so" is the module
+# Letterine that documents store), so the file is exactly lib<target>.so with
+# no version suffix.
 function(orbisk_tool_plugin target)
     set_target_properties(${target} PROPERTIES
+        PREFIX "lib"
+        SUFFIX ".so"
         LIBRARY_OUTPUT_DIRECTORY ${ORBISK_PLUGIN_DIR}
         BUILD_RPATH "$ORIGIN/.."
         INSTALL_RPATH "$ORIGIN/..")

@@ -1,0 +1,394 @@
+#include "QRulerView.h"
+
+#include "MarkShapeContainer.h"
+#include "ProgramDir.h"
+#include "SystemParam.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
+#include <QTextStream>
+#include <QThread>
+#include <QWheelEvent>
+#include <cmath>
+#include <unistd.h>
+
+namespace {
+const double kResetScale = 6.0;
+const double kResetTickSpacing = 6.0;
+const double kResetLabelStep = 10.0;
+const double kMaxTickSpacing = 10.0;
+const double kMinTickSpacing = 4.0;
+const QString kObjectsBegin = QStringLiteral("MarkShapeBeg");
+const QString kObjectsEnd = QStringLiteral("MarkShapeEnd");
+const QString kLayersBegin = QStringLiteral("LayerParamExBeg");
+const QString kLayersEnd = QStringLiteral("LayerParamExEnd");
+
+// The text between the first begin marker (and the line break behind it) and
+// the first end marker; false when either is missing or they are misplaced.
+bool Section(const QString& text, const QString& begin, const QString& end, QString& section)
+{
+    const int b = text.indexOf(begin);
+    const int e = text.indexOf(end);
+    if (b < 0 || b >= e)
+        return false;
+    const int from = b + begin.size() + 1;
+    section = from < e ? text.mid(from, e - from) : QString();
+    return true;
+}
+
+SystemParam* Settings()
+{
+    return SystemParam::Instance();
+}
+}
+
+QRulerView::QRulerView(QWidget* parent)
+    : QWidget(parent),
+      m_pMarkTools(new MarkShapeContainer)
+{
+    m_pMarkTools->SetOwerView(this);
+    ResetView();
+    setMouseTracking(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    connect(this, qOverload<>(&QRulerView::UpdateClientRect), this,
+            qOverload<>(&QRulerView::OnUpdateClientRect));
+    connect(this, qOverload<const QRegion&>(&QRulerView::UpdateClientRect), this,
+            qOverload<const QRegion&>(&QRulerView::OnUpdateClientRect));
+}
+
+QRulerView::~QRulerView()
+{
+    delete m_pMarkTools;
+}
+
+void QRulerView::ResetView()
+{
+    m_dbScale = kResetScale;
+    m_dbTickSpacing = kResetTickSpacing;
+    m_dbLabelStep = kResetLabelStep;
+    m_nLabelStepState = 0;
+    m_nZoomCount = 0;
+    SystemParam* settings = Settings();
+    m_bInvertX = settings && settings->InvertX();
+    m_bInvertY = settings && settings->InvertY();
+    if (settings)
+        m_rectField = settings->GetCanvasRect();
+    const QPointF centre = m_rectField.center();
+    m_dbPanX = -SignX() * m_dbScale * centre.x();
+    m_dbPanY = -SignY() * m_dbScale * centre.y();
+}
+
+QPointF QRulerView::Reference() const
+{
+    return QPointF((width() - m_dbRulerWidth) / 2 + m_dbPanX,
+                   (height() - m_dbRulerHeight) / 2 + m_dbPanY);
+}
+
+void QRulerView::Enlarge(bool zoomIn)
+{
+    Enlarge(zoomIn, QPointF(width() / 2.0 + m_dbPanX, height() / 2.0 + m_dbPanY));
+}
+
+void QRulerView::Enlarge(bool zoomIn, QPointF p)
+{
+    const double s = m_dbZoomDivisor;
+    const double dx = p.x() - (width() / 2.0 + m_dbPanX);
+    const double dy = p.y() - (height() / 2.0 + m_dbPanY);
+    if (zoomIn) {
+        if (m_nZoomCount >= m_nZoomInLimit)
+            return;
+        m_dbScale += m_dbScale / (s - 1);
+        m_dbTickSpacing += m_dbTickSpacing / (s - 1);
+        if (m_dbTickSpacing > kMaxTickSpacing)
+            LabelStepDown();
+        m_dbPanX -= dx / (s - 1);
+        m_dbPanY -= dy / (s - 1);
+        ++m_nZoomCount;
+        return;
+    }
+    if (m_nZoomCount <= m_nZoomOutLimit)
+        return;
+    m_dbPanX += dx / s;
+    m_dbPanY += dy / s;
+    m_dbTickSpacing -= m_dbTickSpacing / s;
+    m_dbScale -= m_dbScale / s;
+    if (m_dbTickSpacing < kMinTickSpacing)
+        LabelStepUp();
+    --m_nZoomCount;
+}
+
+// Labels follow 10, 5, 2, 1, 0.5 ... so ticks stay 4 to 10 pixels apart.
+void QRulerView::LabelStepDown()
+{
+    static const double factors[3] = {0.5, 1 / 2.5, 0.5};
+    const double f = factors[m_nLabelStepState];
+    m_dbLabelStep *= f;
+    m_dbTickSpacing *= f;
+    m_nLabelStepState = (m_nLabelStepState + 1) % 3;
+}
+
+void QRulerView::LabelStepUp()
+{
+    static const double factors[3] = {2, 2, 2.5};
+    static const int next[3] = {2, 0, 1};
+    const double f = factors[m_nLabelStepState];
+    m_dbLabelStep *= f;
+    m_dbTickSpacing *= f;
+    m_nLabelStepState = next[m_nLabelStepState];
+}
+
+void QRulerView::EnlargeRectangle(QRectF r)
+{
+    if (!(r.width() > 0) || !(r.height() > 0))
+        return;
+    const int w = width();
+    const int h = height();
+    const QPointF pivot(std::trunc(w / 2 + m_dbRulerWidth / 2), std::trunc(h / 2 + m_dbRulerHeight / 2));
+    const double availW = std::trunc(w - m_dbRulerWidth);
+    const double availH = std::trunc(h - m_dbRulerHeight);
+    auto size = [&] { return MirrorSizeToDevice(r.size()); };
+    while ((size().width() >= availW || size().height() > availH) && m_nZoomCount > m_nZoomOutLimit)
+        Enlarge(false, pivot);
+    while (size().width() < availW && size().height() < availH && m_nZoomCount < m_nZoomInLimit)
+        Enlarge(true, pivot);
+    Enlarge(false, pivot);
+    const QPointF q = MirrorPos2WindPos(r.center());
+    m_dbPanX += pivot.x() - q.x();
+    m_dbPanY += pivot.y() - q.y();
+}
+
+void QRulerView::ScaleSelectObjRegion()
+{
+    if (GetSelectedToolCnt() == 0)
+        return;
+    QRectF box;
+    double angle = 0;
+    GetSelectMarkToolPro(box, angle);
+    if (box.width() > 0 && box.height() > 0) {
+        EnlargeRectangle(box);
+        UpdateRect();
+        return;
+    }
+    const QPointF q = MirrorPos2WindPos(box.topLeft());
+    m_dbPanX += (m_dbRulerWidth / 2 + (width() - 1) / 2) - q.x();
+    m_dbPanY += (m_dbRulerWidth / 2 + (height() - 1) / 2) - q.y();
+    UpdateRect();
+}
+
+QPointF QRulerView::WindPos2MirrorPos(const QPointF& point) const
+{
+    const QPointF c = Reference();
+    return QPointF((point.x() - c.x()) * SignX() / m_dbScale, (point.y() - c.y()) * SignY() / m_dbScale);
+}
+
+QPointF QRulerView::MirrorPos2WindPos(const QPointF& point) const
+{
+    const QPointF c = Reference();
+    return QPointF(c.x() + SignX() * m_dbScale * point.x(), c.y() + SignY() * m_dbScale * point.y());
+}
+
+QSizeF QRulerView::MirrorSizeToDevice(const QSizeF& size) const
+{
+    return QSizeF(std::trunc(m_dbScale * size.width()), std::trunc(m_dbScale * size.height()));
+}
+
+QRectF QRulerView::MirrorRect2WindRect(const QRectF& rect) const
+{
+    const QPointF a = MirrorPos2WindPos(rect.topLeft());
+    const QPointF b = MirrorPos2WindPos(QPointF(rect.x() + rect.width(), rect.y() + rect.height()));
+    return QRectF(a, b).normalized();
+}
+
+QRectF QRulerView::WindRect2MirrorRect(const QRectF& rect) const
+{
+    const QPointF a = WindPos2MirrorPos(rect.topLeft());
+    const QPointF b = WindPos2MirrorPos(QPointF(rect.x() + rect.width(), rect.y() + rect.height()));
+    return QRectF(a.x(), a.y(), b.x() - a.x(), b.y() - a.y());
+}
+
+bool QRulerView::EqulaPt(const QPointF& a, const QPointF& b)
+{
+    return std::trunc((a.x() - b.x()) * 1000) == 0 && std::trunc((a.y() - b.y()) * 1000) == 0;
+}
+
+int QRulerView::DecimalPlaces(double value)
+{
+    const QString text = QString::number(value, 'f', 6);
+    int places = 6;
+    while (places > 0 && text.at(text.size() - 7 + places) == '0')
+        --places;
+    return places;
+}
+
+void QRulerView::UpdateRect()
+{
+    if (QThread::currentThread() == qApp->thread()) {
+        update(0, 0, width(), height());
+        return;
+    }
+    emit UpdateClientRect();
+}
+
+void QRulerView::UpdateRect(const QRegion& region)
+{
+    if (QThread::currentThread() == qApp->thread()) {
+        update(region);
+        return;
+    }
+    emit UpdateClientRect(region);
+}
+
+void QRulerView::OnUpdateClientRect()
+{
+    update(0, 0, width(), height());
+}
+
+void QRulerView::OnUpdateClientRect(const QRegion& region)
+{
+    update(region);
+}
+
+void QRulerView::SetFileName(const QString& name)
+{
+    m_strFileName = name;
+    setWindowTitle(name);
+}
+
+int QRulerView::GetSelectedToolCnt() const
+{
+    return m_pMarkTools->GetSelectedToolCnt();
+}
+
+void QRulerView::GetSelectMarkToolPro(QRectF& box, double& angle) const
+{
+    m_pMarkTools->GetSelectObjPos(box, angle);
+}
+
+bool QRulerView::GetSelectObjPos(double& x, double& y, double& width, double& height,
+                                 double& angle) const
+{
+    if (GetSelectedToolCnt() == 0)
+        return false;
+    QRectF box;
+    m_pMarkTools->GetSelectObjPos(box, angle);
+    width = box.width();
+    height = box.height();
+    // The base point is in window terms: on an inverted axis the window's
+    // left (top) is the larger coordinate.
+    const int column = m_nBasePoint % 3;
+    const int row = m_nBasePoint / 3;
+    const double low[2] = {box.left(), box.top()};
+    const double high[2] = {box.right(), box.bottom()};
+    auto pick = [&](int place, int axis, bool inverted) {
+        if (place == 1)
+            return (low[axis] + high[axis]) / 2;
+        const bool first = (place == 0) != inverted;
+        return first ? low[axis] : high[axis];
+    };
+    x = pick(column, 0, m_bInvertX);
+    y = pick(row, 1, m_bInvertY);
+    return true;
+}
+
+void QRulerView::AddMarkTool(MarkTool* record)
+{
+    const QRect before = m_pMarkTools->GetSelectToolDrawRect(this);
+    record->GetTool()->SetLayerNumber(m_nCurrentLayer);
+    m_pMarkTools->AddMarkTool(record);
+    const QRect after = m_pMarkTools->GetSelectToolDrawRect(this);
+    UpdateRect(QRegion(before).united(after));
+}
+
+bool QRulerView::IsPlainFileName(const QString& name)
+{
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/')
+        && !name.contains('\\') && !name.contains(QChar(0));
+}
+
+QString QRulerView::DocFilePath(const QString& name)
+{
+    return ProgramDir::filePath("MarkFile/" + name + ".mkf");
+}
+
+bool QRulerView::SaveDoc()
+{
+    // A text object saves its document from the marking thread each time its
+    // text advances; holding the paint lock keeps a paint or a nudge from
+    // running over the document while it is written.
+    QMutexLocker paintLock(&m_mutexPaint);
+    bool written = false;
+    if (m_strFileName.isEmpty()) {
+        written = SaveDocAs();
+    } else if (IsPlainFileName(m_strFileName)) {
+        QSaveFile file(DocFilePath(m_strFileName));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+            QTextStream stream(&file);
+            stream.setCodec("UTF-8");
+            m_pMarkTools->Save(stream);
+            m_LayerParams.Save(stream);
+            stream.flush();
+            written = stream.status() == QTextStream::Ok && file.commit();
+        }
+    }
+    ::sync();
+    return written;
+}
+
+bool QRulerView::SaveDocAs()
+{
+    return false;
+}
+
+bool QRulerView::ReadDoc()
+{
+    if (!IsPlainFileName(m_strFileName))
+        return false;
+    QFile file(DocFilePath(m_strFileName));
+    if (!file.exists())
+        return false;
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    const int nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul);
+    LoadText(QString::fromUtf8(bytes));
+    return true;
+}
+
+bool QRulerView::ReadDoc(QString text, QString name)
+{
+    if (!IsPlainFileName(name))
+        return false;
+    SetFileName(name);
+    if (text.isEmpty())
+        return true;
+    LoadText(text);
+    return true;
+}
+
+void QRulerView::LoadText(const QString& text)
+{
+    QString section;
+    if (Section(text, kObjectsBegin, kObjectsEnd, section)) {
+        m_pMarkTools->Read(section, 0.0, 0.0);
+        UpdateRect();
+    }
+    if (Section(text, kLayersBegin, kLayersEnd, section))
+        m_LayerParams.Read(section);
+}
+
+void QRulerView::wheelEvent(QWheelEvent* event)
+{
+    const QPointF at(std::round(event->position().x()), std::round(event->position().y()));
+    const bool zoomIn = event->angleDelta().y() > 0;
+    const int before = m_nZoomCount;
+    Enlarge(zoomIn, at);
+    if (m_nZoomCount != before)
+        UpdateRect();
+    event->accept();
+}

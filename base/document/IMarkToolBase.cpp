@@ -1,0 +1,428 @@
+#include "IMarkToolBase.h"
+
+#include "FillMarkTool.h"
+#include "LayerData.h"
+#include "LayerParamEx.h"
+#include "MarkLog.h"
+#include "QRulerView.h"
+
+#include <QMouseEvent>
+#include <QTextStream>
+#include <cmath>
+
+namespace {
+const int kDefaultFillCount = 3;
+// The shape tools turn degrees into radians with this value of pi.
+const double kPi8 = 3.1415926;
+const double kMaxFillLines = 1000000;
+
+void WriteFill(QTextStream& stream, const FillParam& fill)
+{
+    stream << (fill.m_bEnable ? 1 : 0) << '\n'
+           << fill.m_dbDistance << '\n'
+           << fill.m_dbAngle << '\n'
+           << fill.m_nLayer << '\n'
+           << fill.m_dbOffset << '\n'
+           << fill.m_nEdgeCnt << '\n'
+           << fill.m_nFillType << '\n';
+}
+
+PolylineSet MapPolylines(const PolylineSet& in, const double* m)
+{
+    PolylineSet out;
+    out.reserve(in.size());
+    for (const Polyline& line : in) {
+        Polyline mapped;
+        mapped.reserve(line.size());
+        for (const QPointF& p : line)
+            mapped.append(QPointF(m[0] * p.x() + m[1] * p.y() + m[2],
+                                  m[3] * p.x() + m[4] * p.y() + m[5]));
+        out.append(mapped);
+    }
+    return out;
+}
+}
+
+IMarkToolBase::IMarkToolBase()
+    : m_vFillParam(kDefaultFillCount)
+{
+}
+
+IMarkToolBase::IMarkToolBase(const IMarkToolBase& other)
+    : m_vFillParam(other.m_vFillParam),
+      m_dbAngle(other.m_dbAngle),
+      m_nLayer(other.m_nLayer),
+      m_bSelected(other.m_bSelected),
+      m_strName(other.m_strName),
+      m_imgTool(other.m_imgTool)
+{
+}
+
+IMarkToolBase::~IMarkToolBase() = default;
+
+bool IMarkToolBase::CanWobb() { return m_bCanWobb; }
+void IMarkToolBase::SetParam(int) {}
+void IMarkToolBase::SetParam(MotionType, AxisMove*, int, double, double) {}
+void IMarkToolBase::SetParam(const QVector<QPointF>&) {}
+void IMarkToolBase::SetParam(bool*, double*) {}
+bool IMarkToolBase::HasMarkData() { return false; }
+bool IMarkToolBase::UnCombine(QVector<MarkTool*>&) { return false; }
+bool IMarkToolBase::Split(QVector<MarkTool*>&) { return false; }
+bool IMarkToolBase::CanSplit() { return false; }
+bool IMarkToolBase::IsPolygon() { return false; }
+bool IMarkToolBase::IsPoint() { return false; }
+// Path patterns arrive with the pattern tools.
+bool IMarkToolBase::Dissimilation(IMarkToolBase**, const DissimilationParam&) { return false; }
+bool IMarkToolBase::CanDissimilation() { return false; }
+bool IMarkToolBase::SupportEditLine() { return false; }
+int IMarkToolBase::GetCursorIndex() { return -1; }
+bool IMarkToolBase::CanFill() { return false; }
+bool IMarkToolBase::SetSub(const IMarkToolBase*, MarkShapeContainer*, bool) { return false; }
+bool IMarkToolBase::SetSub(const QPointF&, bool, int, MarkShapeContainer*) { return false; }
+void IMarkToolBase::DrawSub(QPainter&, QRulerView*) {}
+QString IMarkToolBase::GetRunText() { return QString(); }
+bool IMarkToolBase::HasRunText() { return false; }
+
+MarkToolResult IMarkToolBase::Mark(IMarkCardBase*, LayerParamEx*, const QVector<MarkTool*>&, int)
+{
+    return MarkToolResult();
+}
+
+QPointF IMarkToolBase::GetFirstPoint()
+{
+    if (m_vMarkEdges.isEmpty() || m_vMarkEdges.first().isEmpty())
+        return QPointF(0, 0);
+    return m_vMarkEdges.first().first();
+}
+
+QRectF IMarkToolBase::BoundRectSub()
+{
+    return GetBoundRect(m_vEdges);
+}
+
+void IMarkToolBase::GetMarkEdgesSub(PolylineSet& edges, QVector<int>& layers)
+{
+    edges = m_vEdges;
+    if (m_vEdgeLayers.size() == m_vEdges.size()) {
+        layers = m_vEdgeLayers;
+        return;
+    }
+    for (int i = 0; i < m_vEdges.size(); ++i)
+        layers.append(m_nLayer);
+}
+
+void IMarkToolBase::FillMarkTool()
+{
+    m_vFills.clear();
+    for (const FillParam& fill : m_vFillParam) {
+        if (!fill.m_bEnable) {
+            m_vFills.append(PolylineSet());
+            continue;
+        }
+        m_vFills.append(::FillMarkTool::FillEdges(m_vEdges, fill));
+        if (m_vFills.last().isEmpty() && NeedsTooManyFillLines(fill))
+            MarkLog::Instance()->ShowNode(
+                NoteType::Error, QString::fromUtf8("填充线数超过上限,未生成填充:") + m_strName
+                                     + QString::fromUtf8(" 线距 ") + QString::number(fill.m_dbDistance));
+    }
+}
+
+// The hatcher refuses fills of more than a million lines; such a record is
+// worth a note, since the operator sees an object without its fill.
+bool IMarkToolBase::NeedsTooManyFillLines(const FillParam& fill) const
+{
+    const QRectF bounds = GetBoundRect(m_vEdges);
+    const double span = std::hypot(bounds.width(), bounds.height());
+    if (!(fill.m_dbDistance > 0) || !std::isfinite(fill.m_dbDistance) || !std::isfinite(span))
+        return false;
+    return span / fill.m_dbDistance > kMaxFillLines;
+}
+
+void IMarkToolBase::SetWork(bool work)
+{
+    m_bWork = work;
+}
+
+void IMarkToolBase::SetLayerNumber(int layer)
+{
+    m_nLayer = layer;
+}
+
+bool IMarkToolBase::Set(const QPointF& point, bool place, int index, MarkShapeContainer* doc)
+{
+    m_pMarkShapeContainer = doc;
+    return SetSub(point, place, index, doc);
+}
+
+bool IMarkToolBase::Set(const IMarkToolBase* source, MarkShapeContainer* doc, bool apply)
+{
+    m_pMarkShapeContainer = doc;
+    return SetSub(source, doc, apply);
+}
+
+QVector<FillParam> IMarkToolBase::GetFillParam(bool& markEdge, bool& fillFirst,
+                                               bool& showSimple) const
+{
+    markEdge = m_bMarkEdge;
+    fillFirst = m_bFillFirst;
+    showSimple = m_bShowSimple;
+    return m_vFillParam;
+}
+
+bool IMarkToolBase::SetFillParam(const QVector<FillParam>& fills, bool markEdge, bool fillFirst,
+                                 bool showSimple)
+{
+    m_vFillParam = fills;
+    m_bMarkEdge = markEdge;
+    m_bFillFirst = fillFirst;
+    m_bShowSimple = showSimple;
+    const bool canFill = CanFill();
+    if (canFill)
+        FillMarkTool();
+    return canFill;
+}
+
+IMarkToolBase* IMarkToolBase::Clone()
+{
+    IMarkToolBase* copy = CloneSub();
+    if (!copy)
+        return nullptr;
+    copy->m_vFillParam = m_vFillParam;
+    copy->m_strName = m_strName;
+    copy->m_imgTool = m_imgTool;
+    copy->m_bSelected = m_bSelected;
+    copy->m_bWork = m_bWork;
+    copy->m_nLayer = m_nLayer;
+    copy->m_dbAngle = m_dbAngle;
+    return copy;
+}
+
+void IMarkToolBase::CloneBase(IMarkToolBase& other)
+{
+    m_strName = other.m_strName;
+    m_imgTool = other.m_imgTool;
+    m_dbAngle = other.m_dbAngle;
+    m_nLayer = other.m_nLayer;
+    m_bSelected = other.m_bSelected;
+    m_vFillParam = other.m_vFillParam;
+}
+
+void IMarkToolBase::Save(QTextStream& stream)
+{
+    stream << "TOOL_BEG" << '\n';
+    SaveBase(stream);
+    SaveSub(stream);
+    stream << "TOOL_END" << '\n';
+}
+
+void IMarkToolBase::SaveBase(QTextStream& stream)
+{
+    stream << GetToolClassName() << '\n'
+           << GetToolModuleName() << '\n'
+           << m_nWriteVersion << '\n'
+           << m_nRecordVersion << '\n'
+           << m_dbAngle << '\n'
+           << m_nLayer << '\n'
+           << (m_bMarkEdge ? 1 : 0) << '\n'
+           << (m_bFillFirst ? 1 : 0) << '\n'
+           << m_vFillParam.size() << '\n';
+    for (const FillParam& fill : m_vFillParam)
+        WriteFill(stream, fill);
+    stream << m_strName << '\n'
+           << (m_bIsMark ? 1 : 0) << '\n'
+           << (m_bShowSimple ? 1 : 0) << '\n';
+}
+
+void IMarkToolBase::Read(QTextStream& stream)
+{
+    ReadBase(stream);
+    ReadSub(stream);
+    ResetEdges();
+    FillMarkTool();
+}
+
+void IMarkToolBase::ReadBase(QTextStream& stream)
+{
+    m_nReadVersion = ReadInt(stream);
+    const int version = ReadInt(stream);
+    m_dbAngle = ReadDouble(stream);
+    m_nLayer = ReadInt(stream);
+    m_bMarkEdge = ReadInt(stream) != 0;
+    m_bFillFirst = ReadInt(stream) != 0;
+    const int count = ReadInt(stream);
+    m_vFillParam.clear();
+    // A count from a damaged record is bounded by the text that is left.
+    for (int i = 0; i < count && !stream.atEnd(); ++i) {
+        FillParam fill;
+        fill.Read(stream);
+        m_vFillParam.append(fill);
+    }
+    if (version >= 1)
+        m_strName = stream.readLine();
+    if (version >= 2)
+        m_bIsMark = ReadInt(stream) != 0;
+    m_bShowSimple = version >= 3 ? ReadInt(stream) != 0 : true;
+}
+
+int IMarkToolBase::ReadInt(QTextStream& stream)
+{
+    return stream.readLine().toInt();
+}
+
+double IMarkToolBase::ReadDouble(QTextStream& stream)
+{
+    return stream.readLine().toDouble();
+}
+
+QRectF IMarkToolBase::GetBoundRect(const Polyline& points)
+{
+    if (points.isEmpty())
+        return QRectF(0, 0, 0, 0);
+    double left = points.first().x();
+    double right = left;
+    double top = points.first().y();
+    double bottom = top;
+    for (const QPointF& p : points) {
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    }
+    return QRectF(left, top, right - left, bottom - top);
+}
+
+QRectF IMarkToolBase::GetBoundRect(const PolylineSet& polylines)
+{
+    Polyline all;
+    for (const Polyline& line : polylines)
+        all += line;
+    return GetBoundRect(all);
+}
+
+QRectF IMarkToolBase::GetBoundRect(const FillGroups& groups)
+{
+    Polyline all;
+    for (const PolylineSet& group : groups)
+        for (const Polyline& line : group)
+            all += line;
+    return GetBoundRect(all);
+}
+
+void IMarkToolBase::Transform(const QMatrix& matrix)
+{
+    TransformSub(matrix);
+    ResetEdges();
+    FillMarkTool();
+}
+
+void IMarkToolBase::SetToolAngle(double angle)
+{
+    m_dbPreAngle = m_dbAngle;
+    m_dbAngle = angle;
+    SetToolAngleSub(angle);
+    ResetEdges();
+    FillMarkTool();
+}
+
+QPointF IMarkToolBase::TransPoint(const QPointF& point, const QMatrix& m) const
+{
+    return QPointF(m.m11() * point.x() + m.m12() * point.y() + m.dx(),
+                   m.m21() * point.x() + m.m22() * point.y() + m.dy());
+}
+
+QPointF IMarkToolBase::TransPoint(const QPointF& point, const double* v) const
+{
+    return QPointF(v[0] * point.x() + v[1] * point.y() + v[2],
+                   v[3] * point.x() + v[4] * point.y() + v[5]);
+}
+
+QPointF IMarkToolBase::TransAngle(const QPointF& point, double angle, double cx, double cy) const
+{
+    const double r = angle * kPi8 / 180;
+    const double s = std::sin(r);
+    const double k = std::cos(r);
+    const double values[6] = {k, -s, cx - cx * k + cy * s, s, k, cy - cx * s - cy * k};
+    return TransPoint(point, values);
+}
+
+QPointF IMarkToolBase::RotatePoint(QPointF point, QPointF centre, double sine, double cosine)
+{
+    const double x = point.x() - centre.x();
+    const double y = point.y() - centre.y();
+    return QPointF(centre.x() + cosine * x - sine * y, centre.y() + sine * x + cosine * y);
+}
+
+void IMarkToolBase::TransFormPolys(const PolylineSet& in, QMatrix m, PolylineSet& out)
+{
+    const double values[6] = {m.m11(), m.m12(), m.dx(), m.m21(), m.m22(), m.dy()};
+    out += MapPolylines(in, values);
+}
+
+QMatrix IMarkToolBase::RotationMatrix(double degrees, double dx, double dy)
+{
+    const double r = degrees * kPi8 / 180;
+    return QMatrix(std::cos(r), -std::sin(r), std::sin(r), std::cos(r), dx, dy);
+}
+
+QColor IMarkToolBase::GetLayerColor(QRulerView* view, int layer) const
+{
+    if (!view)
+        return QColor();
+    LayerData data;
+    view->GetLayerParams()->GetLayerData(LayerParamEx::IsLayerNumber(layer) ? layer : 0, data);
+    auto inRange = [](int c) { return c >= 0 && c <= 255; };
+    if (!inRange(data.ColorR) || !inRange(data.ColorG) || !inRange(data.ColorB))
+        return QColor();
+    return QColor(data.ColorR, data.ColorG, data.ColorB);
+}
+
+void IMarkToolBase::mousePressEvent(QMouseEvent* event, const QPointF& point)
+{
+    if (!event || !(event->buttons() & Qt::LeftButton))
+        return;
+    const QRectF bounds = BoundRect();
+    // A flat rectangle holds no point, so test by hand with the edges inside.
+    if (bounds.width() <= 0 || bounds.height() <= 0)
+        return;
+    if (point.x() >= bounds.left() && point.x() <= bounds.right() && point.y() >= bounds.top()
+        && point.y() <= bounds.bottom())
+        m_bSelected = true;
+}
+
+void IMarkToolBase::LineInvert()
+{
+    static const QStringList classes = {"MarkToolLine", "MarkToolRectangle", "MarkToolCircle",
+                                        "MarkToolImportVectorFile"};
+    if (!classes.contains(GetToolClassName()))
+        return;
+    for (Polyline& line : m_vEdges)
+        std::reverse(line.begin(), line.end());
+}
+
+void IMarkToolBase::SetCCDOffSet(const double* galvo, bool galvoOn, const double* motion,
+                                 bool motionOn)
+{
+    std::copy(galvo, galvo + 6, m_dbCCDMirror);
+    std::copy(motion, motion + 6, m_dbCCDMotion);
+    m_bCCDMirror = galvoOn;
+    m_bCCDMotion = motionOn;
+    SetCCDOffSet();
+}
+
+void IMarkToolBase::SetCCDOffSet()
+{
+    if (!m_bCCDMirror) {
+        m_vMarkEdges = m_vEdges;
+        m_vMarkFills = m_vFills;
+        return;
+    }
+    m_vMarkEdges = MapPolylines(m_vEdges, m_dbCCDMirror);
+    m_vMarkFills.clear();
+    for (const PolylineSet& group : m_vFills)
+        m_vMarkFills.append(MapPolylines(group, m_dbCCDMirror));
+}
+
+QPointF IMarkToolBase::CorrectedPoint(const QPointF& point) const
+{
+    return m_bCCDMirror ? TransPoint(point, m_dbCCDMirror) : point;
+}

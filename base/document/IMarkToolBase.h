@@ -1,0 +1,202 @@
+#pragma once
+
+#include "AxisMove.h"
+#include "DissimilationParam.h"
+#include "FillParam.h"
+#include "MarkToolResult.h"
+
+#include <QColor>
+#include <QImage>
+#include <QMatrix>
+#include <QMutex>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QVector>
+
+class IMarkCardBase;
+class LayerParamEx;
+class MarkShapeContainer;
+class MarkTool;
+class QMouseEvent;
+class QPainter;
+class QRulerView;
+class QTextStream;
+
+using Polyline = QVector<QPointF>;
+using PolylineSet = QVector<Polyline>;
+using FillGroups = QVector<PolylineSet>;
+
+// A marking object of a document. The built-in shapes and every tool a
+// plug-in creates derive from it; the host deletes plug-in tools through the
+// virtual destructor, so the order of the virtual operations below is part of
+// the plug-in contract and must not change.
+//
+// A tool keeps its outline as edge polylines in millimetres (rebuilt from its
+// own parameters by ResetEdges), one fill group per fill record, and marking
+// copies of both that carry the camera correction of the current run.
+class IMarkToolBase
+{
+public:
+    static const int RecordVersion = 3;
+
+    IMarkToolBase();
+    // Copies fill records, name, icon, angle, layer and selection only; a
+    // derived copy constructor copies its own parameters and rebuilds its edges.
+    IMarkToolBase(const IMarkToolBase& other);
+    IMarkToolBase& operator=(const IMarkToolBase&) = delete;
+
+    virtual bool CanWobb();
+    virtual void SetParam(int value);
+    virtual void SetParam(MotionType mode, AxisMove* rows, int delayMs, double speed, double acc);
+    virtual void SetParam(const QVector<QPointF>& points);
+    virtual void SetParam(bool* flags, double* values);
+    virtual bool HasMarkData();
+    virtual QPointF GetFirstPoint();
+    virtual bool UnCombine(QVector<MarkTool*>& out);
+    virtual bool Split(QVector<MarkTool*>& out);
+    virtual bool CanSplit();
+    virtual bool IsPolygon();
+    virtual bool IsPoint();
+    virtual bool Dissimilation(IMarkToolBase** out, const DissimilationParam& param);
+    virtual bool CanDissimilation();
+    virtual bool SupportEditLine();
+    virtual int GetCursorIndex();
+    virtual bool CanFill();
+    virtual IMarkToolBase* CloneSub() = 0;
+    virtual bool SetSub(const IMarkToolBase* source, MarkShapeContainer* doc, bool apply);
+    virtual bool SetSub(const QPointF& point, bool place, int index, MarkShapeContainer* doc);
+    virtual void DrawSub(QPainter& painter, QRulerView* view);
+    virtual void SetToolAngleSub(double angle) = 0;
+    virtual void SaveSub(QTextStream& stream) = 0;
+    virtual QString GetToolClassName() const = 0;
+    virtual QString GetToolModuleName() const = 0;
+    virtual void ReadSub(QTextStream& stream) = 0;
+    virtual MarkToolResult Mark(IMarkCardBase* card, LayerParamEx* layers,
+                                const QVector<MarkTool*>& tools, int index);
+    virtual QRectF BoundRectSub();
+    virtual void TransformSub(const QMatrix& matrix) = 0;
+    virtual void ResetEdges() = 0;
+    virtual void GetMarkEdgesSub(PolylineSet& edges, QVector<int>& layers);
+    virtual void FillMarkTool();
+    virtual QString GetRunText();
+    virtual bool HasRunText();
+    virtual ~IMarkToolBase();
+
+    // Flags and plain state.
+    double GetToolAngle() const { return m_dbAngle; }
+    bool IsWork() const { return m_bWork; }
+    void SetWork(bool work);
+    bool IsSelected() const { return m_bSelected; }
+    void SetSelected(bool selected) { m_bSelected = selected; }
+    bool GetAngleChanged() const { return m_bAngleChanged; }
+    void SetAngleChanged(bool changed) { m_bAngleChanged = changed; }
+    void SetMarkToolName(const QString& name) { m_strName = name; }
+    QString GetMarkToolName() const { return m_strName; }
+    void SetMarkToolImg(const QImage& image) { m_imgTool = image; }
+    QImage GetMarkToolImg() const { return m_imgTool; }
+    int GetLayerNumber() const { return m_nLayer; }
+    void SetLayerNumber(int layer);
+    bool EnableMarkCnt() const { return m_bMarkCnt; }
+    bool IsMark() const { return m_bIsMark; }
+    MarkShapeContainer* GetMarkShapeContainer() const { return m_pMarkShapeContainer; }
+    void setMarkShapeContainer(MarkShapeContainer* doc) { m_pMarkShapeContainer = doc; }
+    int GetReadVersion() const { return m_nReadVersion; }
+    int GetWriteVersion() const { return m_nWriteVersion; }
+
+    // Edit entry points: both set the document first.
+    bool Set(const QPointF& point, bool place, int index, MarkShapeContainer* doc);
+    bool Set(const IMarkToolBase* source, MarkShapeContainer* doc, bool apply);
+
+    // Fill records and the three fill flags.
+    QVector<FillParam> GetFillParam(bool& markEdge, bool& fillFirst, bool& showSimple) const;
+    bool SetFillParam(const QVector<FillParam>& fills, bool markEdge, bool fillFirst,
+                      bool showSimple);
+
+    IMarkToolBase* Clone();
+    void CloneBase(IMarkToolBase& other);
+
+    // The tool record: "TOOL_BEG", common lines, the class's own lines, "TOOL_END".
+    void Save(QTextStream& stream);
+    void SaveBase(QTextStream& stream);
+    // Reads what follows the class and module lines, then rebuilds edges and fills.
+    void Read(QTextStream& stream);
+    void ReadBase(QTextStream& stream);
+    static int ReadInt(QTextStream& stream);
+    static double ReadDouble(QTextStream& stream);
+
+    void GetMarkEdges(PolylineSet& edges, QVector<int>& layers) { GetMarkEdgesSub(edges, layers); }
+    const PolylineSet& GetEdges() const { return m_vEdges; }
+    const FillGroups& GetFills() const { return m_vFills; }
+    const PolylineSet& GetMarkingEdges() const { return m_vMarkEdges; }
+    const FillGroups& GetMarkingFills() const { return m_vMarkFills; }
+
+    // Geometry.
+    QRectF BoundRect() { return BoundRectSub(); }
+    static QRectF GetBoundRect(const Polyline& points);
+    static QRectF GetBoundRect(const PolylineSet& polylines);
+    static QRectF GetBoundRect(const FillGroups& groups);
+    void Transform(const QMatrix& matrix);
+    void SetToolAngle(double angle);
+    QPointF TransPoint(const QPointF& point, const QMatrix& matrix) const;
+    QPointF TransPoint(const QPointF& point, const double* values) const;
+    QPointF TransAngle(const QPointF& point, double angle, double cx, double cy) const;
+    static QPointF RotatePoint(QPointF point, QPointF centre, double sine, double cosine);
+    static void TransFormPolys(const PolylineSet& in, QMatrix matrix, PolylineSet& out);
+    QColor GetLayerColor(QRulerView* view, int layer) const;
+    QColor GetEdgeColor(QRulerView* view) const { return GetLayerColor(view, m_nLayer); }
+    void mousePressEvent(QMouseEvent* event, const QPointF& point);
+
+    // Drawing goes through here so every tool shares the framing.
+    void Draw(QPainter& painter, QRulerView* view) { DrawSub(painter, view); }
+
+    // Reverses the marking direction of lines, rectangles, circles and
+    // imported vectors until their edges are next rebuilt.
+    void LineInvert();
+
+    // Camera corrections: store the two six-value matrices and rebuild the
+    // marking copies (only the galvo correction moves marked points).
+    void SetCCDOffSet(const double* galvo, bool galvoOn, const double* motion, bool motionOn);
+    void SetCCDOffSet();
+    bool IsCCDMirrorOn() const { return m_bCCDMirror; }
+    bool IsCCDMotionOn() const { return m_bCCDMotion; }
+    const double* GetCCDMirror() const { return m_dbCCDMirror; }
+    const double* GetCCDMotion() const { return m_dbCCDMotion; }
+
+protected:
+    // The rotation matrix of the shape tools, in the tools' own convention.
+    static QMatrix RotationMatrix(double degrees, double dx, double dy);
+    // The point a tool marks with its camera correction applied.
+    QPointF CorrectedPoint(const QPointF& point) const;
+    bool NeedsTooManyFillLines(const FillParam& fill) const;
+
+    double m_dbPreAngle = 0;
+    int m_nWriteVersion = 0;
+    int m_nReadVersion = 0;
+    QVector<FillParam> m_vFillParam;
+    bool m_bMarkEdge = true;
+    bool m_bFillFirst = false;
+    bool m_bMarkCnt = true;
+    bool m_bCanWobb = false;
+    bool m_bIsMark = true;
+    bool m_bShowSimple = true;
+    bool m_bAngleChanged = false;
+    QMutex m_mutex;
+    MarkShapeContainer* m_pMarkShapeContainer = nullptr;
+    double m_dbCCDMirror[6] = {0, 0, 0, 0, 0, 0};
+    bool m_bCCDMirror = false;
+    double m_dbCCDMotion[6] = {0, 0, 0, 0, 0, 0};
+    bool m_bCCDMotion = false;
+    double m_dbAngle = 0;
+    int m_nRecordVersion = RecordVersion;
+    int m_nLayer = 0;
+    bool m_bSelected = false;
+    bool m_bWork = true;
+    QString m_strName;
+    QImage m_imgTool;
+    PolylineSet m_vEdges;
+    QVector<int> m_vEdgeLayers;
+    FillGroups m_vFills;
+    FillGroups m_vMarkFills;
+    PolylineSet m_vMarkEdges;
+};

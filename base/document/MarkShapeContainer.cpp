@@ -1,0 +1,309 @@
+#include "MarkShapeContainer.h"
+
+#include "MarkLog.h"
+#include "QRulerView.h"
+#include "SystemParam.h"
+#include "ToolFactory.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTextStream>
+#include <cmath>
+
+const char* const MarkShapeContainer::MimeType = "Orbisk";
+QVector<CCDBufdata> MarkShapeContainer::g_ccdBufer;
+QMutex MarkShapeContainer::m_lockCCDBufer;
+
+namespace {
+const QString kToolBegin = QStringLiteral("TOOL_BEG");
+const QString kToolEnd = QStringLiteral("TOOL_END");
+const QString kSectionBegin = QStringLiteral("MarkShapeBeg");
+const QString kSectionEnd = QStringLiteral("MarkShapeEnd");
+
+struct RecordSpan {
+    int begin;
+    int end;
+};
+
+// Top-level records in the order of their closing lines; nested records (a
+// group's children) stay inside their parent's span.
+QVector<RecordSpan> TopLevelRecords(const QStringList& lines)
+{
+    QVector<RecordSpan> records;
+    QVector<int> open;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i] == kToolBegin) {
+            open.append(i);
+        } else if (lines[i] == kToolEnd) {
+            if (open.size() == 1) {
+                records.append({open.first(), i});
+                open.clear();
+            } else if (open.size() > 1) {
+                open.removeLast();
+            }
+        }
+    }
+    return records;
+}
+
+QString RecordText(const QStringList& lines, const RecordSpan& span)
+{
+    QString text;
+    for (int i = span.begin + 1; i < span.end; ++i)
+        text += lines[i] + '\n';
+    return text.trimmed();
+}
+
+bool AllFinite(std::initializer_list<double> values)
+{
+    for (double v : values) {
+        if (!std::isfinite(v))
+            return false;
+    }
+    return true;
+}
+
+QString Numbers(std::initializer_list<double> values)
+{
+    QStringList parts;
+    for (double v : values)
+        parts << QString::number(v, 'g', 6);
+    return parts.join(",");
+}
+}
+
+MarkShapeContainer::MarkShapeContainer()
+    : m_imgSelect(QStringLiteral(":/Image/res/SelectIcon.ico"))
+{
+}
+
+MarkShapeContainer::MarkShapeContainer(MarkShapeContainer& other)
+    : MarkShapeContainer()
+{
+    CopyData(other);
+}
+
+MarkShapeContainer& MarkShapeContainer::operator=(const MarkShapeContainer& other)
+{
+    if (this == &other)
+        return *this;
+    ReleaseData();
+    CopyData(other);
+    return *this;
+}
+
+MarkShapeContainer::~MarkShapeContainer()
+{
+    ReleaseData();
+}
+
+void MarkShapeContainer::CopyData(const MarkShapeContainer& other)
+{
+    for (const MarkTool* record : other.m_vMarkTools)
+        m_vMarkTools.append(new MarkTool(*record));
+    m_nBaseSelectedIndex = other.m_nBaseSelectedIndex;
+}
+
+void MarkShapeContainer::ReleaseData()
+{
+    for (int i = m_vMarkTools.size() - 1; i >= 0; --i)
+        delete m_vMarkTools[i];
+    m_vMarkTools.clear();
+}
+
+void MarkShapeContainer::RepaintOwerView()
+{
+    if (m_pOwerView)
+        m_pOwerView->UpdateRect();
+}
+
+void MarkShapeContainer::RepaintOwerView(const QRegion& region)
+{
+    if (m_pOwerView)
+        m_pOwerView->UpdateRect(region);
+}
+
+bool MarkShapeContainer::SaveDoc()
+{
+    return m_pOwerView ? m_pOwerView->SaveDoc() : false;
+}
+
+void MarkShapeContainer::AddMarkTool(MarkTool* record)
+{
+    for (MarkTool* each : m_vMarkTools)
+        each->GetTool()->SetSelected(false);
+    m_vMarkTools.append(record);
+    m_nBaseSelectedIndex = m_vMarkTools.size() - 1;
+    record->GetTool()->SetSelected(true);
+}
+
+bool MarkShapeContainer::InsertMarkTool(MarkTool* record, int index)
+{
+    if (index < 0 || index > m_vMarkTools.size())
+        return false;
+    m_vMarkTools.insert(index, record);
+    return true;
+}
+
+void MarkShapeContainer::RemoveAt(int index)
+{
+    if (index < 0 || index >= m_vMarkTools.size())
+        return;
+    delete m_vMarkTools.takeAt(index);
+}
+
+void MarkShapeContainer::Save(QTextStream& stream)
+{
+    stream << kSectionBegin << '\n';
+    for (MarkTool* record : m_vMarkTools)
+        record->GetTool()->Save(stream);
+    stream << kSectionEnd << '\n';
+}
+
+void MarkShapeContainer::Read(QString& text, double dx, double dy)
+{
+    const QStringList lines = text.split('\n');
+    for (const RecordSpan& span : TopLevelRecords(lines)) {
+        QString record = RecordText(lines, span);
+        if (record.isEmpty())
+            continue;
+        QTextStream stream(&record, QIODevice::ReadOnly);
+        const QString className = stream.readLine().trimmed();
+        const QString moduleName = stream.readLine().trimmed();
+        IMarkToolBase* tool = CreateToolInstanceClass(moduleName, className);
+        if (!tool)
+            continue;
+        tool->setMarkShapeContainer(this);
+        auto* entry = new MarkTool(tool);
+        tool->Read(stream);
+        tool->SetSelected(false);
+        tool->Transform(QMatrix(1, 0, 0, 1, dx, dy));
+        m_vMarkTools.append(entry);
+    }
+}
+
+void MarkShapeContainer::CopySelectObj()
+{
+    if (GetSelectedToolCnt() == 0)
+        return;
+    QString text;
+    QTextStream stream(&text);
+    stream << kSectionBegin << '\n';
+    for (MarkTool* record : m_vMarkTools) {
+        if (record->GetTool()->IsSelected())
+            record->GetTool()->Save(stream);
+    }
+    stream << kSectionEnd << '\n';
+    stream.flush();
+    auto* data = new QMimeData;
+    data->setData(MimeType, text.toUtf8());
+    QApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+}
+
+bool MarkShapeContainer::ClipboardHasData()
+{
+    const QMimeData* data = QApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    return data && data->hasFormat(MimeType);
+}
+
+void MarkShapeContainer::Paste()
+{
+    if (!ClipboardHasData())
+        return;
+    QByteArray bytes = QApplication::clipboard()->mimeData(QClipboard::Clipboard)->data(MimeType);
+    const int nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul);
+    const QString text = QString::fromUtf8(bytes).trimmed();
+    if (!text.startsWith(kSectionBegin) || !text.endsWith(kSectionEnd))
+        return;
+    const int bodyLength = text.size() - kSectionBegin.size() - kSectionEnd.size() - 1;
+    if (bodyLength <= 0)
+        return;
+    QString body = text.mid(kSectionBegin.size() + 1, bodyLength);
+    double dx = 0;
+    double dy = 0;
+    if (SystemParam* settings = SystemParam::Instance())
+        settings->GetPasteOffSet(dx, dy);
+    Read(body, dx, dy);
+}
+
+void MarkShapeContainer::AddCCDBuf(const CCDBufdata& data)
+{
+    QMutexLocker lock(&m_lockCCDBufer);
+    g_ccdBufer.append(data);
+}
+
+bool MarkShapeContainer::GetCCDBuf(CCDBufdata& data)
+{
+    QMutexLocker lock(&m_lockCCDBufer);
+    MarkLog::Instance()->ShowNode(NoteType::Debug,
+                                  QString::fromUtf8("缓存列表数据个数:") + QString::number(g_ccdBufer.size()));
+    if (g_ccdBufer.isEmpty())
+        return false;
+    data = g_ccdBufer.takeFirst();
+    return true;
+}
+
+void MarkShapeContainer::ClearCCDBuf()
+{
+    QMutexLocker lock(&m_lockCCDBufer);
+    g_ccdBufer.clear();
+}
+
+void MarkShapeContainer::ClearCCD()
+{
+    const double identity[6] = {1, 0, 0, 0, 1, 0};
+    std::copy(identity, identity + 6, m_dbCCDMirror);
+    std::copy(identity, identity + 6, m_dbCCDMotion);
+    m_bCCDMirror = false;
+    m_bCCDMotion = false;
+}
+
+void MarkShapeContainer::BuildCorrection(double a, double cx, double cy, double dx, double dy,
+                                         double* m)
+{
+    const double c = std::cos(a);
+    const double s = std::sin(a);
+    m[0] = c;
+    m[1] = -s;
+    m[2] = cx - c * cx + s * cy + dx;
+    m[3] = s;
+    m[4] = c;
+    m[5] = cy - s * cx - c * cy + dy;
+}
+
+void MarkShapeContainer::SetCCDMirror(double dx, double dy, double angle, double cx, double cy)
+{
+    const QString values = Numbers({dx, dy, angle, cx, cy});
+    MarkLog::Instance()->ShowNode(NoteType::Debug, QString::fromUtf8("偏移量原始数据:") + values);
+    // A measurement that is not a number would send every later point of the
+    // run to nowhere; the correction in force stays.
+    if (!AllFinite({dx, dy, angle, cx, cy})) {
+        MarkLog::Instance()->ShowNode(NoteType::Error,
+                                      QString::fromUtf8("振镜纠偏数据无效,已忽略:") + values);
+        return;
+    }
+    BuildCorrection(angle, cx, cy, dx, dy, m_dbCCDMirror);
+    m_bCCDMirror = true;
+}
+
+void MarkShapeContainer::SetCCDMotion(double, double, double angle, double cx, double cy,
+                                      double dx, double dy)
+{
+    if (!AllFinite({angle, cx, cy, dx, dy})) {
+        MarkLog::Instance()->ShowNode(NoteType::Error, QString::fromUtf8("平台纠偏数据无效,已忽略:")
+                                                            + Numbers({angle, cx, cy, dx, dy}));
+        return;
+    }
+    BuildCorrection(angle, cx, cy, dx, dy, m_dbCCDMotion);
+    m_bCCDMotion = true;
+}
+
+void MarkShapeContainer::SetCCDOffSet(MarkTool* record)
+{
+    if (!record || !record->GetTool())
+        return;
+    record->GetTool()->SetCCDOffSet(m_dbCCDMirror, m_bCCDMirror, m_dbCCDMotion, m_bCCDMotion);
+}

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "CCDBufdata.h"
+#include "MarkTool.h"
+
+#include <QCursor>
+#include <QImage>
+#include <QMutex>
+#include <QRect>
+#include <QRectF>
+#include <QRegion>
+#include <QString>
+#include <QVector>
+
+class QRulerView;
+class QTextStream;
+
+// The marking document: its tools in marking order (which is also their order
+// in the file), the selection kept on the tools, and the camera corrections of
+// the current run. The document owns every MarkTool; the pointers it hands out
+// stay owned by it.
+class MarkShapeContainer
+{
+public:
+    // The handle boxes of the selection frame, in window terms.
+    enum CursorOnSelectRect : int {
+        CursorNone = 0,
+        CursorCenter = 1,
+        CursorLeft = 2,
+        CursorTopLeft = 3,
+        CursorTop = 4,
+        CursorTopRight = 5,
+        CursorRight = 6,
+        CursorBottomRight = 7,
+        CursorBottom = 8,
+        CursorBottomLeft = 9,
+    };
+
+    static const char* const MimeType;
+
+    MarkShapeContainer();
+    // Deep copies of the tools and the base index; no view, corrections off.
+    MarkShapeContainer(MarkShapeContainer& other);
+    MarkShapeContainer& operator=(const MarkShapeContainer& other);
+    ~MarkShapeContainer();
+
+    void CopyData(const MarkShapeContainer& other);
+    void ReleaseData();
+
+    void SetOwerView(QRulerView* view) { m_pOwerView = view; }
+    QRulerView* GetOwerView() const { return m_pOwerView; }
+    void RepaintOwerView();
+    void RepaintOwerView(const QRegion& region);
+    // Asks the view to write the document file; false when nothing was written.
+    bool SaveDoc();
+
+    int Size() const { return m_vMarkTools.size(); }
+    MarkTool* operator[](int index) { return m_vMarkTools[index]; }
+    const MarkTool* operator[](int index) const { return m_vMarkTools[index]; }
+    QVector<MarkTool*> GetMarkTools() const { return m_vMarkTools; }
+    // Appends the record as the only selected tool and the base tool.
+    void AddMarkTool(MarkTool* record);
+    // 0 <= index <= Size(); any other index leaves the record with the caller.
+    bool InsertMarkTool(MarkTool* record, int index);
+    void RemoveAt(int index);
+
+    // The object section of the document file.
+    void Save(QTextStream& stream);
+    // Appends the tools of an object-section body, each shifted by (dx, dy);
+    // records that cannot be created are skipped.
+    void Read(QString& text, double dx, double dy);
+
+    // The clipboard under the MIME type "Orbisk".
+    void CopySelectObj();
+    static bool ClipboardHasData();
+    void Paste();
+
+    bool IsEditFromList() const { return m_bEditFromList; }
+    void SetEditFromList(bool fromList) { m_bEditFromList = fromList; }
+    bool IsRefreshRedView() const { return m_bRefreshRedView; }
+    void SetRefreshRedView(bool refresh) { m_bRefreshRedView = refresh; }
+    const QImage& GetSelectImage() const { return m_imgSelect; }
+
+    // Selection.
+    void SelectAll();
+    void UnselectAll();
+    void SelectItem(int index);
+    void UnselectItem(int index);
+    void SelectItems(QVector<int> indexes);
+    int GetSelectedToolCnt() const;
+    int GetFirstSelectedIndex() const;
+    QVector<int> GetSelectedIndex() const;
+    void SetBaseSelectedIndex(int index) { m_nBaseSelectedIndex = index; }
+    int GetBaseSelectedIndex() const { return m_nBaseSelectedIndex; }
+    int GetSelectedToolWorkType() const;
+    // mode 1 replaces the selection, mode 0 toggles; true when the view must repaint.
+    bool selectMarkToolNearPoint(const QPointF& point, QRulerView* view, int mode);
+    bool selectMarkToolNearPoint(const QPointF& point, QRulerView* view);
+    void selectMarkToolInRect(const QRectF& band);
+    bool IsPtInMarkShape(const QPointF& point, MarkTool* record, QRulerView* view) const;
+
+    // Union rectangles in millimetres; EmptyUnion() when there is nothing to unite.
+    static QRectF EmptyUnion() { return QRectF(100000, 100000, -200000, -200000); }
+    QRectF GetAllToolBoundRect() const;
+    QRectF GetBoundRect(const QVector<MarkTool*>& records) const;
+    QRectF GetSelectToolBoundRect() const;
+    QRect GetSelectToolDrawRect(QRulerView* view) const;
+    int CursorStatus(QPoint windowPoint, QRulerView* view) const;
+    QCursor OperatorCursor(QPoint windowPoint, QRulerView* view) const;
+    // angle: the common angle, 360 with nothing selected, -360 when they differ.
+    void GetSelectObjPos(QRectF& rect, double& angle) const;
+
+    // The shared buffer of camera and host results, first in, first out.
+    static void AddCCDBuf(const CCDBufdata& data);
+    static bool GetCCDBuf(CCDBufdata& data);
+    static void ClearCCDBuf();
+
+    // Corrections of the current run. Non-finite values are refused.
+    void ClearCCD();
+    void SetCCDMirror(double dx, double dy, double angle, double cx, double cy);
+    void SetCCDMotion(double unused1, double unused2, double angle, double cx, double cy,
+                      double dx, double dy);
+    void SetCCDOffSet(MarkTool* record);
+    bool IsCCDMirrorOn() const { return m_bCCDMirror; }
+    bool IsCCDMotionOn() const { return m_bCCDMotion; }
+    const double* GetCCDMirror() const { return m_dbCCDMirror; }
+    const double* GetCCDMotion() const { return m_dbCCDMotion; }
+
+    static QVector<CCDBufdata> g_ccdBufer;
+    static QMutex m_lockCCDBufer;
+
+private:
+    static void BuildCorrection(double angle, double cx, double cy, double dx, double dy,
+                                double* matrix);
+    QRectF UniteBounds(const QVector<MarkTool*>& records) const;
+    bool HasSelectedWorking() const;
+
+    QRulerView* m_pOwerView = nullptr;
+    QVector<MarkTool*> m_vMarkTools;
+    int m_nBaseSelectedIndex = -1;
+    QImage m_imgSelect;
+    QVector<int> m_vSortList;
+    int m_nSortIndex = 0;
+    int m_nLastSortIndex = -1;
+    bool m_bRefreshRedView = false;
+    double m_dbCCDMirror[6] = {1, 0, 0, 0, 1, 0};
+    bool m_bCCDMirror = false;
+    double m_dbCCDMotion[6] = {1, 0, 0, 0, 1, 0};
+    bool m_bCCDMotion = false;
+    bool m_bEditFromList = false;
+};

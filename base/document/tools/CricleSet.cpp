@@ -1,0 +1,73 @@
+#include "CricleSet.h"
+
+#include "LanguageManager.h"
+#include "MarkShapeContainer.h"
+#include "MarkToolCircle.h"
+#include "QRulerView.h"
+#include "ui_CricleSet.h"
+
+CricleSet::CricleSet(MarkToolCircle* tool, MarkShapeContainer* doc, QWidget* parent)
+    : QDialog(parent),
+      ui(new Ui_CricleSet),
+      m_pTool(tool),
+      m_pDoc(doc)
+{
+    ui->setupUi(this);
+    SetUIText();
+    ui->doubleSpinBoxRX->setValue(m_pTool->GetRadiusX());
+    ui->doubleSpinBoxRY->setValue(m_pTool->GetRadiusY());
+    ui->doubleSpinBoxDPI->setValue(m_pTool->GetSegments());
+    ui->doubleSpinBoxStartA->setValue(m_pTool->GetStartAngle());
+    ui->doubleSpinBoxEndA->setValue(m_pTool->GetEndAngle());
+    ui->pushButtonCopyNewObj->setEnabled(m_pDoc && m_pDoc->IsEditFromList());
+}
+
+CricleSet::CricleSet(MarkToolCircle* tool, QWidget* parent)
+    : CricleSet(tool, nullptr, parent)
+{
+}
+
+CricleSet::~CricleSet()
+{
+    delete ui;
+}
+
+void CricleSet::SetUIText()
+{
+    setWindowTitle(LanguageManager::GetLanText("圆参数设置"));
+    ui->labelRX->setText(LanguageManager::GetLanText("半径") + "X(RX)");
+    ui->labelRY->setText(LanguageManager::GetLanText("半径") + "Y(RY)");
+    ui->labelDPI->setText(LanguageManager::GetLanText("线段分辨率"));
+    ui->labelStartA->setText(LanguageManager::GetLanText("起始角度"));
+    ui->labelEndA->setText(LanguageManager::GetLanText("终止角度"));
+    ui->pushButtonCopyNewObj->setText(LanguageManager::GetLanText("复制到新对象"));
+    ui->pushButtonOK->setText(LanguageManager::GetLanText("确定"));
+    ui->pushButtonCancel->setText(LanguageManager::GetLanText("取消"));
+}
+
+int CricleSet::Segments() const
+{
+    return static_cast<int>(ui->doubleSpinBoxDPI->value());
+}
+
+void CricleSet::on_pushButtonOK_clicked()
+{
+    m_pTool->SetShape(ui->doubleSpinBoxRX->value(), ui->doubleSpinBoxRY->value(), Segments(),
+                      ui->doubleSpinBoxStartA->value(), ui->doubleSpinBoxEndA->value());
+    accept();
+}
+
+void CricleSet::on_pushButtonCancel_clicked()
+{
+    reject();
+}
+
+void CricleSet::on_pushButtonCopyNewObj_clicked()
+{
+    if (!m_pDoc || !m_pDoc->GetOwerView())
+        return;
+    auto* copy = new MarkToolCircle(m_pTool->GetCenter(), ui->doubleSpinBoxRX->value(),
+                                    ui->doubleSpinBoxRY->value(), Segments(),
+                                    ui->doubleSpinBoxStartA->value(), ui->doubleSpinBoxEndA->value());
+    m_pDoc->GetOwerView()->AddMarkTool(new MarkTool(copy));
+}

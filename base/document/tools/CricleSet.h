@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDialog>
+
+class MarkShapeContainer;
+class MarkToolCircle;
+class Ui_CricleSet;
+
+// Edits the radii, segment count and angles of a circle; writes into the tool
+// only on OK. Opened from the object list it can also add copies of the circle
+// with the values shown.
+class CricleSet : public QDialog
+{
+    Q_OBJECT
+public:
+    CricleSet(MarkToolCircle* tool, MarkShapeContainer* doc, QWidget* parent);
+    CricleSet(MarkToolCircle* tool, QWidget* parent);
+    ~CricleSet() override;
+
+private slots:
+    void on_pushButtonOK_clicked();
+    void on_pushButtonCancel_clicked();
+    void on_pushButtonCopyNewObj_clicked();
+
+private:
+    void SetUIText();
+    int Segments() const;
+
+    Ui_CricleSet* ui;
+    MarkToolCircle* m_pTool;
+    MarkShapeContainer* m_pDoc;
+};

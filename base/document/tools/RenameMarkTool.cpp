@@ -1,0 +1,41 @@
+#include "RenameMarkTool.h"
+
+#include "LanguageManager.h"
+#include "MarkTool.h"
+#include "ui_RenameMarkTool.h"
+
+RenameMarkTool::RenameMarkTool(MarkTool* record, QWidget* parent)
+    : QDialog(parent),
+      ui(new Ui_RenameMarkTool),
+      m_pRecord(record)
+{
+    ui->setupUi(this);
+    SetUIText();
+    if (m_pRecord && m_pRecord->GetTool())
+        ui->lineEditMarkToolName->setText(m_pRecord->GetTool()->GetMarkToolName());
+}
+
+RenameMarkTool::~RenameMarkTool()
+{
+    delete ui;
+}
+
+void RenameMarkTool::SetUIText()
+{
+    setWindowTitle(LanguageManager::GetLanText("名称设置"));
+    ui->labelMarkToolName->setText(LanguageManager::GetLanText("对象名"));
+    ui->pushButtonOK->setText(LanguageManager::GetLanText("确定"));
+    ui->pushButtonCancel->setText(LanguageManager::GetLanText("取消"));
+}
+
+void RenameMarkTool::on_pushButtonOK_clicked()
+{
+    if (m_pRecord && m_pRecord->GetTool())
+        m_pRecord->GetTool()->SetMarkToolName(ui->lineEditMarkToolName->text());
+    accept();
+}
+
+void RenameMarkTool::on_pushButtonCancel_clicked()
+{
+    reject();
+}
