@@ -166,8 +166,17 @@ TEST_F(WaitAxisStopTest, StopDuringHomingLeavesLaterAxesAndStillPulses)
     WaitAxisStop::SearchHome(list, &config, nullptr);
 
     EXPECT_EQ(answers.DialogsAsked(), 1);
-    EXPECT_EQ(motion.Calls(), QStringList({"AxisToHomeSub(10)", "StopToHomeSub(10)", "StopToHomeSub(11)",
-                                           "StopToHomeSub(12)", "WaitToHomeSub(10)"}));
+    // The stops come from the GUI thread while the worker's wait returns as
+    // soon as the first one releases it, so only the order within each thread
+    // is fixed.
+    const QStringList calls = motion.Calls();
+    EXPECT_EQ(calls.filter("StopToHomeSub"),
+              QStringList({"StopToHomeSub(10)", "StopToHomeSub(11)", "StopToHomeSub(12)"}));
+    QStringList workerCalls = calls;
+    for (const QString& stop : calls.filter("StopToHomeSub"))
+        workerCalls.removeOne(stop);
+    EXPECT_EQ(workerCalls, QStringList({"AxisToHomeSub(10)", "WaitToHomeSub(10)"}));
+    EXPECT_LT(calls.indexOf("StopToHomeSub(10)"), calls.indexOf("WaitToHomeSub(10)"));
     EXPECT_EQ(marking.Calls(),
               QStringList({"SetOutputSubBit(5,1)", "SetOutputSubBit(5,0)", "SetOutputSubBit(5,1)"}))
         << "active low";
