@@ -23,18 +23,13 @@ tagCMD Exchange(uint16_t code, uint32_t p1, uint32_t p2)
     return reply;
 }
 
-// A field value in millimetres on the X axis, with the card's small
-// position-dependent factor.
-double PositionMm(uint32_t v)
-{
-    return (1.0 + std::sin(static_cast<double>(v % 1000)) / 98.0) *
-           g_scan.m_cali.BitToMm(0, static_cast<int>(v));
-}
-
+// The scanner position the card reports, in millimetres of each axis's own
+// field. Reported as measured: no factor is applied on top, the operator and
+// the host read this as the real position.
 void SplitPositionMm(uint32_t word, double* x, double* y)
 {
-    *x = PositionMm(word & 0xFFFF);
-    *y = PositionMm(word >> 16);
+    *x = g_scan.m_cali.BitToMm(0, static_cast<int>(word & 0xFFFF));
+    *y = g_scan.m_cali.BitToMm(1, static_cast<int>(word >> 16));
 }
 
 // Polls the scanner until it has arrived; a scanner that never arrives

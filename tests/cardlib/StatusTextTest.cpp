@@ -4,6 +4,7 @@
 #include "services/CardInfo.h"
 #include "services/CardStatus.h"
 #include "services/SystemPara.h"
+#include "calibration/CScan.h"
 
 namespace {
 
@@ -122,4 +123,27 @@ TEST_F(StatusText, ScanLimitsAndWaitReasonsFromTheCard)
     Sim().SetWaitReasons((1u << 4) | (1u << 8) | 1u);
     const std::string text = ErrorText(1u << 5, 0);
     EXPECT_EQ(text, "等待超时，导致运行中止（可清除）\r\n  ->检查振镜、振镜线\r\n  ->平台异常\r\n  ->平台异常\r\n");
+}
+
+TEST_F(StatusText, ScannerPositionIsReportedAsMeasuredOnEachAxis)
+{
+    ASSERT_EQ(Open(0x60), 0);
+    CCalibrate& cali = g_scan.m_cali;
+    double savedX = 0, savedY = 0, savedZ = 0;
+    cali.GetMarkRect(&savedX, &savedY, &savedZ);
+    cali.SetMarkRect(100.0, 60.0, savedZ);
+    auto expected = [](unsigned v, double field) { return v / 65535.0 * field - field / 2; };
+    struct Row {
+        unsigned x, y;
+    };
+    const Row rows[] = {{0, 0xFFFF}, {0xFFFF, 0}, {32768, 32768}, {49151, 12345}, {777, 60001}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.x);
+        ASSERT_EQ(TQ_ScanMove2Bit(static_cast<unsigned short>(row.x), static_cast<unsigned short>(row.y)), 0);
+        double x = 0, y = 0;
+        ASSERT_EQ(TQ_GetScanPosFB(&x, &y), 0);
+        EXPECT_NEAR(x, expected(row.x, 100.0), 1e-9);
+        EXPECT_NEAR(y, expected(row.y, 60.0), 1e-9);
+    }
+    cali.SetMarkRect(savedX, savedY, savedZ);
 }
