@@ -545,6 +545,11 @@ void SimCard_FailCommand(int nth, int kind)
     locked([&](SimCard& c) { c.failCommand(nth, kind); return 0; });
 }
 
+void SimCard_FailCommandNumbered(int number, int nth, int kind)
+{
+    locked([&](SimCard& c) { c.failCommand(nth, kind, number); return 0; });
+}
+
 void SimCard_SetReplyDelay(int milliseconds, int count)
 {
     locked([&](SimCard& c) { c.setReplyDelay(milliseconds, count); return 0; });
@@ -558,6 +563,11 @@ void SimCard_FailOpen(int count)
 void SimCard_FailBulkSend(int nthBlock)
 {
     locked([&](SimCard& c) { c.failBulkSend(nthBlock); return 0; });
+}
+
+void SimCard_FailBulkRecv(int nthBlock)
+{
+    locked([&](SimCard& c) { c.failBulkRecv(nthBlock); return 0; });
 }
 
 void SimCard_DropLink(void)

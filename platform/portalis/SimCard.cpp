@@ -12,7 +12,7 @@ namespace {
 constexpr uint32_t kBlock = 512;
 constexpr uint32_t kPack = 2048;
 constexpr uint64_t kDataMemory = 1u << 24;
-constexpr size_t kRecentTasks = 16;
+constexpr size_t kRecentTasks = 8;
 
 // End reports: bits 11-8 the outcome, bits 15-13 its detail.
 constexpr uint32_t kReportSuccess = 0x0100;
@@ -58,6 +58,16 @@ double nowMicros()
     using namespace std::chrono;
     return static_cast<double>(
         duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+bool popEntry(std::deque<std::pair<uint32_t, uint32_t>>& queue, uint32_t& r1, uint32_t& r2)
+{
+    if (queue.empty())
+        return false;
+    r1 = queue.front().first;
+    r2 = queue.front().second;
+    queue.pop_front();
+    return true;
 }
 
 uint64_t threadTag()
@@ -147,9 +157,8 @@ void SimCard::setRouteStates(uint32_t low, uint32_t high)
 
 // ---- driver link ---------------------------------------------------------------
 
-bool SimCard::transfersRefused(int channel) const
+bool SimCard::transfersRefused() const
 {
-    (void)channel;
     return !m_open || m_linkDown;
 }
 
@@ -188,10 +197,10 @@ int SimCard::closeDriver()
     return 0;
 }
 
-void SimCard::failCommand(int nth, int kind)
+void SimCard::failCommand(int nth, int kind, int number)
 {
     if (nth >= 1)
-        m_linkFaults.push_back(LinkFault{nth, kind});
+        m_linkFaults.push_back(LinkFault{nth, kind, number});
 }
 
 void SimCard::setReplyDelay(int milliseconds, int count)
@@ -206,10 +215,14 @@ void SimCard::setChannelStuck(int channel, bool on)
         m_stuck[channel] = on;
 }
 
-int SimCard::takeLinkFault()
+int SimCard::takeLinkFault(uint16_t number)
 {
     int kind = 0;
     for (auto it = m_linkFaults.begin(); it != m_linkFaults.end();) {
+        if (it->number >= 0 && it->number != number) {
+            ++it;
+            continue;
+        }
         if (--it->remaining == 0) {
             kind = it->kind;
             it = m_linkFaults.erase(it);
@@ -223,18 +236,19 @@ int SimCard::takeLinkFault()
 int SimCard::cmdSend(const uint8_t* record)
 {
     advance();
-    if (transfersRefused(2) || !record) {
+    if (transfersRefused() || !record) {
         ++m_stats.linkFailures;
         return 1;
     }
     m_streaming = false; // a new command ends a page stream
-    const int fault = takeLinkFault();
+    const uint16_t raw = static_cast<uint16_t>(record[0] | record[1] << 8);
+    const int fault = takeLinkFault(m_parser.peekNumber(raw));
     if (fault == SIMCARD_FAIL_CMD_SEND) {
+        // Never arrived: the card's numbering does not move either.
         ++m_stats.linkFailures;
         return 1;
     }
 
-    const uint16_t raw = static_cast<uint16_t>(record[0] | record[1] << 8);
     const uint32_t p1 = le32(record + 2);
     const uint32_t p2 = le32(record + 6);
     const SimCommandParser::Result parsed = m_parser.parse(raw);
@@ -287,7 +301,7 @@ int SimCard::takeReplyDelay()
 int SimCard::cmdRecv(uint8_t* reply)
 {
     advance();
-    if (transfersRefused(3) || m_replies.empty() || !reply) {
+    if (transfersRefused() || m_replies.empty() || !reply) {
         ++m_stats.linkFailures;
         return 1;
     }
@@ -306,7 +320,7 @@ int SimCard::cmdRecv(uint8_t* reply)
 int SimCard::bufSend(const uint8_t* data, int length)
 {
     advance();
-    if (transfersRefused(1) || !data) {
+    if (transfersRefused() || !data) {
         ++m_stats.linkFailures;
         return 1;
     }
@@ -328,7 +342,7 @@ int SimCard::bufSend(const uint8_t* data, int length)
 int SimCard::bufRecv(uint8_t* data, int length)
 {
     advance();
-    if (transfersRefused(4) || !data || length < static_cast<int>(kBlock)) {
+    if (transfersRefused() || !data || length < static_cast<int>(kBlock)) {
         ++m_stats.linkFailures;
         return 1;
     }
@@ -337,7 +351,7 @@ int SimCard::bufRecv(uint8_t* data, int length)
         m_flash.streamPage(m_streamPage++, page.data());
         queueBulkIn(page.data(), page.size());
     }
-    if (m_bulkIn.empty()) {
+    if (m_bulkIn.empty() || (m_bulkRecvFailIn > 0 && --m_bulkRecvFailIn == 0)) {
         ++m_stats.linkFailures;
         return 1;
     }
@@ -353,8 +367,10 @@ int SimCard::probe(unsigned channel)
     m_stats.probes[channel <= 4 ? channel : 0]++;
     if (channel >= 1 && channel <= 4 && m_stuck[channel])
         return 0;
-    if (transfersRefused(static_cast<int>(channel)))
-        return channel <= 2 ? 1 : 0;
+    // A dead link answers "ready" on every channel, so the transfer that
+    // follows fails at once instead of a readiness wait running out.
+    if (transfersRefused())
+        return 1;
     switch (channel) {
     case 1:
     case 2:
@@ -374,7 +390,7 @@ int SimCard::sendComCmd(uint8_t command, const uint8_t* data, int length, uint8_
     (void)data;
     (void)length;
     advance();
-    if (transfersRefused(2)) {
+    if (transfersRefused()) {
         ++m_stats.linkFailures;
         return 1;
     }
@@ -471,11 +487,7 @@ bool SimCard::handleCommand(uint16_t number, uint32_t p1, uint32_t p2, uint32_t&
         endOfTransfer(r1, r2);
         return true;
     case 87:
-        if (!m_recordEntries.empty()) {
-            r1 = m_recordEntries.front().first;
-            r2 = m_recordEntries.front().second;
-            m_recordEntries.pop_front();
-        }
+        popEntry(m_recordEntries, r1, r2); // empty: r1 0, no entry
         return true;
     case 89:
         cardSpace(r1, r2);
@@ -492,12 +504,8 @@ bool SimCard::handleCommand(uint16_t number, uint32_t p1, uint32_t p2, uint32_t&
         m_machine.encoder = static_cast<int32_t>(p2);
         return true;
     case 102:
-        r1 = 0x200; // no entry
-        if (!m_positionEntries.empty()) {
-            r1 = m_positionEntries.front().first;
-            r2 = m_positionEntries.front().second;
-            m_positionEntries.pop_front();
-        }
+        if (!popEntry(m_positionEntries, r1, r2))
+            r1 = 0x200; // status: no entry
         return true;
     case 114:
         m_machine.laser.write(p2);
@@ -866,9 +874,11 @@ void SimCard::takePackBlock(const uint8_t* block)
     std::memcpy(task.assembly.data() + kBlock * static_cast<uint32_t>(task.assembledBlocks), block, kBlock);
     ++task.info.pagesReceived;
     m_dataWritten += kBlock;
-    if (m_dataWritten - m_dataConsumed > kDataMemory)
+    if (m_dataWritten - m_dataConsumed > kDataMemory && !task.overrunReported) {
+        task.overrunReported = true;
         addViolation(SIMCARD_VIOLATION_MEMORY_OVERRUN, static_cast<uint32_t>(kDataMemory),
                      static_cast<uint32_t>(m_dataWritten - m_dataConsumed));
+    }
     if (++task.assembledBlocks < 4)
         return;
     task.assembledBlocks = 0;

@@ -72,10 +72,11 @@ public:
     int currentTaskIndex() const { return m_current; }
 
     // ---- faults -------------------------------------------------------------
-    void failCommand(int nth, int kind);
+    void failCommand(int nth, int kind, int number = -1);
     void setReplyDelay(int milliseconds, int count);
     void failOpen(int count) { m_openFailuresLeft = count; }
     void failBulkSend(int nth) { m_bulkFailIn = nth; }
+    void failBulkRecv(int nth) { m_bulkRecvFailIn = nth; }
     void dropLink() { m_linkDown = true; }
     void setChannelStuck(int channel, bool on);
     void setTaskBusyPolls(int polls) { m_taskBusyPolls = polls; }
@@ -111,10 +112,11 @@ private:
     struct LinkFault {
         int remaining;
         int kind;
+        int number; // -1: any command
     };
 
-    bool transfersRefused(int channel) const;
-    int takeLinkFault();
+    bool transfersRefused() const;
+    int takeLinkFault(uint16_t number);
     bool handleCommand(uint16_t number, uint32_t p1, uint32_t p2, uint32_t& r1, uint32_t& r2);
     void control(uint32_t p1, uint32_t p2);
     bool cardTask(uint32_t task, uint32_t argument);
@@ -156,6 +158,7 @@ private:
     int m_replyDelayMs = 0, m_replyDelayCount = 0;
     int m_openFailuresLeft = 0;
     int m_bulkFailIn = 0;
+    int m_bulkRecvFailIn = 0;
     std::array<bool, 5> m_stuck{};
     int m_taskBusyPolls = 0;
     int m_pageCountOffset = 0;

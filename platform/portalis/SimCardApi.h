@@ -275,9 +275,13 @@ int SimCard_CurrentTask(void);                    /* index of the open or last t
 
 /* ---- faults --------------------------------------------------------------- */
 void SimCard_FailCommand(int nth, int kind);      /* nth command from now (1 = next), SimCardLinkFault */
+/* The nth command of this number from now; unlike SimCard_FailCommand it is
+ * not thrown off by the card library's keep-alive commands. */
+void SimCard_FailCommandNumbered(int number, int nth, int kind);
 void SimCard_SetReplyDelay(int milliseconds, int count); /* next count replies (-1: all) wait that long */
 void SimCard_FailOpen(int count);                 /* next count opens fail */
 void SimCard_FailBulkSend(int nthBlock);          /* nth bulk block from now fails */
+void SimCard_FailBulkRecv(int nthBlock);          /* nth TQ_BufRecv from now fails */
 void SimCard_DropLink(void);                      /* every transfer fails until the next open */
 void SimCard_SetChannelStuck(int channel, int on);/* channel never reports ready */
 void SimCard_SetFlashFault(int kind, uint32_t address, int count); /* count -1: for ever */

@@ -12,14 +12,21 @@ void SimCommandParser::versionTold()
         m_numbered = false;
 }
 
+uint16_t SimCommandParser::peekNumber(uint16_t raw) const
+{
+    if (!m_numbered && isPlainExtended(raw))
+        return static_cast<uint16_t>(0x100 + (raw >> 8));
+    return raw & 0x1FF;
+}
+
 SimCommandParser::Result SimCommandParser::parse(uint16_t raw)
 {
     Result result;
-    if (isPlainExtended(raw)) {
-        result.number = static_cast<uint16_t>(0x100 + (raw >> 8));
+    result.number = peekNumber(raw);
+    // Only a card that takes plain codes sees the plain extended form; on a
+    // numbered card 0x1055 is command 85 with sequence number 1.
+    if (!m_numbered && isPlainExtended(raw))
         return result;
-    }
-    result.number = raw & 0x1FF;
     const unsigned sequence = raw >> 12;
     if (raw & 0x0E00) {
         result.violation = NumberBits;

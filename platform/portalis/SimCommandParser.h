@@ -25,6 +25,8 @@ public:
     bool numbered() const { return m_numbered; }
 
     Result parse(uint16_t raw);
+    // The command number parse() would give, without moving the numbering.
+    uint16_t peekNumber(uint16_t raw) const;
 
     static bool isPlainExtended(uint16_t raw) { return (raw & 0xFF) == 0x55 && raw > 0xFF; }
 

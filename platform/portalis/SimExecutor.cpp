@@ -76,7 +76,9 @@ bool SimExecutor::execute(const SimCardWord& w, SimTask& task, SimMachine& machi
     case 0x20: case 0x21: case 0x22: case 0x23:
         machine.applyOutputWord(word, w.time);
         break;
-    case 0x40: case 0x41: case 0x42: case 0x43:
+    case 0x40: case 0x41: case 0x42: case 0x43: case 0x44: case 0x45: case 0x46: case 0x47:
+    case 0x48: case 0x49: case 0x4A: case 0x4B: case 0x4C: case 0x4D: case 0x4E: case 0x4F:
+        // Axis parameter: bits 27-26 the axis, 25-24 the parameter.
         machine.axes.bufferedParameter(word);
         break;
     case 0x52:

@@ -131,40 +131,55 @@ uint32_t SimFlash::nandErase(uint32_t page)
     return status;
 }
 
-uint32_t SimFlash::nandProgram(uint32_t page)
+uint32_t SimFlash::programPage(const Target& t, bool inRange, bool refused)
 {
     uint32_t status = 0;
     bool violation = false;
-    if (!m_hasNand || page >= kNandPages) {
-        addViolation(SIMCARD_VIOLATION_FLASH_ADDRESS, kNandPages, page);
+    if (!inRange) {
+        addViolation(SIMCARD_VIOLATION_FLASH_ADDRESS, t.limit, t.address);
         status = kStatusFailed;
-    } else if (m_badBlocks[page / kPagesPerBlock] || takeFault(SIMCARD_FAULT_PROGRAM, page)) {
-        status = kStatusFailed;
+    } else if (refused) {
+        status = kStatusFailed; // the page is left as it was
     } else {
-        violation = programBytes(m_nand, page, 0, buffer(0), kPage);
+        violation = programBytes(*t.pages, t.page, t.offset, buffer(t.buffer), kPage);
         if (violation)
-            addViolation(SIMCARD_VIOLATION_FLASH_PROGRAM, 0, page);
+            addViolation(SIMCARD_VIOLATION_FLASH_PROGRAM, 0, t.address);
     }
-    record(SIMCARD_FLASH_NAND_PROGRAM, page, status, violation);
+    record(t.kind, t.address, status, violation);
     return status;
+}
+
+uint32_t SimFlash::readPage(const Target& t, bool inRange)
+{
+    uint32_t status = 0;
+    if (!inRange) {
+        addViolation(SIMCARD_VIOLATION_FLASH_ADDRESS, t.limit, t.address);
+        std::memset(buffer(t.buffer), kErased, kPage);
+        status = kStatusUncorrectable;
+    } else {
+        readBytes(*t.pages, t.page, t.offset, buffer(t.buffer), kPage);
+        if (takeFault(SIMCARD_FAULT_READ, t.address))
+            status = kStatusUncorrectable;
+        else if (takeFault(SIMCARD_FAULT_VERIFY, t.address))
+            buffer(t.buffer)[0] ^= 0x01;
+    }
+    record(t.kind, t.address, status, false);
+    return status;
+}
+
+uint32_t SimFlash::nandProgram(uint32_t page)
+{
+    const bool inRange = m_hasNand && page < kNandPages;
+    const bool refused =
+        inRange && (m_badBlocks[page / kPagesPerBlock] || takeFault(SIMCARD_FAULT_PROGRAM, page));
+    return programPage(Target{&m_nand, page, 0, 0, SIMCARD_FLASH_NAND_PROGRAM, page, kNandPages},
+                       inRange, refused);
 }
 
 uint32_t SimFlash::nandRead(uint32_t page)
 {
-    uint32_t status = 0;
-    if (!m_hasNand || page >= kNandPages) {
-        addViolation(SIMCARD_VIOLATION_FLASH_ADDRESS, kNandPages, page);
-        std::memset(buffer(0), kErased, kPage);
-        status = kStatusUncorrectable;
-    } else {
-        readBytes(m_nand, page, 0, buffer(0), kPage);
-        if (takeFault(SIMCARD_FAULT_READ, page))
-            status = kStatusUncorrectable;
-        else if (takeFault(SIMCARD_FAULT_VERIFY, page))
-            buffer(0)[0] ^= 0x01;
-    }
-    record(SIMCARD_FLASH_NAND_READ, page, status, false);
-    return status;
+    return readPage(Target{&m_nand, page, 0, 0, SIMCARD_FLASH_NAND_READ, page, kNandPages},
+                    m_hasNand && page < kNandPages);
 }
 
 uint32_t SimFlash::nandId()
@@ -196,38 +211,18 @@ uint32_t SimFlash::norOperation(uint32_t argument)
 
 uint32_t SimFlash::norProgram(uint32_t address)
 {
-    uint32_t status = 0;
-    bool violation = false;
-    if (address + kPage > kNorSize) {
-        addViolation(SIMCARD_VIOLATION_FLASH_ADDRESS, kNorSize, address);
-        status = kStatusFailed;
-    } else if (takeFault(SIMCARD_FAULT_PROGRAM, address)) {
-        status = kStatusFailed;
-    } else {
-        violation = programBytes(m_nor, address / kPage, address % kPage, buffer(1), kPage);
-        if (violation)
-            addViolation(SIMCARD_VIOLATION_FLASH_PROGRAM, 0, address);
-    }
-    record(SIMCARD_FLASH_NOR_PROGRAM, address, status, violation);
-    return status;
+    const bool inRange = address + kPage <= kNorSize;
+    const bool refused = inRange && takeFault(SIMCARD_FAULT_PROGRAM, address);
+    return programPage(Target{&m_nor, address / kPage, address % kPage, 1, SIMCARD_FLASH_NOR_PROGRAM,
+                              address, kNorSize},
+                       inRange, refused);
 }
 
 uint32_t SimFlash::norRead(uint32_t address)
 {
-    uint32_t status = 0;
-    if (address + kPage > kNorSize) {
-        addViolation(SIMCARD_VIOLATION_FLASH_ADDRESS, kNorSize, address);
-        std::memset(buffer(1), kErased, kPage);
-        status = kStatusUncorrectable;
-    } else {
-        readBytes(m_nor, address / kPage, address % kPage, buffer(1), kPage);
-        if (takeFault(SIMCARD_FAULT_READ, address))
-            status = kStatusUncorrectable;
-        else if (takeFault(SIMCARD_FAULT_VERIFY, address))
-            buffer(1)[0] ^= 0x01;
-    }
-    record(SIMCARD_FLASH_NOR_READ, address, status, false);
-    return status;
+    return readPage(Target{&m_nor, address / kPage, address % kPage, 1, SIMCARD_FLASH_NOR_READ, address,
+                           kNorSize},
+                    address + kPage <= kNorSize);
 }
 
 uint32_t SimFlash::norErase(uint32_t address)

@@ -69,6 +69,18 @@ public:
 private:
     using Page = std::vector<uint8_t>;
 
+    // One page operation on either chip: where the page lies and which
+    // buffer it moves through.
+    struct Target {
+        std::unordered_map<uint32_t, Page>* pages;
+        uint32_t page, offset;
+        int buffer;
+        int kind;         // record kind
+        uint32_t address; // as recorded and as faults are keyed
+        uint32_t limit;   // size of the chip in the address's unit
+    };
+    uint32_t programPage(const Target& target, bool inRange, bool refused);
+    uint32_t readPage(const Target& target, bool inRange);
     uint32_t norProgram(uint32_t address);
     uint32_t norRead(uint32_t address);
     uint32_t norErase(uint32_t address);

@@ -28,10 +28,9 @@ void SimPackDecoder::check(SimTask& task, uint32_t block, uint32_t expected, uin
     }
 }
 
-std::vector<uint32_t> SimPackDecoder::payload(SimTask& task, const uint8_t* pack, bool& ok)
+size_t SimPackDecoder::payload(SimTask& task, const uint8_t* pack, Payload& words, bool& ok)
 {
-    std::vector<uint32_t> words;
-    words.reserve(512);
+    size_t n = 0;
     switch (task.info.checkType) {
     case 1:
         for (uint32_t b = 0; b < 4; ++b) {
@@ -39,7 +38,7 @@ std::vector<uint32_t> SimPackDecoder::payload(SimTask& task, const uint8_t* pack
             const uint32_t expected = ((task.blockCounter + b) & 15) << 16 | kHeaderWord;
             check(task, b, expected, wordAt(block), ok);
             for (int i = 1; i < 128; ++i)
-                words.push_back(wordAt(block + 4 * i));
+                words[n++] = wordAt(block + 4 * i);
         }
         task.blockCounter += 4;
         break;
@@ -49,7 +48,7 @@ std::vector<uint32_t> SimPackDecoder::payload(SimTask& task, const uint8_t* pack
             const uint16_t crc = simCrc16(block, 124, static_cast<uint16_t>(task.blockCounter + b));
             check(task, b, 0x5A000000u | crc, wordAt(block + 124), ok);
             for (int i = 0; i < 31; ++i)
-                words.push_back(wordAt(block + 4 * i));
+                words[n++] = wordAt(block + 4 * i);
         }
         task.blockCounter += 16;
         break;
@@ -63,11 +62,11 @@ std::vector<uint32_t> SimPackDecoder::payload(SimTask& task, const uint8_t* pack
                 i = 1;
         }
         for (; i < 512; ++i)
-            words.push_back(wordAt(pack + 4 * i));
+            words[n++] = wordAt(pack + 4 * i);
         break;
     }
     }
-    return words;
+    return n;
 }
 
 bool SimPackDecoder::decode(SimTask& task, const uint8_t* pack, bool keepRaw)
@@ -78,8 +77,10 @@ bool SimPackDecoder::decode(SimTask& task, const uint8_t* pack, bool keepRaw)
         task.rawPacks.push(raw);
     }
     bool ok = true;
-    const std::vector<uint32_t> words = payload(task, pack, ok);
-    for (uint32_t w : words) {
+    Payload words;
+    const size_t n = payload(task, pack, words, ok);
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t w = words[i];
         if ((w >> 24) == 0x57) {
             task.decodeTime += w & 0xFFFFFF;
             continue;

@@ -2,8 +2,8 @@
 
 #include "SimTask.h"
 
+#include <array>
 #include <cstdint>
-#include <vector>
 
 // Checks one 2048-byte marking pack by the task's check type and decodes its
 // stream words into the task:
@@ -22,6 +22,8 @@ public:
     static bool decode(SimTask& task, const uint8_t* pack, bool keepRaw);
 
 private:
-    static std::vector<uint32_t> payload(SimTask& task, const uint8_t* pack, bool& ok);
+    using Payload = std::array<uint32_t, 512>;
+    // Fills the pack's stream words; returns how many there are.
+    static size_t payload(SimTask& task, const uint8_t* pack, Payload& words, bool& ok);
     static void check(SimTask& task, uint32_t block, uint32_t expected, uint32_t found, bool& ok);
 };

@@ -13,7 +13,7 @@
 struct SimTask {
     using Pack = std::array<uint8_t, 2048>;
 
-    static constexpr size_t kMaxWords = 4u << 20;
+    static constexpr size_t kMaxWords = 2u << 20;
     static constexpr size_t kMaxRawPacks = 4096;
     static constexpr size_t kMaxChecks = 1u << 20;
 
@@ -35,6 +35,7 @@ struct SimTask {
     int64_t decodeTime = -1;   // card time of the next decoded word
     uint64_t dataBase = 0;     // card data memory position where the task's data begins
     bool checkFailed = false;
+    bool overrunReported = false;
     bool held = false;
     // Execution clock for paced runs: card time reached so far.
     double clock = -1.0;

@@ -95,7 +95,8 @@ std::vector<T> readAll(Count count, Get get, int first)
     X(SetRouteStates) X(SetLaserReply) X(PushLaserReplyBytes) X(SetUartStuck)                      \
     X(SetDecoding) X(SetKeepRawPacks) X(SetEndReport) X(SetCardSpaceFill) X(SetStartThreshold)     \
     X(HoldTask) X(SetPacing) X(SetWaitsBlock) X(TaskRunning) X(CurrentTask)                        \
-    X(FailCommand) X(SetReplyDelay) X(FailOpen) X(FailBulkSend) X(DropLink) X(SetChannelStuck)     \
+    X(FailCommand) X(FailCommandNumbered) X(SetReplyDelay) X(FailOpen) X(FailBulkSend)              \
+    X(FailBulkRecv) X(DropLink) X(SetChannelStuck)                                                 \
     X(SetFlashFault) X(SetNandBadBlock) X(SetTaskBusyPolls) X(SetPageCountOffset)
 
 class SimCardControl
