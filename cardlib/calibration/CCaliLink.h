@@ -54,6 +54,7 @@ public:
 
     // Entry (row i, column j), channel c (0 first output, 1 second output).
     uint32_t Entry(bool red, int i, int j, int c) const;
+    void SetEntry(bool red, int i, int j, uint32_t first, uint32_t second);
     // The flash image of one table (17 pages, tail marker 0xA5).
     std::vector<uint8_t> Image(bool red) const;
 

@@ -251,19 +251,12 @@ void CBrokenBlock::ReadOffDoc(uint32_t page, uint32_t count)
         throw MyException(true, 2);
     }
     // Streamed in slices so that a long read needs no buffer of its size.
-    constexpr uint32_t kSlicePages = 256;
-    std::vector<uint8_t> slice(kSlicePages * kFlashPage);
-    uint32_t done = 0;
-    while (done < count) {
-        const uint32_t pages = std::min(kSlicePages, count - done);
-        const int bytes = static_cast<int>(pages * kFlashPage);
-        if (done == 0)
-            g_Driver.ReadFlash(83, 2, FlashParameter(kOpStream, page), slice.data(), bytes);
-        else
-            g_Driver.ReadFlash(0, 0, 0, slice.data(), bytes);
-        file.write(reinterpret_cast<const char*>(slice.data()), bytes);
-        done += pages;
-    }
+    constexpr int kSliceBytes = 256 * kFlashPage;
+    g_Driver.ReadFlashStream(83, 2, FlashParameter(kOpStream, page),
+                             static_cast<uint64_t>(count) * kFlashPage, kSliceBytes,
+                             [&file](const uint8_t* data, int bytes) {
+                                 file.write(reinterpret_cast<const char*>(data), bytes);
+                             });
 }
 
 void CBrokenBlock::ReadID(uint8_t* buffer)

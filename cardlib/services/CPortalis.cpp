@@ -10,9 +10,11 @@
 #include <QLibrary>
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <thread>
+#include <vector>
 
 std::atomic<bool> g_Driver_Conn{false};
 CPortalis g_Driver;
@@ -182,6 +184,23 @@ bool CPortalis::ReadFlash(uint16_t code, uint32_t p1, uint32_t p2, void* buffer,
     std::lock_guard<std::mutex> lock(LockCmd);
     RequireConnection();
     return ReturnV(ReadFlashDrive(code, p1, p2, buffer, length));
+}
+
+bool CPortalis::ReadFlashStream(uint16_t code, uint32_t p1, uint32_t p2, uint64_t length,
+                                int sliceBytes,
+                                const std::function<void(const uint8_t*, int)>& sink)
+{
+    std::lock_guard<std::mutex> lock(LockCmd);
+    RequireConnection();
+    std::vector<uint8_t> slice(static_cast<size_t>(sliceBytes));
+    uint64_t done = 0;
+    while (done < length) {
+        const int bytes = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(sliceBytes), length - done));
+        ReturnV(ReadFlashDrive(done == 0 ? code : 0, p1, p2, slice.data(), bytes));
+        sink(slice.data(), bytes);
+        done += static_cast<uint64_t>(bytes);
+    }
+    return true;
 }
 
 bool CPortalis::SendComCmd(uint8_t command, const void* data, int length, void* reply,

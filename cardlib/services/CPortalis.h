@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -46,6 +47,10 @@ public:
     bool SendBuffData(const void* data, int length);
     // Sends a command without a reply record, then receives length bytes in blocks.
     bool ReadFlash(uint16_t code, uint32_t p1, uint32_t p2, void* buffer, int length);
+    // The same for a long read: the command channel stays held for the whole
+    // stream, which is handed to the sink in slices of sliceBytes.
+    bool ReadFlashStream(uint16_t code, uint32_t p1, uint32_t p2, uint64_t length, int sliceBytes,
+                         const std::function<void(const uint8_t*, int)>& sink);
     bool SendComCmd(uint8_t command, const void* data, int length, void* reply, int replySize);
 
     void SetNumberedCommands(bool on) { m_bNumbered = on; }

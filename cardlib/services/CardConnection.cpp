@@ -106,12 +106,16 @@ int CloseDrverBigEvent()
     const int busy = ConformSysIdleAndSetItBusy(EVENT_CARD_CLOSING);
     if (busy != 0)
         return busy;
-    const int result = GuardedBody("CloseDrverBigEvent", [] {
+    // The link is closed on purpose here: that is the event's success.
+    int result = 0;
+    const int failed = GuardedBody("CloseDrverBigEvent", [] {
         if (!g_Sys.bDebugOpen)
             g_Driver.SendFastCmd(82, 1, 0x20);
-        g_Driver.LockAndCloseDriver();
         return 0;
     });
+    if (failed != 0)
+        result = failed;
+    g_Driver.LockAndCloseDriver();
     ReleaseSystem2Idle();
     return result;
 }

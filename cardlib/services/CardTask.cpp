@@ -8,6 +8,8 @@
 
 #include <chrono>
 
+int g_nCardTaskTimeoutMs = 10000;
+
 bool isCardBusy()
 {
     tagCMD reply{};
@@ -17,6 +19,8 @@ bool isCardBusy()
 
 void WaitCardIdle(int timeoutMs)
 {
+    if (timeoutMs == kCardTaskBound)
+        timeoutMs = g_nCardTaskTimeoutMs;
     // No pause between polls: the command channel's turnaround paces them.
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

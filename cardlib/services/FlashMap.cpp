@@ -22,6 +22,8 @@ bool FlashIsNor()
 
 void InitFlashAddr()
 {
+    // The map and the bad-block table belong to the card just opened.
+    g_brokenBlock.Table().Reset();
     if (FlashIsNor()) {
         PAEG_HEAD = 0x110000;
         PAEG_INIT_CMD = 0x120000;

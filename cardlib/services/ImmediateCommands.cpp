@@ -42,7 +42,7 @@ void SplitPositionMm(uint32_t word, double* x, double* y)
 void WaitScannerArrived()
 {
     const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kCardTaskTimeoutMs);
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(g_nCardTaskTimeoutMs);
     while (g_Driver_Conn && (Exchange(6, 0, 0).p1 & 1)) {
         if (std::chrono::steady_clock::now() > deadline) {
             logErr.text("WaitScannerArrived", YLog::Error, MsgText(TQ_ERR_TASK_TIMEOUT));

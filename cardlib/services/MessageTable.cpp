@@ -4,7 +4,11 @@
 
 namespace {
 
-std::map<int, std::string> mapInfo;
+std::map<int, std::string> BuildMessages();
+
+// Filled when the library is loaded: the texts are constant, and a host may
+// ask for a code's text before any card was opened.
+std::map<int, std::string> mapInfo = BuildMessages();
 std::mutex LockMapInfo;
 
 std::map<std::string, SWaitCondition> mapWait;
@@ -51,14 +55,20 @@ const std::pair<int, const char*> kMessages[] = {
     {38, "STRING_preLaserOff_BigThan_CurLaserOn"},
 };
 
+std::map<int, std::string> BuildMessages()
+{
+    std::map<int, std::string> table;
+    for (const auto& row : kMessages)
+        table.emplace(row.first, row.second);
+    return table;
+}
+
 } // namespace
 
 void InitMsgMap()
 {
     std::lock_guard<std::mutex> lock(LockMapInfo);
-    mapInfo.clear();
-    for (const auto& row : kMessages)
-        mapInfo.emplace(row.first, row.second);
+    mapInfo = BuildMessages();
 }
 
 std::string MsgText(int code)

@@ -186,9 +186,9 @@ struct SystemPara {
     void SetFlyPara(std::vector<tagOffCMD>* list);
     // Z in millimetres to a 16-bit Z value.
     unsigned ScanMmToBit(double mm, unsigned* out = nullptr) const;
-
-private:
+    // The camera and laser serial-port keys.
     void ReadSerialKeys(bool read);
+    // The laser-idle and beam-split wait masks and the six named input waits.
     void SetWaitMasks();
 };
 
