@@ -1,5 +1,6 @@
 #include "EngineTestSupport.h"
 
+#include <cmath>
 #include <cstring>
 #include <iomanip>
 #include <sstream>
@@ -132,4 +133,65 @@ void EngineFixture::OpenForMarking(int profile)
 {
     OpenAndLoad(profile);
     ASSERT_EQ(LoadLayers(m_layers), 0);
+    // Plus records back to no pre-run, whatever an earlier test loaded.
+    std::vector<uint8_t> plus(412 * 256, 0);
+    for (size_t i = 0; i < 256; ++i) {
+        const uint32_t flags = 0xA5000001u;
+        std::memcpy(&plus[412 * i + 12], &flags, 4);
+        const uint32_t minimum = 300;
+        std::memcpy(&plus[412 * i], &minimum, 4);
+        const double length = 1.0;
+        std::memcpy(&plus[412 * i + 4], &length, 8);
+    }
+    ASSERT_EQ(TQ_SetMarkParaPlus(plus.data(), 256), 0);
+}
+
+uint32_t Drive(double mm)
+{
+    double range = 0.0;
+    TQ_GetBoxRange(&range);
+    const double h = range / 2.0;
+    return static_cast<uint32_t>(std::floor((h + mm) / (2.0 * h) * 2097152.0 + 0.5));
+}
+
+int CountWord(const std::vector<EngineWord>& words, uint32_t value)
+{
+    int n = 0;
+    for (const EngineWord& w : words)
+        n += w.word == value;
+    return n;
+}
+
+uint16_t TrailerCrc(const uint8_t* data, size_t length, uint16_t init)
+{
+    uint16_t crc = init;
+    for (size_t i = 0; i < length; ++i) {
+        crc ^= static_cast<uint16_t>(data[i] << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
+    }
+    return crc;
+}
+
+bool UnpackType2(const uint8_t* pack, uint32_t firstCounter, std::vector<uint32_t>& words)
+{
+    bool ok = true;
+    for (uint32_t b = 0; b < 16; ++b) {
+        const uint8_t* block = pack + 128 * b;
+        uint32_t trailer = 0;
+        std::memcpy(&trailer, block + 124, 4);
+        if (trailer != (0x5A000000u | TrailerCrc(block, 124, static_cast<uint16_t>(firstCounter + b))))
+            ok = false;
+        for (int i = 0; i < 31; ++i) {
+            uint32_t w = 0;
+            std::memcpy(&w, block + 4 * i, 4);
+            words.push_back(w);
+        }
+    }
+    return ok;
+}
+
+bool EngineFixture::InfoLogHas(const std::string& text) const
+{
+    return CardEnvironment::Get().InfoLog().contains(QString::fromStdString(text));
 }

@@ -53,6 +53,14 @@ std::string Hex(uint32_t word);
 
 // Output word that sets one output (the card's layout, for expectations).
 uint32_t OutputWord(int output, int level);
+// Drive units (21 bits) of a position in mm on a new-box card.
+uint32_t Drive(double mm);
+int CountWord(const std::vector<EngineWord>& words, uint32_t value);
+// CRC-16 of a pack trailer (polynomial 0x1021, no reflection).
+uint16_t TrailerCrc(const uint8_t* data, size_t length, uint16_t init);
+// The stream words of a 2048-byte pack of check type 2 (trailers left out);
+// false when a trailer does not match the block's CRC from the first counter.
+bool UnpackType2(const uint8_t* pack, uint32_t firstCounter, std::vector<uint32_t>& words);
 
 class EngineFixture : public CardFixture
 {
@@ -60,6 +68,10 @@ protected:
     void SetUp() override;
     // Opens the card of the profile with the settings pushed and the layers loaded.
     void OpenForMarking(int profile = 0x60);
+    // Settings keys, written before the card is opened.
+    void SetLaserType(int type) { Env().SetKey(QStringLiteral("LASER"), QStringLiteral("LASER_TYPE"), type); }
+    // Today's information log contains the text.
+    bool InfoLogHas(const std::string& text) const;
     // The default layer set: layer 0 as HostLayer{}, layer 1 with 80 % power.
     std::vector<HostLayer> m_layers;
 };
