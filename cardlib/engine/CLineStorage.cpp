@@ -3,6 +3,7 @@
 #include "calibration/CScan.h"
 #include "engine/CPowerFun.h"
 #include "engine/ClaserFun.h"
+#include "engine/LaserGroup.h"
 #include "engine/LayerAdmin.h"
 #include "engine/LayerTables.h"
 #include "engine/LineSteps.h"
@@ -308,4 +309,50 @@ void OneContinueLinesMarkEnd()
 {
     TempEnd();
     NotNeedLaser(2);
+}
+
+namespace {
+
+constexpr int64_t kManualSwitchSettleUs = 10000;
+
+void LaserOnInLevel()
+{
+    TempStart();
+    Mult_LaserPowerOn();
+    TempEnd();
+}
+
+} // namespace
+
+void LaserSwitch(const DOT3* pos, unsigned, unsigned layer)
+{
+    g_LayerAdmin.UpdatePara_ReadyOneLaser(static_cast<int>(layer), false);
+    const double target[2] = {pos->x, pos->y};
+    g_scan.JumpStd(target);
+    LaserOnInLevel();
+    g_bContinueLineForHead = true;
+    g_bLaserOpenedManual = true;
+    PushMarkDelay(kManualSwitchSettleUs);
+}
+
+void LaserSwitch(unsigned layer)
+{
+    if (g_lineSave.HasPoints()) {
+        g_bContinueLineForTail = g_bLaserOpenedManual;
+        g_lineSave.DealPartLine(0, true);
+        g_bContinueLineForTail = false;
+    }
+    g_LayerAdmin.UpdateSacnLaserPara(static_cast<int>(layer), false);
+    g_bContinueLineForHead = true;
+    LaserOnInLevel();
+    PushMarkDelay(kManualSwitchSettleUs);
+}
+
+void LaserSwitchOff()
+{
+    TempStart();
+    Mult_LaserPowerOff(true);
+    TempEnd();
+    g_bContinueLineForHead = false;
+    g_bLaserOpenedManual = false;
 }

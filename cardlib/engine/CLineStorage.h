@@ -62,3 +62,10 @@ extern CLineStorage g_lineSave;
 
 void OneContinueLinesMarkStart(unsigned layer);
 void OneContinueLinesMarkEnd();
+
+// Manual laser switching (laser-module programs): on at a position and
+// left on, so the next polyline continues the lit laser; on where the
+// scanner is; off.
+void LaserSwitch(const DOT3* pos, unsigned unused, unsigned layer);
+void LaserSwitch(unsigned layer);
+void LaserSwitchOff();

@@ -482,3 +482,40 @@ TEST_F(EngineTask, MarkTimeOfTheLastTask)
     EXPECT_GT(us, 50000u);
     EXPECT_LT(us, 60000u);
 }
+
+TEST_F(EngineTask, OldBoxCardRunsIoButRefusesVectors)
+{
+    OpenForMarking(0x46);
+    ASSERT_EQ(TQ_MarkStart(0, 0, 0), 0);
+    EXPECT_EQ(TQ_MarkBufIO(1, 1, 0, 0), 0);
+    DOT3 line[] = {{0, 0, 0}, {1, 0, 0}};
+    EXPECT_EQ(TQ_MarkVector(line, 2, 0), 0) << "stored until the polyline is finished";
+    EXPECT_EQ(TQ_MarkBufIO(2, 2, 0, 0), 2) << "finishing it needs the field model";
+    EXPECT_TRUE(Messages::Contains("old-box field calibration is not available"));
+    EXPECT_EQ(TQ_MarkEnd(0), 0);
+    EXPECT_TRUE(InfoLogHas("运行被停止")) << "the card was told to stop";
+}
+
+TEST_F(EngineTask, LinkSpeedTestRunsAsItsOwnEvent)
+{
+    OpenForMarking();
+    Sim().SetDecoding(0);
+    EXPECT_EQ(TQ_TestSpeed(), 0);
+    Sim().SetDecoding(1);
+    EXPECT_TRUE(Messages::Contains("缓冲数据大小：97.7 MB"));
+    EXPECT_TRUE(Messages::Contains("立即指令次数:  50000 次"));
+    const SimCardTaskInfo info = Sim().taskInfo(Sim().CurrentTask());
+    EXPECT_EQ(info.pagesReceived, 4u * 50000u);
+    // The library is idle again: a task runs.
+    EXPECT_EQ(TQ_MarkStart(0, 0, 0), 0);
+    EXPECT_EQ(TQ_MarkEnd(0), 0);
+}
+
+TEST_F(EngineTask, ResetOfTheCardFlashRewritesTheInitialBuffer)
+{
+    OpenForMarking();
+    const std::vector<uint8_t> page = Sim().nor(0x150000, 2048);
+    Sim().WriteNorRaw(0x150000, std::vector<uint8_t>(2048, 0xFF).data(), 2048);
+    EXPECT_EQ(TQ_ResetCardFlash(), 0);
+    EXPECT_EQ(Sim().nor(0x150000, 2048), page);
+}

@@ -5,6 +5,7 @@
 #include "engine/AutoLockMarkFunction.h"
 #include "engine/BufferedIO.h"
 #include "engine/CFifoData.h"
+#include "engine/CLineStorage.h"
 #include "engine/CMarkData2Fifo.h"
 #include "engine/CardSpace.h"
 #include "engine/ImmediateIO.h"
@@ -472,4 +473,32 @@ TEST_F(EngineUnit, NumbersOfTheSerialLaser)
     EXPECT_TRUE(isAllNum("32768", 5));
     EXPECT_TRUE(isAllNum("", 0));
     EXPECT_FALSE(isAllNum("12a", 3));
+}
+
+TEST_F(EngineUnit, ManualSwitchLeavesTheLaserOnUntilSwitchedOff)
+{
+    g_Sys.nLaserCount = g_Sys.nPowerCount = 1;
+    g_Sys.bNewBoxCali = 1;
+    const DOT3 here{0.0, 0.0, 0.0};
+    LaserSwitch(&here, 0, 0);
+    EXPECT_TRUE(g_bContinueLineForHead);
+    EXPECT_TRUE(g_bLaserOpenedManual);
+    const int64_t settled = GetMarkTime();
+    LaserSwitchOff();
+    EXPECT_FALSE(g_bContinueLineForHead);
+    EXPECT_FALSE(g_bLaserOpenedManual);
+    const MarkVec& laser = Stream(kStreamLaser);
+    int on = 0, off = 0;
+    int64_t offTime = 0;
+    for (const MarkUnit& u : laser) {
+        on += u.word == 0x16000001;
+        if (u.word == 0x16000000) {
+            ++off;
+            offTime = u.time;
+        }
+    }
+    EXPECT_EQ(on, 1);
+    EXPECT_EQ(off, 1);
+    EXPECT_GE(offTime, settled) << "the switch-off comes after the settling time of the switch-on";
+    g_Sys.nLaserCount = g_Sys.nPowerCount = 0;
 }

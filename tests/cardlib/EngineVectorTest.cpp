@@ -301,6 +301,33 @@ TEST_F(EngineVector, LineWaveRampsInAndOut)
     EXPECT_EQ(powers.back().word, 0x29000000u);
 }
 
+TEST_F(EngineVector, ShortLineSharesItsTimeBetweenTheRamps)
+{
+    HostLayer ramped;
+    ramped.lineWaveOn = 1;
+    ramped.lineWave = {{-2.0, 0}, {2.0, 100.0}, {-1.0, 0}, {-3.0, 0}, {1.0, 0.0}, {-1.0, 0}};
+    m_layers[0] = ramped;
+    OpenForMarking();
+    // 1.5 ms of light in one segment: 30 steps, 20 in and 10 out.
+    const auto words = Task([] { ASSERT_EQ(Line(0, 0, 1.5, 0), 0); });
+    const std::vector<EngineWord> powers = WordsMatching(words, 0xFFFF0000, 0x29000000);
+    EXPECT_EQ(powers.size(), 1u + 20u + 10u);
+}
+
+TEST_F(EngineVector, FramePreviewRunsAtTheFrameSpeedWithoutLight)
+{
+    OpenForMarking();
+    // 4 mm at the frame speed of 4000 mm/s: 100 steps.
+    const auto words = Task([] { ASSERT_EQ(Line(0, 0, 4, 0), 0); }, 3);
+    const std::vector<EngineWord> steps = XSteps(words);
+    const int64_t end = TimesOf(words, StepX(4.0)).at(0);
+    int marked = 0;
+    for (const EngineWord& step : steps)
+        marked += step.time <= end && step.word != StepX(0.0);
+    EXPECT_EQ(marked, 100);
+    EXPECT_EQ(CountWord(words, kGateOn), 0);
+}
+
 TEST_F(EngineVector, DotWaveRampsOverTheExposure)
 {
     HostLayer waved;
