@@ -519,3 +519,47 @@ TEST_F(EngineTask, ResetOfTheCardFlashRewritesTheInitialBuffer)
     EXPECT_EQ(TQ_ResetCardFlash(), 0);
     EXPECT_EQ(Sim().nor(0x150000, 2048), page);
 }
+
+TEST_F(EngineTask, CardErrorEndsACardSpaceWait)
+{
+    OpenForMarking();
+    ASSERT_EQ(TQ_MarkStart(0, 0, 0), 0);
+    ASSERT_EQ(TQ_MarkBufIO(1, 1, 0, 0), 0);
+    Sim().SetCardSpaceFill(32767);
+    auto flush = Later([] { return TQ_MarkFlush(); });
+    ASSERT_FALSE(Ready(flush, 200));
+    Sim().SetErrorBits(1u << 13);
+    ASSERT_TRUE(Ready(flush, 2000));
+    EXPECT_EQ(flush.get(), 2);
+    EXPECT_TRUE(Messages::Contains("板卡接收下发指令出错"));
+    Sim().SetCardSpaceFill(-1);
+    EXPECT_EQ(TQ_MarkBufIO(2, 2, 0, 0), 19);
+    EXPECT_EQ(TQ_MarkEnd(0), 0);
+}
+
+TEST_F(EngineTask, CardErrorEndsTheWaitForTheEndReport)
+{
+    OpenForMarking();
+    ASSERT_EQ(TQ_MarkStart(0, 0, 0), 0);
+    Sim().HoldTask(1);
+    auto end = Later([] { return TQ_MarkEnd(0); });
+    ASSERT_FALSE(Ready(end, 300)) << "a held card keeps the end waiting";
+    Sim().SetErrorBits(1u << 13);
+    ASSERT_TRUE(Ready(end, 3000));
+    EXPECT_EQ(end.get(), 0);
+    Sim().HoldTask(0);
+}
+
+TEST_F(EngineTask, BeamSplitSwitchingTestReportsEachPath)
+{
+    OpenAndLoad();
+    // Target 5, position 3; planned arrival, feedback and switch all reported.
+    Sim().SetVkn(1, 0x00E00005, 3, 0);
+    EXPECT_EQ(TQ_TestVknSwitchSpeed(), 0);
+    ASSERT_FALSE(Messages::Texts().empty());
+    const std::string text = Messages::Texts().back();
+    EXPECT_NE(text.find("1光路切换到1光路总时间"), std::string::npos);
+    EXPECT_NE(text.find("4光路切换到1光路总时间"), std::string::npos);
+    EXPECT_EQ(Sim().commandsNumbered(0x14A).size(), 4u * 3u) << "position 3 stepped to 5 for each path";
+    EXPECT_EQ(Sim().Outputs() & (1ull << 30), 0u) << "output 30 back low";
+}
