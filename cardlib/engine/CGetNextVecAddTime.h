@@ -3,10 +3,10 @@
 #include "engine/MarkUnit.h"
 
 #include <algorithm>
-#include <vector>
 
 // Collects the offsets by which a sequence b must be shifted to come after
-// sequence a with a gap, and gives the largest.
+// sequence a with a gap, and gives the largest (only the largest is kept:
+// this runs for every polyline).
 class CGetNextVecAddTime
 {
 public:
@@ -14,16 +14,14 @@ public:
     {
         if (a.empty() || b.empty())
             return;
-        m_candidates.push_back(a.back().time + gap - b.front().time);
+        const int64_t candidate = a.back().time + gap - b.front().time;
+        m_nMax = m_bAny ? std::max(m_nMax, candidate) : candidate;
+        m_bAny = true;
     }
 
-    int64_t GetMaxAddTime() const
-    {
-        if (m_candidates.empty())
-            return 0;
-        return *std::max_element(m_candidates.begin(), m_candidates.end());
-    }
+    int64_t GetMaxAddTime() const { return m_bAny ? m_nMax : 0; }
 
 private:
-    std::vector<int64_t> m_candidates;
+    bool m_bAny = false;
+    int64_t m_nMax = 0;
 };

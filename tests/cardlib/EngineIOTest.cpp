@@ -312,6 +312,22 @@ TEST_F(EngineIO, EnergyMasterWaitsForItsSlavesAroundEachLine)
     EXPECT_EQ(CountWord(words, kVknSync), 0);
 }
 
+TEST_F(EngineIO, EnergySlaveSignalsReadyAndFollowsTheTrigger)
+{
+    Env().SetKey(QStringLiteral("LASER"), QStringLiteral("VKN_TYPE"), 3);
+    OpenForMarking();
+    const auto words = Task([] {
+        DOT3 dot[] = {{1, 1, 0}};
+        ASSERT_EQ(TQ_MarkDot(dot, 1, 100.0, 0), 0);
+    });
+    std::vector<uint32_t> request = {OutputWord(3, 1)};
+    const std::vector<uint32_t> trigger = WaitWords(0x800, 0, true, 1000, 1);
+    request.insert(request.end(), trigger.begin(), trigger.end());
+    request.push_back(OutputWord(3, 0));
+    EXPECT_TRUE(Adjacent(words, request));
+    EXPECT_TRUE(Adjacent(words, WaitWords(0x800, 0x800, true, 1000, 1))) << "the release waits for the trigger to drop";
+}
+
 class EngineSerial : public EngineFixture
 {
 };

@@ -321,18 +321,20 @@ TEST_F(EngineUnit, LineRampListsEndAtTheirMarkers)
             points[i] = {0, i < xs.size() ? xs[i] : -1.0, static_cast<double>(i)};
         return points;
     };
+    // The points are packed: read x by value.
+    const auto x = [](const RampList& points, size_t i) { return double{points[i].x}; };
     RampList in, out;
     ReadLineRampLists(list({-2, 1, 2, -1, -3, 3, -1}).data(), in, out);
     ASSERT_EQ(in.size(), 2u);
-    EXPECT_EQ(in[1].x, 2.0);
+    EXPECT_EQ(x(in, 1), 2.0);
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(out[0].x, 3.0);
+    EXPECT_EQ(x(out, 0), 3.0);
 
     // Nine ramp-in rows and the ramp-out marker at entry 10, as the host writes it.
     ReadLineRampLists(list({-2, 1, 1, 1, 1, 1, 1, 1, 1, 1, -3, 4, -1}).data(), in, out);
     EXPECT_EQ(in.size(), 9u);
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(out[0].x, 4.0);
+    EXPECT_EQ(x(out, 0), 4.0);
 
     std::vector<LinePowerRampingPoint> lastOnly = list({});
     lastOnly[19].x = -2.0;
