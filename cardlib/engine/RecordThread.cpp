@@ -2,14 +2,12 @@
 
 #include "engine/YLog.h"
 #include "services/CMonitorThread.h"
-#include "services/CPortalis.h"
+#include "services/CardHelpers.h"
 #include "services/SystemPara.h"
 
-#include <QDeadlineTimer>
-#include <QThread>
-
-#include <memory>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 std::atomic<int> bRecordThreadRunning{0};
 std::atomic<int> bMonitorThreadRunning{0};
@@ -17,35 +15,61 @@ std::atomic<int> toOverRecordThread{0};
 
 namespace {
 
-// Reads the card's record buffer while recording in the thread is on; it
-// does nothing while the link is down and never lets a failure out.
-class CRecordThread : public QThread
+// The record thread: reads the card's record buffer while recording in the
+// thread is on; does nothing while the link is down; ends on the stop request.
+void RecordThread()
 {
-protected:
-    void run() override
-    {
-        while (!toOverRecordThread) {
-            const int pause = g_Sys.nRecordSleep;
-            QThread::msleep(static_cast<unsigned long>(pause < 1 ? 1 : pause));
-        }
-        bRecordThreadRunning = 0;
+    while (!toOverRecordThread) {
+        const int pause = g_Sys.nRecordSleep;
+        Sleep(pause < 1 ? 1 : pause);
     }
-};
+    bRecordThreadRunning = 0;
+}
 
-// Owns the threads; at unload it stops them with a bound and leaves behind
-// (rather than destroys) a thread that did not end, which would abort.
+void MonitorThread()
+{
+    CMonitorThread monitor;
+    monitor.Run();
+}
+
+bool BothEnded()
+{
+    return !bRecordThreadRunning && !bMonitorThreadRunning;
+}
+
+// Owns the two threads. A thread is joined only once it has said it ended,
+// so no wait is without a bound; one that does not end in time is left to
+// finish on its own rather than blocking its owner.
 struct LibraryThreads {
     std::mutex lock;
-    std::unique_ptr<QThread> record;
-    std::unique_ptr<QThread> monitor;
+    std::thread record;
+    std::thread monitor;
+
+    void JoinOrLeave()
+    {
+        for (std::thread* t : {&record, &monitor}) {
+            if (!t->joinable())
+                continue;
+            if (BothEnded())
+                t->join();
+            else
+                t->detach();
+        }
+    }
+
+    bool WaitEnded(int timeoutMs)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!BothEnded() && std::chrono::steady_clock::now() < deadline)
+            Sleep(5);
+        return BothEnded();
+    }
 
     ~LibraryThreads()
     {
         toOverRecordThread = 1;
-        for (auto* thread : {&record, &monitor}) {
-            if (*thread && !(*thread)->wait(2000))
-                thread->release();
-        }
+        WaitEnded(2000);
+        JoinOrLeave();
     }
 };
 
@@ -53,13 +77,6 @@ LibraryThreads& Threads()
 {
     static LibraryThreads threads;
     return threads;
-}
-
-void Replace(std::unique_ptr<QThread>& slot, QThread* next)
-{
-    if (slot && !slot->isFinished())
-        slot.release(); // still running after a timed-out stop: never destroy it
-    slot.reset(next);
 }
 
 } // namespace
@@ -70,13 +87,14 @@ void ConfigRecordThread()
     std::lock_guard<std::mutex> lock(threads.lock);
     if (bRecordThreadRunning)
         return;
+    // The monitor of the previous pair may still be on its way out.
+    threads.WaitEnded(1000);
+    threads.JoinOrLeave();
     bRecordThreadRunning = 1;
     toOverRecordThread = 0;
-    Replace(threads.record, new CRecordThread);
-    threads.record->start();
+    threads.record = std::thread(RecordThread);
     bMonitorThreadRunning = 1;
-    Replace(threads.monitor, new CMonitorThread);
-    threads.monitor->start();
+    threads.monitor = std::thread(MonitorThread);
 }
 
 bool StopLibraryThreads(int timeoutMs)
@@ -84,11 +102,7 @@ bool StopLibraryThreads(int timeoutMs)
     LibraryThreads& threads = Threads();
     std::lock_guard<std::mutex> lock(threads.lock);
     toOverRecordThread = 1;
-    QDeadlineTimer deadline(timeoutMs);
-    bool ended = true;
-    for (auto* thread : {&threads.record, &threads.monitor}) {
-        if (*thread && !(*thread)->wait(deadline))
-            ended = false;
-    }
+    const bool ended = threads.WaitEnded(timeoutMs);
+    threads.JoinOrLeave();
     return ended;
 }
