@@ -73,7 +73,7 @@ public:
     void RequestStop();
     bool Stopped() const { return m_nStop.load(std::memory_order_relaxed) != 0; }
     bool Running() const { return m_bRunning; }
-    // 8 when the off-line file could not be created for the current task.
+    // 8 when the off-line file of the current (or last) task could not be written.
     int FileError() const { return m_nFileError; }
     const SFifoData& Ring() const { return m_ring; }
 

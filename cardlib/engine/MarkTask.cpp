@@ -357,10 +357,9 @@ int TQ_MarkStart(unsigned int type, int, int keepPosition)
     const int state = g_nMarkState_n1_Start_0_Obj_1;
     if (state != 0 && state != 1)
         g_nMarkState_n1_Start_0_Obj_1 = -1;
-    return MarkGuardFrame("TQ_MarkStart", [&]() -> int {
+    return MarkGuardFrame("TQ_MarkStart", [&] {
         LockEvent_Init_StartThread(type);
         ScanLaserStart(keepPosition);
-        return g_fifo.FileError();
     });
 }
 
@@ -384,7 +383,9 @@ int TQ_MarkEnd(int keepPosition)
             AccumulatePrintTime(SlotDownAfter);
             AccumulatePrintTime(SlotEnd);
         }
-        return 0;
+        // An off-line task whose file could not be written has produced
+        // nothing usable: the task is closed, and the caller is told.
+        return g_fifo.FileError();
     });
 }
 

@@ -416,10 +416,10 @@ TEST_F(EngineTask, UncreatableOffLineFileIsReportedAndTheTaskStillEnds)
     OpenForMarking();
     const OffLineFileBlocked blocked;
     ASSERT_TRUE(blocked.ok());
-    EXPECT_EQ(TQ_MarkStart(2, 0, 0), 8);
+    EXPECT_EQ(TQ_MarkStart(2, 0, 0), 0) << "the task opens, so that it can be closed";
     EXPECT_TRUE(Messages::Contains("Can't Open OffLine File"));
     EXPECT_EQ(TQ_MarkBufIO(1, 1, 0, 0), 0);
-    EXPECT_EQ(TQ_MarkEnd(0), 0);
+    EXPECT_EQ(TQ_MarkEnd(0), 8) << "the end tells the caller that nothing was written";
     EXPECT_TRUE(QFileInfo(Env().Path(QStringLiteral("OffLineFile.tmp"))).isDir());
     // The next laser task runs as always.
     EXPECT_EQ(TQ_MarkStart(0, 0, 0), 0);
