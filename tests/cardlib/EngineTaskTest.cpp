@@ -563,3 +563,18 @@ TEST_F(EngineTask, BeamSplitSwitchingTestReportsEachPath)
     EXPECT_EQ(Sim().commandsNumbered(0x14A).size(), 4u * 3u) << "position 3 stepped to 5 for each path";
     EXPECT_EQ(Sim().Outputs() & (1ull << 30), 0u) << "output 30 back low";
 }
+
+TEST_F(EngineTask, ProgramsOfLaterIssuesAnswerTwo)
+{
+    OpenForMarking();
+    unsigned short paths[4] = {};
+    EXPECT_EQ(TQ_WobStart(0, 0), 2);
+    EXPECT_EQ(TQ_LaserModuleStart(0), 2);
+    EXPECT_EQ(TQ_VknLaserModuleStart(paths, 0, 0), 2);
+    EXPECT_EQ(TQ_MarkLaserByIO(0), 2);
+    EXPECT_EQ(TQ_MarkLaserByIO2(0, 1, 2), 2);
+    EXPECT_EQ(TQ_MarkLaserByEnc(0, 1, 2, 3, 4), 2);
+    EXPECT_TRUE(InfoLogHas("TQ_WobStart"));
+    EXPECT_EQ(TQ_MarkStart(0, 0, 0), 0) << "nothing was left open";
+    EXPECT_EQ(TQ_MarkEnd(0), 0);
+}
