@@ -6,6 +6,7 @@
 #include "engine/LayerAdmin.h"
 #include "engine/LayerTables.h"
 #include "engine/LineSteps.h"
+#include "engine/MarkDocInfoRecord.h"
 #include "engine/MarkLevels.h"
 #include "engine/MarkTask.h"
 #include "engine/YLog.h"
@@ -308,4 +309,6 @@ void OneContinueLinesMarkEnd()
 {
     TempEnd();
     NotNeedLaser(2);
+    if (PlanRecording())
+        g_MarkInfoPlan.pushEnergySum();
 }
