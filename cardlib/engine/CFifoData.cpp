@@ -15,6 +15,7 @@
 #include "services/MyException.h"
 #include "services/SystemPara.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -213,11 +214,14 @@ void CFifoData::CheckBufDataSame(uint32_t index)
 {
     if (index >= static_cast<uint32_t>(kKeptPacks))
         return;
-    while (m_kept.size() <= index) {
-        m_kept.emplace_back(new uint8_t[kPackBytes]);
-        m_bSame = false; // nothing kept there from an earlier task
+    if (index >= m_nKept) {
+        // Nothing kept there from an earlier task.
+        m_nKept = index + 1;
+        if (m_kept.size() < static_cast<size_t>(m_nKept) * kPackBytes)
+            m_kept.resize(std::min<size_t>(static_cast<size_t>(kKeptPacks), 2u * m_nKept) * kPackBytes);
+        m_bSame = false;
     }
-    uint8_t* slot = m_kept[index].get();
+    uint8_t* slot = m_kept.data() + static_cast<size_t>(index) * kPackBytes;
     if (std::memcmp(slot, m_pack, kPackBytes) != 0) {
         m_bSame = false;
         std::memcpy(slot, m_pack, kPackBytes);

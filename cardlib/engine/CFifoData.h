@@ -95,7 +95,9 @@ private:
     int m_nFileError = 0;
     bool m_bWriteErrorLogged = false;
     bool m_bRingFullLogged = false;
-    std::vector<std::unique_ptr<uint8_t[]>> m_kept;
+    // The packs of the previous task, one after the other (grown as packs go out).
+    std::vector<uint8_t> m_kept;
+    uint32_t m_nKept = 0;
     uint8_t m_pack[kPackBytes] = {};
     std::atomic<uint32_t> m_nStop{0};
     std::atomic<bool> m_bStopAsked{false};

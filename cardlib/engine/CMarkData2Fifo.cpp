@@ -134,7 +134,6 @@ void CMarkData2Fifo::AbsTimeToRelateTime(int keepEvents, MarkVec& seq)
     const int64_t n = static_cast<int64_t>(seq.size()) - keepEvents;
     if (keepEvents > n || n <= 0)
         return;
-    m_words.reserve(m_words.size() + static_cast<size_t>(n) * 2);
     int64_t done = 0;
     for (; done < n; ++done) {
         if (g_fifo.Stopped() || MarkErrorSet())

@@ -117,7 +117,6 @@ void LineToStepData(double* from, const double* to, int64_t nSteps, MarkVec& str
     stream.push_back({cursor, kFillerWord});
     const double smallStep = REAL_1Pulse2DriveOrgPos() * 0.2;
     const bool small = std::fabs(dx) < smallStep && std::fabs(dy) < smallStep;
-    stream.reserve(stream.size() + static_cast<size_t>(nSteps) * 2);
     for (int64_t k = 0; k < nSteps; ++k) {
         if (MarkHalted())
             break;

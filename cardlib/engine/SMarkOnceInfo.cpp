@@ -71,7 +71,6 @@ void SMarkOnceInfo::PushMarkData(const SMarkOnceInfo& child)
     for (int i = 0; i < kStreamCount; ++i) {
         MarkVec& mine = m_streams[i];
         const MarkVec& theirs = child.m_streams[i];
-        mine.reserve(mine.size() + theirs.size());
         for (const MarkUnit& unit : theirs)
             mine.push_back({unit.time + child.m_nBaseTime, unit.word});
     }

@@ -37,7 +37,28 @@ uint16_t crc16(const uint8_t* data, size_t length, const CrcParam& param)
     return static_cast<uint16_t>(crc ^ param.xorOut);
 }
 
+namespace {
+
+// The pack trailers are computed for every 124 bytes sent: table-driven.
+struct CcittTable {
+    uint16_t entry[256];
+
+    CcittTable()
+    {
+        for (int i = 0; i < 256; ++i) {
+            const uint8_t byte = static_cast<uint8_t>(i);
+            entry[i] = crc16(&byte, 1, CrcParam{0x1021, 0, 0, false, false});
+        }
+    }
+};
+
+} // namespace
+
 uint16_t crc16Ccitt(const uint8_t* data, size_t length, uint16_t init)
 {
-    return crc16(data, length, CrcParam{0x1021, init, 0, false, false});
+    static const CcittTable table;
+    uint16_t crc = init;
+    for (size_t i = 0; i < length; ++i)
+        crc = static_cast<uint16_t>((crc << 8) ^ table.entry[((crc >> 8) ^ data[i]) & 0xFF]);
+    return crc;
 }
