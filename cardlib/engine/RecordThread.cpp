@@ -10,14 +10,13 @@
 #include "services/SystemPara.h"
 
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
-#include <memory>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 std::atomic<int> bRecordThreadRunning{0};
 std::atomic<int> bMonitorThreadRunning{0};
@@ -55,41 +54,90 @@ void SavePendingRecords()
         SaveRecordsLocked();
 }
 
-// Reads the card's record buffer while recording in the thread is on; it
-// does nothing while the link is down and never lets a failure out.
-class CRecordThread : public QThread
+void RecordRound()
 {
-protected:
-    void run() override
+    if (g_Sys.bRecordInThread != 1 || !g_Driver_Conn)
+        return;
+    try {
+        GetBufMsg();
+    } catch (...) {
+        // A lost link is the driver link's to report; the thread goes on.
+    }
+}
+
+// The record thread: reads the card's record buffer while recording in the
+// thread is on; does nothing while the link is down; ends on the stop
+// request after writing what it still holds.
+void RecordThread()
+{
     {
-        {
-            std::lock_guard<std::mutex> lock(g_recordLock);
-            g_tmBufPre = 0;
+        std::lock_guard<std::mutex> lock(g_recordLock);
+        g_tmBufPre = 0;
+    }
+    while (!toOverRecordThread) {
+        RecordRound();
+        const int pause = g_Sys.nRecordSleep;
+        Sleep(pause < 1 ? 1 : pause);
+    }
+    try {
+        SavePendingRecords();
+    } catch (...) {
+    }
+    bRecordThreadRunning = 0;
+}
+
+void MonitorThread()
+{
+    CMonitorThread monitor;
+    monitor.Run();
+}
+
+bool BothEnded()
+{
+    return !bRecordThreadRunning && !bMonitorThreadRunning;
+}
+
+// Owns the two threads. A thread is joined only once it has said it ended,
+// so no wait is without a bound; one that does not end in time is left to
+// finish on its own rather than blocking its owner.
+struct LibraryThreads {
+    std::mutex lock;
+    std::thread record;
+    std::thread monitor;
+
+    void JoinOrLeave()
+    {
+        for (std::thread* t : {&record, &monitor}) {
+            if (!t->joinable())
+                continue;
+            if (BothEnded())
+                t->join();
+            else
+                t->detach();
         }
-        while (!toOverRecordThread) {
-            RunRound();
-            const int pause = g_Sys.nRecordSleep;
-            QThread::msleep(static_cast<unsigned long>(pause < 1 ? 1 : pause));
-        }
-        try {
-            SavePendingRecords();
-        } catch (...) {
-        }
-        bRecordThreadRunning = 0;
     }
 
-private:
-    static void RunRound()
+    bool WaitEnded(int timeoutMs)
     {
-        if (g_Sys.bRecordInThread != 1 || !g_Driver_Conn)
-            return;
-        try {
-            GetBufMsg();
-        } catch (...) {
-            // A lost link is the driver link's to report; the thread goes on.
-        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!BothEnded() && std::chrono::steady_clock::now() < deadline)
+            Sleep(5);
+        return BothEnded();
+    }
+
+    ~LibraryThreads()
+    {
+        toOverRecordThread = 1;
+        WaitEnded(2000);
+        JoinOrLeave();
     }
 };
+
+LibraryThreads& Threads()
+{
+    static LibraryThreads threads;
+    return threads;
+}
 
 } // namespace
 
@@ -159,53 +207,20 @@ size_t PendingRecordWords()
     return vecRecord.size();
 }
 
-namespace {
-
-// Owns the threads; at unload it stops them with a bound and leaves behind
-// (rather than destroys) a thread that did not end, which would abort.
-struct LibraryThreads {
-    std::mutex lock;
-    std::unique_ptr<QThread> record;
-    std::unique_ptr<QThread> monitor;
-
-    ~LibraryThreads()
-    {
-        toOverRecordThread = 1;
-        for (auto* thread : {&record, &monitor}) {
-            if (*thread && !(*thread)->wait(2000))
-                thread->release();
-        }
-    }
-};
-
-LibraryThreads& Threads()
-{
-    static LibraryThreads threads;
-    return threads;
-}
-
-void Replace(std::unique_ptr<QThread>& slot, QThread* next)
-{
-    if (slot && !slot->isFinished())
-        slot.release(); // still running after a timed-out stop: never destroy it
-    slot.reset(next);
-}
-
-} // namespace
-
 void ConfigRecordThread()
 {
     LibraryThreads& threads = Threads();
     std::lock_guard<std::mutex> lock(threads.lock);
     if (bRecordThreadRunning)
         return;
+    // The monitor of the previous pair may still be on its way out.
+    threads.WaitEnded(1000);
+    threads.JoinOrLeave();
     bRecordThreadRunning = 1;
     toOverRecordThread = 0;
-    Replace(threads.record, new CRecordThread);
-    threads.record->start();
+    threads.record = std::thread(RecordThread);
     bMonitorThreadRunning = 1;
-    Replace(threads.monitor, new CMonitorThread);
-    threads.monitor->start();
+    threads.monitor = std::thread(MonitorThread);
 }
 
 bool StopLibraryThreads(int timeoutMs)
@@ -213,11 +228,7 @@ bool StopLibraryThreads(int timeoutMs)
     LibraryThreads& threads = Threads();
     std::lock_guard<std::mutex> lock(threads.lock);
     toOverRecordThread = 1;
-    QDeadlineTimer deadline(timeoutMs);
-    bool ended = true;
-    for (auto* thread : {&threads.record, &threads.monitor}) {
-        if (*thread && !(*thread)->wait(deadline))
-            ended = false;
-    }
+    const bool ended = threads.WaitEnded(timeoutMs);
+    threads.JoinOrLeave();
     return ended;
 }

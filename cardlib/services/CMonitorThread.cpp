@@ -41,7 +41,7 @@ void CMonitorThread::UsbCheckStock()
         AfxMessageBox(text);
 }
 
-void CMonitorThread::run()
+void CMonitorThread::Run()
 {
     while (!toOverRecordThread) {
         try {
@@ -53,7 +53,7 @@ void CMonitorThread::run()
             // A lost link is the driver link's to report; the monitor goes on.
         }
         for (int i = 0; i < 5 && !toOverRecordThread; ++i)
-            QThread::msleep(10);
+            Sleep(10);
     }
     bMonitorThreadRunning = 0;
 }

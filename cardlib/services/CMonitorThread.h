@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QThread>
-
 #include <cstdint>
 #include <string>
 
@@ -22,11 +20,13 @@ private:
 };
 
 // The card monitor: every 50 ms the stuck-channel check and a keep-alive
-// command; skipped while the link is down; never lets a failure out.
-class CMonitorThread : public QThread
+// command; skipped while the link is down; never lets a failure out. Run()
+// is the body of the monitor thread and returns when the library's threads
+// are asked to end.
+class CMonitorThread
 {
-protected:
-    void run() override;
+public:
+    void Run();
 
 private:
     void UsbCheckStock();

@@ -12,7 +12,7 @@ struct SystemPara {
     uint16_t PID = 0;
     uint16_t CARDNO = 0;
     uint16_t nCardKind = 0;
-    int nCmdTimeout = 0;
+    std::atomic<int> nCmdTimeout{0};
     int nAxisCount = 0;
 
     int bRecordWhenMark = 0;

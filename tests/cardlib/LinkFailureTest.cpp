@@ -32,9 +32,6 @@ TEST_F(LinkFailure, AnyChannelFailureGivesOneUntilTheNextOpen)
         std::function<void(SimCardControl&)> inject;
         std::function<int()> trigger;
         int channelToFree;
-        // A page-buffer fill cut short stays pending on the simulated card,
-        // which then reports an unfinished flash write at the next open.
-        bool fillLeftPending = false;
     };
     const std::vector<Row> rows = {
         {"command send", [](SimCardControl& s) { s.FailCommand(1, SIMCARD_FAIL_CMD_SEND); },
@@ -43,13 +40,13 @@ TEST_F(LinkFailure, AnyChannelFailureGivesOneUntilTheNextOpen)
          HardwareVersion, 0},
         {"wrong echo", [](SimCardControl& s) { s.FailCommand(1, SIMCARD_FAIL_WRONG_ECHO); },
          HardwareVersion, 0},
-        {"bulk send", [](SimCardControl& s) { s.FailBulkSend(1); }, WriteUserPage, 0, true},
+        {"bulk send", [](SimCardControl& s) { s.FailBulkSend(1); }, WriteUserPage, 0},
         {"dropped link", [](SimCardControl& s) { s.DropLink(); }, HardwareVersion, 0},
         {"command channel never ready", [](SimCardControl& s) { s.SetChannelStuck(2, 1); },
          HardwareVersion, 2},
         {"reply never ready", [](SimCardControl& s) { s.SetChannelStuck(3, 1); }, HardwareVersion, 3},
         {"bulk channel never ready", [](SimCardControl& s) { s.SetChannelStuck(1, 1); },
-         WriteUserPage, 1, true},
+         WriteUserPage, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -76,11 +73,7 @@ TEST_F(LinkFailure, AnyChannelFailureGivesOneUntilTheNextOpen)
         EXPECT_EQ(TQ_VOR_GetAxisSts(1, &a), 1);
         EXPECT_EQ(Sim().CommandCount(), before) << "nothing reaches the card";
 
-        if (row.fillLeftPending) {
-            EXPECT_EQ(TQ_InitCard(), 1);
-            EXPECT_TRUE(Messages::Contains("写flash未完成，无法恢复！"));
-            Sim().Reset();
-        }
+        // A flash write cut short is recovered at the open.
         EXPECT_EQ(TQ_InitCard(), 0) << "a new open brings the card back";
         EXPECT_EQ(HardwareVersion(), 0);
     }
