@@ -6,11 +6,13 @@
 #include "motion/CFlyEncode.h"
 #include "services/SystemPara.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -370,4 +372,35 @@ TEST(FlyRotationCentre, UndefinedCentreIsAnError)
     EXPECT_NE(TQ_GetRotateCent(&cx, &cy, NAN, 0, 1, 1, 90), 0);
     EXPECT_NE(TQ_GetRotateCent(&cx, &cy, 0, 0, 1, 1, INFINITY), 0);
     EXPECT_EQ(cx, 0.0);
+}
+
+TEST_F(FlyEncoder, PollingBesideResetsAndScheduling)
+{
+    // Run under the thread sanitizer this shows the model's fields shared
+    // without a lock; in any build the poll keeps its answers whole.
+    OpenAndLoad();
+    std::atomic<bool> stop{false};
+    std::atomic<int> failures{0};
+    std::thread poller([&] {
+        while (!stop) {
+            unsigned status = 0;
+            double mm = 0.0;
+            if (TQ_GetEncBufPosAbs(&status, &mm) != 0 || !std::isfinite(mm))
+                ++failures;
+        }
+    });
+    for (int i = 0; i < 50; ++i) {
+        Sim().PushPositionEntry(0x1, static_cast<uint32_t>(i));
+        ASSERT_EQ(TQ_SetEncPosBufSwitch(1), 0);
+    }
+    ASSERT_EQ(TQ_MarkStart(0, 0, 0), 0);
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(TQ_MarkEncReset(), 0);
+        ASSERT_EQ(TQ_MarkFlyMarkPosAbs(10.0 * i), 0);
+        ASSERT_EQ(TQ_MarkFlush(), 0);
+    }
+    ASSERT_EQ(TQ_MarkEnd(0), 0);
+    stop = true;
+    poller.join();
+    EXPECT_EQ(failures.load(), 0);
 }
