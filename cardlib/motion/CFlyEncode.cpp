@@ -105,32 +105,25 @@ int CFlyEncode::SetFlyMarkPosMM(double mm)
     return SetFlyMarkPosPulse(FlyPulsesPerMm() * mm + offset);
 }
 
-bool CFlyEncode::PlanEmptyWaits(double target, std::vector<long long>& waits)
+bool CFlyEncode::BehindLastPosition(double target) const
 {
     std::lock_guard<std::mutex> lock(g_mutexFlyEncode);
-    if (dbFlyPosPulse > target)
-        return false;
+    return dbFlyPosPulse > target;
+}
+
+bool CFlyEncode::NextEmptyWait(double target, long long& wait)
+{
+    std::lock_guard<std::mutex> lock(g_mutexFlyEncode);
     // A step of 0 (a range below 5, or no configuration yet) would never
     // reach the target: then only the final wait holds the data.
     if (nEmptyStep <= 0)
-        return true;
-    for (double p = dbFlyPosPulse + nEmptyStep; p < target - nEmptyStep; p += nEmptyStep) {
-        dbFlyPosPulse = p;
-        waits.push_back(static_cast<long long>(p));
-    }
+        return false;
+    const double next = dbFlyPosPulse + nEmptyStep;
+    if (!(next < target - nEmptyStep))
+        return false;
+    dbFlyPosPulse = next;
+    wait = static_cast<long long>(next);
     return true;
-}
-
-void CFlyEncode::EmitWaits(const std::vector<long long>& waits) const
-{
-    size_t queued = 0;
-    for (long long p : waits) {
-        if (MarkHalted())
-            return;
-        MarkEncWaitAbs(p);
-        if (++queued % kWaitsPerFlush == 0)
-            Flush(false, false);
-    }
 }
 
 int CFlyEncode::SetFlyEmptyPosPulse(double counts)
@@ -139,12 +132,19 @@ int CFlyEncode::SetFlyEmptyPosPulse(double counts)
         ReportAndShow("SetFlyEmptyPosPulse", MsgText(6));
         return 1;
     }
-    std::vector<long long> waits;
-    if (!PlanEmptyWaits(counts, waits)) {
+    if (BehindLastPosition(counts)) {
         ReportAndShow("SetFlyEmptyPosPulse", kNotIncreasing);
         return 1;
     }
-    EmitWaits(waits);
+    // One wait at a time, handed to the card now and then: a far position
+    // is as long a job as the product's way, and a stop ends it.
+    size_t queued = 0;
+    long long wait = 0;
+    while (!MarkHalted() && NextEmptyWait(counts, wait)) {
+        MarkEncWaitAbs(wait);
+        if (++queued % kWaitsPerFlush == 0)
+            Flush(false, false);
+    }
     return 0;
 }
 
@@ -173,12 +173,7 @@ int CFlyEncode::GetFlyMarkPosPulse(double counts)
 {
     if (!UsablePosition(counts))
         return 1;
-    bool increasing;
-    {
-        std::lock_guard<std::mutex> lock(g_mutexFlyEncode);
-        increasing = dbFlyPosPulse <= counts;
-    }
-    if (!increasing) {
+    if (BehindLastPosition(counts)) {
         ReportAndShow("GetFlyMarkPosPulse", kNotIncreasing);
         return 1;
     }

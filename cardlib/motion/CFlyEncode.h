@@ -69,11 +69,10 @@ public:
     double dbFlyPosPulse = 0.0;
 
 private:
-    // The intermediate waits towards target, decided under the lock; empty
-    // and false when the target lies behind the last scheduled position.
-    bool PlanEmptyWaits(double target, std::vector<long long>& waits);
-    // Emits the planned waits; stops when the task is halted.
-    void EmitWaits(const std::vector<long long>& waits) const;
+    bool BehindLastPosition(double target) const;
+    // The next intermediate wait towards target, taken as scheduled; false
+    // once the target is near enough for the final wait alone.
+    bool NextEmptyWait(double target, long long& wait);
 };
 
 extern CFlyEncode g_FlyEncode;

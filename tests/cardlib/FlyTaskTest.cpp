@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -289,4 +290,28 @@ TEST_F(FlyTask, RefusedOutsideATask)
     TQ_CloseCard();
     EXPECT_EQ(TQ_MarkFlyOnEnc(10, 1, 1, 1), 1);
     EXPECT_EQ(TQ_MarkEncWait(10), 1);
+}
+
+TEST_F(FlyTask, FarPositionIsALongJobThatAStopEnds)
+{
+    // Range 5: one count between intermediate waits, so a far position
+    // means waits without number, made until a stop.
+    Env().SetKey("FLY", "nEncRange", 5);
+    OpenAndLoad();
+    ASSERT_EQ(TQ_MarkStart(0, 0, 0), 0);
+    ASSERT_EQ(TQ_MarkEncReset(), 0);
+    const auto scheduled = [] {
+        std::lock_guard<std::mutex> lock(g_mutexFlyEncode);
+        return g_FlyEncode.dbFlyPosPulse;
+    };
+    std::thread stopper([&] {
+        SimCardControl::waitUntil([&] { return scheduled() > 5000.0; }, 10000);
+        TQ_Mark_Stop(0);
+    });
+    TQ_MarkFlyEmptyPosAbs(1e9);
+    stopper.join();
+    EXPECT_GT(scheduled(), 5000.0);
+    EXPECT_LT(scheduled(), 1e9) << "the stop ended the scheduling";
+    EXPECT_EQ(TQ_MarkEnd(0), 0);
+    EXPECT_EQ(Sim().taskInfo(Sim().CurrentTask()).stopped, 1);
 }
