@@ -9,6 +9,7 @@
 #include "engine/LaserGroup.h"
 #include "engine/LayerAdmin.h"
 #include "engine/LineSteps.h"
+#include "engine/MarkDocInfoRecord.h"
 #include "engine/MarkFrame.h"
 #include "engine/MarkLevels.h"
 #include "motion/AxisBuffered.h"
@@ -70,6 +71,8 @@ void MarkDot(const DOT3* dots, int count, double dotTimeUs, unsigned layer)
             FillOneEmptyLine(exposure, g_scan.m_delay.nLineEndDelay);
         TempEnd();
         NotNeedLaser(2);
+        if (PlanRecording())
+            g_MarkInfoPlan.pushEnergySum();
     }
 }
 

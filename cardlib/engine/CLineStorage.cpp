@@ -7,6 +7,7 @@
 #include "engine/LayerAdmin.h"
 #include "engine/LayerTables.h"
 #include "engine/LineSteps.h"
+#include "engine/MarkDocInfoRecord.h"
 #include "engine/MarkLevels.h"
 #include "engine/MarkTask.h"
 #include "engine/YLog.h"
@@ -309,6 +310,8 @@ void OneContinueLinesMarkEnd()
 {
     TempEnd();
     NotNeedLaser(2);
+    if (PlanRecording())
+        g_MarkInfoPlan.pushEnergySum();
 }
 
 namespace {

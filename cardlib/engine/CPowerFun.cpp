@@ -4,6 +4,7 @@
 #include "engine/BufferedIO.h"
 #include "engine/CLineStorage.h"
 #include "engine/ClaserFun.h"
+#include "engine/MarkDocInfoRecord.h"
 #include "engine/MarkLevels.h"
 #include "engine/MarkTask.h"
 #include "services/MyException.h"
@@ -68,15 +69,20 @@ int32_t CPowerFun::StepsOf(double durationUs) const
     return static_cast<int32_t>(std::max(1.0, std::trunc(durationUs / m_nStep)));
 }
 
-uint32_t CPowerFun::DaValue(double power) const
+double CPowerFun::DaRatio(double power) const
 {
     double ratio = 1.0;
     if (m_pLaser && m_pLaser->dbDaCurrentRange != 0.0)
         ratio = m_pLaser->dbLaserCurrentRange / m_pLaser->dbDaCurrentRange;
     if (power < kFullPower)
         ratio = ratio * power / kFullPower;
+    return ratio;
+}
+
+uint32_t CPowerFun::DaValue(double power) const
+{
     // The value has 16 bits: a larger range ratio would reach the channel bits.
-    return static_cast<uint32_t>(std::clamp(std::trunc(ratio * 4095.0), 0.0, 65535.0));
+    return static_cast<uint32_t>(std::clamp(std::trunc(DaRatio(power) * 4095.0), 0.0, 65535.0));
 }
 
 void CPowerFun::PushPower(MarkVec* stream, int64_t time, double power)
@@ -85,6 +91,8 @@ void CPowerFun::PushPower(MarkVec* stream, int64_t time, double power)
     const bool live = g_bCurMarkLaserOrRed && g_Sys.bLaserLocked == 0;
     const uint32_t word = live ? (kPowerWord | (nDaChannel & 0xFF) << 16 | DaValue(power)) : kFillerWord;
     const int64_t width = g_Sys.nPowLockWidthUS;
+    if (PlanRecording())
+        g_MarkInfoPlan.updataDA(std::trunc(DaRatio(power) * 4095.0 * 16.0), true, static_cast<double>(time));
     if (g_Sys.LASER_TYPE == 2) {
         const uint32_t latchOn = live ? BufferOutNoValue(kLatchOutput, 1) : kFillerWord;
         const uint32_t latchOff = live ? BufferOutNoValue(kLatchOutput, 0) : kFillerWord;

@@ -24,6 +24,8 @@ public:
     MarkVec& Stream();
 
     // The DA value of a power (thousandths of a percent) for this output.
+    // The share of the DA range a power gives (range ratio, scaled below full power).
+    double DaRatio(double power) const;
     uint32_t DaValue(double power) const;
     // Null stream: into the stream of other words at the mark time;
     // otherwise into the stream at the absolute time.

@@ -4,6 +4,7 @@
 #include "engine/CLineStorage.h"
 #include "engine/CPowerFun.h"
 #include "engine/LayerTables.h"
+#include "engine/MarkDocInfoRecord.h"
 #include "engine/MarkLevels.h"
 #include "engine/MarkTask.h"
 #include "services/CIniCfg.h"
@@ -342,6 +343,8 @@ void ClaserFun::LaserOn(MarkVec& laserStream, MarkVec& outStream, int64_t t)
         SetMarkErrorAndThrow(kErrAlreadyOn);
     m_bLaserOn = true;
     m_nOnTime = t;
+    if (PlanRecording() && !dummy)
+        g_MarkInfoPlan.updataLaserState(true, true, static_cast<double>(t));
     if (bMoPerSwitch)
         laserStream.push_back({t - static_cast<int64_t>(dbReadyTimeMs * 1000), Live(BufferOutNoValue(nMoOutput, 1), dummy)});
     if (bFirstQKill) {
@@ -370,6 +373,8 @@ void ClaserFun::LaserOff(MarkVec& laserStream, int64_t t)
         SetMarkErrorAndThrow(kErrOffBeforeOn);
     m_bLaserOn = false;
     m_nOffTime = t;
+    if (PlanRecording() && !dummy)
+        g_MarkInfoPlan.updataLaserState(false, true, static_cast<double>(t));
     const bool fine = g_Sys.nLaserDelayZoom > 1;
     if (fine)
         laserStream.push_back({t, Live(kFineDelayWord | 1u | (static_cast<uint32_t>(m_nFineOff) & 63u) << 1, dummy)});

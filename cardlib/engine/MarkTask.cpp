@@ -10,6 +10,7 @@
 #include "engine/ClaserFun.h"
 #include "engine/LaserGroup.h"
 #include "engine/LayerAdmin.h"
+#include "engine/MarkDocInfoRecord.h"
 #include "engine/MarkFrame.h"
 #include "engine/MarkLevels.h"
 #include "peripherals/LightPath.h"
@@ -166,6 +167,8 @@ int Init_StartThread(int type)
 
 int ScanLaserStart(int keepPosition)
 {
+    if (PlanRecording())
+        pushPlan();
     const SystemPara& s = g_Sys;
     if (s.bNewBoxCali)
         PushMarkData(1, 0, kTableSelectWord | ((s.bCardNotCaliBox & 1u) << 1) | (g_bCurMarkLaserOrRed ? 0u : 1u));
@@ -227,6 +230,8 @@ int MarkBufEnd(int keepPosition, bool normalEnd)
         PushMarkData(1, 0, kFillerWord);
     PushMarkData(1, 0, kTaskCloseWord);
     PushMarkData(1, 0, kFillerWord);
+    if (PlanRecording())
+        pushPlan();
     return 0;
 }
 

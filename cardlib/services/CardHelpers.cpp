@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 namespace {
 
@@ -29,6 +30,17 @@ std::string FormatV(const char* format, va_list args)
 }
 
 } // namespace
+
+int32_t TruncToInt32(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    if (value >= 2147483647.0)
+        return std::numeric_limits<int32_t>::max();
+    if (value <= -2147483648.0)
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
 
 void Sleep(int ms)
 {

@@ -8,6 +8,8 @@
 
 // Small shared helpers of the card library.
 
+// Truncates towards zero into a signed 32-bit value, saturating; 0 for NaN.
+int32_t TruncToInt32(double value);
 // Sleeps the given milliseconds, resuming after signals; below 1 returns at once.
 void Sleep(int ms);
 // Wall-clock milliseconds since the epoch, used as a coarse tick.

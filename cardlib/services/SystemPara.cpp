@@ -55,17 +55,6 @@ const char* SerialGroup(int selector)
     }
 }
 
-int32_t TruncToInt32(double value)
-{
-    if (!std::isfinite(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (value <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
-}
-
 uint32_t FieldClamped(double mm)
 {
     return static_cast<uint32_t>(std::clamp(mmPos2DB65535(mm), 0, 65535));
