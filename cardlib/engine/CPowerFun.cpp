@@ -1,0 +1,3 @@
+#include "CPowerFun.h"
+
+CPowerFun g_power[2];

@@ -1,0 +1,109 @@
+// The field-correction record and its checks.
+
+#include "CardTestSupport.h"
+#include "calibration/CCaliLink.h"
+#include "services/MyException.h"
+
+#include <cmath>
+#include <cstring>
+
+using Calibration = CardFixture;
+
+TEST_F(Calibration, ShippedRecordHoldsTheDefaults)
+{
+    SetBoxParaDefault();
+    const QByteArray file = Env().Dir().readFile(QStringLiteral("ini/CaliPara.cl"));
+    ASSERT_EQ(file.size(), 2048);
+    EXPECT_EQ(std::memcmp(file.constData(), &g_boxParaS, 2048), 0);
+    EXPECT_EQ(g_boxParaS.nTestBoxSize, 25000);
+    EXPECT_EQ(g_boxParaS.dbBox9Y[1][2], 60.0);
+}
+
+TEST_F(Calibration, RecordVersionsAreChecked)
+{
+    struct Row {
+        int version, subVersion;
+        bool accepted;
+        const char* fileText;
+    };
+    const Row rows[] = {{0, 1, false, "box文件版本较低，Box参数无效，请重新输入box参数保存"},
+                        {1, 3, true, ""},
+                        {3, 4, false, "box文件版本较高，Box参数无效"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.version * 10 + row.subVersion);
+        SetBoxParaDefault();
+        SBoxPara candidate = g_boxParaS;
+        candidate.nVersion = row.version;
+        candidate.nSubVersion = row.subVersion;
+        candidate.dbOffX = 4.5;
+        EXPECT_EQ(CheckBoxParaVer(&candidate, true, false), row.accepted);
+        EXPECT_EQ(g_boxParaS.dbOffX, row.accepted ? 4.5 : 0.0);
+        if (row.accepted)
+            continue;
+        Messages::Reset();
+        try {
+            CheckBoxParaVer(&candidate, true, true);
+            ADD_FAILURE() << "a reported refusal raises";
+        } catch (const MyException& e) {
+            EXPECT_EQ(e.m_nCode, 2);
+            EXPECT_FALSE(e.m_bShow) << "already shown";
+        }
+        EXPECT_TRUE(Messages::Contains(row.fileText));
+    }
+}
+
+TEST_F(Calibration, ShortRecordFileCountsAsMissing)
+{
+    SetBoxParaDefault();
+    SBoxPara record = g_boxParaS;
+    record.dbOffX = 9.0;
+    QByteArray bytes(reinterpret_cast<const char*>(&record), 2048);
+    ASSERT_TRUE(Env().Dir().writeFile(QStringLiteral("ini/CaliPara.cl"), bytes.left(2047)));
+    g_caliLink.ReadPara(false);
+    EXPECT_TRUE(Messages::Contains("Can't Open Box File"));
+    EXPECT_EQ(g_boxParaS.dbOffX, 0.0);
+    ASSERT_TRUE(Env().Dir().writeFile(QStringLiteral("ini/CaliPara.cl"), bytes));
+    g_caliLink.ReadPara(false);
+    EXPECT_EQ(g_boxParaS.dbOffX, 9.0);
+}
+
+TEST_F(Calibration, PointsAreTranslatedForLaserAndRed)
+{
+    SetBoxParaDefault();
+    g_boxParaS.dbOffX = 1.0;
+    g_boxParaS.dbOffY = -2.0;
+    g_boxParaS.dbScaleX = 2.0;
+    g_boxParaS.dbLightOffsetX = 0.5;
+    g_boxParaS.dbLightScaleY = 3.0;
+    g_boxParaS.bInvMirror2 = 1;
+    g_caliLink.dbLaserSin = 0.0;
+    g_caliLink.dbLaserCos = 1.0;
+    g_caliLink.dbRedSin = 1.0; // a quarter turn for the red pointer
+    g_caliLink.dbRedCos = 0.0;
+    const double in[2] = {3.0, 4.0};
+    double out[2];
+    g_caliLink.Translate(in, out, false);
+    EXPECT_DOUBLE_EQ(out[0], (3.0 + 1.0) * 2.0);
+    EXPECT_DOUBLE_EQ(out[1], -(4.0 - 2.0));
+    g_caliLink.Translate(in, out, true);
+    EXPECT_DOUBLE_EQ(out[0], (-4.0 + 1.0 + 0.5) * 2.0);
+    EXPECT_DOUBLE_EQ(out[1], -((3.0 - 2.0) * 3.0));
+    g_boxParaS.bSwapXY = 1;
+    g_boxParaS.bInvMirror2 = 0;
+    g_caliLink.Translate(in, out, false);
+    EXPECT_DOUBLE_EQ(out[0], 2.0);
+    EXPECT_DOUBLE_EQ(out[1], 8.0);
+    SetBoxParaDefault();
+}
+
+TEST_F(Calibration, TableUnitsRoundHalfAwayFromZero)
+{
+    const double previous = g_caliLink.dbHalfSize;
+    g_caliLink.dbHalfSize = 10.0;
+    EXPECT_EQ(g_caliLink.mmPos2PulsePos(0.0), 2097152u);
+    EXPECT_EQ(g_caliLink.mmPos2PulsePos(-10.0), 0u);
+    EXPECT_EQ(g_caliLink.mmPos2PulsePos(10.0), 4194304u);
+    EXPECT_EQ(static_cast<int32_t>(g_caliLink.mmPos2PulsePos(-11.0)), -209715) << "not clamped";
+    EXPECT_EQ(CCaliLink::PulsePosWithoutTail(96.0), 2u) << "1.5 rounds up";
+    g_caliLink.dbHalfSize = previous;
+}
