@@ -19,6 +19,8 @@ class ProfIniFile;
 class SystemParam
 {
 public:
+    // Creates the object and reads the files; called once at start-up. A later
+    // call (tests) replaces the object and must not race with its readers.
     static void Init();
     // Null before Init().
     static SystemParam* Instance();

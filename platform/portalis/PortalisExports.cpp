@@ -6,6 +6,7 @@
 #include "SimCard.h"
 #include "SimCardApi.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -238,6 +239,23 @@ int SimCard_GetTaskPack(int task, int pack, uint8_t* out2048)
             return -1;
         std::memcpy(out2048, t->rawPacks.at(static_cast<size_t>(pack)).data(), 2048);
         return 0;
+    });
+}
+
+int SimCard_TaskStreamLength(int task)
+{
+    return locked([&](SimCard& c) { return static_cast<int>(c.taskStream(task).size()); });
+}
+
+int SimCard_GetTaskStream(int task, uint32_t* out, int first, int max)
+{
+    return locked([&](SimCard& c) {
+        const std::vector<uint32_t> stream = c.taskStream(task);
+        if (!out || first < 0 || max <= 0 || static_cast<size_t>(first) >= stream.size())
+            return 0;
+        const size_t n = std::min(stream.size() - static_cast<size_t>(first), static_cast<size_t>(max));
+        std::copy_n(stream.begin() + first, n, out);
+        return static_cast<int>(n);
     });
 }
 

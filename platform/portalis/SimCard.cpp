@@ -580,12 +580,19 @@ void SimCard::control(uint32_t p1, uint32_t p2)
         if (m_event == 0)
             m_subEvent = 0;
     }
-    if ((p2 & kCtrlUnfinished) && !m_leftoverSticky)
+    if ((p2 & kCtrlUnfinished) && !m_leftoverSticky) {
+        // The host found a flash task it left unfinished: drop it, a page
+        // buffer still waiting for its blocks included.
         m_leftoverTask &= ~kTaskFlash;
+        m_fillBuffer = -1;
+        m_busyTask &= ~kTaskFlash;
+    }
     if ((p2 & kCtrlStart) && live)
         task->info.startCommanded = 1;
-    if ((p2 & kCtrlRouteReset) && !m_leftoverSticky)
+    if ((p2 & kCtrlRouteReset) && !m_leftoverSticky) {
         m_leftoverTask &= ~kTaskReload;
+        m_busyTask &= ~kTaskReload;
+    }
     advance();
 }
 
@@ -742,6 +749,20 @@ const SimTask* SimCard::task(int index) const
     return m_tasks[static_cast<size_t>(index)].get();
 }
 
+std::vector<uint32_t> SimCard::taskStream(int index) const
+{
+    std::vector<uint32_t> stream;
+    const SimTask* t = task(index);
+    if (!t)
+        return stream;
+    SimPackDecoder::Payload words;
+    for (size_t p = 0; p < t->rawPacks.size(); ++p) {
+        const size_t n = SimPackDecoder::unframe(t->info.checkType, t->rawPacks.at(p).data(), words);
+        stream.insert(stream.end(), words.begin(), words.begin() + static_cast<long>(n));
+    }
+    return stream;
+}
+
 uint32_t SimCard::reportFor(uint32_t natural) const
 {
     return m_endReport >= 0 ? static_cast<uint32_t>(m_endReport) : natural;
@@ -801,7 +822,8 @@ void SimCard::advance()
     }
     const bool frozen = m_hold || task->info.paused;
     m_executor.advance(*task, m_machine, nowMicros(), frozen);
-    updateConsumption(*task);
+    if (!frozen)
+        updateConsumption(*task); // a held or paused card keeps what it holds
     const bool done = task->info.endOfData && task->pending.empty() && task->assembledBlocks == 0 &&
                       !m_executor.blocked() && !frozen;
     if (done)

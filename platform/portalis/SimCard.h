@@ -91,6 +91,7 @@ public:
     bool isOnline() const { return !m_offLine; }
     int taskCount() const { return static_cast<int>(m_tasks.size()); }
     const SimTask* task(int index) const;
+    std::vector<uint32_t> taskStream(int index) const;
 
     SimMachine& machine() { return m_machine; }
     SimFlash& flash() { return m_flash; }

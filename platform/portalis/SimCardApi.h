@@ -185,7 +185,7 @@ typedef struct SimCardWaitEvent {
 } SimCardWaitEvent;
 
 /* ---- life cycle ---------------------------------------------------------- */
-void SimCard_Reset(void);         /* power-on state, default profile, erased flash, no records, no faults */
+void SimCard_Reset(void);         /* power cycle: link closed, default profile, erased flash, no records, no faults */
 void SimCard_ClearRecords(void);  /* forget records, keep state and faults */
 uint64_t SimCard_ThreadTag(void); /* tag of the calling thread, as in SimCardCommand.thread */
 
@@ -211,6 +211,10 @@ int SimCard_GetTaskInfo(int task, SimCardTaskInfo* out); /* 0 on success, -1 no 
 int SimCard_GetTaskWords(int task, SimCardWord* out, int first, int max);
 int SimCard_GetTaskBlockChecks(int task, SimCardBlockCheck* out, int first, int max);
 int SimCard_GetTaskPack(int task, int pack, uint8_t* out2048); /* 0 on success */
+/* The stream words of the task's kept packs in order, framing removed, time
+ * words and fillers included (type 0: the task's first word too). */
+int SimCard_TaskStreamLength(int task);
+int SimCard_GetTaskStream(int task, uint32_t* out, int first, int max);
 int SimCard_StrayBlockCount(void);
 int SimCard_GetStrayBlock(int index, uint8_t* out512);
 
@@ -265,9 +269,10 @@ void SimCard_SetUartStuck(int on);                /* the card never acknowledges
 void SimCard_SetDecoding(int on);                 /* off: packs are counted only (benchmarks) */
 void SimCard_SetKeepRawPacks(int on);
 void SimCard_SetEndReport(int64_t report);        /* -1: 0x0100, 0x0200 after a stop */
-void SimCard_SetCardSpaceFill(int64_t pages);     /* fixed level for command 89, -1: real level */
+void SimCard_SetCardSpaceFill(int64_t pages);     /* fixed level for command 89 (below 32768), -1: real level */
 void SimCard_SetStartThreshold(uint32_t bytes);   /* data held that starts execution on its own */
-void SimCard_HoldTask(int on);                    /* held: executes nothing more and never finishes */
+void SimCard_HoldTask(int on);                    /* held (this and later tasks): nothing executes, nothing finishes;
+                                                     0 releases, a blocked wait included */
 void SimCard_SetPacing(double cardUsPerWallUs);   /* 0: instant; 1: real time */
 void SimCard_SetWaitsBlock(int on);               /* input and encoder waits really wait */
 int SimCard_TaskRunning(void);                    /* 1 while a card task of any kind runs */
@@ -284,7 +289,7 @@ void SimCard_FailBulkSend(int nthBlock);          /* nth bulk block from now fai
 void SimCard_FailBulkRecv(int nthBlock);          /* nth TQ_BufRecv from now fails */
 void SimCard_DropLink(void);                      /* every transfer fails until the next open */
 void SimCard_SetChannelStuck(int channel, int on);/* channel never reports ready */
-void SimCard_SetFlashFault(int kind, uint32_t address, int count); /* count -1: for ever */
+void SimCard_SetFlashFault(int kind, uint32_t address, int count); /* NAND page or NOR address; count -1: for ever, 0: clear */
 void SimCard_SetNandBadBlock(uint32_t block, int bad); /* erase and program fail in this block */
 void SimCard_SetTaskBusyPolls(int polls);         /* card tasks 2 and 4 stay busy for this many status polls (-1: for ever) */
 void SimCard_SetPageCountOffset(int offset);      /* added to the pages reported by command 86 */

@@ -28,17 +28,35 @@ void SimPackDecoder::check(SimTask& task, uint32_t block, uint32_t expected, uin
     }
 }
 
-size_t SimPackDecoder::payload(SimTask& task, const uint8_t* pack, Payload& words, bool& ok)
+size_t SimPackDecoder::unframe(int checkType, const uint8_t* pack, Payload& words)
 {
     size_t n = 0;
+    switch (checkType) {
+    case 1:
+        for (uint32_t b = 0; b < 4; ++b)
+            for (int i = 1; i < 128; ++i)
+                words[n++] = wordAt(pack + 512 * b + 4 * i);
+        break;
+    case 2:
+        for (uint32_t b = 0; b < 16; ++b)
+            for (int i = 0; i < 31; ++i)
+                words[n++] = wordAt(pack + 128 * b + 4 * i);
+        break;
+    default:
+        for (int i = 0; i < 512; ++i)
+            words[n++] = wordAt(pack + 4 * i);
+        break;
+    }
+    return n;
+}
+
+void SimPackDecoder::checkFraming(SimTask& task, const uint8_t* pack, bool& ok)
+{
     switch (task.info.checkType) {
     case 1:
         for (uint32_t b = 0; b < 4; ++b) {
-            const uint8_t* block = pack + 512 * b;
             const uint32_t expected = ((task.blockCounter + b) & 15) << 16 | kHeaderWord;
-            check(task, b, expected, wordAt(block), ok);
-            for (int i = 1; i < 128; ++i)
-                words[n++] = wordAt(block + 4 * i);
+            check(task, b, expected, wordAt(pack + 512 * b), ok);
         }
         task.blockCounter += 4;
         break;
@@ -47,26 +65,17 @@ size_t SimPackDecoder::payload(SimTask& task, const uint8_t* pack, Payload& word
             const uint8_t* block = pack + 128 * b;
             const uint16_t crc = simCrc16(block, 124, static_cast<uint16_t>(task.blockCounter + b));
             check(task, b, 0x5A000000u | crc, wordAt(block + 124), ok);
-            for (int i = 0; i < 31; ++i)
-                words[n++] = wordAt(block + 4 * i);
         }
         task.blockCounter += 16;
         break;
-    default: {
-        int i = 0;
+    default:
         if (task.info.packs == 0) {
             const uint32_t first = wordAt(pack);
             check(task, 0, kHeaderWord, first, ok);
             task.info.firstWordOk = first == kHeaderWord ? 1 : 0;
-            if (first == kHeaderWord)
-                i = 1;
         }
-        for (; i < 512; ++i)
-            words[n++] = wordAt(pack + 4 * i);
         break;
     }
-    }
-    return n;
 }
 
 bool SimPackDecoder::decode(SimTask& task, const uint8_t* pack, bool keepRaw)
@@ -77,9 +86,12 @@ bool SimPackDecoder::decode(SimTask& task, const uint8_t* pack, bool keepRaw)
         task.rawPacks.push(raw);
     }
     bool ok = true;
+    checkFraming(task, pack, ok);
     Payload words;
-    const size_t n = payload(task, pack, words, ok);
-    for (size_t i = 0; i < n; ++i) {
+    const size_t n = unframe(task.info.checkType, pack, words);
+    // The task's first word of type 0 frames the stream; it is no card word.
+    const size_t first = (task.info.checkType == 0 && task.info.firstWordOk == 1 && task.info.packs == 0) ? 1 : 0;
+    for (size_t i = first; i < n; ++i) {
         const uint32_t w = words[i];
         if ((w >> 24) == 0x57) {
             task.decodeTime += w & 0xFFFFFF;

@@ -21,9 +21,12 @@ public:
     // Returns false when a check failed (the card then aborts the task).
     static bool decode(SimTask& task, const uint8_t* pack, bool keepRaw);
 
-private:
     using Payload = std::array<uint32_t, 512>;
-    // Fills the pack's stream words; returns how many there are.
-    static size_t payload(SimTask& task, const uint8_t* pack, Payload& words, bool& ok);
+    // The stream words of a pack (type 0: all 512), framing words removed;
+    // returns how many there are.
+    static size_t unframe(int checkType, const uint8_t* pack, Payload& words);
+
+private:
+    static void checkFraming(SimTask& task, const uint8_t* pack, bool& ok);
     static void check(SimTask& task, uint32_t block, uint32_t expected, uint32_t found, bool& ok);
 };

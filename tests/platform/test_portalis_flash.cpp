@@ -232,6 +232,22 @@ TEST_F(PortalisFlash, ReloadSetsTheUpdateErrorBitsOfFailingAreas)
     EXPECT_EQ(0xF00000FFu, sim.flashOps().back().address);
 }
 
+TEST_F(PortalisFlash, InterruptedBufferFillStaysUntilTheHostDropsIt)
+{
+    open();
+    command(83, 2, 0x20000000);
+    ASSERT_EQ(0, sendBlocks(std::vector<uint8_t>(1024, 0x33))); // half a page, then the host died
+    portalis().closeDriver();
+    open();
+    CardReply s = status();
+    EXPECT_EQ(2u, s.r1 & 7);
+    EXPECT_EQ(2u, (s.r2 >> 16) & 0x1F) << "sub-event: the page buffer fill";
+    command(82, 0, 0x20000);
+    EXPECT_EQ(0u, status().r1 & 7);
+    ASSERT_EQ(0, sendBlocks(std::vector<uint8_t>(512, 0x33)));
+    EXPECT_EQ(1, sim.StrayBlockCount()) << "the fill is gone";
+}
+
 TEST_F(PortalisFlash, CardTasksStayBusyForTheInjectedPolls)
 {
     open();

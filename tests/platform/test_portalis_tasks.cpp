@@ -4,6 +4,7 @@
 
 #include "PortalisHost.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace {
@@ -139,6 +140,14 @@ TEST_P(PortalisPackTypes, HandFramedTaskChecksDecodesRunsAndReportsTheEnd)
     }
     EXPECT_EQ(1u, words.back().pack);
 
+    std::vector<uint32_t> framed = sim.taskStream();
+    if (type == 0)
+        framed.erase(framed.begin()); // the task's first word
+    ASSERT_GE(framed.size(), stream.size());
+    EXPECT_TRUE(std::equal(stream.begin(), stream.end(), framed.begin())) << "unframed as sent";
+    EXPECT_TRUE(std::all_of(framed.begin() + static_cast<long>(stream.size()), framed.end(),
+                            [](uint32_t w) { return w == kFiller; }));
+
     EXPECT_EQ(0x1001u, sim.Outputs()) << "output 0 and output 12 set";
     EXPECT_EQ(7u, sim.CountProgress());
     SimCardScanner scanner{};
@@ -215,6 +224,24 @@ TEST_F(PortalisTasks, CardSpaceAndPageCountersFollowWhatArrived)
     sim.SetCardSpaceFill(-1);
     sim.SetPageCountOffset(-1);
     EXPECT_EQ(12u, command(86).r2 & 0xFF);
+}
+
+TEST_F(PortalisTasks, HostThatOverrunsTheDataMemoryIsCaughtOnce)
+{
+    open();
+    sim.SetDecoding(0);
+    sim.HoldTask(1);
+    openTask();
+    start();
+    const std::vector<uint8_t> pack(2048, 0);
+    for (int i = 0; i < 8192; ++i)
+        ASSERT_EQ(0, sendBlocks(pack));
+    EXPECT_EQ(0, sim.ViolationCount()) << "16 MiB fit";
+    ASSERT_EQ(0, sendBlocks(pack));
+    ASSERT_EQ(0, sendBlocks(pack));
+    const auto violations = sim.violations();
+    ASSERT_EQ(1u, violations.size());
+    EXPECT_EQ(SIMCARD_VIOLATION_MEMORY_OVERRUN, violations[0].kind);
 }
 
 TEST_F(PortalisTasks, DataBeyondTheThresholdStartsExecutionWithoutTheStartCommand)

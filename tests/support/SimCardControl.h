@@ -76,7 +76,40 @@ std::vector<T> readAll(Count count, Get get, int first)
     return out;
 }
 
+// Holds a library found among the loaded ones (and gives back the reference
+// the lookup took), or a handle the test owns.
+class LoadedLibrary
+{
+protected:
+    explicit LoadedLibrary(const char* fileName) : m_handle(findLoaded(fileName)), m_owned(true) {}
+    explicit LoadedLibrary(void* handle) : m_handle(handle), m_owned(false) {}
+    ~LoadedLibrary()
+    {
+        if (m_handle && m_owned)
+            dlclose(m_handle);
+    }
+    LoadedLibrary(const LoadedLibrary&) = delete;
+    LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+    void* handle() const { return m_handle; }
+
+private:
+    void* m_handle;
+    bool m_owned;
+};
+
 } // namespace simcard_detail
+
+// One typed member per control: the function pointer, its lookup, and a
+// forwarding member function named like the control without its prefix.
+#define ORBISK_CONTROL_POINTER(prefix, n) decltype(&::prefix##n) m_##n = nullptr;
+#define ORBISK_CONTROL_RESOLVE(prefix, n)                                                          \
+    m_##n = simcard_detail::resolve<decltype(&::prefix##n)>(handle(), #prefix #n);
+#define ORBISK_CONTROL_MEMBER(prefix, n)                                                           \
+    template <typename... A>                                                                       \
+    auto n(A&&... a) const->decltype(std::declval<decltype(&::prefix##n)>()(std::forward<A>(a)...)) \
+    {                                                                                              \
+        return simcard_detail::require(m_##n, #prefix #n)(std::forward<A>(a)...);                 \
+    }
 
 #define ORBISK_SIMCARD_CONTROLS(X)                                                                 \
     X(Reset) X(ClearRecords) X(ThreadTag)                                                          \
@@ -84,6 +117,7 @@ std::vector<T> readAll(Count count, Get get, int first)
     X(SetSerialVersion)                                                                            \
     X(CommandCount) X(GetCommands) X(ViolationCount) X(GetViolations) X(GetStats) X(IsOpen)        \
     X(IsOnline) X(TaskCount) X(GetTaskInfo) X(GetTaskWords) X(GetTaskBlockChecks) X(GetTaskPack)   \
+    X(TaskStreamLength) X(GetTaskStream)                                                           \
     X(StrayBlockCount) X(GetStrayBlock) X(FlashOpCount) X(GetFlashOps) X(ReadNand) X(WriteNandRaw) \
     X(ReadNor) X(WriteNorRaw) X(HasNand) X(OutputEventCount) X(GetOutputEvents) X(WaitEventCount)  \
     X(GetWaitEvents) X(Outputs) X(SetOutputs) X(CountProgress) X(Analog) X(GetScanner) X(GetAxis)  \
@@ -99,36 +133,20 @@ std::vector<T> readAll(Count count, Get get, int first)
     X(FailBulkRecv) X(DropLink) X(SetChannelStuck)                                                 \
     X(SetFlashFault) X(SetNandBadBlock) X(SetTaskBusyPolls) X(SetPageCountOffset)
 
-class SimCardControl
+#define ORBISK_SIMCARD_POINTER(n) ORBISK_CONTROL_POINTER(SimCard_, n)
+#define ORBISK_SIMCARD_RESOLVE(n) ORBISK_CONTROL_RESOLVE(SimCard_, n)
+#define ORBISK_SIMCARD_MEMBER(n) ORBISK_CONTROL_MEMBER(SimCard_, n)
+
+class SimCardControl : private simcard_detail::LoadedLibrary
 {
 public:
-    SimCardControl() : SimCardControl(simcard_detail::findLoaded("libPortalis.so"), true) {}
+    SimCardControl() : LoadedLibrary("libPortalis.so") { resolveAll(); }
     // For a test that loaded the library itself; the handle stays the test's.
-    explicit SimCardControl(void* handle) : SimCardControl(handle, false) {}
-    SimCardControl(void* handle, bool owned) : m_handle(handle), m_owned(owned)
-    {
-#define ORBISK_SIMCARD_RESOLVE(n) m_##n = simcard_detail::resolve<decltype(&::SimCard_##n)>(m_handle, "SimCard_" #n);
-        ORBISK_SIMCARD_CONTROLS(ORBISK_SIMCARD_RESOLVE)
-#undef ORBISK_SIMCARD_RESOLVE
-    }
-    ~SimCardControl()
-    {
-        if (m_handle && m_owned)
-            dlclose(m_handle); // drops only the reference taken by the lookup
-    }
-    SimCardControl(const SimCardControl&) = delete;
-    SimCardControl& operator=(const SimCardControl&) = delete;
+    explicit SimCardControl(void* handle) : LoadedLibrary(handle) { resolveAll(); }
 
-    bool isValid() const { return m_handle && m_Reset; }
+    bool isValid() const { return handle() && m_Reset; }
 
-#define ORBISK_SIMCARD_MEMBER(n)                                                                   \
-    template <typename... A>                                                                       \
-    auto n(A&&... a) const->decltype(std::declval<decltype(&::SimCard_##n)>()(std::forward<A>(a)...)) \
-    {                                                                                              \
-        return simcard_detail::require(m_##n, "SimCard_" #n)(std::forward<A>(a)...);              \
-    }
     ORBISK_SIMCARD_CONTROLS(ORBISK_SIMCARD_MEMBER)
-#undef ORBISK_SIMCARD_MEMBER
 
     // ---- whole record lists ------------------------------------------------
     std::vector<SimCardCommand> commands(int first = 0) const
@@ -179,6 +197,14 @@ public:
         const SimCardTaskInfo info = taskInfo(t);
         std::vector<SimCardWord> out(info.words);
         out.resize(static_cast<size_t>(GetTaskWords(t, out.data(), 0, static_cast<int>(out.size()))));
+        return out;
+    }
+    // Every stream word of the task as framed (time words and fillers included).
+    std::vector<uint32_t> taskStream(int task = -1) const
+    {
+        const int t = task < 0 ? CurrentTask() : task;
+        std::vector<uint32_t> out(static_cast<size_t>(TaskStreamLength(t)));
+        out.resize(static_cast<size_t>(GetTaskStream(t, out.data(), 0, static_cast<int>(out.size()))));
         return out;
     }
     std::vector<SimCardBlockCheck> blockChecks(int task = -1) const
@@ -239,52 +265,32 @@ public:
     }
 
 private:
-    void* m_handle = nullptr;
-    bool m_owned = false;
-#define ORBISK_SIMCARD_POINTER(n) decltype(&::SimCard_##n) m_##n = nullptr;
+    void resolveAll() { ORBISK_SIMCARD_CONTROLS(ORBISK_SIMCARD_RESOLVE) }
+
     ORBISK_SIMCARD_CONTROLS(ORBISK_SIMCARD_POINTER)
-#undef ORBISK_SIMCARD_POINTER
 };
 
 #define ORBISK_CALVERO_CONTROLS(X) X(Reset) X(SetScale) X(CallCount) X(LastRecord) X(LastMode)
 
 // Controls of the box-calibration stand-in: members are the Calvero_...
 // functions without their prefix.
-class CalveroControl
+#define ORBISK_CALVERO_POINTER(n) ORBISK_CONTROL_POINTER(Calvero_, n)
+#define ORBISK_CALVERO_RESOLVE(n) ORBISK_CONTROL_RESOLVE(Calvero_, n)
+#define ORBISK_CALVERO_MEMBER(n) ORBISK_CONTROL_MEMBER(Calvero_, n)
+
+class CalveroControl : private simcard_detail::LoadedLibrary
 {
 public:
-    CalveroControl() : CalveroControl(simcard_detail::findLoaded("libCalvero.so"), true) {}
+    CalveroControl() : LoadedLibrary("libCalvero.so") { resolveAll(); }
     // For a test that loaded the library itself; the handle stays the test's.
-    explicit CalveroControl(void* handle) : CalveroControl(handle, false) {}
-    CalveroControl(void* handle, bool owned) : m_handle(handle), m_owned(owned)
-    {
-#define ORBISK_CALVERO_RESOLVE(n) m_##n = simcard_detail::resolve<decltype(&::Calvero_##n)>(m_handle, "Calvero_" #n);
-        ORBISK_CALVERO_CONTROLS(ORBISK_CALVERO_RESOLVE)
-#undef ORBISK_CALVERO_RESOLVE
-    }
-    ~CalveroControl()
-    {
-        if (m_handle && m_owned)
-            dlclose(m_handle);
-    }
-    CalveroControl(const CalveroControl&) = delete;
-    CalveroControl& operator=(const CalveroControl&) = delete;
+    explicit CalveroControl(void* handle) : LoadedLibrary(handle) { resolveAll(); }
 
-    bool isValid() const { return m_handle && m_Reset; }
+    bool isValid() const { return handle() && m_Reset; }
 
-#define ORBISK_CALVERO_MEMBER(n)                                                                   \
-    template <typename... A>                                                                       \
-    auto n(A&&... a) const->decltype(std::declval<decltype(&::Calvero_##n)>()(std::forward<A>(a)...)) \
-    {                                                                                              \
-        return simcard_detail::require(m_##n, "Calvero_" #n)(std::forward<A>(a)...);              \
-    }
     ORBISK_CALVERO_CONTROLS(ORBISK_CALVERO_MEMBER)
-#undef ORBISK_CALVERO_MEMBER
 
 private:
-    void* m_handle = nullptr;
-    bool m_owned = false;
-#define ORBISK_CALVERO_POINTER(n) decltype(&::Calvero_##n) m_##n = nullptr;
+    void resolveAll() { ORBISK_CALVERO_CONTROLS(ORBISK_CALVERO_RESOLVE) }
+
     ORBISK_CALVERO_CONTROLS(ORBISK_CALVERO_POINTER)
-#undef ORBISK_CALVERO_POINTER
 };

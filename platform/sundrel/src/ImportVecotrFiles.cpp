@@ -1,0 +1,140 @@
+#include "ImportVecotrFiles.h"
+
+#include "DxfReader.h"
+#include "PltReader.h"
+#include "VectorDrawing.h"
+
+#include <dl_dxf.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtGlobal>
+
+#include <clocale>
+#include <locale.h>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+// Far above any drawing sent to a marking field; a larger file is refused
+// before it is read into memory.
+constexpr qint64 kMaxFileSize = 256 * 1024 * 1024;
+
+bool readFile(QString const& path, QByteArray& contents, QString& error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    if (file.size() > kMaxFileSize) {
+        error = QStringLiteral("the file is larger than %1 bytes").arg(kMaxFileSize);
+        return false;
+    }
+    contents = file.readAll();
+    return true;
+}
+
+bool readPlt(QByteArray const& contents, VectorDrawing& drawing, QString& error)
+{
+    return PltReader(drawing).Read(contents, error);
+}
+
+// dxflib reads numbers with the C library, which follows the process locale;
+// DXF numbers always use a point. The guard switches this thread only, and
+// only while the file is parsed.
+class CNumericLocale
+{
+public:
+    CNumericLocale()
+        : m_locale(newlocale(LC_ALL_MASK, "C", locale_t(nullptr)))
+    {
+        if (m_locale)
+            m_previous = uselocale(m_locale);
+    }
+    ~CNumericLocale()
+    {
+        if (!m_locale)
+            return;
+        uselocale(m_previous);
+        freelocale(m_locale);
+    }
+    CNumericLocale(CNumericLocale const&) = delete;
+    CNumericLocale& operator=(CNumericLocale const&) = delete;
+
+private:
+    locale_t m_locale;
+    locale_t m_previous = nullptr;
+};
+
+bool readDxf(QByteArray const& contents, VectorDrawing& drawing, QString& error)
+{
+    if (!DxfReader::IsComplete(contents)) {
+        error = QStringLiteral("the DXF file is cut short (no EOF marker)");
+        return false;
+    }
+    if (!DxfReader::CountsAreSane(contents)) {
+        error = QStringLiteral("an entity announces an impossible number of points");
+        return false;
+    }
+    DxfReader reader(drawing);
+    const CNumericLocale numbers;
+    try {
+        std::istringstream stream(contents.toStdString());
+        auto dxf = std::make_unique<DL_Dxf>();
+        if (!dxf->in(stream, &reader)) {
+            error = QStringLiteral("not a readable DXF file");
+            return false;
+        }
+    } catch (const std::exception& e) {
+        error = QStringLiteral("not a readable DXF file (%1)").arg(QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+    return reader.Finish(error);
+}
+
+bool importInto(QString const& path, VectorDrawing& drawing, QString& error)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("dwg")) {
+        error = QStringLiteral("DWG files cannot be read; save the drawing as DXF");
+        return false;
+    }
+    if (suffix != QLatin1String("plt") && suffix != QLatin1String("dxf")) {
+        error = QStringLiteral("unknown file type");
+        return false;
+    }
+    QByteArray contents;
+    if (!readFile(path, contents, error))
+        return false;
+    const bool read = suffix == QLatin1String("plt") ? readPlt(contents, drawing, error)
+                                                     : readDxf(contents, drawing, error);
+    if (!read)
+        return false;
+    if (drawing.IsEmpty()) {
+        error = QStringLiteral("the file holds no drawing");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+namespace ImportVecotrFiles {
+
+bool ImportVectorFile(QString path, QVector<QVector<QPointF>>& polylines, QVector<int>& layers)
+{
+    polylines.clear();
+    layers.clear();
+    VectorDrawing drawing;
+    QString error;
+    if (!importInto(path, drawing, error)) {
+        qWarning("Vector import of %s failed: %s", qUtf8Printable(path), qUtf8Printable(error));
+        return false;
+    }
+    drawing.TakeInto(polylines, layers);
+    return true;
+}
+
+} // namespace ImportVecotrFiles
