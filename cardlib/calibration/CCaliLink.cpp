@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -32,6 +33,30 @@ bool FlagsActive(uint32_t flags, int bit)
 {
     return (flags >> 24) == 0xA5 && ((flags >> bit) & 1);
 }
+
+// The box values in aligned storage: the record is packed, so its arrays
+// are only ever copied in and out, never referenced.
+struct BoxValues {
+    double box9X[2][3];
+    double box9Y[2][3];
+    double box25X[4][5];
+    double box25Y[4][5];
+
+    explicit BoxValues(const SBoxPara& p)
+    {
+        std::memcpy(box9X, reinterpret_cast<const char*>(&p) + offsetof(SBoxPara, dbBox9X), sizeof box9X);
+        std::memcpy(box9Y, reinterpret_cast<const char*>(&p) + offsetof(SBoxPara, dbBox9Y), sizeof box9Y);
+        std::memcpy(box25X, reinterpret_cast<const char*>(&p) + offsetof(SBoxPara, dbBox25X), sizeof box25X);
+        std::memcpy(box25Y, reinterpret_cast<const char*>(&p) + offsetof(SBoxPara, dbBox25Y), sizeof box25Y);
+    }
+    void StoreInto(SBoxPara& p) const
+    {
+        std::memcpy(reinterpret_cast<char*>(&p) + offsetof(SBoxPara, dbBox9X), box9X, sizeof box9X);
+        std::memcpy(reinterpret_cast<char*>(&p) + offsetof(SBoxPara, dbBox9Y), box9Y, sizeof box9Y);
+        std::memcpy(reinterpret_cast<char*>(&p) + offsetof(SBoxPara, dbBox25X), box25X, sizeof box25X);
+        std::memcpy(reinterpret_cast<char*>(&p) + offsetof(SBoxPara, dbBox25Y), box25Y, sizeof box25Y);
+    }
+};
 
 template <size_t R, size_t C>
 void SwapRows(double (&box)[R][C], size_t a, size_t b)
@@ -58,22 +83,24 @@ void ReverseColumns(double (&box)[R][C])
 // The box values as the swap and reversal flags arrange them for libCalvero.
 void RearrangeBoxValues(SBoxPara& p)
 {
+    BoxValues v(p);
     if (p.bInvMirror1) {
-        SwapRows(p.dbBox9X, 0, 1);
-        ReverseColumns(p.dbBox9Y);
-        ReverseRows(p.dbBox25X);
-        ReverseColumns(p.dbBox25Y);
+        SwapRows(v.box9X, 0, 1);
+        ReverseColumns(v.box9Y);
+        ReverseRows(v.box25X);
+        ReverseColumns(v.box25Y);
     }
     if (p.bInvMirror2) {
-        SwapRows(p.dbBox9Y, 0, 1);
-        ReverseColumns(p.dbBox9X);
-        ReverseRows(p.dbBox25Y);
-        ReverseColumns(p.dbBox25X);
+        SwapRows(v.box9Y, 0, 1);
+        ReverseColumns(v.box9X);
+        ReverseRows(v.box25Y);
+        ReverseColumns(v.box25X);
     }
     if (p.bSwapXY) {
-        std::swap(p.dbBox9X, p.dbBox9Y);
-        std::swap(p.dbBox25X, p.dbBox25Y);
+        std::swap(v.box9X, v.box9Y);
+        std::swap(v.box25X, v.box25Y);
     }
+    v.StoreInto(p);
 }
 
 std::string CaliParaPath()
@@ -97,10 +124,11 @@ void SetBoxParaDefault()
     p.dbScale1 = 1.0;
     p.dbScale2 = 1.0;
     p.nTestBoxSize = 25000;
-    for (auto& row : p.dbBox9X)
-        std::fill(std::begin(row), std::end(row), 60.0);
-    for (auto& row : p.dbBox9Y)
-        std::fill(std::begin(row), std::end(row), 60.0);
+    BoxValues values(p);
+    for (auto* box : {&values.box9X, &values.box9Y})
+        for (auto& row : *box)
+            std::fill(std::begin(row), std::end(row), 60.0);
+    values.StoreInto(p);
 }
 
 bool CheckBoxParaVer(const SBoxPara* para, bool fromFile, bool report)

@@ -14,3 +14,9 @@ void CFlyEncode::Configure()
     dbMeasMarkDisPulse = g_Sys.dbMeasMarkDisMM * g_Sys.nEncPPM;
     dbEncMaxSpeedPulse = g_Sys.nEncPPM * g_Sys.dbEncMaxSpeedMMPS;
 }
+
+void CFlyEncode::setMarkPosAbs()
+{
+    std::lock_guard<std::mutex> lock(g_mutexFlyEncode);
+    dbMarkPosAbs = dbFlyPosPulse;
+}

@@ -9,6 +9,8 @@ class CFlyEncode
 public:
     // Takes the configuration from the fly settings of g_Sys; the run state stays.
     void Configure();
+    // The position scheduled so far becomes the one the data sent reaches.
+    void setMarkPosAbs();
 
     double dbMeasMarkDisPulse = 0.0;
     double dbEncMaxSpeedPulse = 0.0;

@@ -2,6 +2,8 @@
 
 #include "services/LibPaths.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QString>
 
@@ -68,6 +70,8 @@ bool CIniCfg::ReadText(const char* group, const char* key, std::string& out) con
 
 void CIniCfg::Write(const char* group, const char* key, const std::string& value) const
 {
+    // A missing file is created by its first write, its folder with it.
+    QDir().mkpath(QFileInfo(QString::fromStdString(m_path)).absolutePath());
     QSettings settings(QString::fromStdString(m_path), QSettings::IniFormat);
     settings.setIniCodec("UTF-8");
     settings.setValue(KeyPath(group, key), QString::fromStdString(value));

@@ -1,7 +1,9 @@
 #include "CardConnection.h"
 
 #include "calibration/CScan.h"
+#include "engine/MarkTask.h"
 #include "engine/RecordThread.h"
+#include "engine/TransferTests.h"
 #include "engine/YLog.h"
 #include "include/TQMarkCardLib.h"
 #include "motion/AxisInterface.h"
@@ -210,6 +212,7 @@ int ConformDataOnFlash()
     g_brokenBlock.Table().checkGoodPageWithBBT(cursor);
     g_scan.ConformCaliTableOnFalsh();
     ConformInitCmdOnFlash();
+    ConformConInitBufOnFlash();
     if (g_Sys.wob || g_Sys.bTquVKN) {
         FLASH_HEAD header;
         ReadOffFileHead(header);
@@ -253,6 +256,7 @@ extern "C" {
 int TQ_InitCard(void)
 {
     LoadInit();
+    ReleaseTaskOfLostLink();
     g_Sys.nCardKind = 1;
     g_Sys.nCmdTimeout = 10;
     g_Sys.nAxisCount = 0;

@@ -2,6 +2,7 @@
 
 #include "calibration/CCaliLink.h"
 #include "calibration/CScan.h"
+#include "engine/TransferTests.h"
 #include "engine/YLog.h"
 #include "services/CAdmin.h"
 #include "services/CBrokenBlock.h"
@@ -350,8 +351,7 @@ int TQ_MarkOffDoc(int document)
 
 int TQ_TestSpeed(void)
 {
-    logInfo.text("TQ_TestSpeed", YLog::Info, "link speed test not available");
-    return 2;
+    return BigEventFrame("TQ_TestSpeed", EVENT_TEST_SPEED, [] { return TestSpeed(); });
 }
 
 } // extern "C"

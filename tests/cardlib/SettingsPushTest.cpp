@@ -229,3 +229,25 @@ TEST_F(SettingsPush, AxisFileValuesReachTheCard)
     EXPECT_EQ(TQ_VOR_SearchHome(1), 2);
     EXPECT_TRUE(Messages::Contains("回零方式不支持"));
 }
+
+TEST_F(SettingsPush, WobbleSettlingTimeIsKeptInTheOffLineHeader)
+{
+    Env().SetKey("Main", "wob", 1);
+    Env().SetKey("HARDWARE", "nWobDocNoStableTmUs", 4000);
+    OpenAndLoad(0x35);
+    const auto settling = [this] {
+        const std::vector<uint8_t> page = Sim().nandPage(114688);
+        uint32_t v = 0;
+        std::memcpy(&v, &page[1488 + 3], 4);
+        return v;
+    };
+    EXPECT_EQ(settling(), 4000u);
+    EXPECT_EQ(Sim().nandPage(114688)[2047], 0xA5);
+    Sim().ClearRecords();
+    ASSERT_EQ(TQ_SetCardParaFile(""), 0);
+    EXPECT_EQ(CountOps(Sim(), SIMCARD_FLASH_NAND_PROGRAM), 0) << "unchanged header is not rewritten";
+
+    Env().SetKey("Main", "bTquVKN", 1);
+    ASSERT_EQ(TQ_SetCardParaFile(""), 0);
+    EXPECT_EQ(settling(), 2000u) << "a beam-split card wants 2000 us";
+}
