@@ -97,17 +97,23 @@ void TQMarkCard::TakeEndPointType()
 
 void TQMarkCard::InitList(int endPointType)
 {
-    QMutexLocker locker(&m_ListLock);
-    IMarkCardBase::InitList(endPointType);
-    if (m_EventListOpen.WaitOne(0))
-        return;
-    m_EventListOpen.Set();
+    int endPoint = 0;
+    {
+        // Only the test and the set are under the lock: the card calls below
+        // may show the card library's messages, which another thread's
+        // InitList must not wait for.
+        std::lock_guard<std::mutex> locker(m_ListLock);
+        IMarkCardBase::InitList(endPointType);
+        if (m_EventListOpen.WaitOne(0))
+            return;
+        m_EventListOpen.Set();
+        endPoint = m_EndPointType;
+    }
     m_EventHasData.Reset();
     if (IsCardOpend()) {
         CheckRtn(TQ_Enter_MarkEnv());
-        TakeEndPointType();
         const unsigned int mode = GetMarkType() == MarkType_Work ? 0u : 1u;
-        const int code = TQ_MarkStart(mode, 0, m_EndPointType);
+        const int code = TQ_MarkStart(mode, 0, endPoint);
         m_bTrigerStop.store(false);
         CheckRtn(code);
     }

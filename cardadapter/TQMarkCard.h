@@ -2,7 +2,7 @@
 
 #include "IMarkCardBase.h"
 
-#include <QMutex>
+#include <mutex>
 #include <QString>
 #include <vector>
 
@@ -77,7 +77,7 @@ private:
     void TakeEndPointType();
 
     QString m_strVersion;
-    // Makes InitList's test of the list-open event and its opening of the list
-    // one step, so two marking threads never both open a list.
-    QMutex m_ListLock;
+    // Makes InitList's test of the list-open event and its setting one step,
+    // so two marking threads never both open a list.
+    std::mutex m_ListLock;
 };

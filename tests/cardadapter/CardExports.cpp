@@ -1,10 +1,10 @@
 #include "CardExports.h"
 
-#include <QDeadlineTimer>
 #include <QHash>
-#include <QMutex>
-#include <QWaitCondition>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 namespace {
 struct Axis
@@ -15,8 +15,10 @@ struct Axis
 
 struct State
 {
-    QMutex mutex;
-    QWaitCondition changed;
+    // Standard locks, which thread checkers see through (the test runs the
+    // adapter from several threads at once).
+    std::mutex mutex;
+    std::condition_variable changed;
     QStringList calls;
     QHash<QString, QVector<int>> results;
     QHash<QString, int> callCounts;
@@ -82,7 +84,7 @@ int Record(const char* name, Args... args)
     std::function<void()> hook;
     int result = 0;
     {
-        QMutexLocker locker(&s.mutex);
+        std::unique_lock<std::mutex> locker(s.mutex);
         const QString key = QString::fromLatin1(name);
         s.calls.append(key + QLatin1Char('(') + Join(args...) + QLatin1Char(')'));
         const int index = s.callCounts[key]++;
@@ -90,7 +92,7 @@ int Record(const char* name, Args... args)
         if (!scripted.isEmpty())
             result = scripted[qMin(index, scripted.size() - 1)];
         hook = s.hooks.value(key);
-        s.changed.wakeAll();
+        s.changed.notify_all();
     }
     if (hook)
         hook();
@@ -100,13 +102,13 @@ int Record(const char* name, Args... args)
 template <class T>
 T Locked(T State::*member)
 {
-    QMutexLocker locker(&S().mutex);
+    std::unique_lock<std::mutex> locker(S().mutex);
     return S().*member;
 }
 
 Axis AxisOf(int axis)
 {
-    QMutexLocker locker(&S().mutex);
+    std::unique_lock<std::mutex> locker(S().mutex);
     return axis >= 0 && axis < 8 ? S().axes[axis] : Axis{};
 }
 }
@@ -114,7 +116,7 @@ Axis AxisOf(int axis)
 void CardExports::Reset()
 {
     State& s = S();
-    QMutexLocker locker(&s.mutex);
+    std::unique_lock<std::mutex> locker(s.mutex);
     s.calls.clear();
     s.results.clear();
     s.callCounts.clear();
@@ -152,27 +154,27 @@ QStringList CardExports::CallsOf(const QString& name)
 
 void CardExports::ClearCalls()
 {
-    QMutexLocker locker(&S().mutex);
+    std::unique_lock<std::mutex> locker(S().mutex);
     S().calls.clear();
 }
 
 void CardExports::SetResults(const QString& name, const QVector<int>& results)
 {
-    QMutexLocker locker(&S().mutex);
+    std::unique_lock<std::mutex> locker(S().mutex);
     S().results[name] = results;
     S().callCounts[name] = 0;
 }
 
 void CardExports::OnCall(const QString& name, std::function<void()> hook)
 {
-    QMutexLocker locker(&S().mutex);
+    std::unique_lock<std::mutex> locker(S().mutex);
     S().hooks[name] = std::move(hook);
 }
 
 #define ORBISK_STANDIN_SETTER(function, member, type)                                              \
     void CardExports::function(type value)                                                         \
     {                                                                                              \
-        QMutexLocker locker(&S().mutex);                                                           \
+        std::unique_lock<std::mutex> locker(S().mutex);                                                           \
         S().member = value;                                                                        \
     }
 ORBISK_STANDIN_SETTER(SetHardwareWord, hardware, unsigned int)
@@ -188,7 +190,7 @@ ORBISK_STANDIN_SETTER(SetCaliRecord, cali, const SBoxPara&)
 
 void CardExports::SetAxis(int axis, unsigned int status, double position)
 {
-    QMutexLocker locker(&S().mutex);
+    std::unique_lock<std::mutex> locker(S().mutex);
     if (axis >= 0 && axis < 8)
         S().axes[axis] = Axis{status, position};
 }
@@ -215,7 +217,7 @@ QVector<DOT3> CardExports::VectorPoints()
 
 void CardExports::HoldMarkEnd(bool hold)
 {
-    QMutexLocker locker(&S().mutex);
+    std::unique_lock<std::mutex> locker(S().mutex);
     S().holdMarkEnd = hold;
     S().markEndEntered = false;
     S().stopped = false;
@@ -223,21 +225,16 @@ void CardExports::HoldMarkEnd(bool hold)
 
 void CardExports::ReleaseMarkEnd()
 {
-    QMutexLocker locker(&S().mutex);
+    std::unique_lock<std::mutex> locker(S().mutex);
     S().holdMarkEnd = false;
-    S().changed.wakeAll();
+    S().changed.notify_all();
 }
 
 bool CardExports::WaitForMarkEndEntered(int timeoutMs)
 {
     State& s = S();
-    QMutexLocker locker(&s.mutex);
-    QDeadlineTimer deadline(timeoutMs);
-    while (!s.markEndEntered) {
-        if (!s.changed.wait(&s.mutex, deadline))
-            return s.markEndEntered;
-    }
-    return true;
+    std::unique_lock<std::mutex> locker(s.mutex);
+    return s.changed.wait_for(locker, std::chrono::milliseconds(timeoutMs), [&] { return s.markEndEntered; });
 }
 
 // ---- the exports -------------------------------------------------------------
@@ -276,20 +273,20 @@ int TQ_MarkEnd(int keep)
 {
     const int result = Record("TQ_MarkEnd", keep);
     State& s = S();
-    QMutexLocker locker(&s.mutex);
+    std::unique_lock<std::mutex> locker(s.mutex);
     s.markEndEntered = true;
-    s.changed.wakeAll();
+    s.changed.notify_all();
     while (s.holdMarkEnd && !s.stopped)
-        s.changed.wait(&s.mutex);
+        s.changed.wait(locker);
     return result;
 }
 
 int TQ_Mark_Stop(int unused)
 {
     const int result = Record("TQ_Mark_Stop", unused);
-    QMutexLocker locker(&S().mutex);
+    std::unique_lock<std::mutex> locker(S().mutex);
     S().stopped = true;
-    S().changed.wakeAll();
+    S().changed.notify_all();
     return result;
 }
 
@@ -365,7 +362,7 @@ int TQ_MarkDot(DOT3* dots, int count, double dotTimeUs, unsigned int layer)
 int TQ_MarkVector(DOT3* points, int count, unsigned int layer)
 {
     {
-        QMutexLocker locker(&S().mutex);
+        std::unique_lock<std::mutex> locker(S().mutex);
         for (int i = 0; i < count; ++i)
             S().vectorPoints.append(points[i]);
     }
@@ -393,7 +390,7 @@ int TQ_MicMoveScan(double x, double y, int mode) { return Record("TQ_MicMoveScan
 int TQ_SetMarkPara(void* records, int count)
 {
     {
-        QMutexLocker locker(&S().mutex);
+        std::unique_lock<std::mutex> locker(S().mutex);
         S().markParaCount = count;
         S().markPara = QByteArray(static_cast<const char*>(records), count > 0 ? count * 1696 : 0);
     }
@@ -411,7 +408,7 @@ int TQ_GetCaliPara(SBoxPara* out)
 int TQ_SetCaliPara(SBoxPara* para)
 {
     {
-        QMutexLocker locker(&S().mutex);
+        std::unique_lock<std::mutex> locker(S().mutex);
         S().sentCali = *para;
     }
     return Record("TQ_SetCaliPara");
