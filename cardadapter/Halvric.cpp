@@ -1,0 +1,8 @@
+#include "Halvric.h"
+
+int InitTQMarkCardLib()
+{
+    return 1;
+}
+
+Halvric::Halvric() = default;
