@@ -209,6 +209,9 @@ private:
     MarkingData TakeMarkingData() const;
     bool PrepareEdges(const MarkingData& data, const LayerParamEx& layers, QVector<MarkBatch>& out);
     bool PrepareFills(const MarkingData& data, const LayerParamEx& layers, QVector<MarkBatch>& out);
+    // One set marked whole with one layer, its pass count times.
+    bool PrepareSet(const PolylineSet& set, int layerNumber, const LayerParamEx& layers,
+                    QVector<MarkBatch>& out);
     using PreparePart = bool (IMarkToolBase::*)(const MarkingData&, const LayerParamEx&,
                                                 QVector<MarkBatch>&);
     bool MarkPart(IMarkCardBase* card, LayerParamEx* layers, PreparePart prepare);

@@ -138,19 +138,9 @@ bool IMarkToolBase::PrepareEdges(const MarkingData& data, const LayerParamEx& la
 {
     if (!data.markEdge)
         return true;
+    if (data.edgeLayers.size() != data.edges.size())
+        return PrepareSet(data.edges, data.layer, layers, out);
     MarkBatch batch;
-    if (data.edgeLayers.size() != data.edges.size()) {
-        LayerData layer;
-        layers.GetLayerData(data.layer, layer);
-        PolylineSet lines;
-        if (!GenMarkEdges(data.edges, lines, layer))
-            return false;
-        batch.lines = BoxSpliceParam::ChangeManualBox(lines);
-        batch.layer = data.layer;
-        batch.count = layer.Workcount;
-        out.append(batch);
-        return true;
-    }
     PolylineSet lines;
     for (int i = 0; i < data.edges.size(); ++i) {
         LayerData layer;
@@ -173,19 +163,25 @@ bool IMarkToolBase::PrepareFills(const MarkingData& data, const LayerParamEx& la
 {
     for (int i = 0; i < data.fillParams.size(); ++i) {
         const FillParam& fill = data.fillParams[i];
-        if (!fill.m_bEnable || i >= data.fills.size())
-            continue;
-        LayerData layer;
-        layers.GetLayerData(fill.m_nLayer, layer);
-        PolylineSet lines;
-        if (!GenMarkEdges(data.fills[i], lines, layer))
+        if (fill.m_bEnable && i < data.fills.size() && !PrepareSet(data.fills[i], fill.m_nLayer, layers, out))
             return false;
-        MarkBatch batch;
-        batch.lines = BoxSpliceParam::ChangeManualBox(lines);
-        batch.layer = fill.m_nLayer;
-        batch.count = layer.Workcount;
-        out.append(batch);
     }
+    return true;
+}
+
+bool IMarkToolBase::PrepareSet(const PolylineSet& set, int layerNumber, const LayerParamEx& layers,
+                               QVector<MarkBatch>& out)
+{
+    LayerData layer;
+    layers.GetLayerData(layerNumber, layer);
+    PolylineSet lines;
+    if (!GenMarkEdges(set, lines, layer))
+        return false;
+    MarkBatch batch;
+    batch.lines = BoxSpliceParam::ChangeManualBox(lines);
+    batch.layer = layerNumber;
+    batch.count = layer.Workcount;
+    out.append(batch);
     return true;
 }
 
