@@ -83,13 +83,9 @@ void IMarkToolBase::DrawSub(QPainter&, QRulerView*) {}
 QString IMarkToolBase::GetRunText() { return QString(); }
 bool IMarkToolBase::HasRunText() { return false; }
 
-MarkToolResult IMarkToolBase::Mark(IMarkCardBase*, LayerParamEx*, const QVector<MarkTool*>&, int)
-{
-    return MarkToolResult();
-}
-
 QPointF IMarkToolBase::GetFirstPoint()
 {
+    ToolLock lock(m_mutex);
     if (m_vMarkEdges.isEmpty() || m_vMarkEdges.first().isEmpty())
         return QPointF(0, 0);
     return m_vMarkEdges.first().first();
@@ -113,6 +109,7 @@ void IMarkToolBase::GetMarkEdgesSub(PolylineSet& edges, QVector<int>& layers)
 
 void IMarkToolBase::FillMarkTool()
 {
+    ToolLock lock(m_mutex);
     m_vFills.clear();
     for (const FillParam& fill : m_vFillParam) {
         if (!fill.m_bEnable) {
@@ -163,6 +160,7 @@ bool IMarkToolBase::Set(const IMarkToolBase* source, MarkShapeContainer* doc, bo
 QVector<FillParam> IMarkToolBase::GetFillParam(bool& markEdge, bool& fillFirst,
                                                bool& showSimple) const
 {
+    ToolLock lock(m_mutex);
     markEdge = m_bMarkEdge;
     fillFirst = m_bFillFirst;
     showSimple = m_bShowSimple;
@@ -172,6 +170,7 @@ QVector<FillParam> IMarkToolBase::GetFillParam(bool& markEdge, bool& fillFirst,
 bool IMarkToolBase::SetFillParam(const QVector<FillParam>& fills, bool markEdge, bool fillFirst,
                                  bool showSimple)
 {
+    ToolLock lock(m_mutex);
     m_vFillParam = fills;
     m_bMarkEdge = markEdge;
     m_bFillFirst = fillFirst;
@@ -308,8 +307,15 @@ QRectF IMarkToolBase::GetBoundRect(const FillGroups& groups)
     return GetBoundRect(all);
 }
 
+QRectF IMarkToolBase::BoundRect()
+{
+    ToolLock lock(m_mutex);
+    return BoundRectSub();
+}
+
 void IMarkToolBase::Transform(const QMatrix& matrix)
 {
+    ToolLock lock(m_mutex);
     TransformSub(matrix);
     ResetEdges();
     FillMarkTool();
@@ -317,6 +323,7 @@ void IMarkToolBase::Transform(const QMatrix& matrix)
 
 void IMarkToolBase::SetToolAngle(double angle)
 {
+    ToolLock lock(m_mutex);
     m_dbPreAngle = m_dbAngle;
     m_dbAngle = angle;
     SetToolAngleSub(angle);
@@ -395,6 +402,7 @@ void IMarkToolBase::LineInvert()
                                         "MarkToolImportVectorFile"};
     if (!classes.contains(GetToolClassName()))
         return;
+    ToolLock lock(m_mutex);
     for (Polyline& line : m_vEdges)
         std::reverse(line.begin(), line.end());
 }
@@ -402,6 +410,7 @@ void IMarkToolBase::LineInvert()
 void IMarkToolBase::SetCCDOffSet(const double* galvo, bool galvoOn, const double* motion,
                                  bool motionOn)
 {
+    ToolLock lock(m_mutex);
     std::copy(galvo, galvo + 6, m_dbCCDMirror);
     std::copy(motion, motion + 6, m_dbCCDMotion);
     m_bCCDMirror = galvoOn;
@@ -411,6 +420,7 @@ void IMarkToolBase::SetCCDOffSet(const double* galvo, bool galvoOn, const double
 
 void IMarkToolBase::SetCCDOffSet()
 {
+    ToolLock lock(m_mutex);
     if (!m_bCCDMirror) {
         m_vMarkEdges = m_vEdges;
         m_vMarkFills = m_vFills;

@@ -8,13 +8,14 @@
 #include <QColor>
 #include <QImage>
 #include <QMatrix>
-#include <QMutex>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
 #include <QVector>
+#include <mutex>
 
 class IMarkCardBase;
+class LayerData;
 class LayerParamEx;
 class MarkShapeContainer;
 class MarkTool;
@@ -35,6 +36,15 @@ using FillGroups = QVector<PolylineSet>;
 // A tool keeps its outline as edge polylines in millimetres (rebuilt from its
 // own parameters by ResetEdges), one fill group per fill record, and marking
 // copies of both that carry the camera correction of the current run.
+//
+// A tool is edited in the GUI thread while a marking thread reads it (a
+// red-light preview moves objects as it runs). The tool mutex guards edges,
+// fills, their marking copies and the parameters they are built from:
+// Transform, SetToolAngle, SetFillParam and every ResetEdges hold it while
+// they rebuild, and the marking side reads under it or from a copy taken
+// under it. It is recursive because a rebuild calls ResetEdges inside the
+// locked section. Never take a view's paint lock while holding it: the paint
+// handler takes the two in the other order.
 class IMarkToolBase
 {
 public:
@@ -132,7 +142,7 @@ public:
     const FillGroups& GetMarkingFills() const { return m_vMarkFills; }
 
     // Geometry.
-    QRectF BoundRect() { return BoundRectSub(); }
+    QRectF BoundRect();
     static QRectF GetBoundRect(const Polyline& points);
     static QRectF GetBoundRect(const PolylineSet& polylines);
     static QRectF GetBoundRect(const FillGroups& groups);
@@ -163,13 +173,52 @@ public:
     const double* GetCCDMirror() const { return m_dbCCDMirror; }
     const double* GetCCDMotion() const { return m_dbCCDMotion; }
 
+    // The default marking: edge polylines and fill groups go to the card as
+    // DOT3 arrays, each layer's pass count times, as wobble paths where the
+    // layer asks for them, with the splice compensation applied. MarkEdge
+    // and MarkFill answer false, having queued nothing, when a wobble path
+    // cannot be built (it would exceed the generator's point limit).
+    bool MarkEdge(IMarkCardBase* card, LayerParamEx* layers);
+    bool MarkFill(IMarkCardBase* card, LayerParamEx* layers);
+    // The wobble path of a polyline, or the polyline unchanged when wobble
+    // does not apply; false with an empty output when the path cannot be built.
+    bool GenMarkEdges(const Polyline& in, Polyline& out, const LayerData& layer);
+    // Appends one polyline per input polyline to out; false when a wobble
+    // path cannot be built.
+    bool GenMarkEdges(const PolylineSet& in, PolylineSet& out, const LayerData& layer);
+    // The whole set count times for one layer; empty polylines are skipped.
+    static void AddMarkData(const PolylineSet& lines, IMarkCardBase* card, int layer, int count);
+    // Polyline i counts[i] times in a row with layers[i]; a polyline without
+    // an entry in both lists is skipped.
+    static void AddMarkData(const PolylineSet& lines, IMarkCardBase* card, const QVector<int>& layers,
+                            const QVector<int>& counts);
+
 protected:
+    using ToolLock = std::lock_guard<std::recursive_mutex>;
+
     // The rotation matrix of the shape tools, in the tools' own convention.
     static QMatrix RotationMatrix(double degrees, double dx, double dy);
     // The point a tool marks with its camera correction applied.
     QPointF CorrectedPoint(const QPointF& point) const;
     bool NeedsTooManyFillLines(const FillParam& fill) const;
 
+private:
+    struct MarkingData;
+    struct MarkBatch;
+    // What marking reads of the tool, copied under the tool mutex.
+    MarkingData TakeMarkingData() const;
+    bool PrepareEdges(const MarkingData& data, const LayerParamEx& layers, QVector<MarkBatch>& out);
+    bool PrepareFills(const MarkingData& data, const LayerParamEx& layers, QVector<MarkBatch>& out);
+    // One set marked whole with one layer, its pass count times.
+    bool PrepareSet(const PolylineSet& set, int layerNumber, const LayerParamEx& layers,
+                    QVector<MarkBatch>& out);
+    using PreparePart = bool (IMarkToolBase::*)(const MarkingData&, const LayerParamEx&,
+                                                QVector<MarkBatch>&);
+    bool MarkPart(IMarkCardBase* card, LayerParamEx* layers, PreparePart prepare);
+    static void Queue(const QVector<MarkBatch>& batches, IMarkCardBase* card);
+    MarkToolResult WobbleFailure() const;
+
+protected:
     double m_dbPreAngle = 0;
     int m_nWriteVersion = 0;
     int m_nReadVersion = 0;
@@ -181,7 +230,7 @@ protected:
     bool m_bIsMark = true;
     bool m_bShowSimple = true;
     bool m_bAngleChanged = false;
-    QMutex m_mutex;
+    mutable std::recursive_mutex m_mutex;
     MarkShapeContainer* m_pMarkShapeContainer = nullptr;
     double m_dbCCDMirror[6] = {0, 0, 0, 0, 0, 0};
     bool m_bCCDMirror = false;

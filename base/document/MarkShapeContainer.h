@@ -11,7 +11,9 @@
 #include <QRegion>
 #include <QString>
 #include <QVector>
+#include <atomic>
 
+class LayerParamEx;
 class QRulerView;
 class QTextStream;
 
@@ -77,8 +79,10 @@ public:
 
     bool IsEditFromList() const { return m_bEditFromList; }
     void SetEditFromList(bool fromList) { m_bEditFromList = fromList; }
-    bool IsRefreshRedView() const { return m_bRefreshRedView; }
-    void SetRefreshRedView(bool refresh) { m_bRefreshRedView = refresh; }
+    bool IsRefreshRedView() const { return m_bRefreshRedView.load(); }
+    void SetRefreshRedView(bool refresh) { m_bRefreshRedView.store(refresh); }
+    // Clears the flag; true when it was set.
+    bool TakeRefreshRedView() { return m_bRefreshRedView.exchange(false); }
     const QImage& GetSelectImage() const { return m_imgSelect; }
 
     // Selection.
@@ -126,6 +130,32 @@ public:
     const double* GetCCDMirror() const { return m_dbCCDMirror; }
     const double* GetCCDMotion() const { return m_dbCCDMotion; }
 
+    // The marking loop of the whole document (or its selected objects) on
+    // the card of MarkCardInstance, in the caller's marking thread. The caller
+    // has set the card's mark status to 0, its mark type and the layers. Blocks
+    // until the card has executed the list; true when the run ended normally.
+    bool StartMark(bool selectedOnly, bool loop, LayerParamEx* layers);
+    // The records a run marks. In border preview a new frame rectangle that
+    // the caller deletes; otherwise the document's own records.
+    QVector<MarkTool*> SelectMarkTools(bool selectedOnly);
+    // The first index from start on whose tool has the cursor number; the
+    // list size when there is none.
+    static int FindCursor(QVector<MarkTool*>& records, int start, int cursor);
+    // After objects moved during a looping red-light preview: the loop
+    // reopens the card list before the next object (any thread).
+    void UpdateRedViewTools();
+
+    // The protective gas and the finish-signal handshake after a work run.
+    static void OpenProcGas();
+    static void CloseProcGas();
+    static void DealFinishIO();
+    // Waits about timeoutMs for an input to reach the level; a stopped card
+    // ends the wait as if it had.
+    static bool WaitFinishInput(int input, int level, int timeoutMs);
+    // The finish output back to its inactive level. Needs no document, so
+    // the background reset cannot outlive one.
+    static void ResetFinishIO();
+
     static QVector<CCDBufdata> g_ccdBufer;
     static QMutex m_lockCCDBufer;
 
@@ -142,7 +172,7 @@ private:
     QVector<int> m_vSortList;
     int m_nSortIndex = 0;
     int m_nLastSortIndex = -1;
-    bool m_bRefreshRedView = false;
+    std::atomic<bool> m_bRefreshRedView{false};
     double m_dbCCDMirror[6] = {1, 0, 0, 0, 1, 0};
     bool m_bCCDMirror = false;
     double m_dbCCDMotion[6] = {1, 0, 0, 0, 1, 0};

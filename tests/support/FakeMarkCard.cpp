@@ -189,6 +189,16 @@ void FakeMarkCard::AddListSub(DOT3* points, int n, int layer)
 {
     if (!points || n < 2)
         return;
+    if (onPolyline) {
+        QVector<QPointF> line;
+        for (int i = 0; i < n; ++i)
+            line.append(QPointF(points[i].x, points[i].y));
+        onPolyline(line, layer);
+    }
+    if (!recordPolylines.load()) {
+        m_EventHasData.Set();
+        return;
+    }
     QStringList coordinates;
     for (int i = 0; i < n; ++i)
         coordinates << Number(points[i].x) + QLatin1Char(' ') + Number(points[i].y);

@@ -6,8 +6,10 @@
 #include <QStringList>
 #include <mutex>
 #include <QThread>
+#include <QPointF>
 #include <QVector>
 #include <atomic>
+#include <functional>
 
 // A marking card in memory for tests of everything that marks, switches
 // outputs or reads inputs through IMarkCardBase. Every "Sub" operation and
@@ -34,6 +36,11 @@ public:
     int alarmTime = 0;
     // What StartMark stores as the marking time of the list, in ms.
     double markTimeMs = 0;
+    // Sees every polyline queued (points, layer) in the queueing thread; set
+    // before a run starts.
+    std::function<void(const QVector<QPointF>&, int)> onPolyline;
+    // A long looping run may leave its polylines out of the call record.
+    std::atomic<bool> recordPolylines{true};
 
     // The card's input word as the IO thread will read it.
     void SetInputWord(unsigned int word) { m_inputWord.store(word); }

@@ -142,7 +142,7 @@ void MarkToolCircle::EnsureEdges()
 
 void MarkToolCircle::ResetEdges()
 {
-    QMutexLocker lock(&m_mutex);
+    ToolLock lock(m_mutex);
     m_vEdges.clear();
     m_vEdges.append(ArcPoints());
 }

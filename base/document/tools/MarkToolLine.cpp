@@ -74,7 +74,7 @@ void MarkToolLine::TransformSub(const QMatrix& matrix)
 
 void MarkToolLine::ResetEdges()
 {
-    QMutexLocker lock(&m_mutex);
+    ToolLock lock(m_mutex);
     m_vEdges.clear();
     const QRectF before = GetBoundRect(m_vPoints);
     const QMatrix rotation = RotationMatrix(m_dbAngle, 0, 0);

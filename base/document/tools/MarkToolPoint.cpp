@@ -103,12 +103,22 @@ MarkToolResult MarkToolPoint::Mark(IMarkCardBase* card, LayerParamEx* layers,
 {
     if (!m_bWork || !card || !layers)
         return MarkToolResult();
-    const QPointF at = CorrectedPoint(GetPos());
+    QPointF at;
+    {
+        ToolLock lock(m_mutex);
+        at = CorrectedPoint(GetPos());
+    }
     LayerData layer;
     layers->GetLayerData(m_nLayer, layer);
     for (int pass = 0; pass < layer.Workcount; ++pass)
         card->AddMarkPoint(*layers, m_nLayer, DOT3{at.x(), at.y(), 0}, m_dbPointTime);
     return MarkToolResult();
+}
+
+QPointF MarkToolPoint::GetFirstPoint()
+{
+    ToolLock lock(m_mutex);
+    return GetPos();
 }
 
 void MarkToolPoint::TransformSub(const QMatrix& matrix)
@@ -120,7 +130,7 @@ void MarkToolPoint::TransformSub(const QMatrix& matrix)
 
 void MarkToolPoint::ResetEdges()
 {
-    QMutexLocker lock(&m_mutex);
+    ToolLock lock(m_mutex);
     m_vEdges.clear();
     m_vEdges.append(Polyline{GetPos()});
 }

@@ -16,7 +16,7 @@ public:
     void SetPointTime(double ms) { m_dbPointTime = ms; }
 
     bool HasMarkData() override { return true; }
-    QPointF GetFirstPoint() override { return GetPos(); }
+    QPointF GetFirstPoint() override;
     bool IsPoint() override { return true; }
     bool Dissimilation(IMarkToolBase** out, const DissimilationParam& param) override;
     bool CanDissimilation() override { return true; }

@@ -143,7 +143,7 @@ void MarkToolRectangle::GetArc(QVector<QPointF>& out, QPointF& centre, double ra
 
 void MarkToolRectangle::ResetEdges()
 {
-    QMutexLocker lock(&m_mutex);
+    ToolLock lock(m_mutex);
     m_vEdges.clear();
     const QPointF c(m_dbX + m_dbWidth / 2, m_dbY + m_dbHeight / 2);
     const QMatrix turn = RotationMatrix(m_dbAngle, 0, 0);
