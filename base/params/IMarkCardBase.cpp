@@ -18,16 +18,18 @@ bool OutputsInverted()
     return IOOutputSet::Instance()->IsOutputInv();
 }
 
-// Replaces every layer flagged UseDefault by the global default, when there is one.
+// Replaces every layer flagged UseDefault by the global default, when there
+// is one. A new layer is a copy of the default taken under its lock, as the
+// GUI thread may replace the default meanwhile.
 template <class Layers>
 void ReplaceDefaultLayers(Layers& layers)
 {
-    const LayerData* standard = LayerData::GetDefaultLayerData();
-    if (!standard)
+    if (!LayerData::GetDefaultLayerData())
         return;
+    const LayerData standard;
     for (LayerData& layer : layers) {
         if (layer.UseDefault)
-            layer = *standard;
+            layer = standard;
     }
 }
 
