@@ -38,11 +38,6 @@ QByteArray Saved(const LayerParamEx& table)
     return bytes;
 }
 
-QStringList ErrorLogLines(const TempProgramDir& dir)
-{
-    return QString::fromUtf8(dir.readFile(QString::fromUtf8("日志文件/SoftError.log"))).split('\n', Qt::SkipEmptyParts);
-}
-
 // Every test starts from the built-in default layer (no default-layer file).
 class LayerParamTest : public ProgramDirFixture
 {
@@ -306,7 +301,7 @@ TEST_F(LayerParamTest, DefaultLayerFileIsWrittenInLayerLineOrderAndReadBack)
     EXPECT_DOUBLE_EQ(standard->RedSpeed, 2500);
     EXPECT_EQ(standard->Acc, 600);
     EXPECT_EQ(standard->EditPower_ListPoint[0], QPointF(1.5, 2.25));
-    EXPECT_TRUE(ErrorLogLines(dir).isEmpty());
+    EXPECT_TRUE(ErrorLogLines().isEmpty());
 }
 
 TEST_F(LayerParamTest, ShortDefaultLayerFileReadsZerosAndIsNoted)
@@ -321,7 +316,7 @@ TEST_F(LayerParamTest, ShortDefaultLayerFileReadsZerosAndIsNoted)
     EXPECT_EQ(standard->EditPower_ListPoint[0], QPointF(0, 0));
     EXPECT_FALSE(standard->UseDefault);
     EXPECT_DOUBLE_EQ(standard->RedSpeed, 2000);
-    const QStringList errors = ErrorLogLines(dir);
+    const QStringList errors = ErrorLogLines();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains(QStringLiteral("DefaultLayerParam.ini is short: 119 of 124")))
         << errors[0].toStdString();
