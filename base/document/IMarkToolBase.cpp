@@ -27,6 +27,39 @@ void WriteFill(QTextStream& stream, const FillParam& fill)
            << fill.m_nFillType << '\n';
 }
 
+// Grows over the points it is given, so the bounds of many polylines need
+// no copy of them all; (0, 0, 0, 0) when it saw no point.
+class Bounds
+{
+public:
+    void Add(const Polyline& points)
+    {
+        for (const QPointF& p : points) {
+            if (m_empty) {
+                m_left = m_right = p.x();
+                m_top = m_bottom = p.y();
+                m_empty = false;
+                continue;
+            }
+            m_left = std::min(m_left, p.x());
+            m_right = std::max(m_right, p.x());
+            m_top = std::min(m_top, p.y());
+            m_bottom = std::max(m_bottom, p.y());
+        }
+    }
+    QRectF Rect() const
+    {
+        return m_empty ? QRectF(0, 0, 0, 0) : QRectF(m_left, m_top, m_right - m_left, m_bottom - m_top);
+    }
+
+private:
+    bool m_empty = true;
+    double m_left = 0;
+    double m_right = 0;
+    double m_top = 0;
+    double m_bottom = 0;
+};
+
 PolylineSet MapPolylines(const PolylineSet& in, const double* m)
 {
     PolylineSet out;
@@ -275,36 +308,26 @@ double IMarkToolBase::ReadDouble(QTextStream& stream)
 
 QRectF IMarkToolBase::GetBoundRect(const Polyline& points)
 {
-    if (points.isEmpty())
-        return QRectF(0, 0, 0, 0);
-    double left = points.first().x();
-    double right = left;
-    double top = points.first().y();
-    double bottom = top;
-    for (const QPointF& p : points) {
-        left = std::min(left, p.x());
-        right = std::max(right, p.x());
-        top = std::min(top, p.y());
-        bottom = std::max(bottom, p.y());
-    }
-    return QRectF(left, top, right - left, bottom - top);
+    Bounds bounds;
+    bounds.Add(points);
+    return bounds.Rect();
 }
 
 QRectF IMarkToolBase::GetBoundRect(const PolylineSet& polylines)
 {
-    Polyline all;
+    Bounds bounds;
     for (const Polyline& line : polylines)
-        all += line;
-    return GetBoundRect(all);
+        bounds.Add(line);
+    return bounds.Rect();
 }
 
 QRectF IMarkToolBase::GetBoundRect(const FillGroups& groups)
 {
-    Polyline all;
+    Bounds bounds;
     for (const PolylineSet& group : groups)
         for (const Polyline& line : group)
-            all += line;
-    return GetBoundRect(all);
+            bounds.Add(line);
+    return bounds.Rect();
 }
 
 QRectF IMarkToolBase::BoundRect()

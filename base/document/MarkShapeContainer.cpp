@@ -178,7 +178,10 @@ void MarkShapeContainer::Read(QString& text, double dx, double dy)
         auto* entry = new MarkTool(tool);
         tool->Read(stream);
         tool->SetSelected(false);
-        tool->Transform(QMatrix(1, 0, 0, 1, dx, dy));
+        // Read has just built edges and fills; a shift by nothing (every
+        // document load) would only build the fills a second time.
+        if (dx != 0 || dy != 0)
+            tool->Transform(QMatrix(1, 0, 0, 1, dx, dy));
         m_vMarkTools.append(entry);
     }
 }

@@ -18,16 +18,18 @@ bool OutputsInverted()
     return IOOutputSet::Instance()->IsOutputInv();
 }
 
-// Replaces every layer flagged UseDefault by the global default, when there is one.
+// Replaces every layer flagged UseDefault by the global default, when there
+// is one. A new layer is a copy of the default taken under its lock, as the
+// GUI thread may replace the default meanwhile.
 template <class Layers>
 void ReplaceDefaultLayers(Layers& layers)
 {
-    const LayerData* standard = LayerData::GetDefaultLayerData();
-    if (!standard)
+    if (!LayerData::GetDefaultLayerData())
         return;
+    const LayerData standard;
     for (LayerData& layer : layers) {
         if (layer.UseDefault)
-            layer = *standard;
+            layer = standard;
     }
 }
 
@@ -85,14 +87,17 @@ void IMarkCardBase::StopIOThread()
 void IMarkCardBase::UpdateInput()
 {
     const uint32_t input = GetInputSub();
+    uint32_t last;
     {
         std::lock_guard<std::mutex> lock(m_InputLock);
-        if (input != m_InputCache) {
-            MarkLog::Instance()->ShowNode(NoteType::Other,
-                QString::asprintf("UpdateInput InputChanged:Last->%X,Input->%X", m_InputCache, input));
-            m_InputCache = input;
-        }
+        last = m_InputCache;
+        m_InputCache = input;
     }
+    // Written after the lock is released: every input read of every thread
+    // waits on that lock, and a log line is a file write.
+    if (input != last)
+        MarkLog::Instance()->ShowNode(NoteType::Other,
+            QString::asprintf("UpdateInput InputChanged:Last->%X,Input->%X", last, input));
     const uint32_t output = GetOutputSub();
     std::lock_guard<std::mutex> lock(m_OutputLock);
     m_OutputCache = output;

@@ -6,6 +6,7 @@
 #include "TextRecordFile.h"
 
 #include <QTextStream>
+#include <mutex>
 
 LayerData* LayerData::m_pLayerDataDefault = nullptr;
 
@@ -17,11 +18,17 @@ QString DefaultLayerFile()
 
 // Red-light previews need a usable speed even when the file has none.
 const double kDefaultRedSpeed = 2000;
+
+// The layer panel replaces the global default in the GUI thread while marking
+// threads copy it into new layers and into the tables they send: the copy and
+// the replacement must not overlap (the texts of a layer are shared data).
+std::mutex g_defaultMutex;
 }
 
 LayerData::LayerData()
     : Name(QString::fromUtf8("层参数"))
 {
+    std::lock_guard<std::mutex> lock(g_defaultMutex);
     if (m_pLayerDataDefault) {
         *this = *m_pLayerDataDefault;
         return;
@@ -111,11 +118,18 @@ void LayerData::InitLayerData()
 {
     // Built while the pointer is null, so it takes the built-in values. A
     // second call resets the same object: pointers handed out stay valid.
-    LayerData* existing = m_pLayerDataDefault;
-    m_pLayerDataDefault = nullptr;
+    LayerData* existing = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_defaultMutex);
+        existing = m_pLayerDataDefault;
+        m_pLayerDataDefault = nullptr;
+    }
     const LayerData builtIn;
-    m_pLayerDataDefault = existing ? existing : new LayerData(builtIn);
-    *m_pLayerDataDefault = builtIn;
+    {
+        std::lock_guard<std::mutex> lock(g_defaultMutex);
+        m_pLayerDataDefault = existing;
+    }
+    StoreDefault(builtIn);
     ReadDefaultLayerData();
 }
 
@@ -124,27 +138,34 @@ LayerData* LayerData::GetDefaultLayerData()
     return m_pLayerDataDefault;
 }
 
-void LayerData::ReadDefaultLayerData()
+void LayerData::StoreDefault(const LayerData& layer)
 {
-    if (!m_pLayerDataDefault)
-        m_pLayerDataDefault = new LayerData();
-    QString text;
-    if (!TextRecordFile::Read(DefaultLayerFile(), text))
-        return;
-    TextLineReader reader(text);
-    m_pLayerDataDefault->ReadLines(reader);
-    if (m_pLayerDataDefault->RedSpeed <= 0)
-        m_pLayerDataDefault->RedSpeed = kDefaultRedSpeed;
-    if (reader.MissingLines() > 0)
-        TextRecordFile::NoteShort(DefaultLayerFile(), reader.MissingLines(), LineCount);
-}
-
-bool LayerData::SetDefaultLatyerData(const LayerData& layer)
-{
+    std::lock_guard<std::mutex> lock(g_defaultMutex);
     if (!m_pLayerDataDefault)
         m_pLayerDataDefault = new LayerData(layer);
     else
         *m_pLayerDataDefault = layer;
-    const LayerData* stored = m_pLayerDataDefault;
-    return TextRecordFile::Write(DefaultLayerFile(), [stored](QTextStream& out) { stored->WriteLines(out); });
+}
+
+void LayerData::ReadDefaultLayerData()
+{
+    // The lines go over a copy of the current default (or the built-in
+    // values), which then replaces it whole.
+    LayerData layer;
+    QString text;
+    if (TextRecordFile::Read(DefaultLayerFile(), text)) {
+        TextLineReader reader(text);
+        layer.ReadLines(reader);
+        if (layer.RedSpeed <= 0)
+            layer.RedSpeed = kDefaultRedSpeed;
+        if (reader.MissingLines() > 0)
+            TextRecordFile::NoteShort(DefaultLayerFile(), reader.MissingLines(), LineCount);
+    }
+    StoreDefault(layer);
+}
+
+bool LayerData::SetDefaultLatyerData(const LayerData& layer)
+{
+    StoreDefault(layer);
+    return TextRecordFile::Write(DefaultLayerFile(), [&layer](QTextStream& out) { layer.WriteLines(out); });
 }

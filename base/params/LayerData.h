@@ -25,7 +25,9 @@ public:
     // Creates the global default with the built-in values and loads it from
     // "ini/DefaultLayerParam.ini". Called once at start-up, before any document.
     static void InitLayerData();
-    // Null before InitLayerData().
+    // Null before InitLayerData(). For the GUI thread, which alone changes the
+    // default (through SetDefaultLatyerData); other threads take a copy by
+    // constructing a LayerData.
     static LayerData* GetDefaultLayerData();
     // Loads the global default from its file (nothing when the file is missing).
     static void ReadDefaultLayerData();
@@ -93,6 +95,8 @@ public:
 
 private:
     void SetBuiltInWaveforms();
+    // Replaces the global default (creating it when there is none).
+    static void StoreDefault(const LayerData& layer);
     template <class Self, class Visitor>
     static void VisitLines(Self& layer, Visitor& visitor);
 };

@@ -64,17 +64,19 @@ struct IniReader
     }
 };
 
+// Integers go in as their decimal text: the file content of an integer write
+// without rewriting the whole file once per key; Save() flushes once.
 struct IniWriter
 {
     ProfIniFile& ini;
 
     void Int(const char* section, const char* key, int& value, int)
     {
-        ini.WriteInt(section, key, value);
+        ini.Write(section, key, QString::number(value));
     }
     void Bool(const char* section, const char* key, bool& value, int)
     {
-        ini.WriteInt(section, key, value ? 1 : 0);
+        ini.Write(section, key, QString::number(value ? 1 : 0));
     }
     void BoolIfOne(const char* section, const char* key, bool& value, int def)
     {
@@ -82,7 +84,7 @@ struct IniWriter
     }
     void BoolFromDouble(const char* section, const char* key, bool& value, double)
     {
-        ini.WriteInt(section, key, value ? 1 : 0);
+        Bool(section, key, value, 0);
     }
     void Double(const char* section, const char* key, double& value, double)
     {
@@ -94,7 +96,7 @@ struct IniWriter
     }
     void LaserType(const char* section, const char* key, LayLaserType& value, int)
     {
-        ini.WriteInt(section, key, int(value));
+        ini.Write(section, key, QString::number(int(value)));
     }
 };
 }
@@ -256,8 +258,8 @@ bool SystemParam::Save()
         ProfIniFile ui(UiPath());
         IniWriter writer{ui};
         VisitUiKeys(writer);
-        ui.WriteInt("CHECKBARCODE", "ForceCheck", m_bForceCheckCodeText ? 1 : 0);
-        ui.WriteInt("CHECKBARCODE", "ForceCheckDays", m_nCheckCodeTextDays);
+        writer.Bool("CHECKBARCODE", "ForceCheck", m_bForceCheckCodeText, 0);
+        writer.Int("CHECKBARCODE", "ForceCheckDays", m_nCheckCodeTextDays, 30);
         WriteCCDPos(ui);
         written = ui.Flush() && written;
     }

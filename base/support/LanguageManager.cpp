@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QTextStream>
 
 LanguageManager* LanguageManager::m_pLanInstance = nullptr;
@@ -21,10 +22,21 @@ bool StorableKey(const QString& key)
         && !key.contains(QLatin1Char('\r'));
 }
 
-bool WriteUtf8(const QString& path, const QString& content, QIODevice::OpenMode mode)
+// A power cut while the file is rewritten leaves the old or the new file,
+// never an empty one (an empty current-language file loses the choice).
+bool ReplaceUtf8(const QString& path, const QString& content)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = content.toUtf8();
+    return file.write(bytes) == bytes.size() && file.commit();
+}
+
+bool AppendUtf8(const QString& path, const QString& content)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | mode))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
     const QByteArray bytes = content.toUtf8();
     return file.write(bytes) == bytes.size();
@@ -133,19 +145,18 @@ void LanguageManager::SaveLan(const QString& name)
     QString content;
     for (auto it = language->constBegin(); it != language->constEnd(); ++it)
         content += it.key() + QLatin1Char('=') + it.value() + QLatin1Char('\n');
-    WriteUtf8(LanguageFile(name), content, QIODevice::Truncate);
+    ReplaceUtf8(LanguageFile(name), content);
 }
 
 void LanguageManager::SetCurLan(const QString& name)
 {
     m_curLan = name;
-    WriteUtf8(CurrentLanFile(), name + QLatin1Char('\n'), QIODevice::Truncate);
+    ReplaceUtf8(CurrentLanFile(), name + QLatin1Char('\n'));
 }
 
 void LanguageManager::AppendCurText(const QString& key, const QString& text)
 {
-    WriteUtf8(LanguageFile(m_curLan), key + QLatin1Char('=') + text + QLatin1Char('\n'),
-              QIODevice::Append);
+    AppendUtf8(LanguageFile(m_curLan), key + QLatin1Char('=') + text + QLatin1Char('\n'));
 }
 
 QString LanguageManager::GetLanTextInner(const QString& key)

@@ -48,17 +48,21 @@ int ModalAnswers::DialogsAsked() const
 
 int ModalAnswers::AnswerMessageBox(const MessageBoxRequest& request)
 {
-    QMutexLocker locker(&m_mutex);
-    const bool onGui = QThread::currentThread() == QCoreApplication::instance()->thread();
-    m_asked.append({request, onGui});
-    if (m_boxAnswers.isEmpty() && m_responder)
-        return m_responder(request);
-    if (m_boxAnswers.isEmpty()) {
-        ADD_FAILURE() << "unexpected message box: " << request.title.toStdString() << ": "
-                      << request.text.toStdString();
-        return 0;
+    BoxResponder responder;
+    {
+        QMutexLocker locker(&m_mutex);
+        const bool onGui = QThread::currentThread() == QCoreApplication::instance()->thread();
+        m_asked.append({request, onGui});
+        if (!m_boxAnswers.isEmpty())
+            return m_boxAnswers.dequeue();
+        responder = m_responder;
     }
-    return m_boxAnswers.dequeue();
+    // Asked without the lock, so a responder may look at what was asked.
+    if (responder)
+        return responder(request);
+    ADD_FAILURE() << "unexpected message box: " << request.title.toStdString() << ": "
+                  << request.text.toStdString();
+    return 0;
 }
 
 int ModalAnswers::AnswerDialog(QDialog& dialog)

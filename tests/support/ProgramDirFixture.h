@@ -19,6 +19,9 @@ protected:
         return dir.writeFile(relative, content);
     }
     QByteArray ReadFile(const QString& relative) const { return dir.readFile(relative); }
+    // The error log of the program directory, whole and as its lines.
+    QString ErrorLog() const;
+    QStringList ErrorLogLines() const;
 
     TempProgramDir dir;
 };

@@ -163,7 +163,7 @@ TEST_F(CameraCorrectionTest, NonFiniteCorrectionsAreIgnoredAndLogged)
     EXPECT_FALSE(doc.IsCCDMotionOn());
     EXPECT_DOUBLE_EQ(doc.GetCCDMotion()[0], 1);
 
-    const QString errors = QString::fromUtf8(ReadFile(QString::fromUtf8("日志文件/SoftError.log")));
+    const QString errors = ErrorLog();
     EXPECT_EQ(errors.count('\n'), 3) << errors.toStdString();
     EXPECT_TRUE(errors.contains("nan")) << errors.toStdString();
 }

@@ -98,13 +98,13 @@ TEST_F(FillTest, UnusableRecordsGiveNoLinesAndHugeOnesAreLogged)
         rect.SetFillParam(OnlyRecord(0, Fill(0, distance)), true, false, true);
         EXPECT_TRUE(rect.GetFills()[0].isEmpty()) << distance;
     }
-    EXPECT_TRUE(ReadFile(QString::fromUtf8("日志文件/SoftError.log")).isEmpty());
+    EXPECT_TRUE(ErrorLog().isEmpty());
 
     MarkToolRectangle rect(0, 0, 10, 10);
     rect.SetMarkToolName("huge");
     rect.SetFillParam(OnlyRecord(0, Fill(0, 1e-6)), true, false, true);
     EXPECT_TRUE(rect.GetFills()[0].isEmpty());
-    const QString errors = QString::fromUtf8(ReadFile(QString::fromUtf8("日志文件/SoftError.log")));
+    const QString errors = ErrorLog();
     EXPECT_TRUE(errors.contains("huge")) << errors.toStdString();
 }
 

@@ -199,6 +199,6 @@ TEST_F(IOConfigTest, SavingWhereNoFileCanBeFailsAndIsNotedAndMemoryStays)
     EXPECT_FALSE(out->Save());
     EXPECT_FALSE(IOCheckedSys::Instance()->SaveFile());
     EXPECT_EQ(out->GetReadyOut(), 12);
-    const QString errors = QString::fromUtf8(ReadFile(QString::fromUtf8("日志文件/SoftError.log")));
+    const QString errors = ErrorLog();
     EXPECT_EQ(errors.count("IOUsed.ini cannot be written"), 2) << errors.toStdString();
 }

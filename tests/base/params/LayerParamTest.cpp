@@ -1,11 +1,13 @@
 #include "LayerParamEx.h"
 #include "ProgramDirFixture.h"
 #include "SystemParam.h"
+#include "WorkerThreads.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
 #include <algorithm>
+#include <atomic>
 
 namespace {
 QByteArray Fixture(const QString& name)
@@ -34,11 +36,6 @@ QByteArray Saved(const LayerParamEx& table)
     table.Save(out);
     out.flush();
     return bytes;
-}
-
-QStringList ErrorLogLines(const TempProgramDir& dir)
-{
-    return QString::fromUtf8(dir.readFile(QString::fromUtf8("日志文件/SoftError.log"))).split('\n', Qt::SkipEmptyParts);
 }
 
 // Every test starts from the built-in default layer (no default-layer file).
@@ -304,7 +301,7 @@ TEST_F(LayerParamTest, DefaultLayerFileIsWrittenInLayerLineOrderAndReadBack)
     EXPECT_DOUBLE_EQ(standard->RedSpeed, 2500);
     EXPECT_EQ(standard->Acc, 600);
     EXPECT_EQ(standard->EditPower_ListPoint[0], QPointF(1.5, 2.25));
-    EXPECT_TRUE(ErrorLogLines(dir).isEmpty());
+    EXPECT_TRUE(ErrorLogLines().isEmpty());
 }
 
 TEST_F(LayerParamTest, ShortDefaultLayerFileReadsZerosAndIsNoted)
@@ -319,7 +316,7 @@ TEST_F(LayerParamTest, ShortDefaultLayerFileReadsZerosAndIsNoted)
     EXPECT_EQ(standard->EditPower_ListPoint[0], QPointF(0, 0));
     EXPECT_FALSE(standard->UseDefault);
     EXPECT_DOUBLE_EQ(standard->RedSpeed, 2000);
-    const QStringList errors = ErrorLogLines(dir);
+    const QStringList errors = ErrorLogLines();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains(QStringLiteral("DefaultLayerParam.ini is short: 119 of 124")))
         << errors[0].toStdString();
@@ -332,6 +329,51 @@ TEST_F(LayerParamTest, MissingDefaultLayerFileKeepsTheBuiltInValues)
     ASSERT_NE(standard, nullptr);
     EXPECT_DOUBLE_EQ(standard->Vel, 200);
     EXPECT_EQ(standard->EditPower_ListPoint[0], QPointF(10, 50));
+}
+
+// Marking threads copy the default (into new layers and into the tables a
+// card receives) while the GUI thread replaces it: every copy is one whole
+// default, never a mix of two.
+TEST_F(LayerParamTest, CopiesOfTheDefaultTakenWhileItIsReplacedAreWhole)
+{
+    QByteArray files[2];
+    for (int i = 0; i < 2; ++i) {
+        LayerData layer;
+        layer.Name = QString(200, QLatin1Char(i ? 'B' : 'A'));
+        layer.Vel = i ? 200 : 100;
+        layer.m_DefaultStr01 = layer.Name;
+        QTextStream out(&files[i]);
+        out.setCodec("UTF-8");
+        layer.WriteLines(out);
+    }
+
+    ASSERT_TRUE(WriteFile("ini/DefaultLayerParam.ini", files[1]));
+    LayerData::ReadDefaultLayerData();
+
+    std::atomic<bool> done{false};
+    std::atomic<int> copies{0};
+    std::atomic<int> torn{0};
+    RunInWorkers({
+        [&] {
+            for (int i = 0; i < 1000; ++i) {
+                ASSERT_TRUE(WriteFile("ini/DefaultLayerParam.ini", files[i % 2]));
+                LayerData::ReadDefaultLayerData();
+            }
+            done = true;
+        },
+        [&] {
+            while (!done) {
+                const LayerData copy;
+                const bool whole = (copy.Vel == 100 && copy.Name == QString(200, QLatin1Char('A')))
+                    || (copy.Vel == 200 && copy.Name == QString(200, QLatin1Char('B')));
+                if (!whole || copy.m_DefaultStr01 != copy.Name)
+                    ++torn;
+                ++copies;
+            }
+        },
+    });
+    EXPECT_GT(copies.load(), 0);
+    EXPECT_EQ(torn.load(), 0) << "of " << copies.load() << " copies";
 }
 
 TEST_F(LayerParamTest, UnwritableDefaultLayerFileIsReportedAndTheDefaultStillChanges)

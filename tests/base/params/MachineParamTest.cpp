@@ -20,10 +20,6 @@ protected:
     }
 
     QMap<QString, QString> Ini(const char* file) const { return ParseIniText(ReadFile(file)); }
-    QStringList ErrorLogLines() const
-    {
-        return QString::fromUtf8(ReadFile(QString::fromUtf8("日志文件/SoftError.log"))).split('\n', Qt::SkipEmptyParts);
-    }
 };
 
 struct LaserCodeCase

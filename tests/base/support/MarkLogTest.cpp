@@ -39,10 +39,6 @@ protected:
         }
         return lines;
     }
-    QStringList ErrorLines() const
-    {
-        return QString::fromUtf8(ReadFile(kLogFolder + "/SoftError.log")).split('\n', Qt::SkipEmptyParts);
-    }
 };
 
 const QString kStamp = QStringLiteral("\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3}");
@@ -74,7 +70,7 @@ TEST_F(MarkLogTest, ErrorsGoOnlyToTheErrorLogWithTheSoftwareVersion)
     MarkLog::Instance()->ShowNode(NoteType::Error, "second");
 
     EXPECT_TRUE(DailyLines().isEmpty());
-    const QStringList lines = ErrorLines();
+    const QStringList lines = ErrorLogLines();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(QRegularExpression("^" + kStamp + ":\\(SoftVer:\\) card closed$").match(lines[0]).hasMatch())
         << lines[0].toStdString();
@@ -117,7 +113,7 @@ TEST_F(MarkLogTest, EachTypeIsWrittenOnlyWhenItsSwitchIsOnAndWithItsName)
         }
         ASSERT_EQ(lines.size(), 1);
         EXPECT_TRUE(lines[0].endsWith(":[" + QString::fromUtf8(c.name) + "]  on")) << lines[0].toStdString();
-        EXPECT_TRUE(ErrorLines().isEmpty());
+        EXPECT_TRUE(ErrorLogLines().isEmpty());
     }
 }
 
@@ -140,8 +136,8 @@ TEST_F(MarkLogTest, DirectNotesIgnoreTheMaskAndKeepTheirText)
     MarkLog::Instance()->ShowNote_Error("direct error");
     ASSERT_EQ(DailyLines().size(), 1);
     EXPECT_TRUE(QRegularExpression("^" + kStamp + QString::fromUtf8(":起动$")).match(DailyLines()[0]).hasMatch());
-    ASSERT_EQ(ErrorLines().size(), 1);
-    EXPECT_TRUE(ErrorLines()[0].endsWith(":(SoftVer:) direct error"));
+    ASSERT_EQ(ErrorLogLines().size(), 1);
+    EXPECT_TRUE(ErrorLogLines()[0].endsWith(":(SoftVer:) direct error"));
 }
 
 TEST_F(MarkLogTest, WithoutTheLogFolderNotesAreDroppedAndNothingIsCreated)
@@ -175,7 +171,7 @@ TEST_F(MarkLogTest, LinesFromManyThreadsLandWhole)
     const QRegularExpression daily("^" + kStamp + QString::fromUtf8(":\\[操作记录\\]  t\\d n\\d+ x{3000}\\|$"));
     const QRegularExpression error("^" + kStamp + ":\\(SoftVer:\\) t\\d n\\d+ x{3000}\\|$");
     const QStringList dailyLines = DailyLines();
-    const QStringList errorLines = ErrorLines();
+    const QStringList errorLines = ErrorLogLines();
     EXPECT_EQ(dailyLines.size(), kThreads * kNotes / 2);
     EXPECT_EQ(errorLines.size(), kThreads * kNotes / 2);
     for (const QString& line : dailyLines)
