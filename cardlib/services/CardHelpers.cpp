@@ -79,14 +79,6 @@ std::string std_string_format(const char* format, ...)
     return out;
 }
 
-void std_string_format(std::string& out, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    out = FormatV(format, args);
-    va_end(args);
-}
-
 void AppendFormat(std::string& out, const char* format, ...)
 {
     va_list args;

@@ -19,8 +19,6 @@ double appTimeMS();
 void OutputDebugString(const std::string& text);
 // printf-style formatting into a string of any length.
 std::string std_string_format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void std_string_format(std::string& out, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
 // Appends printf-style text to out.
 void AppendFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
