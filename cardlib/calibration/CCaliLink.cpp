@@ -2,6 +2,7 @@
 
 #include "engine/YLog.h"
 #include "services/AfxMessage.h"
+#include "services/CardHelpers.h"
 #include "services/CIniCfg.h"
 #include "services/LibPaths.h"
 #include "services/MessageTable.h"
@@ -199,13 +200,10 @@ void CCaliLink::ReadPara(bool report)
 
 int CCaliLink::WritePara()
 {
-    QFile file(QString::fromStdString(CaliParaPath()));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        ReportCode("WritePara", TQ_ERR_BOX_FILE);
-        return 1;
-    }
-    file.write(reinterpret_cast<const char*>(&g_boxParaS), sizeof g_boxParaS);
-    return file.flush() ? 0 : 1;
+    if (ReplaceFileAtomically(CaliParaPath(), &g_boxParaS, sizeof g_boxParaS))
+        return 0;
+    ReportCode("WritePara", TQ_ERR_BOX_FILE);
+    return 1;
 }
 
 uint32_t CCaliLink::mmPos2PulsePos(double mm) const

@@ -8,7 +8,7 @@
 #include "services/MessageTable.h"
 #include "services/MyException.h"
 
-#include <QFile>
+#include <QSaveFile>
 #include <QString>
 
 #include <cstring>
@@ -245,8 +245,10 @@ void CBrokenBlock::ReadOffDoc(uint32_t page, uint32_t count)
         LogBoth("ReadOffDoc", std_string_format("flash pages out of range %u %u", page, count));
         throw MyException(true, 2);
     }
-    QFile file(QString::fromStdString(GetExePath() + "OffDocReadBack.tmp"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // The file replaces the last one only once the whole read arrived: a
+    // link lost on the way leaves the previous read-back as it was.
+    QSaveFile file(QString::fromStdString(GetExePath() + "OffDocReadBack.tmp"));
+    if (!file.open(QIODevice::WriteOnly)) {
         LogBoth("ReadOffDoc", "Can't create OffDocReadBack.tmp");
         throw MyException(true, 2);
     }
@@ -257,6 +259,10 @@ void CBrokenBlock::ReadOffDoc(uint32_t page, uint32_t count)
                              [&file](const uint8_t* data, int bytes) {
                                  file.write(reinterpret_cast<const char*>(data), bytes);
                              });
+    if (!file.commit()) {
+        LogBoth("ReadOffDoc", "Can't write OffDocReadBack.tmp");
+        throw MyException(true, 2);
+    }
 }
 
 void CBrokenBlock::ReadID(uint8_t* buffer)

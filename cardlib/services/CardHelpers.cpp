@@ -3,6 +3,8 @@
 #include "services/SystemPara.h"
 
 #include <QDateTime>
+#include <QSaveFile>
+#include <QString>
 #include <QLoggingCategory>
 
 #include <cerrno>
@@ -147,6 +149,15 @@ void CopyTextBounded(const std::string& text, char* buffer, size_t capacity)
     }
     std::memcpy(buffer, text.data(), length);
     buffer[length] = '\0';
+}
+
+bool ReplaceFileAtomically(const std::string& path, const void* data, size_t length)
+{
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(static_cast<const char*>(data), static_cast<qint64>(length));
+    return file.commit();
 }
 
 extern "C" int Add(int a, int b)

@@ -34,6 +34,11 @@ std::string GetCaliFileKey();
 // The card's key prefix "TQU100<PID-0x8000>_NO<CARDNO>_".
 std::string CardKeyPrefix();
 
+// Replaces the file with the bytes as a whole: they go to a temporary file
+// that is renamed over the old one, so a failed write or a power cut leaves
+// the old file. False when the file could not be written.
+bool ReplaceFileAtomically(const std::string& path, const void* data, size_t length);
+
 // Copies text into a caller buffer of the given capacity, always terminated
 // and never cutting a UTF-8 character in two.
 void CopyTextBounded(const std::string& text, char* buffer, size_t capacity);
