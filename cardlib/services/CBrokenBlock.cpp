@@ -100,22 +100,28 @@ bool CBrokenBlock::WritePage(uint32_t page, const uint8_t* data)
     }
     uint8_t check[kFlashPage];
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
-        if (ReadPage(page, check) && std::memcmp(check, data, kFlashPage) == 0)
+        if (ReadPageOnce(page, check) && std::memcmp(check, data, kFlashPage) == 0)
             return true;
     }
     return false;
 }
 
+bool CBrokenBlock::ReadPageOnce(uint32_t page, uint8_t* data)
+{
+    const uint32_t status = FlashTask(kOpRead, page);
+    if (status & 0xAA)
+        return false;
+    if (status & 0xFF)
+        logErr.w("ReadPage", YLog::Error, "Read %d", static_cast<int>(status));
+    ReadPageBuffer(0, data);
+    return true;
+}
+
 bool CBrokenBlock::ReadPage(uint32_t page, uint8_t* data)
 {
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
-        const uint32_t status = FlashTask(kOpRead, page);
-        if (status & 0xAA)
-            continue;
-        if (status & 0xFF)
-            logErr.w("ReadPage", YLog::Error, "Read %d", static_cast<int>(status));
-        ReadPageBuffer(0, data);
-        return true;
+        if (ReadPageOnce(page, data))
+            return true;
     }
     return false;
 }
