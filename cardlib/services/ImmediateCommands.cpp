@@ -224,7 +224,7 @@ int TQ_ScanMove2Bit(unsigned short x, unsigned short y)
         g_Driver.SendFastCmd(6, 1, 1);
         g_Driver.SendFastCmd(4, (ys >> 10) & 0x7FF, (xs & 0x1FFFFF) + (ys << 22));
         g_scan.m_dbCurX = g_scan.m_cali.BitToMm(0, x);
-        g_scan.m_dbCurY = g_scan.m_cali.BitToMm(0, y);
+        g_scan.m_dbCurY = g_scan.m_cali.BitToMm(1, y);
         WaitScannerArrived();
         g_Driver.SendFastCmd(6, 1, static_cast<uint32_t>(g_Sys.bCardNotCaliBox & 1));
     });
