@@ -30,6 +30,18 @@ std::vector<uint8_t>& HighPrecisionBuffer()
     return buffer;
 }
 
+// A damaged offset file must not move any node to a point that is no number.
+bool OffsetsFinite(const std::vector<uint8_t>& buffer)
+{
+    for (size_t at = 0; at + sizeof(double) <= buffer.size(); at += sizeof(double)) {
+        double v;
+        std::memcpy(&v, buffer.data() + at, sizeof v);
+        if (!std::isfinite(v))
+            return false;
+    }
+    return true;
+}
+
 bool FlagsActive(uint32_t flags, int bit)
 {
     return (flags >> 24) == 0xA5 && ((flags >> bit) & 1);
@@ -109,6 +121,24 @@ std::string CaliParaPath()
     return GetIniFileFullName("CaliPara.cl");
 }
 
+// The floating-point fields of the record: from the red-pointer offsets to
+// the last 25-point box value, and the red-pointer angle.
+bool NumbersFinite(const SBoxPara& p)
+{
+    const auto finiteRun = [&p](size_t from, size_t to) {
+        for (size_t at = from; at < to; at += sizeof(double)) {
+            double v;
+            std::memcpy(&v, reinterpret_cast<const char*>(&p) + at, sizeof v);
+            if (!std::isfinite(v))
+                return false;
+        }
+        return true;
+    };
+    return finiteRun(offsetof(SBoxPara, dbLightOffsetX), offsetof(SBoxPara, nTestBoxSize)) &&
+           finiteRun(offsetof(SBoxPara, dbBox9X), offsetof(SBoxPara, nCaliFlags)) &&
+           finiteRun(offsetof(SBoxPara, dbLightAngle), offsetof(SBoxPara, reserved));
+}
+
 } // namespace
 
 void SetBoxParaDefault()
@@ -140,6 +170,9 @@ bool CheckBoxParaVer(const SBoxPara* para, bool fromFile, bool report)
                         : "上位机软件box参数版本较低，Box参数无效";
     else if (para->nSubVersion > 3)
         text = fromFile ? "box文件版本较高，Box参数无效" : "上位机软件box参数版本较高，Box参数无效";
+    else if (!NumbersFinite(*para))
+        text = fromFile ? "box文件参数含无效数值，Box参数无效，请重新输入box参数保存"
+                        : "上位机软件box参数含无效数值，Box参数无效";
     if (!text) {
         std::memmove(&g_boxParaS, para, sizeof g_boxParaS);
         return true;
@@ -350,7 +383,7 @@ bool GetHighPrecisionCaliData(bool red)
     }
     std::vector<uint8_t>& buffer = HighPrecisionBuffer();
     const qint64 read = file.read(reinterpret_cast<char*>(buffer.data()), kHighPrecisionBytes);
-    if (read != kHighPrecisionBytes) {
+    if (read != kHighPrecisionBytes || !OffsetsFinite(buffer)) {
         AfxMessageBox("高精度校正文件读取失败！");
         return false;
     }

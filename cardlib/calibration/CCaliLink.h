@@ -19,8 +19,9 @@ constexpr int kHighPrecisionBytes = kHighPrecisionNodes * kHighPrecisionNodes * 
 extern SBoxPara g_boxParaS;
 
 void SetBoxParaDefault();
-// Takes the record as current when its version is at least 1 and its
-// sub-version at most 3; a refusal reported (report true) raises error 2.
+// Takes the record as current when its version is at least 1, its
+// sub-version at most 3 and every number in it finite; a refusal reported
+// (report true) raises error 2.
 bool CheckBoxParaVer(const SBoxPara* para, bool fromFile, bool report);
 
 // The new-box correction tables of the laser and the red pointer, built
@@ -81,7 +82,7 @@ private:
 extern CCaliLink g_caliLink;
 
 // Reads the laser (false) or red (true) high-precision offset file into the
-// shared buffer; true only when it holds exactly the expected size.
+// shared buffer; true only when it holds the expected size of finite offsets.
 bool GetHighPrecisionCaliData(bool red);
 // out[n i + j] = high-precision entry (4 i, 4 j).
 void vvec257to65(double (*out)[2], int n);

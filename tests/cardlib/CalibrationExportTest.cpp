@@ -132,4 +132,15 @@ TEST_F(CalibrationExport, HighPrecisionOffsetsShiftTheNodes)
     OpenAndLoad();
     EXPECT_TRUE(Messages::Contains("高精度校正文件读取失败！"));
     EXPECT_EQ(ImageEntry(Sim(), 0, 32, 32, 0), TableUnits(0.0, h));
+
+    // So is a file of the right size with an offset that is no number.
+    FreshCard();
+    Env().SetKey("HARDWARE", "bHighPrecisionCali", 1);
+    const double nan[2] = {std::nan(""), 0.0};
+    offsets.replace((4 * 257 + 8) * 16, 16, QByteArray(reinterpret_cast<const char*>(nan), 16));
+    ASSERT_TRUE(Env().Dir().writeFile(QStringLiteral("ini/HighPrecisionCali.cl"), offsets));
+    OpenAndLoad();
+    EXPECT_TRUE(Messages::Contains("高精度校正文件读取失败！"));
+    EXPECT_EQ(ImageEntry(Sim(), 0, 32, 32, 0), TableUnits(0.0, h));
+    EXPECT_EQ(ImageEntry(Sim(), 0, 1, 2, 0), TableUnits(-h + 2 * h / 64 * 2, h));
 }
