@@ -139,6 +139,14 @@ bool NumbersFinite(const SBoxPara& p)
            finiteRun(offsetof(SBoxPara, dbLightAngle), offsetof(SBoxPara, reserved));
 }
 
+// A corrected point the table can hold: finite and within the signed 32-bit
+// range of table units.
+bool TableValueFits(double mm, double half)
+{
+    const double v = (half + mm) / (2.0 * half) * 4194304.0;
+    return std::isfinite(v) && v > -2147483648.5 && v < 2147483647.5;
+}
+
 } // namespace
 
 void SetBoxParaDefault()
@@ -255,13 +263,20 @@ double CCaliLink::PulsePosWithoutTailDB(double v)
     return v / 64.0;
 }
 
-void CCaliLink::SetCoreCaliPara()
+bool CCaliLink::SetCoreCaliPara()
 {
     SBoxPara copy = g_boxParaS;
     if (FlagsActive(copy.nCaliFlags, 0))
         RearrangeBoxValues(copy);
     m_pSetCaliPara(1, &copy);
-    m_pGetBoxSize(&dbHalfSize);
+    double half = dbHalfSize;
+    m_pGetBoxSize(&half);
+    if (!std::isfinite(half) || half <= 0.0) {
+        LogBoth("SetCoreCaliPara", std_string_format("box size %f not usable", half));
+        return false;
+    }
+    dbHalfSize = half;
+    return true;
 }
 
 void CCaliLink::Translate(const double* in, double* out, bool red) const
@@ -290,7 +305,7 @@ void CCaliLink::Translate(const double* in, double* out, bool red) const
     out[1] = Y;
 }
 
-void CCaliLink::CreateTable(bool red, bool useOffsets, const double (*offsets)[2])
+bool CCaliLink::CreateTable(bool red, bool useOffsets, const double (*offsets)[2])
 {
     std::vector<uint32_t>& table = red ? m_red : m_laser;
     const double step = dbHalfSize / 32.0;
@@ -305,11 +320,19 @@ void CCaliLink::CreateTable(bool red, bool useOffsets, const double (*offsets)[2
             double scratch[2] = {};
             Translate(point, pairs[0], red);
             m_pCali(pairs, scratch);
+            if (!TableValueFits(pairs[2][0], dbHalfSize) ||
+                !TableValueFits(pairs[2][1], dbHalfSize)) {
+                LogBoth("CreateTable", std_string_format("%s node (%d, %d) corrected to (%g, %g)",
+                                                         red ? "red" : "laser", i, j, pairs[2][0],
+                                                         pairs[2][1]));
+                return false;
+            }
             const size_t at = static_cast<size_t>(kCaliNodes * i + j) * 2;
             table[at] = mmPos2PulsePos(pairs[2][0]);
             table[at + 1] = mmPos2PulsePos(pairs[2][1]);
         }
     }
+    return true;
 }
 
 bool CCaliLink::CreateTableAll()
@@ -318,7 +341,25 @@ bool CCaliLink::CreateTableAll()
         LogBoth("CreateTableAll", "libCalvero not loaded: the calibration tables are not built");
         return false;
     }
-    SetCoreCaliPara();
+    // A build is taken whole or not at all: the conversions and the card's
+    // flash must keep one set of tables and the box size they were made for.
+    const double halfBefore = dbHalfSize;
+    std::vector<uint32_t> laserBefore = m_laser;
+    std::vector<uint32_t> redBefore = m_red;
+    if (!BuildTables()) {
+        dbHalfSize = halfBefore;
+        m_laser.swap(laserBefore);
+        m_red.swap(redBefore);
+        ReportAndShow("CreateTableAll", "校正表计算结果无效，板卡保留原校正表");
+        return false;
+    }
+    return true;
+}
+
+bool CCaliLink::BuildTables()
+{
+    if (!SetCoreCaliPara())
+        return false;
     const SBoxPara& p = g_boxParaS;
     const double laserAngle = -p.dbAngle * M_PI / 180.0;
     const double redAngle =
@@ -341,7 +382,8 @@ bool CCaliLink::CreateTableAll()
         const bool useOffsets = wanted == 1 && GetHighPrecisionCaliData(red);
         if (useOffsets)
             vvec257to65(offsets, kCaliNodes);
-        CreateTable(red, useOffsets, offsets);
+        if (!CreateTable(red, useOffsets, offsets))
+            return false;
     }
     return true;
 }

@@ -42,10 +42,14 @@ public:
     void ReadPara(bool report);
     // Writes "CaliPara.cl"; 0, or 1 when it cannot be created.
     int WritePara();
-    // Builds both tables; false, with nothing changed, when libCalvero is missing.
+    // Builds both tables; false, with the tables and the box size as they
+    // were, when libCalvero is missing or its answers are not usable.
     bool CreateTableAll();
-    void SetCoreCaliPara();
-    void CreateTable(bool red, bool useOffsets, const double (*offsets)[2]);
+    // Hands the record to libCalvero; false when the box size it reports is
+    // not usable (dbHalfSize then keeps its value).
+    bool SetCoreCaliPara();
+    // False at the first node whose correction is not a finite table value.
+    bool CreateTable(bool red, bool useOffsets, const double (*offsets)[2]);
     void Translate(const double* in, double* out, bool red) const;
 
     // Millimetres to table units (2^22 per box side), rounded half away from zero.
@@ -67,6 +71,9 @@ public:
     double dbRedCos = 1.0;
 
 private:
+    // The build behind CreateTableAll; false when a step is not usable.
+    bool BuildTables();
+
     using FnSetCaliPara = int (*)(int, void*);
     using FnGetBoxSize = int (*)(double*);
     using FnCali = int (*)(double (*)[2], double*);
