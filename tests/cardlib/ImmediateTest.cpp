@@ -3,10 +3,27 @@
 #include "CardTestSupport.h"
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 using Immediate = CardFixture;
+
+namespace {
+
+// True once the homing of the axes has been started on the card, so a
+// stop or a lost link from another thread meets the homing wait itself.
+bool HomingStarted(SimCardControl& sim, int timeoutMs = 5000)
+{
+    return SimCardControl::waitUntil(
+        [&sim] {
+            for (const SimCardCommand& c : sim.commandsNumbered(0x125))
+                if (c.p1 == 0x1000000u && c.p2 == 1u)
+                    return true;
+            return false;
+        },
+        timeoutMs);
+}
+
+} // namespace
 
 TEST_F(Immediate, FreeCommandCodesAreRewrittenOnlyWhenTheyAreExtendedCodes)
 {
@@ -188,18 +205,18 @@ TEST_F(Immediate, HomingWaitEndsOnAStopFromAnotherThread)
     OpenAndLoad();
     Sim().SetAxisStatus(1, 0x10); // moving, never idle
     std::atomic<bool> done{false};
+    std::atomic<bool> stoppedInTime{false};
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        TQ_VOR_StopAxis(1, 0, 0, 0);
-        std::this_thread::sleep_for(std::chrono::seconds(5));
-        if (!done)
+        if (HomingStarted(Sim()))
+            TQ_VOR_StopAxis(1, 0, 0, 0);
+        stoppedInTime = SimCardControl::waitUntil([&] { return done.load(); }, 5000);
+        if (!stoppedInTime)
             Sim().SetAxisStatus(1, 0x400); // let a hung test end
     });
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(TQ_VOR_SearchHome(1), 0);
     done = true;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     stopper.join();
+    EXPECT_TRUE(stoppedInTime) << "the stop ended the wait";
     EXPECT_FALSE(Sim().commandsNumbered(0x12D).empty());
 }
 
@@ -208,7 +225,7 @@ TEST_F(Immediate, HomingWaitEndsWhenTheLinkIsLost)
     OpenAndLoad();
     Sim().SetAxisStatus(1, 0x10);
     std::thread dropper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        HomingStarted(Sim());
         Sim().DropLink();
     });
     EXPECT_EQ(TQ_VOR_SearchHome(1), 1);
