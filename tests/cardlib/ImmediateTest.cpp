@@ -220,6 +220,37 @@ TEST_F(Immediate, HomingWaitEndsOnAStopFromAnotherThread)
     EXPECT_FALSE(Sim().commandsNumbered(0x12D).empty());
 }
 
+TEST_F(Immediate, OnlyAHomingThatCameToRestIsFollowedByTheBackOffMove)
+{
+    for (const bool cardError : {false, true}) {
+        SCOPED_TRACE(cardError);
+        FreshCard();
+        OpenAndLoad();
+        if (cardError)
+            Sim().SetAxisStatus(1, 0x10); // moving, never idle; the position reads 0
+        std::thread failing([&] {
+            if (cardError && HomingStarted(Sim()))
+                Sim().SetErrorBits(1u << 24); // the platform ran into a limit
+        });
+        const QString errorEnd = QStringLiteral("axis wait ended by a card error");
+        const int errorEndsBefore = Env().ErrorLog().count(errorEnd);
+        const int first = Sim().CommandCount();
+        EXPECT_EQ(TQ_VOR_SearchHome(1), 0);
+        failing.join();
+        std::vector<uint32_t> moves;
+        for (const SimCardCommand& c : Sim().commandsNumbered(0x125, first))
+            if ((c.p1 & 0x1000000u) && c.p2 == 0)
+                moves.push_back(c.p1 & 0xFFFFFF);
+        EXPECT_EQ(Env().ErrorLog().count(errorEnd) > errorEndsBefore, cardError);
+        if (cardError) {
+            EXPECT_TRUE(moves.empty()) << "no back-off move after the error";
+        } else {
+            ASSERT_EQ(moves.size(), 1u);
+            EXPECT_LT(moves[0], 0x7FFFFFu) << "home mode 1 backs off the negative way";
+        }
+    }
+}
+
 TEST_F(Immediate, HomingWaitEndsWhenTheLinkIsLost)
 {
     OpenAndLoad();
