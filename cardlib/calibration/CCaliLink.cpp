@@ -2,6 +2,7 @@
 
 #include "engine/YLog.h"
 #include "services/AfxMessage.h"
+#include "services/CardHelpers.h"
 #include "services/CIniCfg.h"
 #include "services/LibPaths.h"
 #include "services/MessageTable.h"
@@ -27,6 +28,18 @@ std::vector<uint8_t>& HighPrecisionBuffer()
 {
     static std::vector<uint8_t> buffer(kHighPrecisionBytes, 0);
     return buffer;
+}
+
+// A damaged offset file must not move any node to a point that is no number.
+bool OffsetsFinite(const std::vector<uint8_t>& buffer)
+{
+    for (size_t at = 0; at + sizeof(double) <= buffer.size(); at += sizeof(double)) {
+        double v;
+        std::memcpy(&v, buffer.data() + at, sizeof v);
+        if (!std::isfinite(v))
+            return false;
+    }
+    return true;
 }
 
 bool FlagsActive(uint32_t flags, int bit)
@@ -108,6 +121,32 @@ std::string CaliParaPath()
     return GetIniFileFullName("CaliPara.cl");
 }
 
+// The floating-point fields of the record: from the red-pointer offsets to
+// the last 25-point box value, and the red-pointer angle.
+bool NumbersFinite(const SBoxPara& p)
+{
+    const auto finiteRun = [&p](size_t from, size_t to) {
+        for (size_t at = from; at < to; at += sizeof(double)) {
+            double v;
+            std::memcpy(&v, reinterpret_cast<const char*>(&p) + at, sizeof v);
+            if (!std::isfinite(v))
+                return false;
+        }
+        return true;
+    };
+    return finiteRun(offsetof(SBoxPara, dbLightOffsetX), offsetof(SBoxPara, nTestBoxSize)) &&
+           finiteRun(offsetof(SBoxPara, dbBox9X), offsetof(SBoxPara, nCaliFlags)) &&
+           finiteRun(offsetof(SBoxPara, dbLightAngle), offsetof(SBoxPara, reserved));
+}
+
+// A corrected point the table can hold: finite and within the signed 32-bit
+// range of table units.
+bool TableValueFits(double mm, double half)
+{
+    const double v = (half + mm) / (2.0 * half) * 4194304.0;
+    return std::isfinite(v) && v > -2147483648.5 && v < 2147483647.5;
+}
+
 } // namespace
 
 void SetBoxParaDefault()
@@ -139,6 +178,9 @@ bool CheckBoxParaVer(const SBoxPara* para, bool fromFile, bool report)
                         : "上位机软件box参数版本较低，Box参数无效";
     else if (para->nSubVersion > 3)
         text = fromFile ? "box文件版本较高，Box参数无效" : "上位机软件box参数版本较高，Box参数无效";
+    else if (!NumbersFinite(*para))
+        text = fromFile ? "box文件参数含无效数值，Box参数无效，请重新输入box参数保存"
+                        : "上位机软件box参数含无效数值，Box参数无效";
     if (!text) {
         std::memmove(&g_boxParaS, para, sizeof g_boxParaS);
         return true;
@@ -199,13 +241,10 @@ void CCaliLink::ReadPara(bool report)
 
 int CCaliLink::WritePara()
 {
-    QFile file(QString::fromStdString(CaliParaPath()));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        ReportCode("WritePara", TQ_ERR_BOX_FILE);
-        return 1;
-    }
-    file.write(reinterpret_cast<const char*>(&g_boxParaS), sizeof g_boxParaS);
-    return file.flush() ? 0 : 1;
+    if (ReplaceFileAtomically(CaliParaPath(), &g_boxParaS, sizeof g_boxParaS))
+        return 0;
+    ReportCode("WritePara", TQ_ERR_BOX_FILE);
+    return 1;
 }
 
 uint32_t CCaliLink::mmPos2PulsePos(double mm) const
@@ -224,13 +263,20 @@ double CCaliLink::PulsePosWithoutTailDB(double v)
     return v / 64.0;
 }
 
-void CCaliLink::SetCoreCaliPara()
+bool CCaliLink::SetCoreCaliPara()
 {
     SBoxPara copy = g_boxParaS;
     if (FlagsActive(copy.nCaliFlags, 0))
         RearrangeBoxValues(copy);
     m_pSetCaliPara(1, &copy);
-    m_pGetBoxSize(&dbHalfSize);
+    double half = dbHalfSize;
+    m_pGetBoxSize(&half);
+    if (!std::isfinite(half) || half <= 0.0) {
+        LogBoth("SetCoreCaliPara", std_string_format("box size %f not usable", half));
+        return false;
+    }
+    dbHalfSize = half;
+    return true;
 }
 
 void CCaliLink::Translate(const double* in, double* out, bool red) const
@@ -259,7 +305,7 @@ void CCaliLink::Translate(const double* in, double* out, bool red) const
     out[1] = Y;
 }
 
-void CCaliLink::CreateTable(bool red, bool useOffsets, const double (*offsets)[2])
+bool CCaliLink::CreateTable(bool red, bool useOffsets, const double (*offsets)[2])
 {
     std::vector<uint32_t>& table = red ? m_red : m_laser;
     const double step = dbHalfSize / 32.0;
@@ -274,11 +320,19 @@ void CCaliLink::CreateTable(bool red, bool useOffsets, const double (*offsets)[2
             double scratch[2] = {};
             Translate(point, pairs[0], red);
             m_pCali(pairs, scratch);
+            if (!TableValueFits(pairs[2][0], dbHalfSize) ||
+                !TableValueFits(pairs[2][1], dbHalfSize)) {
+                LogBoth("CreateTable", std_string_format("%s node (%d, %d) corrected to (%g, %g)",
+                                                         red ? "red" : "laser", i, j, pairs[2][0],
+                                                         pairs[2][1]));
+                return false;
+            }
             const size_t at = static_cast<size_t>(kCaliNodes * i + j) * 2;
             table[at] = mmPos2PulsePos(pairs[2][0]);
             table[at + 1] = mmPos2PulsePos(pairs[2][1]);
         }
     }
+    return true;
 }
 
 bool CCaliLink::CreateTableAll()
@@ -287,7 +341,25 @@ bool CCaliLink::CreateTableAll()
         LogBoth("CreateTableAll", "libCalvero not loaded: the calibration tables are not built");
         return false;
     }
-    SetCoreCaliPara();
+    // A build is taken whole or not at all: the conversions and the card's
+    // flash must keep one set of tables and the box size they were made for.
+    const double halfBefore = dbHalfSize;
+    std::vector<uint32_t> laserBefore = m_laser;
+    std::vector<uint32_t> redBefore = m_red;
+    if (!BuildTables()) {
+        dbHalfSize = halfBefore;
+        m_laser.swap(laserBefore);
+        m_red.swap(redBefore);
+        ReportAndShow("CreateTableAll", "校正表计算结果无效，板卡保留原校正表");
+        return false;
+    }
+    return true;
+}
+
+bool CCaliLink::BuildTables()
+{
+    if (!SetCoreCaliPara())
+        return false;
     const SBoxPara& p = g_boxParaS;
     const double laserAngle = -p.dbAngle * M_PI / 180.0;
     const double redAngle =
@@ -310,7 +382,8 @@ bool CCaliLink::CreateTableAll()
         const bool useOffsets = wanted == 1 && GetHighPrecisionCaliData(red);
         if (useOffsets)
             vvec257to65(offsets, kCaliNodes);
-        CreateTable(red, useOffsets, offsets);
+        if (!CreateTable(red, useOffsets, offsets))
+            return false;
     }
     return true;
 }
@@ -352,7 +425,7 @@ bool GetHighPrecisionCaliData(bool red)
     }
     std::vector<uint8_t>& buffer = HighPrecisionBuffer();
     const qint64 read = file.read(reinterpret_cast<char*>(buffer.data()), kHighPrecisionBytes);
-    if (read != kHighPrecisionBytes) {
+    if (read != kHighPrecisionBytes || !OffsetsFinite(buffer)) {
         AfxMessageBox("高精度校正文件读取失败！");
         return false;
     }

@@ -19,8 +19,9 @@ constexpr int kHighPrecisionBytes = kHighPrecisionNodes * kHighPrecisionNodes * 
 extern SBoxPara g_boxParaS;
 
 void SetBoxParaDefault();
-// Takes the record as current when its version is at least 1 and its
-// sub-version at most 3; a refusal reported (report true) raises error 2.
+// Takes the record as current when its version is at least 1, its
+// sub-version at most 3 and every number in it finite; a refusal reported
+// (report true) raises error 2.
 bool CheckBoxParaVer(const SBoxPara* para, bool fromFile, bool report);
 
 // The new-box correction tables of the laser and the red pointer, built
@@ -41,10 +42,14 @@ public:
     void ReadPara(bool report);
     // Writes "CaliPara.cl"; 0, or 1 when it cannot be created.
     int WritePara();
-    // Builds both tables; false, with nothing changed, when libCalvero is missing.
+    // Builds both tables; false, with the tables and the box size as they
+    // were, when libCalvero is missing or its answers are not usable.
     bool CreateTableAll();
-    void SetCoreCaliPara();
-    void CreateTable(bool red, bool useOffsets, const double (*offsets)[2]);
+    // Hands the record to libCalvero; false when the box size it reports is
+    // not usable (dbHalfSize then keeps its value).
+    bool SetCoreCaliPara();
+    // False at the first node whose correction is not a finite table value.
+    bool CreateTable(bool red, bool useOffsets, const double (*offsets)[2]);
     void Translate(const double* in, double* out, bool red) const;
 
     // Millimetres to table units (2^22 per box side), rounded half away from zero.
@@ -66,6 +71,9 @@ public:
     double dbRedCos = 1.0;
 
 private:
+    // The build behind CreateTableAll; false when a step is not usable.
+    bool BuildTables();
+
     using FnSetCaliPara = int (*)(int, void*);
     using FnGetBoxSize = int (*)(double*);
     using FnCali = int (*)(double (*)[2], double*);
@@ -81,7 +89,7 @@ private:
 extern CCaliLink g_caliLink;
 
 // Reads the laser (false) or red (true) high-precision offset file into the
-// shared buffer; true only when it holds exactly the expected size.
+// shared buffer; true only when it holds the expected size of finite offsets.
 bool GetHighPrecisionCaliData(bool red);
 // out[n i + j] = high-precision entry (4 i, 4 j).
 void vvec257to65(double (*out)[2], int n);

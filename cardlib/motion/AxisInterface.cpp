@@ -292,18 +292,19 @@ double AxisPosition(int axis)
 
 // Waits for the axis to come to rest after homing: ends when it is idle, on
 // a stop request for it, on a lost link, or when the card reports an error.
-void waitUntilIdle(int index)
+// True only when the axis came to rest.
+bool waitUntilIdle(int index)
 {
     const uint32_t stopBit = 1u << index;
     for (int round = 1;; ++round) {
         Sleep(1);
         if (!g_Driver_Conn || (g_axisStopRequests & stopBit))
-            return;
+            return false;
         if ((AxisStatus(index + 1) & 0x410) == 0x400)
-            return;
+            return true;
         if (round % 50 == 0 && GetCardBusyInfo().InError()) {
             LogBoth("waitUntilIdle", "axis wait ended by a card error");
-            return;
+            return false;
         }
     }
 }
@@ -494,9 +495,10 @@ int TQ_VOR_SearchHome(int axis)
         g_axisStopRequests &= ~(1u << (axis - 1));
         SetHomeMode(modes, orders);
         Send(CTRL_SET_AXIS_MOVE, 0x1000000, 1);
-        waitUntilIdle(axis - 1);
-        if (g_Driver_Conn && !(g_axisStopRequests & (1u << (axis - 1))) &&
-            std::fabs(AxisPosition(axis)) < 0.0001 && (mode == 0 || mode == 1)) {
+        // The back-off move follows only a homing that came to rest: not
+        // after a stop, a lost link or a card error.
+        if (waitUntilIdle(axis - 1) && std::fabs(AxisPosition(axis)) < 0.0001 &&
+            (mode == 0 || mode == 1)) {
             AxisMove(axis, a.dbHomeHighAcc, a.dbHomeHighVel, mode == 0 ? a.dbHomeDis : -a.dbHomeDis,
                      0, 0);
             waitUntilIdle(axis - 1);

@@ -3,8 +3,6 @@
 #include "engine/BufferedIO.h"
 #include "motion/CFlyEncode.h"
 
-#include <cstdint>
-
 namespace {
 constexpr uint32_t kCounterMask = 0xFFFFFF;
 constexpr uint32_t kWaitLimit = 1000;
@@ -18,6 +16,11 @@ int EncAbs2Rel(long long counts)
     return static_cast<int>(counts % range);
 }
 
+int MarkEncWaitAt(uint32_t counterValue)
+{
+    return MarkBufWait(kCounterMask, counterValue, true, kWaitLimit, WAIT_ENCODER);
+}
+
 int MarkEncWait1(int counts)
 {
     const int range = g_FlyEncode.Range();
@@ -26,7 +29,7 @@ int MarkEncWait1(int counts)
         value += range;
     if (static_cast<uint32_t>(value) >= static_cast<uint32_t>(range))
         value -= range;
-    return MarkBufWait(kCounterMask, static_cast<uint32_t>(value), true, kWaitLimit, WAIT_ENCODER);
+    return MarkEncWaitAt(static_cast<uint32_t>(value));
 }
 
 int MarkEncWaitAbs(long long counts)

@@ -1,7 +1,6 @@
 // The buffered fly-marking exports: encoder resets, fly compensation
 // switches and encoder waits queued into the running task.
 #include "calibration/CScan.h"
-#include "engine/BufferedIO.h"
 #include "engine/MarkFrame.h"
 #include "engine/MarkLevels.h"
 #include "motion/CFlyEncode.h"
@@ -18,7 +17,6 @@ constexpr uint32_t kFlySwitchWord = 0x64000000;
 constexpr uint32_t kEncoderBufferWord = 0x65000000;
 constexpr uint32_t kFlyEndWaitWord = 0x51638040;
 constexpr uint32_t kCounterMask = 0xFFFFFF;
-constexpr uint32_t kWaitLimit = 1000;
 constexpr int kPreWaitCounts = 5;
 
 void PushWord(uint32_t word)
@@ -114,7 +112,7 @@ int TQ_MarkFlyOnEnc(int distance, int resetEncoder, int switchFly, int)
         }
         PushWord(kEncoderMarkWord);
         // The distance counts from the mark word, as given.
-        MarkBufWait(kCounterMask, static_cast<uint32_t>(distance), true, kWaitLimit, WAIT_ENCODER);
+        MarkEncWaitAt(static_cast<uint32_t>(distance));
         if (switchFly != 0) {
             g_bOnFLy = 1;
             SwitchFly(1);

@@ -14,13 +14,6 @@ namespace {
 constexpr int kErrNan = 6;
 constexpr double kFixed13 = 8192.0;
 
-tagCMD Exchange(uint16_t code, uint32_t p1, uint32_t p2)
-{
-    tagCMD reply{};
-    g_Driver.SendFastCmd(code, p1, p2, &reply);
-    return reply;
-}
-
 uint32_t Fixed13(double value)
 {
     return static_cast<uint32_t>(TruncToInt32(value * kFixed13));
@@ -29,7 +22,7 @@ uint32_t Fixed13(double value)
 int ReadEncPosBuf(const char* name, unsigned int* status, int* position)
 {
     return ImmediateFrame(name, [&] {
-        const tagCMD reply = Exchange(102, 0, 0);
+        const tagCMD reply = g_Driver.Exchange(102, 0, 0);
         *position = static_cast<int>(reply.p2);
         *status = reply.p1;
         g_FlyEncode.CheckEncPosBuf(reply.p1, reply.p2);
@@ -57,13 +50,14 @@ int TQ_SetFlyEncInitPos(int position)
 
 int TQ_GetEncPos(int* position)
 {
-    return ImmediateFrame("TQ_GetEncPos", [&] { *position = static_cast<int>(Exchange(100, 0, 0).p2); });
+    return ImmediateFrame("TQ_GetEncPos",
+                          [&] { *position = static_cast<int>(g_Driver.Exchange(100, 0, 0).p2); });
 }
 
 int TQ_GetBufferCnt(int* flag, unsigned short* count)
 {
     return ImmediateFrame("TQ_GetBufferCnt", [&] {
-        const uint32_t word = Exchange(100, 0, 0).p1;
+        const uint32_t word = g_Driver.Exchange(100, 0, 0).p1;
         *count = static_cast<unsigned short>(word & 0xFFFF);
         *flag = static_cast<int>((word >> 16) & 1);
     });

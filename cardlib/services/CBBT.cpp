@@ -1,15 +1,15 @@
 #include "CBBT.h"
 
+#include "engine/YLog.h"
 #include "services/AfxMessage.h"
 #include "services/CBrokenBlock.h"
+#include "services/CardHelpers.h"
 #include "services/CardTask.h"
 #include "services/LibPaths.h"
 #include "services/MyException.h"
 
-#include <QFile>
-#include <QString>
-
 #include <cstring>
+#include <string>
 
 namespace {
 constexpr int kFlagBase = 1792;
@@ -96,10 +96,10 @@ void CBBT::WriteBBT()
 
 void CBBT::WriteListFile() const
 {
-    QFile file(QString::fromStdString(GetExePath() + "BBT.txt"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
+    std::string list;
     for (uint32_t block = 0; block < kNandBlocks; ++block)
         if (m_flags[block])
-            file.write(QByteArray::number(block) + "\r\n");
+            list += std::to_string(block) + "\r\n";
+    if (!ReplaceFileAtomically(GetExePath() + "BBT.txt", list.data(), list.size()))
+        logErr.text("WriteListFile", YLog::Error, "BBT.txt not written");
 }

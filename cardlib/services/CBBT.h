@@ -19,7 +19,6 @@ public:
     void WriteBBT();
     void MarkBad(uint32_t block);
     bool IsBad(uint32_t block) const { return block < kNandBlocks && m_flags[block] != 0; }
-    bool LoadPending() const { return m_bLoadPending; }
     // Forget what was loaded: the next check reads the card's table again.
     void Reset();
 

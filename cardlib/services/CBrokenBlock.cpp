@@ -8,7 +8,7 @@
 #include "services/MessageTable.h"
 #include "services/MyException.h"
 
-#include <QFile>
+#include <QSaveFile>
 #include <QString>
 
 #include <cstring>
@@ -100,22 +100,28 @@ bool CBrokenBlock::WritePage(uint32_t page, const uint8_t* data)
     }
     uint8_t check[kFlashPage];
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
-        if (ReadPage(page, check) && std::memcmp(check, data, kFlashPage) == 0)
+        if (ReadPageOnce(page, check) && std::memcmp(check, data, kFlashPage) == 0)
             return true;
     }
     return false;
 }
 
+bool CBrokenBlock::ReadPageOnce(uint32_t page, uint8_t* data)
+{
+    const uint32_t status = FlashTask(kOpRead, page);
+    if (status & 0xAA)
+        return false;
+    if (status & 0xFF)
+        logErr.w("ReadPage", YLog::Error, "Read %d", static_cast<int>(status));
+    ReadPageBuffer(0, data);
+    return true;
+}
+
 bool CBrokenBlock::ReadPage(uint32_t page, uint8_t* data)
 {
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
-        const uint32_t status = FlashTask(kOpRead, page);
-        if (status & 0xAA)
-            continue;
-        if (status & 0xFF)
-            logErr.w("ReadPage", YLog::Error, "Read %d", static_cast<int>(status));
-        ReadPageBuffer(0, data);
-        return true;
+        if (ReadPageOnce(page, data))
+            return true;
     }
     return false;
 }
@@ -245,8 +251,10 @@ void CBrokenBlock::ReadOffDoc(uint32_t page, uint32_t count)
         LogBoth("ReadOffDoc", std_string_format("flash pages out of range %u %u", page, count));
         throw MyException(true, 2);
     }
-    QFile file(QString::fromStdString(GetExePath() + "OffDocReadBack.tmp"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // The file replaces the last one only once the whole read arrived: a
+    // link lost on the way leaves the previous read-back as it was.
+    QSaveFile file(QString::fromStdString(GetExePath() + "OffDocReadBack.tmp"));
+    if (!file.open(QIODevice::WriteOnly)) {
         LogBoth("ReadOffDoc", "Can't create OffDocReadBack.tmp");
         throw MyException(true, 2);
     }
@@ -257,6 +265,10 @@ void CBrokenBlock::ReadOffDoc(uint32_t page, uint32_t count)
                              [&file](const uint8_t* data, int bytes) {
                                  file.write(reinterpret_cast<const char*>(data), bytes);
                              });
+    if (!file.commit()) {
+        LogBoth("ReadOffDoc", "Can't write OffDocReadBack.tmp");
+        throw MyException(true, 2);
+    }
 }
 
 void CBrokenBlock::ReadID(uint8_t* buffer)

@@ -35,6 +35,8 @@ public:
 
 private:
     uint32_t FlashTask(uint32_t operation, uint32_t argument);
+    // One read; false when the card marks the page uncorrectable.
+    bool ReadPageOnce(uint32_t page, uint8_t* data);
     void FillPageBuffer(uint32_t buffer, const uint8_t* data);
     void ReadPageBuffer(uint32_t buffer, uint8_t* data);
     void WritePagesBBT();

@@ -172,6 +172,13 @@ bool CPortalis::SendFastCmd(uint16_t code, uint32_t p1, uint32_t p2, tagCMD* rep
     return ReturnV(SendCtrlCmd(code, p1, p2, reply ? reply : &scratch));
 }
 
+tagCMD CPortalis::Exchange(uint16_t code, uint32_t p1, uint32_t p2)
+{
+    tagCMD reply{};
+    SendFastCmd(code, p1, p2, &reply);
+    return reply;
+}
+
 bool CPortalis::SendBuffData(const void* data, int length)
 {
     std::lock_guard<std::mutex> lock(LockBuf);

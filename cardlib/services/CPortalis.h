@@ -43,6 +43,8 @@ public:
 
     // One command exchange; true on success, every failure throws.
     bool SendFastCmd(uint16_t code, uint32_t p1, uint32_t p2, tagCMD* reply = nullptr);
+    // The same exchange for a query: the card's reply comes back.
+    tagCMD Exchange(uint16_t code, uint32_t p1, uint32_t p2);
     // Whole 512-byte blocks towards the card; a shorter rest is not sent.
     bool SendBuffData(const void* data, int length);
     // Sends a command without a reply record, then receives length bytes in blocks.

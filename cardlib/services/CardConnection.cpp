@@ -264,11 +264,13 @@ int TQ_InitCard(void)
     g_Sys.PID = static_cast<uint16_t>(cfg.GetProfileInt("HARDWARE", "PID", 32768));
     g_Sys.CARDNO = static_cast<uint16_t>(cfg.GetProfileInt("HARDWARE", "CARDNO", 32768));
     logInfo.w("TQ_InitCard", YLog::Info, "卡号:%d   V6版本:%x", g_Sys.PID, kLibraryVersion);
+    bool linkOpened = false;
     bool opened = false;
     try {
         opened = [&] {
             if (OpenCardBigEvent() != 0)
                 return false;
+            linkOpened = true;
             unsigned int word = 0;
             if (TQ_GetHdVer(&word) != 0)
                 return false;
@@ -302,6 +304,10 @@ int TQ_InitCard(void)
     }
     if (opened)
         return 0;
+    // A card that was opened and then refused is released again, so the
+    // driver and the device lock do not stay held by a card nobody uses.
+    if (linkOpened)
+        g_Driver.LockAndCloseDriver();
     g_Driver_Conn = false;
     return 1;
 }

@@ -3,6 +3,8 @@
 #include "services/SystemPara.h"
 
 #include <QDateTime>
+#include <QSaveFile>
+#include <QString>
 #include <QLoggingCategory>
 
 #include <cerrno>
@@ -79,14 +81,6 @@ std::string std_string_format(const char* format, ...)
     return out;
 }
 
-void std_string_format(std::string& out, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    out = FormatV(format, args);
-    va_end(args);
-}
-
 void AppendFormat(std::string& out, const char* format, ...)
 {
     va_list args;
@@ -155,6 +149,15 @@ void CopyTextBounded(const std::string& text, char* buffer, size_t capacity)
     }
     std::memcpy(buffer, text.data(), length);
     buffer[length] = '\0';
+}
+
+bool ReplaceFileAtomically(const std::string& path, const void* data, size_t length)
+{
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(static_cast<const char*>(data), static_cast<qint64>(length));
+    return file.commit();
 }
 
 extern "C" int Add(int a, int b)

@@ -19,8 +19,6 @@ double appTimeMS();
 void OutputDebugString(const std::string& text);
 // printf-style formatting into a string of any length.
 std::string std_string_format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void std_string_format(std::string& out, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
 // Appends printf-style text to out.
 void AppendFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -35,6 +33,11 @@ void FilterSamePoint(const DOT3* points, int count, std::vector<std::pair<double
 std::string GetCaliFileKey();
 // The card's key prefix "TQU100<PID-0x8000>_NO<CARDNO>_".
 std::string CardKeyPrefix();
+
+// Replaces the file with the bytes as a whole: they go to a temporary file
+// that is renamed over the old one, so a failed write or a power cut leaves
+// the old file. False when the file could not be written.
+bool ReplaceFileAtomically(const std::string& path, const void* data, size_t length);
 
 // Copies text into a caller buffer of the given capacity, always terminated
 // and never cutting a UTF-8 character in two.

@@ -17,25 +17,23 @@ bool isCardBusy()
     return (reply.p1 & 7) != 0;
 }
 
-void WaitCardIdle(int timeoutMs)
+void WaitCardIdle()
 {
-    if (timeoutMs == kCardTaskBound)
-        timeoutMs = g_nCardTaskTimeoutMs;
     // No pause between polls: the command channel's turnaround paces them.
     const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(g_nCardTaskTimeoutMs);
     while (g_Driver_Conn && isCardBusy()) {
-        if (timeoutMs > 0 && std::chrono::steady_clock::now() > deadline) {
+        if (std::chrono::steady_clock::now() > deadline) {
             logErr.text("WaitCardIdle", YLog::Error, MsgText(TQ_ERR_TASK_TIMEOUT));
             throw MyException(true, TQ_ERR_TASK_TIMEOUT);
         }
     }
 }
 
-void StartRaskAndWait(uint32_t task, uint32_t parameter, tagCMD* reply, int timeoutMs)
+void StartRaskAndWait(uint32_t task, uint32_t parameter, tagCMD* reply)
 {
     g_Driver.SendFastCmd(83, task, parameter);
-    WaitCardIdle(timeoutMs);
+    WaitCardIdle();
     if (reply)
         g_Driver.SendFastCmd(85, 0, 0, reply);
 }

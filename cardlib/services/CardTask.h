@@ -11,17 +11,14 @@
 // (flash operations, area reloads, the off-line switch), ms. A variable only
 // so that tests of the library's parts can shorten it.
 extern int g_nCardTaskTimeoutMs;
-constexpr int kCardTaskBound = -1; // wait with g_nCardTaskTimeoutMs
-constexpr int kNoTimeLimit = 0;
 
 bool isCardBusy();
 // Polls the status until the card runs no task; ends early when the link
-// drops. A card still busy after the time limit raises code 36.
-void WaitCardIdle(int timeoutMs = kCardTaskBound);
+// drops. A card still busy after g_nCardTaskTimeoutMs raises code 36.
+void WaitCardIdle();
 // Command 83 (task, parameter), then the wait; with a reply block the status
 // is read once more into it.
-void StartRaskAndWait(uint32_t task, uint32_t parameter, tagCMD* reply = nullptr,
-                      int timeoutMs = kCardTaskBound);
+void StartRaskAndWait(uint32_t task, uint32_t parameter, tagCMD* reply = nullptr);
 // Update-error bit n + 14 of the status (only cards with numbered commands report it).
 bool UsbOkAndFlushError(int n);
 // Tells the card that parameter area n is being rewritten.

@@ -16,13 +16,6 @@
 
 namespace {
 
-tagCMD Exchange(uint16_t code, uint32_t p1, uint32_t p2)
-{
-    tagCMD reply{};
-    g_Driver.SendFastCmd(code, p1, p2, &reply);
-    return reply;
-}
-
 // The scanner position the card reports, in millimetres of each axis's own
 // field. Reported as measured: no factor is applied on top, the operator and
 // the host read this as the real position.
@@ -38,7 +31,7 @@ void WaitScannerArrived()
 {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(g_nCardTaskTimeoutMs);
-    while (g_Driver_Conn && (Exchange(6, 0, 0).p1 & 1)) {
+    while (g_Driver_Conn && (g_Driver.Exchange(6, 0, 0).p1 & 1)) {
         if (std::chrono::steady_clock::now() > deadline) {
             logErr.text("WaitScannerArrived", YLog::Error, MsgText(TQ_ERR_TASK_TIMEOUT));
             throw MyException(true, TQ_ERR_TASK_TIMEOUT);
@@ -69,7 +62,7 @@ int TQ_GetMarkStatus(unsigned int* busy)
 
 int TQ_GetHdVer(unsigned int* version)
 {
-    return ImmediateFrame("TQ_GetHdVer", [&] { *version = Exchange(81, 0, 0).p1; });
+    return ImmediateFrame("TQ_GetHdVer", [&] { *version = g_Driver.Exchange(81, 0, 0).p1; });
 }
 
 int TQ_GetUniqueID(unsigned char* id7)
@@ -77,7 +70,7 @@ int TQ_GetUniqueID(unsigned char* id7)
     std::memset(id7, 2, 7);
     return ImmediateFrame("TQ_GetUniqueID", [&] {
         id7[0] = 0;
-        const tagCMD reply = Exchange(90, 0, 0);
+        const tagCMD reply = g_Driver.Exchange(90, 0, 0);
         for (int i = 0; i < 4; ++i)
             id7[i] = static_cast<unsigned char>(reply.p2 >> (8 * i));
         id7[4] = static_cast<unsigned char>(reply.p1);
@@ -89,23 +82,25 @@ int TQ_GetUniqueID(unsigned char* id7)
 int TQ_GetScanPosX(unsigned short* x)
 {
     return ImmediateFrame("TQ_GetScanPosX",
-                          [&] { *x = static_cast<unsigned short>(Exchange(6, 2, 0).p2 & 0xFFFF); });
+                          [&] { *x = static_cast<unsigned short>(g_Driver.Exchange(6, 2, 0).p2); });
 }
 
 int TQ_GetScanPos(double* x, double* y)
 {
-    return ImmediateFrame("TQ_GetScanPos", [&] { SplitPositionMm(Exchange(6, 2, 0).p2, x, y); });
+    return ImmediateFrame("TQ_GetScanPos",
+                          [&] { SplitPositionMm(g_Driver.Exchange(6, 2, 0).p2, x, y); });
 }
 
 int TQ_GetScanPosFB(double* x, double* y)
 {
-    return ImmediateFrame("TQ_GetScanPosFB", [&] { SplitPositionMm(Exchange(6, 0, 0).p2, x, y); });
+    return ImmediateFrame("TQ_GetScanPosFB",
+                          [&] { SplitPositionMm(g_Driver.Exchange(6, 0, 0).p2, x, y); });
 }
 
 int TQ_GetScsiInfo(unsigned int* a, unsigned int* b)
 {
     return ImmediateFrame("TQ_GetScsiInfo", [&] {
-        const tagCMD reply = Exchange(41, 0, 0);
+        const tagCMD reply = g_Driver.Exchange(41, 0, 0);
         *a = reply.p1;
         *b = reply.p2;
     });
@@ -115,7 +110,7 @@ int get_debug(unsigned short* kind, unsigned int* value, unsigned int* extra)
 {
     return ImmediateFrame("get_debug", [&] {
         *kind = 0;
-        const tagCMD reply = Exchange(87, 0, 0);
+        const tagCMD reply = g_Driver.Exchange(87, 0, 0);
         *extra = reply.p2;
         const uint32_t r1 = reply.p1;
         const auto kindOf = [](uint32_t nibble, bool withNine) -> unsigned short {
@@ -147,7 +142,7 @@ int TQ_SendCtrlCmd(unsigned short code, unsigned int p1, unsigned int p2, unsign
         }
         if (g_Sys.bCmdWithNum && IsPlainExtendedCode(code))
             code = static_cast<unsigned short>(((code >> 8) + 0x100) & 0xFFFF);
-        const tagCMD reply = Exchange(code, p1, p2);
+        const tagCMD reply = g_Driver.Exchange(code, p1, p2);
         *r1 = reply.p1;
         *r2 = reply.p2;
     });
@@ -157,22 +152,23 @@ int TQ_ClearAlarm(void)
 {
     logInfo.text("TQ_ClearAlarm", YLog::Info, "");
     return ImmediateFrame("TQ_ClearAlarm", [] {
-        Exchange(82, 0, 0x400);
+        g_Driver.SendFastCmd(82, 0, 0x400);
         Sleep(10);
-        Exchange(82, 1, 0x400);
+        g_Driver.SendFastCmd(82, 1, 0x400);
     });
 }
 
 int debug_switch(int on)
 {
-    return ImmediateFrame("debug_switch", [&] { Exchange(82, static_cast<uint32_t>(on), 0x10); });
+    return ImmediateFrame("debug_switch",
+                          [&] { g_Driver.SendFastCmd(82, static_cast<uint32_t>(on), 0x10); });
 }
 
 int TQ_Mark_Pause(void)
 {
     return ImmediateFrame("TQ_Mark_Pause", [] {
         logInfo.text("TQ_Mark_Pause", YLog::Info, "");
-        Exchange(82, 0, 0x1);
+        g_Driver.SendFastCmd(82, 0, 0x1);
     });
 }
 
@@ -180,7 +176,7 @@ int TQ_Mark_ReMark(void)
 {
     return ImmediateFrame("TQ_Mark_ReMark", [] {
         logInfo.text("TQ_Mark_ReMark", YLog::Info, "");
-        Exchange(82, 0, 0x2);
+        g_Driver.SendFastCmd(82, 0, 0x2);
     });
 }
 
@@ -197,12 +193,14 @@ int TQ_MicMoveScan3(const double* xyz, int mode)
             int by = 0;
             int bz = 0;
             g_scan.m_cali.MmToBit(xyz[0], xyz[1], 0.0, bx, by, bz);
-            Exchange(4, (red << 16) | 0x7FFF, static_cast<uint32_t>(bx) | (static_cast<uint32_t>(by) << 16));
+            g_Driver.SendFastCmd(4, (red << 16) | 0x7FFF,
+                                 static_cast<uint32_t>(bx) | (static_cast<uint32_t>(by) << 16));
         } else {
             const uint32_t x = REAL_mmPos2DriveOrgPos(xyz[0]);
             const uint32_t y = REAL_mmPos2DriveOrgPos(xyz[1]);
             const uint32_t z = g_Sys.ScanMmToBit(xyz[2]);
-            Exchange(4, ((y >> 10) & 0x7FF) | (z << 12) | (red << 28), (x & 0x1FFFFF) | (y << 22));
+            g_Driver.SendFastCmd(4, ((y >> 10) & 0x7FF) | (z << 12) | (red << 28),
+                                 (x & 0x1FFFFF) | (y << 22));
         }
         g_scan.m_dbCurX = xyz[0];
         g_scan.m_dbCurY = xyz[1];
@@ -223,12 +221,12 @@ int TQ_ScanMove2Bit(unsigned short x, unsigned short y)
         const int t = getTailBit();
         const uint32_t xs = static_cast<uint32_t>(x) << t;
         const uint32_t ys = static_cast<uint32_t>(y) << t;
-        Exchange(6, 1, 1);
-        Exchange(4, (ys >> 10) & 0x7FF, (xs & 0x1FFFFF) + (ys << 22));
+        g_Driver.SendFastCmd(6, 1, 1);
+        g_Driver.SendFastCmd(4, (ys >> 10) & 0x7FF, (xs & 0x1FFFFF) + (ys << 22));
         g_scan.m_dbCurX = g_scan.m_cali.BitToMm(0, x);
-        g_scan.m_dbCurY = g_scan.m_cali.BitToMm(0, y);
+        g_scan.m_dbCurY = g_scan.m_cali.BitToMm(1, y);
         WaitScannerArrived();
-        Exchange(6, 1, static_cast<uint32_t>(g_Sys.bCardNotCaliBox & 1));
+        g_Driver.SendFastCmd(6, 1, static_cast<uint32_t>(g_Sys.bCardNotCaliBox & 1));
     });
 }
 
@@ -244,7 +242,7 @@ int TQ_ScanMM2Bit(int mode, unsigned short* outX, unsigned short* outY, double x
         const int moved = TQ_MicMoveScan(x, y, mode);
         if (moved != 0)
             return moved;
-        const uint32_t word = Exchange(6, 2, 0).p2;
+        const uint32_t word = g_Driver.Exchange(6, 2, 0).p2;
         const double dx = static_cast<double>(word & 0xFFFF) - *outX;
         const double dy = static_cast<double>(word >> 16) - *outY;
         OutputDebugString(std_string_format("%.3f", std::sqrt(dx * dx + dy * dy)));

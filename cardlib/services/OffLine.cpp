@@ -21,6 +21,7 @@
 #include <QString>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -73,14 +74,6 @@ bool OffLineCapable(bool forced, bool& refuse)
 std::string OffLineFilePath()
 {
     return GetExePath() + "OffLineFile.tmp";
-}
-
-bool ReplaceFile(const std::string& path, const QByteArray& content)
-{
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return file.write(content) == content.size();
 }
 
 } // namespace
@@ -216,7 +209,8 @@ int ResetCardFlash()
     SetOffFileHead(header);
     ConformDataOnFlash();
     const std::string path = OffLineFilePath();
-    if (!ReplaceFile(path, QByteArray(65536, static_cast<char>(0xFF)))) {
+    const std::vector<uint8_t> erased(65536, 0xFF);
+    if (!ReplaceFileAtomically(path, erased.data(), erased.size())) {
         ReportCode("ResetCardFlash", TQ_ERR_OFFLINE_FILE);
         return TQ_ERR_OFFLINE_FILE;
     }
@@ -224,7 +218,7 @@ int ResetCardFlash()
         DownLoadOffFile(path, slot, false);
     uint8_t page[kFlashPage];
     BuildResetBufferPage(page, g_Sys.nBufDataCheckType);
-    if (!ReplaceFile(path, QByteArray(reinterpret_cast<const char*>(page), kFlashPage))) {
+    if (!ReplaceFileAtomically(path, page, kFlashPage)) {
         ReportCode("ResetCardFlash", TQ_ERR_OFFLINE_FILE);
         return TQ_ERR_OFFLINE_FILE;
     }

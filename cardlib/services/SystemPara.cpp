@@ -67,8 +67,7 @@ void SendOrAppend(std::vector<tagOffCMD>* list, uint16_t code, uint32_t p1, uint
         list->push_back(tagOffCMD::Make(code, p1, p2));
         return;
     }
-    tagCMD reply{};
-    g_Driver.SendFastCmd(code, p1, p2, &reply);
+    g_Driver.SendFastCmd(code, p1, p2);
 }
 
 } // namespace

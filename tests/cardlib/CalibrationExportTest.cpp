@@ -132,4 +132,38 @@ TEST_F(CalibrationExport, HighPrecisionOffsetsShiftTheNodes)
     OpenAndLoad();
     EXPECT_TRUE(Messages::Contains("高精度校正文件读取失败！"));
     EXPECT_EQ(ImageEntry(Sim(), 0, 32, 32, 0), TableUnits(0.0, h));
+
+    // So is a file of the right size with an offset that is no number.
+    FreshCard();
+    Env().SetKey("HARDWARE", "bHighPrecisionCali", 1);
+    const double nan[2] = {std::nan(""), 0.0};
+    offsets.replace((4 * 257 + 8) * 16, 16, QByteArray(reinterpret_cast<const char*>(nan), 16));
+    ASSERT_TRUE(Env().Dir().writeFile(QStringLiteral("ini/HighPrecisionCali.cl"), offsets));
+    OpenAndLoad();
+    EXPECT_TRUE(Messages::Contains("高精度校正文件读取失败！"));
+    EXPECT_EQ(ImageEntry(Sim(), 0, 32, 32, 0), TableUnits(0.0, h));
+    EXPECT_EQ(ImageEntry(Sim(), 0, 1, 2, 0), TableUnits(-h + 2 * h / 64 * 2, h));
+}
+
+TEST_F(CalibrationExport, CorrectionsThatAreNoTableValuesLeaveTheTablesAsTheyWere)
+{
+    OpenAndLoad();
+    const std::vector<uint8_t> laser = Sim().nor(0, 17 * 2048);
+    const std::vector<uint8_t> red = Sim().nor(0x50000, 17 * 2048);
+    double range = 0;
+    TQ_GetBoxRange(&range);
+    for (const double scale : {std::nan(""), 1e12}) {
+        SCOPED_TRACE(scale);
+        Env().Calvero()->SetScale(scale, 1.0);
+        Messages::Reset();
+        SBoxPara record = CurrentRecord();
+        record.dbMaxArea = 2 * range + 10; // a new box size that must not be taken either
+        EXPECT_EQ(TQ_SetCaliPara(&record), 0);
+        EXPECT_TRUE(Messages::Contains("校正表计算结果无效，板卡保留原校正表"));
+        EXPECT_EQ(Sim().nor(0, 17 * 2048), laser);
+        EXPECT_EQ(Sim().nor(0x50000, 17 * 2048), red);
+        double now = 0;
+        TQ_GetBoxRange(&now);
+        EXPECT_EQ(now, range);
+    }
 }

@@ -5,6 +5,7 @@
 #include "services/MyException.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 using Calibration = CardFixture;
@@ -49,6 +50,39 @@ TEST_F(Calibration, RecordVersionsAreChecked)
             EXPECT_FALSE(e.m_bShow) << "already shown";
         }
         EXPECT_TRUE(Messages::Contains(row.fileText));
+    }
+}
+
+TEST_F(Calibration, RecordWithANumberThatIsNoNumberIsRefusedAndTheFileKept)
+{
+    SetBoxParaDefault();
+    const QByteArray before = Env().Dir().readFile(QStringLiteral("ini/CaliPara.cl"));
+    struct Row {
+        size_t offset;
+        bool accepted;
+    };
+    const Row rows[] = {{offsetof(SBoxPara, dbLightOffsetX), false},
+                        {offsetof(SBoxPara, dbTrape2), false},
+                        {offsetof(SBoxPara, dbBox9X), false},
+                        {offsetof(SBoxPara, nCaliFlags) - sizeof(double), false}, // last 25-point value
+                        {offsetof(SBoxPara, dbLightAngle), false},
+                        {offsetof(SBoxPara, reserved), true}}; // carried, never read as a number
+    for (const Row& row : rows) {
+        for (const double bad : {std::nan(""), HUGE_VAL}) {
+            SCOPED_TRACE(row.offset);
+            SBoxPara candidate = g_boxParaS;
+            std::memcpy(reinterpret_cast<char*>(&candidate) + row.offset, &bad, sizeof bad);
+            EXPECT_EQ(CheckBoxParaVer(&candidate, true, false), row.accepted);
+            if (row.accepted) {
+                SetBoxParaDefault();
+                continue;
+            }
+            Messages::Reset();
+            EXPECT_EQ(TQ_SaveCaliPara(&candidate), 2);
+            EXPECT_TRUE(Messages::Contains("上位机软件box参数含无效数值，Box参数无效"));
+            EXPECT_EQ(Env().Dir().readFile(QStringLiteral("ini/CaliPara.cl")), before);
+            EXPECT_EQ(std::memcmp(&g_boxParaS, before.constData(), 2048), 0) << "the current record stays";
+        }
     }
 }
 

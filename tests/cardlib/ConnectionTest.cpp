@@ -90,6 +90,7 @@ TEST_F(Connection, StoredKeysFromAnotherCardGenerationRefuseTheOpen)
     EXPECT_EQ(Env().Key("Main", "bCmdWithNum").toInt(), 0) << "nothing is written on a mismatch";
     unsigned int word = 0;
     EXPECT_EQ(TQ_GetHdVer(&word), 1) << "a refused open leaves the card closed";
+    EXPECT_EQ(Sim().IsOpen(), 0) << "and the driver released";
 }
 
 TEST_F(Connection, CardsBelowVersion48AreRefused)
@@ -97,6 +98,7 @@ TEST_F(Connection, CardsBelowVersion48AreRefused)
     Sim().SetHardwareWord(0x10F); // version byte 47
     EXPECT_EQ(TQ_InitCard(), 1);
     EXPECT_TRUE(Messages::Contains("补丁为V3版本，卡不是V3版本，请配套使用"));
+    EXPECT_EQ(Sim().IsOpen(), 0) << "the refused card's driver is released";
 
     FreshCard();
     Sim().SetHardwareWord(0x110); // 48

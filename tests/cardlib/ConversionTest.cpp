@@ -193,4 +193,9 @@ TEST(Helpers, Crc16OfTheTrailers)
     EXPECT_EQ(crc16Ccitt(abc, 3, 0), 0x9DD6);
     EXPECT_EQ(crc16Ccitt(abc, 0, 0x1234), 0x1234);
     EXPECT_EQ(crc16(abc, 3, CrcParam{0x1021, 0xFFFF, 0, false, false}), 0x514A);
+    // Reflected forms, against the check values of the usual catalogue.
+    const uint8_t digits[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    EXPECT_EQ(crc16(digits, 9, CrcParam{0x1021, 0, 0, true, true}), 0x2189);
+    EXPECT_EQ(crc16(digits, 9, CrcParam{0x1021, 0xFFFF, 0xFFFF, true, true}), 0x906E);
+    EXPECT_EQ(crc16(digits, 9, CrcParam{0x8005, 0, 0, true, true}), 0xBB3D);
 }

@@ -117,6 +117,14 @@ TEST_F(FlashParts, NandEraseOnlyAtBlockStartsAndVerifiedReads)
     EXPECT_EQ(out, a);
     Sim().SetFlashFault(SIMCARD_FAULT_READ, 640, 3);
     EXPECT_FALSE(g_brokenBlock.ReadPage(640, out.data()));
+
+    // A page that never reads back is given up after three reads in all,
+    // not three retried reads each.
+    Sim().SetFlashFault(SIMCARD_FAULT_READ, 646, -1);
+    Sim().ClearRecords();
+    EXPECT_FALSE(g_brokenBlock.WritePage(646, b.data()));
+    EXPECT_EQ(Count(Sim(), SIMCARD_FLASH_NAND_READ, 646), 3);
+    Sim().SetFlashFault(SIMCARD_FAULT_READ, 646, 0);
 }
 
 TEST_F(FlashParts, EqualDataIsOnlyRead)

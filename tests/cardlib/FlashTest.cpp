@@ -3,6 +3,7 @@
 
 #include "CardTestSupport.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cstring>
@@ -140,6 +141,19 @@ TEST_F(Flash, OffLineDocumentIsDownloadedInWholePagesAndReadBack)
     EXPECT_EQ(TQ_DownLoadOffFile(Env().Path("missing.bin").toUtf8().constData(), 2), 8);
     EXPECT_TRUE(Messages::Contains("Can't Open OffLine File"));
     EXPECT_EQ(TQ_DownLoadOffFile(path.toUtf8().constData(), 17), 0) << "no such slot: nothing written";
+}
+
+TEST_F(Flash, ReadBackThatLosesTheLinkKeepsThePreviousFile)
+{
+    OpenAndLoad(0x35);
+    const QByteArray previous("an earlier read-back");
+    ASSERT_TRUE(Env().Dir().writeFile(QStringLiteral("OffDocReadBack.tmp"), previous));
+    Sim().FailBulkRecv(3);
+    unsigned int r1 = 0, r2 = 0;
+    EXPECT_EQ(TQ_SendCtrlCmd(0x100, 12288, 2, &r1, &r2), 1);
+    EXPECT_EQ(Env().Dir().readFile(QStringLiteral("OffDocReadBack.tmp")), previous);
+    const QStringList left = QDir(Env().Path(QString())).entryList({QStringLiteral("OffDocReadBack*")});
+    EXPECT_EQ(left, QStringList{QStringLiteral("OffDocReadBack.tmp")}) << "no partial file stays behind";
 }
 
 TEST_F(Flash, DocumentThatDoesNotFitIsRefused)

@@ -389,17 +389,18 @@ TEST_F(FlyEncoder, PollingBesideResetsAndScheduling)
                 ++failures;
         }
     });
+    // No early return while the poller runs: its thread must be joined.
     for (int i = 0; i < 50; ++i) {
         Sim().PushPositionEntry(0x1, static_cast<uint32_t>(i));
-        ASSERT_EQ(TQ_SetEncPosBufSwitch(1), 0);
+        EXPECT_EQ(TQ_SetEncPosBufSwitch(1), 0);
     }
-    ASSERT_EQ(TQ_MarkStart(0, 0, 0), 0);
+    EXPECT_EQ(TQ_MarkStart(0, 0, 0), 0);
     for (int i = 0; i < 20; ++i) {
-        ASSERT_EQ(TQ_MarkEncReset(), 0);
-        ASSERT_EQ(TQ_MarkFlyMarkPosAbs(10.0 * i), 0);
-        ASSERT_EQ(TQ_MarkFlush(), 0);
+        EXPECT_EQ(TQ_MarkEncReset(), 0);
+        EXPECT_EQ(TQ_MarkFlyMarkPosAbs(10.0 * i), 0);
+        EXPECT_EQ(TQ_MarkFlush(), 0);
     }
-    ASSERT_EQ(TQ_MarkEnd(0), 0);
+    EXPECT_EQ(TQ_MarkEnd(0), 0);
     stop = true;
     poller.join();
     EXPECT_EQ(failures.load(), 0);

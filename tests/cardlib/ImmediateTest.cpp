@@ -3,10 +3,27 @@
 #include "CardTestSupport.h"
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 using Immediate = CardFixture;
+
+namespace {
+
+// True once the homing of the axes has been started on the card, so a
+// stop or a lost link from another thread meets the homing wait itself.
+bool HomingStarted(SimCardControl& sim, int timeoutMs = 5000)
+{
+    return SimCardControl::waitUntil(
+        [&sim] {
+            for (const SimCardCommand& c : sim.commandsNumbered(0x125))
+                if (c.p1 == 0x1000000u && c.p2 == 1u)
+                    return true;
+            return false;
+        },
+        timeoutMs);
+}
+
+} // namespace
 
 TEST_F(Immediate, FreeCommandCodesAreRewrittenOnlyWhenTheyAreExtendedCodes)
 {
@@ -188,19 +205,50 @@ TEST_F(Immediate, HomingWaitEndsOnAStopFromAnotherThread)
     OpenAndLoad();
     Sim().SetAxisStatus(1, 0x10); // moving, never idle
     std::atomic<bool> done{false};
+    std::atomic<bool> stoppedInTime{false};
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        TQ_VOR_StopAxis(1, 0, 0, 0);
-        std::this_thread::sleep_for(std::chrono::seconds(5));
-        if (!done)
+        if (HomingStarted(Sim()))
+            TQ_VOR_StopAxis(1, 0, 0, 0);
+        stoppedInTime = SimCardControl::waitUntil([&] { return done.load(); }, 5000);
+        if (!stoppedInTime)
             Sim().SetAxisStatus(1, 0x400); // let a hung test end
     });
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(TQ_VOR_SearchHome(1), 0);
     done = true;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     stopper.join();
+    EXPECT_TRUE(stoppedInTime) << "the stop ended the wait";
     EXPECT_FALSE(Sim().commandsNumbered(0x12D).empty());
+}
+
+TEST_F(Immediate, OnlyAHomingThatCameToRestIsFollowedByTheBackOffMove)
+{
+    for (const bool cardError : {false, true}) {
+        SCOPED_TRACE(cardError);
+        FreshCard();
+        OpenAndLoad();
+        if (cardError)
+            Sim().SetAxisStatus(1, 0x10); // moving, never idle; the position reads 0
+        std::thread failing([&] {
+            if (cardError && HomingStarted(Sim()))
+                Sim().SetErrorBits(1u << 24); // the platform ran into a limit
+        });
+        const QString errorEnd = QStringLiteral("axis wait ended by a card error");
+        const int errorEndsBefore = Env().ErrorLog().count(errorEnd);
+        const int first = Sim().CommandCount();
+        EXPECT_EQ(TQ_VOR_SearchHome(1), 0);
+        failing.join();
+        std::vector<uint32_t> moves;
+        for (const SimCardCommand& c : Sim().commandsNumbered(0x125, first))
+            if ((c.p1 & 0x1000000u) && c.p2 == 0)
+                moves.push_back(c.p1 & 0xFFFFFF);
+        EXPECT_EQ(Env().ErrorLog().count(errorEnd) > errorEndsBefore, cardError);
+        if (cardError) {
+            EXPECT_TRUE(moves.empty()) << "no back-off move after the error";
+        } else {
+            ASSERT_EQ(moves.size(), 1u);
+            EXPECT_LT(moves[0], 0x7FFFFFu) << "home mode 1 backs off the negative way";
+        }
+    }
 }
 
 TEST_F(Immediate, HomingWaitEndsWhenTheLinkIsLost)
@@ -208,7 +256,7 @@ TEST_F(Immediate, HomingWaitEndsWhenTheLinkIsLost)
     OpenAndLoad();
     Sim().SetAxisStatus(1, 0x10);
     std::thread dropper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        HomingStarted(Sim());
         Sim().DropLink();
     });
     EXPECT_EQ(TQ_VOR_SearchHome(1), 1);

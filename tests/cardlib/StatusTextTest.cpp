@@ -140,6 +140,9 @@ TEST_F(StatusText, ScannerPositionIsReportedAsMeasuredOnEachAxis)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.x);
         ASSERT_EQ(TQ_ScanMove2Bit(static_cast<unsigned short>(row.x), static_cast<unsigned short>(row.y)), 0);
+        // The next jump starts from here: each axis on its own field.
+        EXPECT_NEAR(g_scan.m_dbCurX, expected(row.x, 100.0), 1e-9);
+        EXPECT_NEAR(g_scan.m_dbCurY, expected(row.y, 60.0), 1e-9);
         double x = 0, y = 0;
         ASSERT_EQ(TQ_GetScanPosFB(&x, &y), 0);
         EXPECT_NEAR(x, expected(row.x, 100.0), 1e-9);
