@@ -4,7 +4,6 @@
 #include "CardTestSupport.h"
 
 #include <cmath>
-#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -20,27 +19,6 @@ uint32_t ImageEntry(SimCardControl& sim, uint32_t base, int i, int j, int channe
 uint32_t TableUnits(double mm, double half)
 {
     return static_cast<uint32_t>(static_cast<int64_t>(std::round((half + mm) / (2 * half) * 4194304.0)));
-}
-
-// One entry of a 2 x 3 box table of the packed record. The tables sit at
-// offsets that are not multiples of 8, so they are read by copy, never
-// through a reference to the double.
-double BoxEntry(const SBoxPara& record, size_t table, int row, int column)
-{
-    double value = 0;
-    const size_t at = table + sizeof(double) * static_cast<size_t>(3 * row + column);
-    std::memcpy(&value, reinterpret_cast<const char*>(&record) + at, sizeof value);
-    return value;
-}
-
-double Box9X(const SBoxPara& record, int row, int column)
-{
-    return BoxEntry(record, offsetof(SBoxPara, dbBox9X), row, column);
-}
-
-double Box9Y(const SBoxPara& record, int row, int column)
-{
-    return BoxEntry(record, offsetof(SBoxPara, dbBox9Y), row, column);
 }
 
 SBoxPara CurrentRecord()
