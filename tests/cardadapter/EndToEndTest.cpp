@@ -91,6 +91,7 @@ protected:
         double kHz;
         double speed;     // mm/s
         int cornerDelay;  // µs
+        int laserOnDelay; // µs; negative: the laser leads the scanner
     };
 
     static void SetPen(LayerData& layer, const Pen& pen)
@@ -101,15 +102,15 @@ protected:
         layer.RedSpeed = 3000;
         layer.TurningDelay = pen.cornerDelay;
         layer.JumpDelay = 300;
-        layer.OpenDelay = 100;
+        layer.OpenDelay = pen.laserOnDelay;
         layer.CloseDelay = 100;
     }
 
     void BuildLayers()
     {
         m_layers = OwnLayers();
-        SetPen(m_layers.m_LayerData[0], {50, 20, 1000, 100});
-        SetPen(m_layers.m_LayerData[1], {80, 40, 500, 0});
+        SetPen(m_layers.m_LayerData[0], {50, 20, 1000, 100, 100});
+        SetPen(m_layers.m_LayerData[1], {80, 40, 500, 0, -200});
     }
 
     void BuildDocument()
@@ -217,8 +218,14 @@ TEST_F(EndToEndTest, AWorkRunMarksTheDrawingWithEachLayersValues)
     EXPECT_EQ(lightOff[0], lineEnd.front() + 100);
 
     // The circle at layer 1's 500 mm/s: every lit step on the circle.
-    const int64_t from = lightOn[1] - 100;
-    const int64_t to = lightOff[1] - 100;
+    // It starts at 0°; the laser comes on 200 µs ahead of the scanner, which
+    // waits the jump delay there, and goes off 100 µs after it, at the end
+    // of a whole pulse (25 µs at 40 kHz).
+    const std::vector<int64_t> circleStart = Arrivals(steps, kCentre + QPointF(kRadius, 0));
+    ASSERT_FALSE(circleStart.empty());
+    EXPECT_EQ(lightOn[1], circleStart.front() + 300 - 200);
+    const int64_t from = lightOn[1] + 200;
+    const int64_t to = lightOff[1] - 100 - 25;
     const double chordDepth = kRadius * (1 - std::cos(M_PI / 72));
     const double unit = m_boxSize / 2097152.0;
     int onCircle = 0;
