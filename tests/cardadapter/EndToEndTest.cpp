@@ -25,6 +25,7 @@ constexpr uint32_t kClosing = 0x51100001;
 constexpr uint32_t kPowerWord = 0x29000000;
 constexpr uint32_t kPwmHigh = 0x11000000;
 constexpr uint32_t kPwmLow = 0x12000000;
+constexpr uint32_t kGateOn = 0x16000001;
 // The shipped laser is a fibre laser: its amplifier output follows every
 // marked stretch.
 constexpr int kAmplifierOutput = 20;
@@ -288,6 +289,7 @@ TEST_F(EndToEndTest, ARedLightPreviewRunsTheSameRoadWithoutLight)
     EXPECT_EQ(task.blockErrors, 0u);
     const std::vector<EngineWord> words = TaskWords(Sim());
     EXPECT_EQ(CountWord(words, OutputWord(kAmplifierOutput, 1)), 0);
+    EXPECT_EQ(CountWord(words, kGateOn), 0);
     EXPECT_TRUE(WordsMatching(words, 0xFF000000, kPowerWord).empty()) << "no power on a red-light task";
     EXPECT_EQ(words.back().word, kClosing);
     // The same path, at the red-light speed of layer 0: 60 mm at 3000 mm/s.
