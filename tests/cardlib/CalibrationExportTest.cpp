@@ -56,13 +56,13 @@ TEST_F(CalibrationExport, BoxValuesAreRearrangedOnlyWithTheMarkedFlag)
         EXPECT_EQ(Env().Calvero()->LastMode(), 1);
         if (row.rearranged) {
             // Rows of X exchanged first, then X and Y swapped.
-            EXPECT_EQ(seen.dbBox9Y[0][0], 10.0);
-            EXPECT_EQ(seen.dbBox9Y[1][2], 2.0);
+            EXPECT_EQ(Box9Y(seen, 0, 0), 10.0);
+            EXPECT_EQ(Box9Y(seen, 1, 2), 2.0);
             // Columns of Y reversed, then moved into X.
-            EXPECT_EQ(seen.dbBox9X[0][0], 102.0);
+            EXPECT_EQ(Box9X(seen, 0, 0), 102.0);
         } else {
-            EXPECT_EQ(seen.dbBox9X[0][0], 0.0);
-            EXPECT_EQ(seen.dbBox9Y[1][2], 112.0);
+            EXPECT_EQ(Box9X(seen, 0, 0), 0.0);
+            EXPECT_EQ(Box9Y(seen, 1, 2), 112.0);
         }
     }
     // A record handed out and back again loses the flags word for good.

@@ -17,7 +17,7 @@ TEST_F(Calibration, ShippedRecordHoldsTheDefaults)
     ASSERT_EQ(file.size(), 2048);
     EXPECT_EQ(std::memcmp(file.constData(), &g_boxParaS, 2048), 0);
     EXPECT_EQ(g_boxParaS.nTestBoxSize, 25000);
-    EXPECT_EQ(g_boxParaS.dbBox9Y[1][2], 60.0);
+    EXPECT_EQ(Box9Y(g_boxParaS, 1, 2), 60.0);
 }
 
 TEST_F(Calibration, RecordVersionsAreChecked)

@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QTextCodec>
 
+#include <cstddef>
+#include <cstring>
 #include <dlfcn.h>
 
 std::mutex Messages::s_lock;
@@ -16,6 +18,24 @@ std::function<void(const std::string&)> Messages::s_hook;
 
 namespace {
 CardEnvironment* g_environment = nullptr;
+
+double Box9Entry(const SBoxPara& record, size_t table, int row, int column)
+{
+    double value = 0;
+    const size_t at = table + sizeof(double) * static_cast<size_t>(3 * row + column);
+    std::memcpy(&value, reinterpret_cast<const char*>(&record) + at, sizeof value);
+    return value;
+}
+}
+
+double Box9X(const SBoxPara& record, int row, int column)
+{
+    return Box9Entry(record, offsetof(SBoxPara, dbBox9X), row, column);
+}
+
+double Box9Y(const SBoxPara& record, int row, int column)
+{
+    return Box9Entry(record, offsetof(SBoxPara, dbBox9Y), row, column);
 }
 
 int Messages::Display(const char* text, int kind, int)

@@ -46,6 +46,12 @@ private:
     static std::function<void(const std::string&)> s_hook;
 };
 
+// Entries of the 2 x 3 box tables of the packed calibration record. The
+// tables sit at offsets that are not multiples of 8, so they are read by
+// copy; a reference to one of their doubles would be misaligned.
+double Box9X(const SBoxPara& record, int row, int column);
+double Box9Y(const SBoxPara& record, int row, int column);
+
 class CardEnvironment : public ::testing::Environment
 {
 public:

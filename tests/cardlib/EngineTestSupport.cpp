@@ -77,6 +77,15 @@ std::vector<EngineWord> WordsMatching(const std::vector<EngineWord>& words, uint
     return out;
 }
 
+std::vector<int64_t> TimesOf(const std::vector<EngineWord>& words, uint32_t value)
+{
+    std::vector<int64_t> out;
+    for (const EngineWord& w : words)
+        if (w.word == value)
+            out.push_back(w.time);
+    return out;
+}
+
 int FindWord(const std::vector<EngineWord>& words, uint32_t value, int from)
 {
     for (int i = from < 0 ? 0 : from; i < static_cast<int>(words.size()); ++i)

@@ -45,6 +45,8 @@ struct EngineWord {
 std::vector<EngineWord> TaskWords(SimCardControl& sim);
 // Words whose top byte is the kind (or whose masked value matches).
 std::vector<EngineWord> WordsMatching(const std::vector<EngineWord>& words, uint32_t mask, uint32_t value);
+// Times of the words equal to value, in order.
+std::vector<int64_t> TimesOf(const std::vector<EngineWord>& words, uint32_t value);
 // Index of the first word equal to value at or after from, or -1.
 int FindWord(const std::vector<EngineWord>& words, uint32_t value, int from = 0);
 // True when the values appear in this order (not necessarily adjacent).

@@ -15,16 +15,6 @@ uint32_t StepX(double mm)
     return 0x01000000 | Drive(mm);
 }
 
-// Times of the x step words that go to the position.
-std::vector<int64_t> TimesOf(const std::vector<EngineWord>& words, uint32_t word)
-{
-    std::vector<int64_t> out;
-    for (const EngineWord& w : words)
-        if (w.word == word)
-            out.push_back(w.time);
-    return out;
-}
-
 int64_t TimeOf(const std::vector<EngineWord>& words, uint32_t word)
 {
     const int at = FindWord(words, word);
