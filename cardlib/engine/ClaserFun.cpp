@@ -209,17 +209,24 @@ uint32_t ClaserFun::GateWord(bool on) const
 
 void ClaserFun::UpdateDelay(const TQ1000LayLaser& layer)
 {
-    const int zoom = std::max(1, g_Sys.nLaserDelayZoom);
-    m_nOnDelay = static_cast<int>(layer.nLaserOnDelay / static_cast<uint32_t>(zoom));
-    m_nOffDelay = static_cast<int>(layer.nLaserOffDelay / static_cast<uint32_t>(zoom));
-    if (zoom > 1) {
-        const auto fine = [zoom](uint32_t raw, int whole) {
-            const int64_t rest = static_cast<int64_t>(raw) - static_cast<int64_t>(whole) * zoom;
-            return static_cast<int>(std::min<int64_t>(kMaxFineTicks, rest * kTicksPerUs / zoom));
-        };
-        m_nFineOn = fine(layer.nLaserOnDelay, m_nOnDelay);
-        m_nFineOff = fine(layer.nLaserOffDelay, m_nOffDelay);
-    }
+    // The record's delay fields carry signed values: a negative on delay lights
+    // the laser ahead of the scanner. Whole microseconds are rounded down so
+    // that the fine part (in ticks, added after) is never negative.
+    const int64_t zoom = std::max(1, g_Sys.nLaserDelayZoom);
+    const auto whole = [zoom](uint32_t raw) {
+        const int64_t value = static_cast<int32_t>(raw);
+        return value >= 0 ? value / zoom : -((-value + zoom - 1) / zoom);
+    };
+    const auto fine = [zoom](uint32_t raw, int64_t wholeUs) {
+        const int64_t rest = static_cast<int32_t>(raw) - wholeUs * zoom;
+        return static_cast<int>(std::min<int64_t>(kMaxFineTicks, rest * kTicksPerUs / zoom));
+    };
+    const int64_t on = whole(layer.nLaserOnDelay);
+    const int64_t off = whole(layer.nLaserOffDelay);
+    m_nOnDelay = static_cast<int>(on);
+    m_nOffDelay = static_cast<int>(off);
+    m_nFineOn = zoom > 1 ? fine(layer.nLaserOnDelay, on) : 0;
+    m_nFineOff = zoom > 1 ? fine(layer.nLaserOffDelay, off) : 0;
 }
 
 void ClaserFun::Qupdate(int layer, const TQ1000LayLaser& record)

@@ -6,6 +6,7 @@
 #include "engine/BufferedIO.h"
 #include "engine/CFifoData.h"
 #include "engine/CLineStorage.h"
+#include "engine/ClaserFun.h"
 #include "engine/CMarkData2Fifo.h"
 #include "engine/CardSpace.h"
 #include "engine/ImmediateIO.h"
@@ -503,4 +504,33 @@ TEST_F(EngineUnit, ManualSwitchLeavesTheLaserOnUntilSwitchedOff)
     EXPECT_EQ(off, 1);
     EXPECT_GE(offTime, settled) << "the switch-off comes after the settling time of the switch-on";
     g_Sys.nLaserCount = g_Sys.nPowerCount = 0;
+}
+
+TEST(LaserDelays, SignedDelaysSplitIntoWholeMicrosecondsAndFineTicks)
+{
+    struct Row {
+        int zoom;
+        int32_t raw; // in 1/zoom µs, as the layer record carries it
+        int whole;
+        int fine;
+    };
+    const Row rows[] = {
+        {1, 100, 100, 0},  {1, -200, -200, 0}, {3, 100, 33, 16}, {3, -200, -67, 16},
+        {3, -3, -1, 0},    {4, 2, 0, 24},      {60, 59, 0, 45},  {3, 0, 0, 0},
+    };
+    const int savedZoom = g_Sys.nLaserDelayZoom;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "zoom " << row.zoom << " raw " << row.raw);
+        g_Sys.nLaserDelayZoom = row.zoom;
+        TQ1000LayLaser layer{};
+        layer.nLaserOnDelay = static_cast<uint32_t>(row.raw);
+        layer.nLaserOffDelay = static_cast<uint32_t>(row.raw);
+        ClaserFun laser;
+        laser.UpdateDelay(layer);
+        EXPECT_EQ(laser.m_nOnDelay, row.whole);
+        EXPECT_EQ(laser.m_nOffDelay, row.whole);
+        EXPECT_EQ(laser.m_nFineOn, row.fine);
+        EXPECT_EQ(laser.m_nFineOff, row.fine);
+    }
+    g_Sys.nLaserDelayZoom = savedZoom;
 }
