@@ -17,7 +17,6 @@ set(ORBISK_PROGRAM_FOLDERS
     Font/TTF Font/SHX Res "日志文件")
 
 add_custom_target(orbisk_programdir ALL
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${ORBISK_RESOURCE_DIR}/programdir
     COMMAND ${CMAKE_COMMAND} -E copy_directory
             ${ORBISK_RESOURCE_DIR}/programdir ${ORBISK_PROGRAM_DIR}
     COMMENT "Assembling the program directory")
