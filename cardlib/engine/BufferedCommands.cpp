@@ -4,8 +4,6 @@
 #include "engine/BufferedIO.h"
 #include "engine/CFifoData.h"
 #include "engine/CLineStorage.h"
-#include "engine/CPowerFun.h"
-#include "engine/ClaserFun.h"
 #include "engine/LaserGroup.h"
 #include "engine/LayerAdmin.h"
 #include "engine/LineSteps.h"
@@ -326,15 +324,7 @@ int TQ_MarkFlagFinish(void)
 int TQ_MarkInitScanLaser(void)
 {
     TraceEntry("TQ_MarkInitScanLaser");
-    return BufferedFrame("TQ_MarkInitScanLaser", TASK_FLOW, [] {
-        for (int k = 0; k < g_Sys.nLaserCount && k < 2; ++k) {
-            g_laser[k].ResetSwitching();
-            g_power[k].m_dbCurPower = -1.0;
-        }
-        g_scan.m_dbCurX = 0.0;
-        g_scan.m_dbCurY = 0.0;
-        g_scan.AutoGo();
-    });
+    return BufferedFrame("TQ_MarkInitScanLaser", TASK_FLOW, [] { ForgetLaserScanState(); });
 }
 
 int TQ_MarkBufSmallTask(int number)
