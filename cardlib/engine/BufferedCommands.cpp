@@ -17,6 +17,8 @@
 #include "services/CardInfo.h"
 #include "services/SystemPara.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -47,7 +49,8 @@ void MarkDot(const DOT3* dots, int count, double dotTimeUs, unsigned layer)
 {
     if (!DataValide(dots, count))
         SetMarkErrorAndThrow(kErrNan);
-    if (dotTimeUs < 0.99)
+    // Written so that a dot time that is no number is refused too.
+    if (!(dotTimeUs >= 0.99))
         SetMarkErrorAndThrow(kErrDotTooShort);
     if (g_Sys.bScan2Motor == 1)
         SetMarkErrorAndThrow(kErrScrollDot);
@@ -64,7 +67,7 @@ void MarkDot(const DOT3* dots, int count, double dotTimeUs, unsigned layer)
         }
         NeedLaser(2, false, true);
         TempStart();
-        const int exposure = Mult_LaserPowerLen(static_cast<int>(dotTimeUs));
+        const int exposure = Mult_LaserPowerLen(static_cast<int>(std::min(dotTimeUs, double(INT_MAX))));
         if (exposure > 0)
             FillOneEmptyLine(exposure, g_scan.m_delay.nLineEndDelay);
         TempEnd();
