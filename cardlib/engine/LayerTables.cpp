@@ -241,16 +241,6 @@ int SetMarkParaLinePowWave(int layer, TQ1000LayLaser& record, const void* inPoin
     return 0;
 }
 
-void ResetLayerTables()
-{
-    for (int i = 0; i < kLayerCount; ++i) {
-        m_Lay[i] = TQ1000Lay{};
-        g_LasP[0][i] = TQ1000LayLaser{};
-        g_LasP[1][i] = TQ1000LayLaser{};
-        m_LayPlus[i] = TQ1000LayPlus{};
-    }
-}
-
 int CheckedLayer(int64_t layer)
 {
     if (layer < 0 || layer >= kLayerCount)
