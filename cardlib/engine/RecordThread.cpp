@@ -33,8 +33,8 @@ uint32_t g_tmBufPre = 0;
 // While this many words wait for a file that cannot be written, the card
 // keeps its records: nothing is dropped and nothing grows without bound.
 constexpr size_t kMaxPendingWords = 3 * 100000;
-// How long a start waits for the threads of an earlier close that were late.
-constexpr int kThreadStartWaitMs = 3000;
+// How long a start, or the unload, waits for threads that a close found late.
+constexpr int kLateThreadWaitMs = 3000;
 
 std::string MinuteStamp()
 {
@@ -115,11 +115,11 @@ void MonitorThread()
     monitor.Run();
 }
 
-// Owns the two threads; they are never detached. Every wait inside them is
-// bounded (a driver command, a pause cut short by the stop request), so a
-// stop ends them soon. A close waits a bounded time and joins what ended; a
-// thread that is late stays owned and is joined by the next start or when
-// the library unloads.
+// Owns the two threads. Their own waits are bounded (a driver command, a
+// pause cut short by the stop request), so a stop ends them soon. A close
+// waits a bounded time and joins what ended; a thread that is late stays
+// owned and is joined by the next start or when the library unloads, which
+// also waits only a bounded time.
 struct LibraryThreads {
     std::mutex lock;
     std::thread record;
@@ -152,10 +152,15 @@ struct LibraryThreads {
 
     ~LibraryThreads()
     {
-        RequestThreadsEnd();
+        if (StopAndJoin(kLateThreadWaitMs))
+            return;
+        // The process is ending: a thread still held up (in a driver call, or
+        // in a message box nobody can answer any more) is let go rather than
+        // hang the exit.
+        LogBoth("~LibraryThreads", "a library thread did not end: left to the end of the process");
         for (std::thread* thread : {&record, &monitor}) {
             if (thread->joinable())
-                thread->join();
+                thread->detach();
         }
     }
 };
@@ -241,7 +246,7 @@ void ConfigRecordThread()
     if (bRecordThreadRunning && !toOverRecordThread)
         return;
     // A pair still on its way out is finished first: never two monitors.
-    if (!threads.StopAndJoin(kThreadStartWaitMs)) {
+    if (!threads.StopAndJoin(kLateThreadWaitMs)) {
         LogBoth("ConfigRecordThread", "the previous record and monitor threads have not ended: not started again");
         return;
     }
