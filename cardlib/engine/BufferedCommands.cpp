@@ -4,8 +4,6 @@
 #include "engine/BufferedIO.h"
 #include "engine/CFifoData.h"
 #include "engine/CLineStorage.h"
-#include "engine/CPowerFun.h"
-#include "engine/ClaserFun.h"
 #include "engine/LaserGroup.h"
 #include "engine/LayerAdmin.h"
 #include "engine/LineSteps.h"
@@ -19,6 +17,8 @@
 #include "services/CardInfo.h"
 #include "services/SystemPara.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -49,7 +49,8 @@ void MarkDot(const DOT3* dots, int count, double dotTimeUs, unsigned layer)
 {
     if (!DataValide(dots, count))
         SetMarkErrorAndThrow(kErrNan);
-    if (dotTimeUs < 0.99)
+    // Written so that a dot time that is no number is refused too.
+    if (!(dotTimeUs >= 0.99))
         SetMarkErrorAndThrow(kErrDotTooShort);
     if (g_Sys.bScan2Motor == 1)
         SetMarkErrorAndThrow(kErrScrollDot);
@@ -66,7 +67,7 @@ void MarkDot(const DOT3* dots, int count, double dotTimeUs, unsigned layer)
         }
         NeedLaser(2, false, true);
         TempStart();
-        const int exposure = Mult_LaserPowerLen(static_cast<int>(dotTimeUs));
+        const int exposure = Mult_LaserPowerLen(static_cast<int>(std::min(dotTimeUs, double(INT_MAX))));
         if (exposure > 0)
             FillOneEmptyLine(exposure, g_scan.m_delay.nLineEndDelay);
         TempEnd();
@@ -326,15 +327,7 @@ int TQ_MarkFlagFinish(void)
 int TQ_MarkInitScanLaser(void)
 {
     TraceEntry("TQ_MarkInitScanLaser");
-    return BufferedFrame("TQ_MarkInitScanLaser", TASK_FLOW, [] {
-        for (int k = 0; k < g_Sys.nLaserCount && k < 2; ++k) {
-            g_laser[k].ResetSwitching();
-            g_power[k].m_dbCurPower = -1.0;
-        }
-        g_scan.m_dbCurX = 0.0;
-        g_scan.m_dbCurY = 0.0;
-        g_scan.AutoGo();
-    });
+    return BufferedFrame("TQ_MarkInitScanLaser", TASK_FLOW, [] { ForgetLaserScanState(); });
 }
 
 int TQ_MarkBufSmallTask(int number)

@@ -31,7 +31,6 @@ class CLineStorage
 public:
     void ResetForTask();
     bool HasPoints() const { return !m_points.empty(); }
-    size_t PointCount() const { return m_points.size(); }
     int State() const { return m_nState; }
 
     int PushLines(const DOT3* pts, int n, unsigned layer);

@@ -42,8 +42,6 @@ public:
     const MarkVec& Merged() const { return m_merged; }
     const std::vector<uint32_t>& Words() const { return m_words; }
     uint32_t BlockCounter() const { return m_nBlockCounter; }
-    int64_t LastPoppedTime() const { return m_nLastPopped; }
-    void SetCheckType(int checkType) { m_nCheckType = checkType; }
 
 private:
     MarkVec m_merged;

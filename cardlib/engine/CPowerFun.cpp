@@ -7,7 +7,6 @@
 #include "engine/MarkDocInfoRecord.h"
 #include "engine/MarkLevels.h"
 #include "engine/MarkTask.h"
-#include "services/MyException.h"
 #include "services/SystemPara.h"
 
 #include <algorithm>
@@ -47,16 +46,12 @@ void CPowerFun::BindLevel(CPowerOnceInfo& once, MarkVec& stream)
 
 CPowerOnceInfo& CPowerFun::Once()
 {
-    if (!m_pOnce)
-        throw MyException(true, 26);
-    return *m_pOnce;
+    return BoundPart(m_pOnce);
 }
 
 MarkVec& CPowerFun::Stream()
 {
-    if (!m_pStream)
-        throw MyException(true, 26);
-    return *m_pStream;
+    return BoundPart(m_pStream);
 }
 
 double CPowerFun::MarkSpeed()

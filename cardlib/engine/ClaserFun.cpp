@@ -8,7 +8,6 @@
 #include "engine/MarkLevels.h"
 #include "engine/MarkTask.h"
 #include "services/CIniCfg.h"
-#include "services/MyException.h"
 #include "services/SystemPara.h"
 
 #include <algorithm>
@@ -151,23 +150,17 @@ void ClaserFun::BindLevel(CLaserOnceInfo& once, MarkVec& laserStream, MarkVec& o
 
 CLaserOnceInfo& ClaserFun::Once()
 {
-    if (!m_pOnce)
-        throw MyException(true, 26);
-    return *m_pOnce;
+    return BoundPart(m_pOnce);
 }
 
 MarkVec& ClaserFun::LaserStream()
 {
-    if (!m_pLaserStream)
-        throw MyException(true, 26);
-    return *m_pLaserStream;
+    return BoundPart(m_pLaserStream);
 }
 
 MarkVec& ClaserFun::OutStream()
 {
-    if (!m_pOutStream)
-        throw MyException(true, 26);
-    return *m_pOutStream;
+    return BoundPart(m_pOutStream);
 }
 
 void ClaserFun::ResetSwitching()

@@ -36,16 +36,26 @@ void LayerAdmin::ResetForTask()
     m_bReinit = false;
 }
 
-void LayerAdmin::Reinitialise()
+void ForgetLaserState()
 {
-    m_bReinit = false;
     for (int k = 0; k < g_Sys.nLaserCount && k < 2; ++k) {
         g_laser[k].ResetSwitching();
         g_power[k].m_dbCurPower = -1.0;
     }
+}
+
+void ForgetLaserScanState()
+{
+    ForgetLaserState();
     g_scan.m_dbCurX = 0.0;
     g_scan.m_dbCurY = 0.0;
     g_scan.AutoGo();
+}
+
+void LayerAdmin::Reinitialise()
+{
+    m_bReinit = false;
+    ForgetLaserScanState();
 }
 
 bool LayerAdmin::RunAction(int action, int layer, bool forDot)

@@ -28,3 +28,9 @@ private:
 };
 
 extern LayerAdmin g_LayerAdmin;
+
+// Forgets what the lasers and power outputs were last sent, so the next
+// commands send everything again (a power no layer has, no PWM layer).
+void ForgetLaserState();
+// The same, and the scanner is driven to the origin.
+void ForgetLaserScanState();

@@ -40,6 +40,19 @@ T Read(const uint8_t* record, int offset)
     return value;
 }
 
+// Where a record keeps the values of one laser: the layer record those of
+// the first, the plus record those of the second.
+struct LaserOffsets {
+    int offDelay, onDelay, frequency, duty, power, lineWaveOn, dotWaveOn;
+};
+constexpr LaserOffsets kLayerLaser{kOffOffDelay, kOffOnDelay, kOffFrequency, kOffDuty,
+                                   kOffPower, kOffLineWaveOn, kOffDotWaveOn};
+constexpr LaserOffsets kPlusLaser{kPlusOffDelay, kPlusOnDelay, kPlusFrequency, kPlusDuty,
+                                  kPlusPower, kPlusLineWaveOn, kPlusDotWaveOn};
+
+// The laser's delays, pulse timing, power and wave switches (not its ramp lists).
+void ReadLaserValues(const uint8_t* record, const LaserOffsets& at, TQ1000LayLaser& laser);
+
 const LinePowerRampingPoint* RampListAt(const uint8_t* record, int offset)
 {
     return reinterpret_cast<const LinePowerRampingPoint*>(record + offset);
@@ -96,6 +109,21 @@ void PulseTiming(double frequencyKHz, double dutyPercent, uint32_t& period, uint
     high = h <= 0.0 ? 0u : static_cast<uint32_t>(std::min<double>(period, h));
     low = period - high;
 }
+
+namespace {
+
+void ReadLaserValues(const uint8_t* record, const LaserOffsets& at, TQ1000LayLaser& laser)
+{
+    laser.nLaserOffDelay = Read<uint32_t>(record, at.offDelay);
+    laser.nLaserOnDelay = Read<uint32_t>(record, at.onDelay);
+    PulseTiming(Read<double>(record, at.frequency), Read<double>(record, at.duty), laser.nPwmPeriod,
+                laser.nPwmHigh, laser.nPwmLow);
+    laser.dbPower = Read<double>(record, at.power);
+    laser.nLineWaveOn = Read<uint32_t>(record, at.lineWaveOn);
+    laser.nDotWaveOn = Read<uint32_t>(record, at.dotWaveOn);
+}
+
+} // namespace
 
 void ReadLineRampLists(const LinePowerRampingPoint* list, RampList& rampIn, RampList& rampOut)
 {
@@ -163,13 +191,7 @@ int SetMarkPara(const void* records, int n)
         lay.dbCornerAngle = Read<int32_t>(r, kOffCornerAngle) / 180.0 * kPi;
 
         TQ1000LayLaser& laser = g_LasP[0][i];
-        laser.nLaserOffDelay = Read<uint32_t>(r, kOffOffDelay);
-        laser.nLaserOnDelay = Read<uint32_t>(r, kOffOnDelay);
-        PulseTiming(Read<double>(r, kOffFrequency), Read<double>(r, kOffDuty), laser.nPwmPeriod,
-                    laser.nPwmHigh, laser.nPwmLow);
-        laser.dbPower = Read<double>(r, kOffPower);
-        laser.nLineWaveOn = Read<uint32_t>(r, kOffLineWaveOn);
-        laser.nDotWaveOn = Read<uint32_t>(r, kOffDotWaveOn);
+        ReadLaserValues(r, kLayerLaser, laser);
         ReadLineRampLists(RampListAt(r, kOffLineWave), laser.rampIn, laser.rampOut);
         ReadDotRampList(RampListAt(r, kOffDotWave), laser.dotPoints);
 
@@ -196,14 +218,7 @@ int SetMarkParaPlus(const void* records, int n)
             plus.dbPreRun = Read<double>(r, kPlusPreRun);
         if (!(flags & 2))
             continue;
-        TQ1000LayLaser& laser = g_LasP[1][i];
-        laser.nLaserOffDelay = Read<uint32_t>(r, kPlusOffDelay);
-        laser.nLaserOnDelay = Read<uint32_t>(r, kPlusOnDelay);
-        PulseTiming(Read<double>(r, kPlusFrequency), Read<double>(r, kPlusDuty), laser.nPwmPeriod,
-                    laser.nPwmHigh, laser.nPwmLow);
-        laser.dbPower = Read<double>(r, kPlusPower);
-        laser.nLineWaveOn = Read<uint32_t>(r, kPlusLineWaveOn);
-        laser.nDotWaveOn = Read<uint32_t>(r, kPlusDotWaveOn);
+        ReadLaserValues(r, kPlusLaser, g_LasP[1][i]);
     }
     return 0;
 }
@@ -224,16 +239,6 @@ int SetMarkParaLinePowWave(int layer, TQ1000LayLaser& record, const void* inPoin
     CopyPoints(inPoints, nIn, record.rampIn);
     CopyPoints(outPoints, nOut, record.rampOut);
     return 0;
-}
-
-void ResetLayerTables()
-{
-    for (int i = 0; i < kLayerCount; ++i) {
-        m_Lay[i] = TQ1000Lay{};
-        g_LasP[0][i] = TQ1000LayLaser{};
-        g_LasP[1][i] = TQ1000LayLaser{};
-        m_LayPlus[i] = TQ1000LayPlus{};
-    }
 }
 
 int CheckedLayer(int64_t layer)

@@ -80,7 +80,5 @@ void ReadLineRampLists(const LinePowerRampingPoint* list, RampList& rampIn, Ramp
 void ReadDotRampList(const LinePowerRampingPoint* list, RampList& points);
 // PWM period, high and low time in ticks of 48 MHz for kHz and duty percent.
 void PulseTiming(double frequencyKHz, double dutyPercent, uint32_t& period, uint32_t& high, uint32_t& low);
-// Back to the start values of a library load.
-void ResetLayerTables();
 // Error 5 (a marking error) for a layer outside 0-255.
 int CheckedLayer(int64_t layer);

@@ -144,7 +144,13 @@ int A2_CalcurateStepNumAndOutput(const double* pt, double speed, int& corr, bool
     SMarkOnceInfo& level = CurrentLevel();
     MarkVec& stream = level.m_streams[kStreamScan];
     int64_t& cursor = level.m_scan.cursor;
-    double* current = &scan.m_dbCurX;
+    // The scanner position as a pair of its own: the two members are not an array.
+    double current[2] = {scan.m_dbCurX, scan.m_dbCurY};
+    const auto steps = [&](const double* to, int64_t n) {
+        LineToStepData(current, to, n, stream, cursor);
+        scan.m_dbCurX = current[0];
+        scan.m_dbCurY = current[1];
+    };
     const double b = BaseTime();
     const double sx = scan.m_dbSegStart[0], sy = scan.m_dbSegStart[1];
     const double length = std::hypot(pt[0] - sx, pt[1] - sy);
@@ -166,7 +172,7 @@ int A2_CalcurateStepNumAndOutput(const double* pt, double speed, int& corr, bool
     }
     if (r > 1e-8 && w >= 1) {
         const double partial[2] = {sx + (pt[0] - sx) * (1.0 - r) / s, sy + (pt[1] - sy) * (1.0 - r) / s};
-        LineToStepData(current, partial, 1, stream, cursor);
+        steps(partial, 1);
         --w;
         t -= 1.0;
     }
@@ -176,7 +182,7 @@ int A2_CalcurateStepNumAndOutput(const double* pt, double speed, int& corr, bool
             target[0] = current[0] + (pt[0] - current[0]) * w / t;
             target[1] = current[1] + (pt[1] - current[1]) * w / t;
         }
-        LineToStepData(current, target, w, stream, cursor);
+        steps(target, w);
     }
     scan.m_dbSegStart[0] = pt[0];
     scan.m_dbSegStart[1] = pt[1];
@@ -184,7 +190,7 @@ int A2_CalcurateStepNumAndOutput(const double* pt, double speed, int& corr, bool
     scan.m_dbStepRemainder = 0.0;
     if (fractional) {
         if (bLast) {
-            LineToStepData(current, pt, 1, stream, cursor);
+            steps(pt, 1);
             corr = static_cast<int>(RoundHalfAway(b * f - b));
         } else {
             corr = static_cast<int>(RoundHalfAway(b * f));

@@ -50,16 +50,23 @@ inline int Refused(const char* name, int code)
     return code;
 }
 
+// The body's result; 0 for a body that returns nothing.
+template <class Body>
+int ResultOf(Body& body)
+{
+    if constexpr (std::is_same_v<decltype(body()), void>) {
+        body();
+        return 0;
+    } else {
+        return body();
+    }
+}
+
 template <class Body>
 int RunGuarded(const char* name, Body&& body)
 {
     try {
-        if constexpr (std::is_same_v<decltype(body()), void>) {
-            body();
-            return 0;
-        } else {
-            return body();
-        }
+        return ResultOf(body);
     } catch (const MyException& e) {
         return e.Show();
     } catch (const std::bad_alloc&) {
@@ -118,11 +125,6 @@ int BufferedFrame(const char* name, MARK_TASK task, Body&& body)
         MarkBufferBefore(task);
         if (MarkHalted())
             return kErrTaskDead;
-        if constexpr (std::is_same_v<decltype(body()), void>) {
-            body();
-            return 0;
-        } else {
-            return body();
-        }
+        return markframe_detail::ResultOf(body);
     });
 }

@@ -19,10 +19,15 @@ constexpr int kErrNotLocked = 26;
 void RequireMarkCall()
 {
     if (!g_bMarkCalling || !g_pMarkOnce)
-        throw MyException(true, kErrNotLocked);
+        ThrowNotInMarkCall();
 }
 
 } // namespace
+
+void ThrowNotInMarkCall()
+{
+    throw MyException(true, kErrNotLocked);
+}
 
 SMarkOnceInfo* getMarkOnce()
 {

@@ -16,6 +16,19 @@ extern int nfloor;
 // The current level; null outside a marking call.
 extern SMarkOnceInfo* g_pMarkOnce;
 
+// Error 26: the marking data are used outside a marking call.
+[[noreturn]] void ThrowNotInMarkCall();
+
+// What a laser or power output was bound to by SetMarkInfo; error 26 before
+// any level was bound.
+template <class T>
+T& BoundPart(T* part)
+{
+    if (!part)
+        ThrowNotInMarkCall();
+    return *part;
+}
+
 // The level array; error 26 outside a marking call.
 SMarkOnceInfo* getMarkOnce();
 // The current level; error 26 outside a marking call.

@@ -5,9 +5,7 @@
 #include "engine/CFifoData.h"
 #include "engine/CLineStorage.h"
 #include "engine/CMarkData2Fifo.h"
-#include "engine/CPowerFun.h"
 #include "engine/CardSpace.h"
-#include "engine/ClaserFun.h"
 #include "engine/LaserGroup.h"
 #include "engine/LayerAdmin.h"
 #include "engine/MarkDocInfoRecord.h"
@@ -132,10 +130,7 @@ void ResetMarkData(int type)
     g_bContinueLineForHead = false;
     g_bContinueLineForTail = false;
     g_bLaserOpenedManual = false;
-    for (int k = 0; k < g_Sys.nLaserCount && k < 2; ++k) {
-        g_laser[k].ResetSwitching();
-        g_power[k].m_dbCurPower = -1.0;
-    }
+    ForgetLaserState();
     g_markData2Fifo.Reset(g_Sys.nBufDataCheckType);
     g_fifo.ResetForTask();
     g_nMarkState_n1_Start_0_Obj_1 = 0;

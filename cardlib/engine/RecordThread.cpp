@@ -15,6 +15,7 @@
 #include <QFileInfo>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -32,6 +33,8 @@ uint32_t g_tmBufPre = 0;
 // While this many words wait for a file that cannot be written, the card
 // keeps its records: nothing is dropped and nothing grows without bound.
 constexpr size_t kMaxPendingWords = 3 * 100000;
+// How long a start, or the unload, waits for threads that a close found late.
+constexpr int kLateThreadWaitMs = 3000;
 
 std::string MinuteStamp()
 {
@@ -65,6 +68,26 @@ void RecordRound()
     }
 }
 
+// The record thread's pause comes from the settings file and may be long: a
+// stop request cuts it short, so a close never waits for a whole pause.
+std::mutex g_wakeLock;
+std::condition_variable g_wake;
+
+void PauseUnlessStopped(int ms)
+{
+    std::unique_lock<std::mutex> lock(g_wakeLock);
+    g_wake.wait_for(lock, std::chrono::milliseconds(ms), [] { return toOverRecordThread != 0; });
+}
+
+void RequestThreadsEnd()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_wakeLock);
+        toOverRecordThread = 1;
+    }
+    g_wake.notify_all();
+}
+
 // The record thread: reads the card's record buffer while recording in the
 // thread is on; does nothing while the link is down; ends on the stop
 // request after writing what it still holds.
@@ -77,7 +100,7 @@ void RecordThread()
     while (!toOverRecordThread) {
         RecordRound();
         const int pause = g_Sys.nRecordSleep;
-        Sleep(pause < 1 ? 1 : pause);
+        PauseUnlessStopped(pause < 1 ? 1 : pause);
     }
     try {
         SavePendingRecords();
@@ -92,44 +115,53 @@ void MonitorThread()
     monitor.Run();
 }
 
-bool BothEnded()
-{
-    return !bRecordThreadRunning && !bMonitorThreadRunning;
-}
-
-// Owns the two threads. A thread is joined only once it has said it ended,
-// so no wait is without a bound; one that does not end in time is left to
-// finish on its own rather than blocking its owner.
+// Owns the two threads. Their own waits are bounded (a driver command, a
+// pause cut short by the stop request), so a stop ends them soon. A close
+// waits a bounded time and joins what ended; a thread that is late stays
+// owned and is joined by the next start or when the library unloads, which
+// also waits only a bounded time.
 struct LibraryThreads {
     std::mutex lock;
     std::thread record;
     std::thread monitor;
 
-    void JoinOrLeave()
+    // Joins the thread once it has said it ended; true when it is gone.
+    static bool JoinIfEnded(std::thread& thread, const std::atomic<int>& running)
     {
-        for (std::thread* t : {&record, &monitor}) {
-            if (!t->joinable())
-                continue;
-            if (BothEnded())
-                t->join();
-            else
-                t->detach();
-        }
+        if (thread.joinable() && !running)
+            thread.join();
+        return !thread.joinable();
     }
 
-    bool WaitEnded(int timeoutMs)
+    // Asks both threads to end, waits at most timeoutMs for them and joins
+    // those that ended; true when none is left.
+    bool StopAndJoin(int timeoutMs)
     {
+        RequestThreadsEnd();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!BothEnded() && std::chrono::steady_clock::now() < deadline)
+        for (;;) {
+            const bool recordGone = JoinIfEnded(record, bRecordThreadRunning);
+            const bool monitorGone = JoinIfEnded(monitor, bMonitorThreadRunning);
+            if (recordGone && monitorGone)
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
             Sleep(5);
-        return BothEnded();
+        }
     }
 
     ~LibraryThreads()
     {
-        toOverRecordThread = 1;
-        WaitEnded(2000);
-        JoinOrLeave();
+        if (StopAndJoin(kLateThreadWaitMs))
+            return;
+        // The process is ending: a thread still held up (in a driver call, or
+        // in a message box nobody can answer any more) is let go rather than
+        // hang the exit.
+        LogBoth("~LibraryThreads", "a library thread did not end: left to the end of the process");
+        for (std::thread* thread : {&record, &monitor}) {
+            if (thread->joinable())
+                thread->detach();
+        }
     }
 };
 
@@ -211,11 +243,13 @@ void ConfigRecordThread()
 {
     LibraryThreads& threads = Threads();
     std::lock_guard<std::mutex> lock(threads.lock);
-    if (bRecordThreadRunning)
+    if (bRecordThreadRunning && !toOverRecordThread)
         return;
-    // The monitor of the previous pair may still be on its way out.
-    threads.WaitEnded(1000);
-    threads.JoinOrLeave();
+    // A pair still on its way out is finished first: never two monitors.
+    if (!threads.StopAndJoin(kLateThreadWaitMs)) {
+        LogBoth("ConfigRecordThread", "the previous record and monitor threads have not ended: not started again");
+        return;
+    }
     bRecordThreadRunning = 1;
     toOverRecordThread = 0;
     threads.record = std::thread(RecordThread);
@@ -227,8 +261,5 @@ bool StopLibraryThreads(int timeoutMs)
 {
     LibraryThreads& threads = Threads();
     std::lock_guard<std::mutex> lock(threads.lock);
-    toOverRecordThread = 1;
-    const bool ended = threads.WaitEnded(timeoutMs);
-    threads.JoinOrLeave();
-    return ended;
+    return threads.StopAndJoin(timeoutMs);
 }

@@ -11,7 +11,7 @@ extern std::atomic<int> bRecordThreadRunning;
 extern std::atomic<int> bMonitorThreadRunning;
 extern std::atomic<int> toOverRecordThread;
 
-// Starts both threads unless the record thread runs.
+// Starts both threads unless they run; a pair still ending is finished first.
 void ConfigRecordThread();
 // Asks both threads to end and waits at most timeoutMs; true when both ended.
 bool StopLibraryThreads(int timeoutMs);

@@ -29,7 +29,6 @@ public:
     void text(const char* function, int level, const std::string& text);
 
     void SetLevel(int level) { m_level = level; }
-    int GetLevel() const { return m_level; }
     std::string FilePath() const;
 
     // Milliseconds since the epoch; replaceable so the day change can be tested.

@@ -204,7 +204,8 @@ TEST_F(MarkCardListTest, StopPauseAndResumeReachTheCardWhileARunWaitsForItsEnd)
         card->StartMark();
         returned = true;
     });
-    ASSERT_TRUE(CardExports::WaitForMarkEndEntered(kWaitMs));
+    // No assertion returns before the run thread is joined.
+    EXPECT_TRUE(CardExports::WaitForMarkEndEntered(kWaitMs));
 
     card->PauseMark();
     card->ReStartMark();

@@ -188,6 +188,41 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+TEST_F(EngineIO, AfterALabelOrAResetTheNextLayerSwitchSendsEverythingAgain)
+{
+    // A label may be reached from elsewhere on the card, and TQ_MarkInitScanLaser
+    // asks for it outright: either way the laser, power and scanner state is
+    // forgotten, so switching to the same layer sends its power again and the
+    // scanner is driven to the origin once more.
+    struct Case {
+        const char* name;
+        int (*between)();
+        int powers;
+        int extraMoves;
+    };
+    const Case cases[] = {
+        {"nothing", [] { return 0; }, 1, 0},
+        {"label", [] { return TQ_MarkBufSmallTask(7); }, 2, 1},
+        {"reset", [] { return TQ_MarkInitScanLaser(); }, 2, 1},
+    };
+    OpenForMarking();
+    const uint32_t power = 0x29000000 | 2047;
+    const uint32_t originX = 0x01200000 | Drive(0.0);
+    int baseMoves = -1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto words = Task([&] {
+            ASSERT_EQ(TQ_MarkLayer(0, 0), 0);
+            ASSERT_EQ(c.between(), 0);
+            ASSERT_EQ(TQ_MarkLayer(0, 0), 0);
+        });
+        EXPECT_EQ(CountWord(words, power), c.powers);
+        if (baseMoves < 0)
+            baseMoves = CountWord(words, originX);
+        EXPECT_EQ(CountWord(words, originX), baseMoves + c.extraMoves);
+    }
+}
+
 TEST_F(EngineIO, CommandsAfterVectorsEndThePolylineThenMarkThemselves)
 {
     OpenForMarking();

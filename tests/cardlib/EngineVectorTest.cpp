@@ -2,6 +2,8 @@
 
 #include "EngineTestSupport.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstring>
 
@@ -199,9 +201,12 @@ TEST_F(EngineVector, DotJumpsAndDwells)
     EXPECT_GE(on, arrival + 300) << "after the jump delay";
     EXPECT_EQ(off - on, 500);
 
-    EXPECT_EQ(TQ_MarkStart(0, 0, 0), 0);
-    EXPECT_EQ(TQ_MarkDot(dots, 1, 0.5, 0), 30);
-    EXPECT_EQ(TQ_MarkEnd(0), 0);
+    for (double bad : {0.5, std::nan(""), -HUGE_VAL}) {
+        EXPECT_EQ(TQ_MarkStart(0, 0, 0), 0);
+        EXPECT_EQ(TQ_MarkDot(dots, 1, bad, 0), 30) << bad;
+        EXPECT_EQ(TQ_MarkDot(dots, 1, 500.0, 0), 19) << "the task is dead";
+        EXPECT_EQ(TQ_MarkEnd(0), 0);
+    }
 }
 
 TEST_F(EngineVector, LayerSwitchSendsWhatChangedWithItsLeadTimes)

@@ -155,6 +155,22 @@ TEST_F(Records, ThreadOnlySleepsWithRecordingOff)
     EXPECT_TRUE(Sim().commandsNumbered(87).empty());
 }
 
+TEST_F(Records, CloseEndsTheThreadsWithoutWaitingOutTheirPause)
+{
+    // A pause far longer than any close may take: the stop cuts it short.
+    Env().SetKey("Main", "nRecordSleep", 600000);
+    OpenAndLoad();
+    ASSERT_EQ(bRecordThreadRunning.load(), 1);
+    ASSERT_TRUE(MonitorKeepsAlive()) << "the threads run";
+    TQ_CloseCard();
+    EXPECT_EQ(bRecordThreadRunning.load(), 0) << "the record thread ended within the close";
+    EXPECT_EQ(bMonitorThreadRunning.load(), 0);
+
+    OpenAndLoad();
+    EXPECT_EQ(bRecordThreadRunning.load(), 1) << "the next settings load starts them again";
+    EXPECT_TRUE(MonitorKeepsAlive());
+}
+
 TEST(RunRecord, PulseLengthAndMeanPower)
 {
     MarkDocInfoRecord record;
