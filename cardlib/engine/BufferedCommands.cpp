@@ -156,12 +156,6 @@ void PlatformInPosition()
     MarkBufWait(kPlatformWait, true, 1000);
 }
 
-int NotAvailable(const char* name)
-{
-    logInfo.text(name, YLog::Info, "not available in this library");
-    return TQ_ERR_GENERAL;
-}
-
 } // namespace
 
 extern "C" {
@@ -269,21 +263,6 @@ int TQ_LaserSwitch(void)
 {
     TraceEntry("TQ_LaserSwitch");
     return BufferedFrame("TQ_LaserSwitch", TASK_LASER, [] {});
-}
-
-int TQ_MarkLaserByIO(unsigned int)
-{
-    return NotAvailable("TQ_MarkLaserByIO");
-}
-
-int TQ_MarkLaserByIO2(unsigned int, int, int)
-{
-    return NotAvailable("TQ_MarkLaserByIO2");
-}
-
-int TQ_MarkLaserByEnc(unsigned int, int, int, int, int)
-{
-    return NotAvailable("TQ_MarkLaserByEnc");
 }
 
 int TQ_MarkCCD(int enable, int number, double x, double y, double, int, int field, int mode, int selector,

@@ -53,12 +53,6 @@ void AccumulatePrintTime(int slot)
         g_vvTimeReco[slot].total += appTimeMS() - g_vvTimeReco[slot].start;
 }
 
-int NotAvailable(const char* name)
-{
-    logInfo.text(name, YLog::Info, "not available in this library");
-    return TQ_ERR_GENERAL;
-}
-
 // Runs a step whose failure is reported while the end goes on.
 template <class Step>
 int ReportedStep(const char* name, Step&& step)
@@ -387,21 +381,6 @@ int TQ_MarkEnd(int keepPosition)
         // nothing usable: the task is closed, and the caller is told.
         return g_fifo.FileError();
     });
-}
-
-int TQ_WobStart(int, unsigned int)
-{
-    return NotAvailable("TQ_WobStart");
-}
-
-int TQ_LaserModuleStart(unsigned int)
-{
-    return NotAvailable("TQ_LaserModuleStart");
-}
-
-int TQ_VknLaserModuleStart(unsigned short*, unsigned int, int)
-{
-    return NotAvailable("TQ_VknLaserModuleStart");
 }
 
 } // extern "C"

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <chrono>
 #include <future>
@@ -564,17 +565,35 @@ TEST_F(EngineTask, BeamSplitSwitchingTestReportsEachPath)
     EXPECT_EQ(Sim().Outputs() & (1ull << 30), 0u) << "output 30 back low";
 }
 
-TEST_F(EngineTask, ProgramsOfLaterIssuesAnswerTwo)
+TEST_F(EngineTask, UnbuiltProgramsAnswerTwoAndLeaveTheCardAlone)
 {
     OpenForMarking();
     unsigned short paths[4] = {};
-    EXPECT_EQ(TQ_WobStart(0, 0), 2);
-    EXPECT_EQ(TQ_LaserModuleStart(0), 2);
-    EXPECT_EQ(TQ_VknLaserModuleStart(paths, 0, 0), 2);
-    EXPECT_EQ(TQ_MarkLaserByIO(0), 2);
-    EXPECT_EQ(TQ_MarkLaserByIO2(0, 1, 2), 2);
-    EXPECT_EQ(TQ_MarkLaserByEnc(0, 1, 2, 3, 4), 2);
-    EXPECT_TRUE(InfoLogHas("TQ_WobStart"));
+    DOT3 dot{};
+    double profile[2] = {};
+    const std::pair<const char*, std::function<int()>> calls[] = {
+        {"TQ_WobStart", [] { return TQ_WobStart(0, 0); }},
+        {"TQ_WobUnitClear", [] { return TQ_WobUnitClear(); }},
+        {"TQ_WobUnit", [&] { return TQ_WobUnit(&dot, 1, 0); }},
+        {"TQ_WobUnitPow", [&] { return TQ_WobUnitPow(&dot, 1, 0, 0, profile, profile, 2); }},
+        {"TQ_WobEnd", [] { return TQ_WobEnd(); }},
+        {"TQ_LaserWaveEnd", [] { return TQ_LaserWaveEnd(); }},
+        {"TQ_LaserModuleStart", [] { return TQ_LaserModuleStart(0); }},
+        {"TQ_VknLaserModuleStart", [&] { return TQ_VknLaserModuleStart(paths, 0, 0); }},
+        {"TQ_MarkLaserByIO", [] { return TQ_MarkLaserByIO(0); }},
+        {"TQ_MarkLaserByIO2", [] { return TQ_MarkLaserByIO2(0, 1, 2); }},
+        {"TQ_MarkLaserByEnc", [] { return TQ_MarkLaserByEnc(0, 1, 2, 3, 4); }},
+        {"TQ_SetParaAxisZ", [] { return TQ_SetParaAxisZ(); }},
+        {"TQ_MarkTestRect", [] { return TQ_MarkTestRect(); }},
+        {"TQ_MarkGuideXY", [] { return TQ_MarkGuideXY(0); }},
+    };
+    const int commandsBefore = Sim().CommandCount();
+    for (const auto& call : calls) {
+        SCOPED_TRACE(call.first);
+        EXPECT_EQ(call.second(), 2);
+        EXPECT_TRUE(InfoLogHas(call.first));
+    }
+    EXPECT_TRUE(MyCommands(commandsBefore).empty()) << "nothing was sent to the card";
     EXPECT_EQ(TQ_MarkStart(0, 0, 0), 0) << "nothing was left open";
     EXPECT_EQ(TQ_MarkEnd(0), 0);
 }
