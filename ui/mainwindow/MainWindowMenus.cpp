@@ -132,7 +132,6 @@ void MainWindow::SetUIText()
 void MainWindow::ShowUserMenu()
 {
     const bool enabled = SystemParam::Instance()->IsEnableUserManager();
-    ui->menuUserManager->setVisible(enabled);
     ui->menuUserManager->menuAction()->setVisible(enabled);
 }
 
