@@ -50,6 +50,13 @@ void ShowMainWindow(QWidget* window, bool frameless)
     window->show();
 }
 
+void EndProgram(SingleInstanceGuard& guard, MainWindow::EndRequest request)
+{
+    MainWindow::ClearMainWnd();
+    guard.Release();
+    RunEndAction(request);
+}
+
 void RunEndAction(MainWindow::EndRequest request)
 {
     if (request == MainWindow::EndNone)
@@ -112,10 +119,6 @@ int RunOrbisk(QGlobalApplication& app)
     splashThread.reset();
     splash.reset();
     splashPicture.reset();
-    // The guard is released only once the card is closed, so a new start
-    // never opens the card while this instance still closes it.
-    MainWindow::ClearMainWnd();
-    guard.Release();
-    RunEndAction(endRequest);
+    EndProgram(guard, endRequest);
     return 0;
 }

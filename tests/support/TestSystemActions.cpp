@@ -38,6 +38,8 @@ bool TestSystemActions::CommandOutput(const QString& program, const QStringList&
 
 bool TestSystemActions::Record(const QString& action)
 {
+    if (onAction)
+        onAction(action);
     std::lock_guard<std::mutex> locker(m_mutex);
     m_actions << action;
     return !failActions;

@@ -35,6 +35,8 @@ public:
     std::function<qint64()> rootFreeBytes = [] { return qint64(100) * 1024 * 1024 * 1024; };
     // Sync, reboot and power-off report a failure (they are still recorded).
     bool failActions = false;
+    // Called with each machine action as it is asked, before it is recorded.
+    std::function<void(const QString& action)> onAction;
 
     // The machine actions in the order they were asked: "Sync", "Reboot", "PowerOff".
     QStringList Actions() const;
