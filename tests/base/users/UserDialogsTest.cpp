@@ -37,6 +37,17 @@ void Type(QWidget& dialog, const char* field, const QString& text)
         found->setText(text);
 }
 
+const char* const kAddUserFields[] = {"lineEditUserName", "lineEditPassWD", "lineEditPassWD1"};
+const char* const kChangeFields[] = {"lineEditPassWDOld", "lineEditPassWD", "lineEditPassWD1"};
+
+// Types the values into the fields, in order, and presses OK.
+void Submit(QWidget& dialog, const char* const* fields, const QStringList& values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        Type(dialog, fields[i], values[i]);
+    Click(dialog, "pushButtonOK");
+}
+
 QStringList ComboItems(QWidget& dialog)
 {
     QStringList items;
@@ -161,21 +172,13 @@ TEST_F(UserDialogsTest, WrongPasswordKeepsTheLogInOpenUntilTheRightOne)
 TEST_F(UserDialogsTest, AddUserChecksNameThenClashThenPasswords)
 {
     AddUser dialog;
-    const struct
-    {
-        const char* name;
-        const char* password;
-        const char* confirm;
-    } attempts[] = {
+    // Name, password, confirmation.
+    const QStringList attempts[] = {
         {"   ", "1", "1"}, {"Wa\nng", "1", "1"}, {" lee ", "1", "1"}, {"ADMIN", "1", "1"},
         {"  Zhao  ", "1", "2"}, {"  Zhao  ", "", ""},
     };
-    for (const auto& attempt : attempts) {
-        Type(dialog, "lineEditUserName", attempt.name);
-        Type(dialog, "lineEditPassWD", attempt.password);
-        Type(dialog, "lineEditPassWD1", attempt.confirm);
-        Click(dialog, "pushButtonOK");
-    }
+    for (const QStringList& attempt : attempts)
+        Submit(dialog, kAddUserFields, attempt);
     EXPECT_EQ(Asked(answers), (QStringList{Box("错误", "请输入用户名"), Box("错误", "请输入用户名"),
                                            Box("错误", "用户名已存在"), Box("错误", "用户名已存在"),
                                            Box("错误", "两次输入密码不一致")}));
@@ -217,8 +220,7 @@ TEST_F(UserDialogsTest, NewUserGetsAtMostTheCreatorsRights)
         for (const char* name : kBoxes)
             Find<QCheckBox>(dialog, name)->setChecked(true);
         const QString name = QString("New%1").arg(++added);
-        Type(dialog, "lineEditUserName", name);
-        Click(dialog, "pushButtonOK");
+        Submit(dialog, kAddUserFields, {name});
         ASSERT_EQ(dialog.result(), QDialog::Accepted);
 
         SetUserManagement(true);
@@ -233,18 +235,10 @@ TEST_F(UserDialogsTest, ChangePasswordChecksTheOldOneAndTheRepeat)
 {
     ASSERT_TRUE(AuthorityManager::ChangeCurrentUser("lee", "12"));
     ChangePassWord dialog;
-    const struct
-    {
-        const char* old;
-        const char* fresh;
-        const char* confirm;
-    } attempts[] = {{"21", "34", "34"}, {"12", "34", "43"}, {"12", "34", "34"}};
-    for (const auto& attempt : attempts) {
-        Type(dialog, "lineEditPassWDOld", attempt.old);
-        Type(dialog, "lineEditPassWD", attempt.fresh);
-        Type(dialog, "lineEditPassWD1", attempt.confirm);
-        Click(dialog, "pushButtonOK");
-    }
+    // Old password, new one, confirmation.
+    const QStringList attempts[] = {{"21", "34", "34"}, {"12", "34", "43"}, {"12", "34", "34"}};
+    for (const QStringList& attempt : attempts)
+        Submit(dialog, kChangeFields, attempt);
     EXPECT_EQ(Asked(answers), (QStringList{Box("错误", "原密码错误"), Box("错误", "新密码不一致,请重试"),
                                            Box("成功", "修改密码成功")}));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -255,10 +249,7 @@ TEST_F(UserDialogsTest, ChangePasswordChecksTheOldOneAndTheRepeat)
     // no longer proves anything.
     ChangePassWord late;
     AuthorityManager::Loginout();
-    Type(late, "lineEditPassWDOld", "34");
-    Type(late, "lineEditPassWD", "56");
-    Type(late, "lineEditPassWD1", "56");
-    Click(late, "pushButtonOK");
+    Submit(late, kChangeFields, {"34", "56", "56"});
     EXPECT_EQ(Asked(answers).last(), Box("错误", "原密码错误"));
     EXPECT_EQ(late.result(), 0);
     EXPECT_TRUE(AuthorityManager::CheckPassWord("Lee", "34"));
