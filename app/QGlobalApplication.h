@@ -1,5 +1,7 @@
 #pragma once
 
+#include "IAutoLoginOut.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <atomic>
@@ -11,7 +13,7 @@ class MainWindow;
 // automatic log-out watch), sends F5 to F8 to the main window whatever
 // widget has the focus, and gives the arrow keys to a running red-light
 // preview instead of their target.
-class QGlobalApplication : public QApplication
+class QGlobalApplication : public QApplication, public IAutoLoginOut
 {
     Q_OBJECT
 public:
@@ -20,9 +22,9 @@ public:
     // The target of the forwarded keys; until it is set keys are delivered normally.
     void SetWidget(MainWindow* window);
 
-    void UpdateOperatorTime();
+    void UpdateOperatorTime() override;
     // Whole seconds since the last operator action (any thread).
-    int GetUnOperatorSecond();
+    int GetUnOperatorSecond() override;
     // The time of the last operator action, in milliseconds since the epoch.
     qint64 LastOperatorTime() const { return m_lastActivityMs.load(); }
 

@@ -1,5 +1,6 @@
 #include "StartupSequence.h"
 
+#include "AuthorityManager.h"
 #include "BoardType.h"
 #include "EndSignalWatcher.h"
 #include "Halvric.h"
@@ -94,7 +95,7 @@ int RunOrbisk(QGlobalApplication& app)
 
     UIConfig::Init();
     SystemParam::Init();
-    // The user accounts come with the account management.
+    AuthorityManager::InitUsers();
     QApplication::addLibraryPath(ProgramDir::filePath(QStringLiteral("/TQMarkCard")));
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
     RegisterInterfaceFont();

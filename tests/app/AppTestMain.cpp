@@ -1,19 +1,29 @@
 #include "AppTestMain.h"
 
 #include "QGlobalApplication.h"
+#include "TestProgram.h"
 
 #include <QDateTime>
-#include <QTextCodec>
-#include <gtest/gtest.h>
 
 namespace {
-QGlobalApplication* g_application = nullptr;
 ApplicationConstruction g_construction{};
+
+// Runs before the first test: the application object exists, and no test
+// has sent it an event yet.
+class ConstructionRecord : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        g_construction.stamp = TestApplication()->LastOperatorTime();
+        g_construction.after = QDateTime::currentMSecsSinceEpoch();
+    }
+};
 }
 
 QGlobalApplication* TestApplication()
 {
-    return g_application;
+    return static_cast<QGlobalApplication*>(QCoreApplication::instance());
 }
 
 ApplicationConstruction ConstructionTimes()
@@ -21,18 +31,11 @@ ApplicationConstruction ConstructionTimes()
     return g_construction;
 }
 
-// As the shared test main, but with the program's own application object.
+// This program's own main, in place of the shared one (which the linker then
+// leaves out): its application object is the program's own.
 int main(int argc, char** argv)
 {
-    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     g_construction.before = QDateTime::currentMSecsSinceEpoch();
-    QGlobalApplication app(argc, argv);
-    g_construction.stamp = app.LastOperatorTime();
-    g_construction.after = QDateTime::currentMSecsSinceEpoch();
-    g_application = &app;
-    QApplication::setQuitOnLastWindowClosed(false);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    ::testing::AddGlobalTestEnvironment(new ConstructionRecord);
+    return RunTestProgram<QGlobalApplication>(argc, argv);
 }

@@ -8,8 +8,9 @@ class QGlobalApplication;
 // program's main builds it.
 QGlobalApplication* TestApplication();
 
-// Milliseconds since the epoch just before and just after the application
-// object was built, and the last-activity stamp it held right afterwards.
+// Milliseconds since the epoch just before the application object was
+// built and before the first test ran, and the last-activity stamp it held
+// before the first test.
 struct ApplicationConstruction {
     qint64 before;
     qint64 stamp;

@@ -7,8 +7,22 @@
 #include "StartupSequence.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QTest>
 
 namespace {
+
+// The names of this process's threads, as the system lists them.
+QStringList ThreadNames()
+{
+    QStringList names;
+    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm("/proc/self/task/" + task + "/comm");
+        if (comm.open(QIODevice::ReadOnly))
+            names << QString::fromUtf8(comm.readAll()).trimmed();
+    }
+    return names;
+}
 
 class EndOfProgramTest : public MainWindowFixture
 {
@@ -56,6 +70,18 @@ TEST_F(EndOfProgramTest, TheMachineActionFollowsTheClosedCardAndTheReleasedGuard
         SingleInstanceGuard next(TestKey());
         EXPECT_TRUE(next.Acquire());
     }
+}
+
+TEST_F(EndOfProgramTest, TheWindowsShutdownEndsTheDiskKeeperAndTheLogOutWatch)
+{
+    StartWindow();
+    ASSERT_TRUE(QTest::qWaitFor([] {
+        const QStringList names = ThreadNames();
+        return names.contains("KeepDiskAlive") && names.contains("AutoLoginOut");
+    }));
+    MainWindow::ClearMainWnd();
+    EXPECT_FALSE(ThreadNames().contains("KeepDiskAlive"));
+    EXPECT_FALSE(ThreadNames().contains("AutoLoginOut"));
 }
 
 TEST_F(EndOfProgramTest, AFailedMachineActionIsNotedInTheErrorLog)

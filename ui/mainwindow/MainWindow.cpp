@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "AuthorityManager.h"
 #include "BoxSpliceParam.h"
 #include "Class_CardPara.h"
 #include "IOOutputSet.h"
@@ -12,6 +13,7 @@
 #include "MessageBox.h"
 #include "MoveCardManager.h"
 #include "ProgramDir.h"
+#include "QRulerView.h"
 #include "RunDataGather.h"
 #include "ShowDebugInfo.h"
 #include "SystemParam.h"
@@ -24,6 +26,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
 #include <QStatusBar>
@@ -88,6 +91,8 @@ void MainWindow::InitMainWnd()
     ShowDebugInfo::Instance();
     window->setContextMenuPolicy(Qt::NoContextMenu);
     window->m_pKeepDiskThread = new KeepDiskAliveThread(window);
+    // The name shows in the system's thread list.
+    window->m_pKeepDiskThread->setObjectName(QStringLiteral("KeepDiskAlive"));
     window->m_pKeepDiskThread->start(QThread::InheritPriority);
     BoxSpliceParam::Read();
     RunDataGather::Instance()->SetOpenTimeStamp(QDateTime::currentDateTime());
@@ -108,6 +113,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     m_pixYellow = Lamp(":/Icon/Res/yellow.png");
     BuildStatusBar();
 
+    QRulerView::Init();
     LoadExternToolModules();
     SetSelectObjCnt(0);
     ui->Select->setChecked(true);
@@ -263,6 +269,7 @@ void MainWindow::InitMainWindow()
     QRect area = QGuiApplication::primaryScreen()->geometry();
     area.setBottom(area.bottom() - kTaskBarHeight);
     setGeometry(area);
+    AuthorityManager::StartAutoLoginOut();
 }
 
 void MainWindow::StartUp()
@@ -284,6 +291,8 @@ void MainWindow::ClearMainWnd()
         card->CloseCard();
     MoveCardManager::CloseMoveCard();
     if (MainWindow* window = m_pInstance) {
+        // The watch tells the window of a log-out; it ends before the window goes.
+        AuthorityManager::StopAutoLoginOut();
         window->CloseThread();
         window->WaitForThreads();
         delete window;
@@ -325,7 +334,12 @@ QRulerView* MainWindow::GetCurDoc()
 
 void MainWindow::HandDirEventOnRedView(QKeyEvent* event)
 {
-    (void)event; // PENDING-MERGE
+    const int key = event->key();
+    const bool arrow = key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Right || key == Qt::Key_Down;
+    if (!AuthorityManager::CanEditMarkTool() || !arrow || !m_pCurDoc || !IsRedView())
+        return;
+    // The view keeps at most one pending key; the key thread applies it.
+    m_pCurDoc->QueueKey(key);
 }
 
 void MainWindow::countTime()

@@ -8,6 +8,7 @@
 
 #include "../../cardlib/CardTestSupport.h"
 
+#include "AuthorityManager.h"
 #include "Class_CardPara.h"
 #include "IOOutputSet.h"
 #include "LanguageManager.h"
@@ -67,6 +68,7 @@ protected:
         LanguageManager::InitLanInstance();
         UIConfig::Init();
         SystemParam::Init();
+        AuthorityManager::InitUsers();
         IOOutputSet::Instance()->Read();
         Class_CardPara::Instance()->ReadParaData(0);
         MainWindow::InitMainWnd();
