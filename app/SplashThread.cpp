@@ -3,7 +3,6 @@
 #include "LanguageManager.h"
 #include "ProgramDir.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSplashScreen>
 #include <QStringList>
@@ -34,7 +33,7 @@ void SplashThread::run()
     const QString text = LanguageManager::GetLanText("Loading");
     const QColor colour = ReadSplashColour(ProgramDir::filePath(QStringLiteral("/ini/splash.ini")));
     int dots = 1;
-    while (!m_bStop.load()) {
+    while (!m_stop.IsRequested()) {
         const QString message = LoadingMessage(text, dots);
         // A call still queued when the splash screen is destroyed goes with it.
         QSplashScreen* splash = m_pSplash;
@@ -48,14 +47,7 @@ void SplashThread::run()
             },
             Qt::QueuedConnection);
         dots = dots % kMaxDots + 1;
-        WaitStep();
+        if (m_stop.WaitFor(kStepMs))
+            break;
     }
-}
-
-void SplashThread::WaitStep()
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!m_bStop.load() && clock.elapsed() < kStepMs)
-        msleep(1);
 }

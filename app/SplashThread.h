@@ -1,9 +1,10 @@
 #pragma once
 
+#include "StopRequest.h"
+
 #include <QColor>
 #include <QString>
 #include <QThread>
-#include <atomic>
 
 class QSplashScreen;
 
@@ -20,8 +21,14 @@ public:
 
     explicit SplashThread(QSplashScreen* splash) : m_pSplash(splash) {}
 
-    // Ends the animation; the thread ends within a millisecond or so.
-    void SetStop() { m_bStop.store(true); }
+    // Ends the animation at once.
+    void SetStop() { m_stop.Request(); }
+    // Waits for the end after SetStop(); the thread object may go afterwards.
+    void Join()
+    {
+        wait();
+        m_stop.Joined();
+    }
 
     // Red, green and blue from the first three lines of the file; a missing
     // or non-numeric line gives 0, and no file gives black.
@@ -32,8 +39,6 @@ protected:
     void run() override;
 
 private:
-    void WaitStep();
-
     QSplashScreen* m_pSplash;
-    std::atomic<bool> m_bStop{false};
+    StopRequest m_stop;
 };

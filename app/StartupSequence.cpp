@@ -116,7 +116,7 @@ int RunOrbisk(QGlobalApplication& app)
     window->SaveDebugText(QStringLiteral("Aft exec"));
     const MainWindow::EndRequest endRequest = window->GetEndRequest();
 
-    splashThread->wait();
+    splashThread->Join();
     splashThread.reset();
     splash.reset();
     splashPicture.reset();

@@ -80,8 +80,11 @@ TEST_F(EndOfProgramTest, TheWindowsShutdownEndsTheDiskKeeperAndTheLogOutWatch)
         return names.contains("KeepDiskAlive") && names.contains("AutoLoginOut");
     }));
     MainWindow::ClearMainWnd();
-    EXPECT_FALSE(ThreadNames().contains("KeepDiskAlive"));
-    EXPECT_FALSE(ThreadNames().contains("AutoLoginOut"));
+    // Joined; the system thread itself is gone a moment later.
+    EXPECT_TRUE(QTest::qWaitFor([] {
+        const QStringList names = ThreadNames();
+        return !names.contains("KeepDiskAlive") && !names.contains("AutoLoginOut");
+    }, 2000)) << ThreadNames().join(' ').toStdString();
 }
 
 TEST_F(EndOfProgramTest, AFailedMachineActionIsNotedInTheErrorLog)

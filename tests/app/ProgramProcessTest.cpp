@@ -17,9 +17,13 @@
 
 namespace {
 
-const int kShowMs = 10000;
-const int kEndMs = 5000;
-const int kRefusedMs = 2000;
+// The bounds the operator expects; a sanitizer build runs several times slower.
+#ifndef ORBISK_SLOW_BUILD_FACTOR
+#define ORBISK_SLOW_BUILD_FACTOR 1
+#endif
+const int kShowMs = 10000 * ORBISK_SLOW_BUILD_FACTOR;
+const int kEndMs = 5000 * ORBISK_SLOW_BUILD_FACTOR;
+const int kRefusedMs = 2000 * ORBISK_SLOW_BUILD_FACTOR;
 
 class ProgramProcessTest : public ::testing::Test
 {
@@ -89,7 +93,7 @@ protected:
         ASSERT_EQ(process->state(), QProcess::Running)
             << "the program ended at once: another instance holds the single-instance guard \""
             << SingleInstanceGuard::kKey << "\"; end it and run the test again";
-        ASSERT_TRUE(shown) << "no \"Aft Show\" within 10 s: " << Trace().join('|').toStdString();
+        ASSERT_TRUE(shown) << "no \"Aft Show\" in time: " << Trace().join('|').toStdString();
     }
 
     static void EndsInOrder(QProcess* process)
@@ -119,8 +123,10 @@ TEST_F(ProgramProcessTest, ASecondStartIsRefusedAndSigintEndsInOrder)
     ASSERT_TRUE(dir->writeFile("ini/uisetting.ini", "[LOG]\nOpenCard=1\nCloseCard=1\nDebug=1\n"));
     QProcess* program = Start();
     WaitShown(program);
+    // The start-up mode is noted right after the window is shown.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return DailyLog().contains(QString::fromUtf8("[调试信息]  开软件启动方式:0\n")); }, kEndMs));
     EXPECT_TRUE(DailyLog().contains(QString::fromUtf8("[打开卡]  打开卡成功\n"))) << DailyLog().toStdString();
-    EXPECT_TRUE(DailyLog().contains(QString::fromUtf8("[调试信息]  开软件启动方式:0\n")));
 
     const QStringList trace = Trace();
     const QString log = DailyLog();

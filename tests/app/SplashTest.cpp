@@ -69,15 +69,17 @@ TEST_F(SplashTest, LoadingTextRunsFromOneToSixDotsAndAgainAtLeast200MsApart)
     thread.start();
     const bool seen = QTest::qWaitFor([&] { return messages.size() >= 8; }, 5000);
     thread.SetStop();
-    ASSERT_TRUE(thread.wait(1000));
+    thread.Join();
     ASSERT_TRUE(seen);
 
     const QStringList expected{" Loading.", " Loading..", " Loading...", " Loading....",
                                " Loading.....", " Loading......", " Loading.", " Loading.."};
     EXPECT_EQ(messages.mid(0, 8), expected);
+    // Each step is posted at least 200 ms after the one before; its arrival
+    // may come late by however long the first one waited in the queue.
+    const int firstArrivalLateness = 50;
     for (int i = 1; i < 8; ++i)
-        EXPECT_GE(times[i] - times[i - 1], 190) << i;
-    EXPECT_GE(times[7] - times[0], 7 * 200 - 10);
+        EXPECT_GE(times[i] - times[0], 200 * i - firstArrivalLateness) << i;
     EXPECT_EQ(splash.font().pixelSize(), 24);
 }
 
@@ -89,7 +91,7 @@ TEST_F(SplashTest, AStopBeforeTheStartShowsNothing)
     SplashThread thread(&splash);
     thread.SetStop();
     thread.start();
-    ASSERT_TRUE(thread.wait(1000));
+    thread.Join();
     QCoreApplication::processEvents();
     EXPECT_EQ(messages, 0);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "StopRequest.h"
+
 #include <QThread>
-#include <condition_variable>
-#include <mutex>
 
 class MainWindow;
 
@@ -15,19 +15,20 @@ class KeepDiskAliveThread : public QThread
 public:
     static const int kPeriodMs = 60000;
 
-    explicit KeepDiskAliveThread(MainWindow* window);
+    explicit KeepDiskAliveThread(MainWindow* window) : m_pWindow(window) {}
 
-    void EndThread();
+    void EndThread() { m_stop.Request(); }
+    // Waits for the end after EndThread(); the thread object may go afterwards.
+    void Join()
+    {
+        wait();
+        m_stop.Joined();
+    }
 
 protected:
     void run() override;
 
 private:
-    // Waits one period; false when a stop was asked meanwhile.
-    bool WaitPeriod();
-
     MainWindow* m_pWindow;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_bStop = false;
+    StopRequest m_stop;
 };

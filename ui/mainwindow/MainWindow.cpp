@@ -310,7 +310,7 @@ void MainWindow::CloseThread()
 void MainWindow::WaitForThreads()
 {
     if (m_pKeepDiskThread) {
-        m_pKeepDiskThread->wait();
+        m_pKeepDiskThread->Join();
         delete m_pKeepDiskThread;
         m_pKeepDiskThread = nullptr;
     }

@@ -95,6 +95,7 @@ TEST_F(ShutdownTest, TheDiskKeeperEndsPromptlyWhenAskedToStop)
     ASSERT_FALSE(keeper.wait(100));
     keeper.EndThread();
     EXPECT_TRUE(keeper.wait(1500));
+    keeper.Join();
 }
 
 } // namespace
