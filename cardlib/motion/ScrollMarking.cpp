@@ -324,10 +324,10 @@ void CScan2Motor::GetMotorCaliVec(const MarkVec& merged, double v, MarkVec& ramp
 void CScan2Motor::InsertMotorCaliPos(MarkVec& ramps, double from, double to, int64_t t0, int64_t duration) const
 {
     const int64_t n = std::max<int64_t>(1, duration / 10);
-    const double step = (to - from) / static_cast<double>(n);
-    double p = from;
+    // Each point from the ends, not summed step by step: the ramp ends on
+    // its target exactly.
     for (int64_t i = 1; i <= n; ++i) {
-        p += step;
+        const double p = from + (to - from) * static_cast<double>(i) / static_cast<double>(n);
         ramps.push_back({t0 + 10 * i, RampWord(TruncFit(p))});
     }
 }
