@@ -331,7 +331,8 @@ int MustEndThread(bool finish, int keepPosition, bool normalEnd, bool, bool igno
         code = ReportedStep("MustEndThread", [&] {
             MarkBufEnd(keepPosition, normalEnd);
             Flush(true, true);
-            g_nLastMarkTime = GetMarkTime();
+            // Scroll marking delays what follows each picture by its axis run.
+            g_nLastMarkTime = GetMarkTime() + (g_scan2Motor.Active() ? g_scan2Motor.tmAddForMotor : 0);
         });
     }
     g_fifo.StopThreadWait();
