@@ -6,6 +6,7 @@
 // (the axis runs included) divided by that wall time ("ratio") should be 10
 // or more. The simulated card only counts the packs (decoding off).
 
+#include "BenchSupport.h"
 #include "SimCardControl.h"
 #include "TQMarkCardLib.h"
 #include "TempProgramDir.h"
@@ -26,11 +27,6 @@ namespace {
 constexpr int kLines = 1000;
 constexpr double kLength = 50.0;
 constexpr double kPitch = 0.05;
-
-int QuietDisplay(const char*, int, int)
-{
-    return 0;
-}
 
 // A 200 mm grid box file: version 1, type 0, and the model's other records
 // at their defaults.
@@ -74,35 +70,13 @@ struct Bench {
         TQ_SetRotateMarkPara(1, 0, 30.0, 1.0);
         // One untimed run first: the buffers of a long-running program have grown by then.
         double wall = 0;
-        ready = LoadLayer() == 0 && RunPicture(wall) == 0;
+        ready = LoadBenchLayer() == 0 && RunPicture(wall) == 0;
     }
 
     ~Bench()
     {
         TQ_SetRotateMarkPara(0, 0, 30.0, 1.0);
         TQ_CloseCard();
-    }
-
-    static int LoadLayer()
-    {
-        std::vector<uint8_t> record(1696, 0);
-        const auto put = [&record](size_t at, auto value) { std::memcpy(&record[at], &value, sizeof value); };
-        put(16, 50.0);           // power, %
-        put(28, 20.0);           // frequency, kHz
-        put(36, 50.0);           // duty, %
-        put(44, int32_t{-1});    // no waveform number
-        put(432, 2000.0);        // mark speed, mm/s
-        put(440, 5000.0);        // jump speed, mm/s
-        put(448, uint32_t{300}); // jump delay, us
-        put(452, uint32_t{100}); // line end delay
-        put(456, uint32_t{100}); // corner delay
-        put(460, uint32_t{100}); // laser on delay
-        put(464, uint32_t{100}); // laser off delay
-        for (int i = 0; i < 20; ++i) {
-            put(488 + 20 * i + 4, -1.0);
-            put(892 + 20 * i + 4, -1.0);
-        }
-        return TQ_SetMarkPara(record.data(), 1);
     }
 
     // The picture; wall receives the microseconds from the first vector to

@@ -40,23 +40,6 @@ constexpr uint32_t kFlyEndWaitWord = 0x51638040;
 constexpr uint32_t kCtrlStop = 4;
 constexpr int kProgramCardVersion = 79;
 
-// Runs a program builder; its failure is reported and becomes its code.
-int RunBuilder(const char* name, const std::function<void()>& build)
-{
-    try {
-        build();
-        return 0;
-    } catch (const MyException& e) {
-        return e.Show();
-    } catch (const std::bad_alloc&) {
-        ReportCode(name, TQ_ERR_NO_MEMORY);
-        return TQ_ERR_NO_MEMORY;
-    } catch (const std::exception& e) {
-        LogBoth(name, std::string("unexpected failure: ") + e.what());
-        return TQ_ERR_GENERAL;
-    }
-}
-
 // A refused start must not disturb a task that runs.
 void MarkStartUnderWay()
 {
@@ -82,7 +65,8 @@ void AccumulatePrintTime(int slot)
         g_vvTimeReco[slot].total += appTimeMS() - g_vvTimeReco[slot].start;
 }
 
-// Runs a step whose failure is reported while the end goes on.
+// Runs a step whose failure is reported while the end goes on (the end of
+// a task, a program's build): its code, 0 when it ran through.
 template <class Step>
 int ReportedStep(const char* name, Step&& step)
 {
@@ -94,6 +78,9 @@ int ReportedStep(const char* name, Step&& step)
     } catch (const std::bad_alloc&) {
         ReportCode(name, TQ_ERR_NO_MEMORY);
         return TQ_ERR_NO_MEMORY;
+    } catch (const std::exception& e) {
+        LogBoth(name, std::string("unexpected failure: ") + e.what());
+        return TQ_ERR_GENERAL;
     }
 }
 
@@ -394,7 +381,7 @@ int StartProgram(const char* name, unsigned type, bool settingOn, const char* se
         if (ScrollStartRefused(name))
             return TQ_ERR_GENERAL;
         LockEvent_Init_StartThread(type);
-        const int code = RunBuilder(name, build);
+        const int code = ReportedStep(name, build);
         // A marking error has told the card to stop already.
         if (code != 0 && !g_fifo.Stopped() && !MarkErrorSet())
             StopTask();

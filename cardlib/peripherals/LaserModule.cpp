@@ -32,16 +32,6 @@ constexpr int kSlots = 16;
 constexpr int kExposureOffOnInterval = 2;
 constexpr uint32_t kEncoderMask = 0xFFFFFF;
 
-int LaserCount()
-{
-    return std::clamp(g_Sys.nLaserCount, 0, 2);
-}
-
-int PowerCount()
-{
-    return std::clamp(g_Sys.nPowerCount, 0, 2);
-}
-
 void Label(uint32_t n)
 {
     PushMarkData(1, 1, kLabelWord | n);
