@@ -57,6 +57,4 @@ struct BoxFileModel {
     double FieldX() const { return nType == 1 ? dbSuperSizeX : grid.db[0]; }
     double FieldY() const { return nType == 1 ? dbSuperSizeY : grid.db[0]; }
     double FieldZ() const { return nZFromPostObjective == 1 ? dbPost0 : c3d[2]; }
-    // The size handed to the difference correction.
-    double DiffCorrSize() const { return nType == 1 ? superValues[0] : grid.db[0]; }
 };

@@ -171,7 +171,9 @@ int CCalibrate::Create(const std::string& path)
         g_CaliModuleLink.Create(m_nCardIndex, 1, &super, &m_model.red);
     }
     SetMarkRect(x, y, z);
-    Enable_DirrCorr(m_model.nDiffEnable, m_model.DiffCorrSize(), m_model.nDiffCount,
+    // Grid value #1 is the field of a grid file: the correction gets the field taken.
+    const double diffSize = m_model.nType == 0 ? x : m_model.superValues[0];
+    Enable_DirrCorr(m_model.nDiffEnable, diffSize, m_model.nDiffCount,
                     m_model.diffEntries.empty() ? nullptr : m_model.diffEntries.data());
     return 0;
 }
