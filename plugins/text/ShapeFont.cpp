@@ -60,6 +60,36 @@ QVector<QPointF> BaseOctant(float radius, int octants)
     return base;
 }
 
+// The base octant placed on octant 0 to 7 and ordered by the direction, each
+// point then taken as (origin + point) / divisor, appended to out.
+void AppendPlaced(const QVector<QPointF>& base, int octant, bool counterClockwise, QPointF origin,
+                  double divisor, QVector<QPointF>& out)
+{
+    // The base runs clockwise in the odd octants and counter-clockwise in the even ones.
+    const bool reversed = (octant % 2 == 1) == counterClockwise;
+    const int n = base.size();
+    const int at = out.size();
+    out.resize(at + n);
+    QPointF* target = out.data() + at;
+    for (int i = 0; i < n; ++i) {
+        const QPointF& p = base[reversed ? n - 1 - i : i];
+        const double x = p.x();
+        const double y = p.y();
+        QPointF q;
+        switch (octant) {
+        case 0: q = QPointF(y, x); break;
+        case 1: q = QPointF(x, y); break;
+        case 2: q = QPointF(-x, y); break;
+        case 3: q = QPointF(-y, x); break;
+        case 4: q = QPointF(-y, -x); break;
+        case 5: q = QPointF(-x, -y); break;
+        case 6: q = QPointF(x, -y); break;
+        default: q = QPointF(y, -x); break;
+        }
+        target[i] = QPointF((origin.x() + q.x()) / divisor, (origin.y() + q.y()) / divisor);
+    }
+}
+
 // Whole degrees the offsets add to an octant boundary.
 int OffsetDegrees(int offset)
 {
@@ -193,14 +223,21 @@ bool ShapeInterpreter::Arc(int radius, int octantByte, int startOffset, int endO
     const int count = (octantByte & 7) == 0 ? 8 : (octantByte & 7);
     const bool ccw = (octantByte & 0x80) == 0;
     const float r = float(radius == 0 ? 1 : radius) * m_scale;
-    const QVector<QPointF> points =
-        ShapeFont::drawCircle(m_pen, start, r, count, ccw, startOffset, endOffset);
-    if (points.isEmpty())
+    if (!m_penDown) {
+        const QVector<QPointF> points =
+            ShapeFont::drawCircle(m_pen, start, r, count, ccw, startOffset, endOffset);
+        if (!points.isEmpty())
+            m_pen = points.last();
+        return IsFinite(m_pen);
+    }
+    // Straight into the current polyline: arcs are most of a font's points.
+    const int added = ShapeFont::AppendCircle(m_current, m_pen, start, r, count, ccw, startOffset,
+                                              endOffset);
+    if (added == 0)
         return true;
-    if (m_penDown && !Append(points))
-        return false;
-    m_pen = points.last();
-    return IsFinite(m_pen);
+    m_budget.points += added;
+    m_pen = m_current.last();
+    return m_budget.points <= ShapeFont::MaxCharPoints && IsFinite(m_pen);
 }
 
 bool ShapeInterpreter::Bulge(int dx, int dy, int bulge)
@@ -434,6 +471,8 @@ bool ShapeInterpreter::Run(const QVector<qint8>& bytes, QPointF start, float sca
             return false;
     }
     end = m_pen;
+    // The result shares the flushed polylines; let it own them alone.
+    m_current = QVector<QPointF>();
     return true;
 }
 
@@ -709,47 +748,41 @@ QVector<QPointF> ShapeFont::drawArc(const QVector<QPointF>& base, int octant, bo
     if (octant < 0 || octant > 7)
         return base;
     QVector<QPointF> placed;
-    placed.reserve(base.size());
-    for (const QPointF& p : base) {
-        const double x = p.x();
-        const double y = p.y();
-        switch (octant) {
-        case 0: placed.append(QPointF(y, x)); break;
-        case 1: placed.append(QPointF(x, y)); break;
-        case 2: placed.append(QPointF(-x, y)); break;
-        case 3: placed.append(QPointF(-y, x)); break;
-        case 4: placed.append(QPointF(-y, -x)); break;
-        case 5: placed.append(QPointF(-x, -y)); break;
-        case 6: placed.append(QPointF(x, -y)); break;
-        default: placed.append(QPointF(y, -x)); break;
-        }
-    }
-    // The base runs clockwise in the odd octants and counter-clockwise in the even ones.
-    const bool odd = octant % 2 == 1;
-    if (odd == counterClockwise)
-        std::reverse(placed.begin(), placed.end());
+    AppendPlaced(base, octant, counterClockwise, QPointF(0, 0), 1, placed);
     return placed;
 }
 
 QVector<QPointF> ShapeFont::drawCircle(QPointF position, int startOctant, float radius, int octants,
                                        bool counterClockwise, int startOffset, int endOffset)
 {
+    QVector<QPointF> points;
+    AppendCircle(points, position, startOctant, radius, octants, counterClockwise, startOffset,
+                 endOffset);
+    return points;
+}
+
+int ShapeFont::AppendCircle(QVector<QPointF>& points, QPointF position, int startOctant,
+                            float radius, int octants, bool counterClockwise, int startOffset,
+                            int endOffset)
+{
     const float r10 = 10 * radius;
     const QVector<QPointF> base = BaseOctant(r10, octants);
     if (base.isEmpty())
-        return base;
+        return 0;
     const QPointF centre = getArcPt(position, startOctant, octants, radius, counterClockwise,
                                     startOffset, endOffset);
-    QVector<QPointF> points;
-    points.reserve(base.size() * octants);
+    const int start = points.size();
+    // Room for what usually follows an arc too, so the next point does not
+    // move the whole polyline.
+    const int needed = start + base.size() * octants;
+    if (points.capacity() < needed)
+        points.reserve(needed + needed / 4);
     for (int k = 0; k < octants; ++k) {
         const int octant = counterClockwise ? Mod8(startOctant + k) : Mod8(startOctant - 1 - k);
-        points += drawArc(base, octant, counterClockwise);
+        AppendPlaced(base, octant, counterClockwise, centre, 10, points);
     }
-    for (QPointF& p : points)
-        p = QPointF((centre.x() + p.x()) / 10, (centre.y() + p.y()) / 10);
     if (startOffset == 0 && endOffset == 0)
-        return points;
+        return points.size() - start;
 
     int endDegrees = 0;
     if (counterClockwise) {
@@ -778,13 +811,15 @@ QVector<QPointF> ShapeFont::drawCircle(QPointF position, int startOctant, float 
             return counterClockwise ? x > endX : x < endX;
         return counterClockwise ? x < endX : x > endX;
     };
-    int front = 0;
+    int front = start;
     while (front < points.size() && beforeStart(points[front].x()))
         ++front;
     int back = points.size();
     while (back > front && beyondEnd(points[back - 1].x()))
         --back;
-    return points.mid(front, back - front);
+    points.erase(points.begin() + back, points.end());
+    points.erase(points.begin() + start, points.begin() + front);
+    return points.size() - start;
 }
 
 int ShapeFont::getRang(double angle)
@@ -835,9 +870,7 @@ QVector<QPointF> ShapeFont::getArc(QPointF start, QPointF end, int bulge)
     QVector<QPointF> points;
     points.reserve(base.size() * octantCount);
     for (int k = 0; k < octantCount; ++k)
-        points += drawArc(base, Mod8(ccw ? s + k : (s < e ? s + 8 : s) - k), ccw);
-    for (QPointF& p : points)
-        p = QPointF((p.x() + 5 * centre.x()) / 5, (p.y() + 5 * centre.y()) / 5);
+        AppendPlaced(base, Mod8(ccw ? s + k : (s < e ? s + 8 : s) - k), ccw, centre * 5, 5, points);
 
     const int m = base.size();
     const double quarter = kQuarterPi;

@@ -61,6 +61,10 @@ public:
     static QVector<QPointF> drawCircle(QPointF position, int startOctant, float radius,
                                        int octants, bool counterClockwise, int startOffset,
                                        int endOffset);
+    // The same arc appended to points; the number of points it added.
+    static int AppendCircle(QVector<QPointF>& points, QPointF position, int startOctant,
+                            float radius, int octants, bool counterClockwise, int startOffset,
+                            int endOffset);
     static QVector<QPointF> drawArc(const QVector<QPointF>& base, int octant,
                                     bool counterClockwise);
     // The centre, at ten times the scale, of an octant arc that starts at the position.
