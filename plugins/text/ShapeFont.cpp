@@ -166,6 +166,8 @@ private:
     bool Arc(int radius, int octantByte, int startOffset, int endOffset);
     bool Bulge(int dx, int dy, int bulge);
     bool Subshape(int number);
+    // Codes 9 and 13: displacements (with bulges) up to the pair 0, 0 or the last byte.
+    bool List(int& i, bool bulges);
 
     const ShapeFont& m_font;
     Budget& m_budget;
@@ -268,6 +270,27 @@ bool ShapeInterpreter::Subshape(int number)
     }
     if (m_penDown)
         return Append(m_pen);
+    return true;
+}
+
+bool ShapeInterpreter::List(int& i, bool bulges)
+{
+    i += 1;
+    while (i + 1 < m_size) {
+        const int dx = S(i);
+        const int dy = S(i + 1);
+        if (dx == 0 && dy == 0) {
+            i += 2;
+            return true;
+        }
+        if (bulges && i + 2 >= m_size)
+            break;
+        const bool ok = bulges ? Bulge(dx, dy, S(i + 2)) : Displace(dx, dy);
+        i += bulges ? 3 : 2;
+        if (!ok)
+            return false;
+    }
+    i = m_size;
     return true;
 }
 
@@ -400,19 +423,7 @@ bool ShapeInterpreter::Run(const QVector<qint8>& bytes, QPointF start, float sca
                 i += 3;
                 break;
             case 9:
-                i += 1;
-                while (ok) {
-                    if (i + 1 >= m_size) {
-                        i = m_size;
-                        break;
-                    }
-                    const int dx = S(i);
-                    const int dy = S(i + 1);
-                    i += 2;
-                    if (dx == 0 && dy == 0)
-                        break;
-                    ok = Displace(dx, dy);
-                }
+                ok = List(i, false);
                 break;
             case 10:
                 if (!Fits(i, 2)) {
@@ -439,25 +450,7 @@ bool ShapeInterpreter::Run(const QVector<qint8>& bytes, QPointF start, float sca
                 i += 4;
                 break;
             case 13:
-                i += 1;
-                while (ok) {
-                    if (i + 1 >= m_size) {
-                        i = m_size;
-                        break;
-                    }
-                    const int dx = S(i);
-                    const int dy = S(i + 1);
-                    if (dx == 0 && dy == 0) {
-                        i += 2;
-                        break;
-                    }
-                    if (i + 2 >= m_size) {
-                        i = m_size;
-                        break;
-                    }
-                    ok = Bulge(dx, dy, S(i + 2));
-                    i += 3;
-                }
+                ok = List(i, true);
                 break;
             case 14:
                 i += 1 + (i + 1 < m_size ? CommandLength(i + 1) : 0);

@@ -224,6 +224,13 @@ TEST_F(TextModelTest, AnEarlierTextPartFollowsTheOtherToolsRunText)
     first->Edit([](Letterine& t) { t.m_Text.SetStaticText("  second  "); });
     first->UpdateText(false);
     EXPECT_EQ(PrevTextVar(0).GetCurText(&doc), "second") << "the run text is trimmed";
+    // Other blanks alone regenerate nothing (the font as the dialog left it).
+    first->Edit([](Letterine& t) {
+        t.m_Text.SetStaticText("second ");
+        t.m_PrevFontName = t.m_TTFFontName;
+    });
+    first->UpdateText(false);
+    first->Inspect([](const Letterine& t) { EXPECT_EQ(t.m_CurText, "  second  "); });
 }
 
 } // namespace
