@@ -28,7 +28,7 @@ class UpdateTextThread;
 class Letterine : public IMarkToolBase
 {
 public:
-    static const int WriteVersion = 4;
+    static constexpr int WriteVersion = 4;
 
     Letterine();
     Letterine(double x, double y);

@@ -898,5 +898,7 @@ QVector<QPointF> ShapeFont::getArc(QPointF start, QPointF end, int bulge)
         ++from;
     while (to > from && !reached(points[to - 1], end, e, false))
         --to;
-    return points.mid(from, to - from);
+    points.erase(points.begin() + to, points.end());
+    points.erase(points.begin(), points.begin() + from);
+    return points;
 }

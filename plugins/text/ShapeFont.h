@@ -30,14 +30,14 @@ class ShapeFont
 public:
     enum FontType : int { Shapes = 0, UniFont = 2, BigFont = 3 };
 
-    static const int HeaderSize = 40;
-    static const int MaxDescription = 511;
-    static const int MaxSubshapeDepth = 10;
-    static const int MaxArcPoints = 100000;
-    static const int MaxCharPoints = 1000000;
-    static const int MaxCharSteps = 4000000;
+    static constexpr int HeaderSize = 40;
+    static constexpr int MaxDescription = 511;
+    static constexpr int MaxSubshapeDepth = 10;
+    static constexpr int MaxArcPoints = 100000;
+    static constexpr int MaxCharPoints = 1000000;
+    static constexpr int MaxCharSteps = 1000000;
     // Above and below when a font carries no font information.
-    static const int DefaultAbove = 49;
+    static constexpr int DefaultAbove = 49;
 
     using Polylines = QVector<QVector<QPointF>>;
 

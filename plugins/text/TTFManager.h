@@ -32,8 +32,8 @@ class TTFManager
 {
 public:
     // The font size every face is set to, in 26.6 points, and the resolution.
-    static const int CharHeight = 384;
-    static const int Dpi = 300;
+    static constexpr int CharHeight = 384;
+    static constexpr int Dpi = 300;
 
     // Creates the manager (font discovery) and makes it the instance; a
     // previous instance is released.

@@ -74,9 +74,11 @@ protected:
         return tool;
     }
 
-    MarkToolResult Mark(Letterine* tool)
+    // The list is the run's own copy, as the marking loop keeps one, so a
+    // marking thread never reads the document's list while a step saves it.
+    MarkToolResult Mark(Letterine* tool, const QVector<MarkTool*>& tools = {})
     {
-        return tool->Mark(&card, &layers, Doc().GetMarkTools(), 0);
+        return tool->Mark(&card, &layers, tools, 0);
     }
 
     // The edges a static text at (10, 5) has.
