@@ -381,8 +381,8 @@ void ToolTextSet::on_pushButtonOK_clicked()
             t.m_PreventDumpText = ui->checkBoxCheckText->isChecked();
         t.m_BarCodeParam = m_BarCodeParam;
         t.m_OutData = ui->checkBoxOutData->isChecked();
+        t.SetMarkEnable(ui->checkBoxIsMark->isChecked());
     });
-    m_pTool->SetMarkEnable(ui->checkBoxIsMark->isChecked());
     accept();
 }
 
