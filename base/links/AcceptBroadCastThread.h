@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QThread>
+#include <atomic>
+
+// Answers the discovery question "HSX Query TQU5000 Server" on UDP port 10451
+// with "TQServerIP:" and the controller's address, so hosts can find
+// controllers by broadcasting. When the port cannot be set up it says so on
+// the error output and ends; the other links go on without it.
+class AcceptBroadCastThread : public QThread
+{
+    Q_OBJECT
+public:
+    AcceptBroadCastThread() = default;
+
+    void StopThread() { m_bStop.store(true); }
+
+protected:
+    void run() override;
+
+private:
+    std::atomic<bool> m_bStop{false};
+};

@@ -1,0 +1,80 @@
+#include "HostLinks.h"
+
+#include "AcceptBroadCastThread.h"
+#include "CCDServer.h"
+#include "HSXLimits.h"
+#include "HSXServer.h"
+#include "HSXUDPCommunication.h"
+#include "HSXUDPParseCmdThread.h"
+#include "ISocket.h"
+#include "LinkLog.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+
+int HostLinks::m_udpFd = -1;
+HSXUDPParseCmdThread* HostLinks::m_pUdpAnswerer = nullptr;
+HSXUDPCommunication* HostLinks::m_pUdpReceiver = nullptr;
+AcceptBroadCastThread* HostLinks::m_pDiscovery = nullptr;
+
+void HostLinks::StartUdpChannel()
+{
+    if (m_pUdpReceiver)
+        return;
+    m_udpFd = BindLocalSocket(SOCK_DGRAM, HSXLimits::kUdpPort, false);
+    if (m_udpFd < 0) {
+        LinkWarning(QStringLiteral("HSX status port %1 cannot be bound: %2")
+                        .arg(HSXLimits::kUdpPort).arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return;
+    }
+    // Room for bursts of many hosts polling at once.
+    const int receiveBuffer = 4 << 20;
+    ::setsockopt(m_udpFd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    m_pUdpAnswerer = new HSXUDPParseCmdThread(m_udpFd);
+    m_pUdpReceiver = new HSXUDPCommunication(m_udpFd, m_pUdpAnswerer);
+    m_pUdpReceiver->start();
+    m_pUdpAnswerer->start();
+}
+
+void HostLinks::StartDiscovery()
+{
+    if (m_pDiscovery)
+        return;
+    m_pDiscovery = new AcceptBroadCastThread();
+    m_pDiscovery->start();
+}
+
+void HostLinks::Shutdown()
+{
+    HSXServer::DeleteHSXServer();
+    StopUdpChannel();
+    StopDiscovery();
+    CCDServer::DeleteCCDServer();
+}
+
+void HostLinks::StopUdpChannel()
+{
+    if (!m_pUdpReceiver)
+        return;
+    m_pUdpReceiver->StopThread();
+    m_pUdpAnswerer->StopThread();
+    m_pUdpReceiver->wait();
+    m_pUdpAnswerer->wait();
+    delete m_pUdpReceiver;
+    delete m_pUdpAnswerer;
+    m_pUdpReceiver = nullptr;
+    m_pUdpAnswerer = nullptr;
+    CloseSocket(m_udpFd);
+    m_udpFd = -1;
+}
+
+void HostLinks::StopDiscovery()
+{
+    if (!m_pDiscovery)
+        return;
+    m_pDiscovery->StopThread();
+    m_pDiscovery->wait();
+    delete m_pDiscovery;
+    m_pDiscovery = nullptr;
+}
