@@ -47,6 +47,14 @@ void HostLinks::StartDiscovery()
 
 void HostLinks::Shutdown()
 {
+    // Every thread is told first and joined after, so the whole takes about
+    // one wait slice rather than one per thread.
+    if (m_pUdpReceiver) {
+        m_pUdpReceiver->StopThread();
+        m_pUdpAnswerer->StopThread();
+    }
+    if (m_pDiscovery)
+        m_pDiscovery->StopThread();
     HSXServer::DeleteHSXServer();
     StopUdpChannel();
     StopDiscovery();

@@ -1,0 +1,359 @@
+#include "HSXLimits.h"
+#include "HSXServer.h"
+#include "LinkTestSupport.h"
+#include "WorkerThreads.h"
+
+#include <QRandomGenerator>
+#include <QThread>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+// One server for each test, with a well-behaved host that must keep getting
+// its replies whatever the other peers do, while the GUI thread never stalls
+// and every thread a peer cost is gone once it has gone.
+class HSXServerTest : public LinkFixture
+{
+protected:
+    void SetUp() override
+    {
+        LinkFixture::SetUp();
+        InitServer();
+        ASSERT_NE(HSXServer::Instance(), nullptr);
+        slot = std::make_unique<ReplySlot>();
+        ASSERT_TRUE(goodHost.Connect(HSXLimits::kTcpPort));
+        ExpectRoundTrip(goodHost, 1);
+        baselineThreads = ThreadCount();
+        gaps = std::make_unique<GapWatch>();
+    }
+
+    void TearDown() override
+    {
+        // A fresh host's round trip: every connection made before it has
+        // been taken on by then (the listener accepts in order).
+        {
+            TcpPeer probe;
+            ASSERT_TRUE(probe.Connect(HSXLimits::kTcpPort));
+            ExpectRoundTrip(probe, 424242);
+        }
+        ExpectRoundTrip(goodHost, 2);
+        EXPECT_TRUE(WaitFor([&] {
+            return HSXServer::Instance()->ClientCount() == 1 && ThreadCount() == baselineThreads;
+        }, 10000)) << HSXServer::Instance()->ClientCount() << " hosts, " << ThreadCount() << " threads for "
+                   << baselineThreads;
+        EXPECT_LT(gaps->LongestGapMs(), 500);
+        gaps.reset();
+        slot.reset();
+        LinkFixture::TearDown();
+    }
+
+    // The host sends a command and its reply is the next line it reads.
+    void ExpectRoundTrip(TcpPeer& host, int index)
+    {
+        ASSERT_TRUE(host.Send(CommandLine(QStringLiteral("Ping"), index)));
+        QByteArray line;
+        ASSERT_TRUE(host.ReadLine(line));
+        HSXCmd reply;
+        ASSERT_TRUE(HSXCmd::FromString(QString::fromUtf8(line), reply)) << line.constData();
+        EXPECT_EQ(reply.index, index);
+    }
+
+    // Reads replies until the one with that index; the indices read.
+    QVector<int> RepliesUpTo(TcpPeer& host, int lastIndex)
+    {
+        QVector<int> indices;
+        QByteArray line;
+        while (host.ReadLine(line)) {
+            HSXCmd reply;
+            if (!HSXCmd::FromString(QString::fromUtf8(line), reply))
+                break;
+            indices.append(reply.index);
+            if (reply.index == lastIndex)
+                break;
+        }
+        return indices;
+    }
+
+    LogCapture log;
+    std::unique_ptr<ReplySlot> slot;
+    std::unique_ptr<GapWatch> gaps;
+    TcpPeer goodHost;
+    int baselineThreads = 0;
+};
+
+QByteArray RandomBytesWithoutNul(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& byte : bytes)
+        byte = char(1 + QRandomGenerator::global()->bounded(255));
+    return bytes;
+}
+}
+
+TEST_F(HSXServerTest, LinesBecomeCommandsInOrderWhateverTheSegments)
+{
+    const QByteArray a = CommandLine("A", 1);
+    const QByteArray b = CommandLine("B", 2);
+    QByteArray crlf = CommandLine("C", 3);
+    crlf.insert(crlf.size() - 1, '\r');
+    struct Case
+    {
+        const char* what;
+        QVector<QByteArray> segments;
+        QVector<int> answered;
+    };
+    QVector<QByteArray> byteByByte;
+    for (char c : a)
+        byteByByte.append(QByteArray(1, c));
+    const Case cases[] = {
+        {"two lines in one segment", {a + b}, {1, 2}},
+        {"a line split at every byte", byteByByte, {1}},
+        {"CR LF endings", {crlf}, {3}},
+        {"a NUL cuts its chunk", {a + QByteArray(1, '\0') + b}, {1}},
+        {"an unparsable line, then a good one", {"TQU5000;0;Bad;x;9;;\n" + b}, {2}},
+        {"a line with the wrong magic word", {"NOPE;0;A;0;1;;\n"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TcpPeer host;
+        ASSERT_TRUE(host.Connect(HSXLimits::kTcpPort));
+        host.SetNoDelay();
+        const int before = slot->Received();
+        for (const QByteArray& segment : c.segments)
+            ASSERT_TRUE(host.Send(segment));
+        // The probe must not share a chunk with a NUL byte that drops it.
+        ASSERT_TRUE(WaitFor([&] { return slot->Received() == before + c.answered.size(); }));
+        ASSERT_TRUE(host.Send(CommandLine("Probe", 99)));
+        EXPECT_EQ(RepliesUpTo(host, 99), c.answered + QVector<int>{99});
+    }
+}
+
+TEST_F(HSXServerTest, HalfALineWaitsForItsRest)
+{
+    TcpPeer host;
+    ASSERT_TRUE(host.Connect(HSXLimits::kTcpPort));
+    const QByteArray line = CommandLine("Half", 5);
+    ASSERT_TRUE(host.Send(line.left(10)));
+    ASSERT_TRUE(WaitFor([] { return HSXServer::Instance()->BufferedBytes() == 10; }));
+    ASSERT_TRUE(host.Send(line.mid(10)));
+    EXPECT_EQ(RepliesUpTo(host, 5), QVector<int>{5});
+    EXPECT_EQ(slot->Received(), 2);
+}
+
+TEST_F(HSXServerTest, PeersThatLeaveAtOnceLeaveNothingBehind)
+{
+    for (bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "reset" : "FIN");
+        TcpPeer host;
+        ASSERT_TRUE(host.Connect(HSXLimits::kTcpPort));
+        if (reset)
+            host.Reset();
+        else
+            host.Close();
+    }
+    // A peer that resets in the middle of a line and of its replies.
+    TcpPeer host;
+    ASSERT_TRUE(host.Connect(HSXLimits::kTcpPort));
+    ASSERT_TRUE(host.Send(CommandLine("Gone", 1) + "TQU5000;0;Ha"));
+    ASSERT_TRUE(WaitFor([&] { return slot->Received() == 2; }));
+    host.Reset();
+}
+
+TEST_F(HSXServerTest, JunkWithoutLineEndsDoesNotStopTheNextLine)
+{
+    TcpPeer host;
+    ASSERT_TRUE(host.Connect(HSXLimits::kTcpPort));
+    const QByteArray junk = RandomBytesWithoutNul(1 << 20);
+    RunInWorker([&] { EXPECT_TRUE(host.Send(junk + '\n' + CommandLine("AfterJunk", 7))); });
+    EXPECT_EQ(RepliesUpTo(host, 7), QVector<int>{7});
+}
+
+TEST_F(HSXServerTest, AnUnfinishedLinePast16MiBClosesItsHost)
+{
+    TcpPeer host;
+    ASSERT_TRUE(host.Connect(HSXLimits::kTcpPort));
+    const QByteArray flood(int(HSXLimits::kMaxLineBytes) + (1 << 20), 'x');
+    // The send fails part way once the server has closed the host.
+    RunInWorker([&] { host.Send(flood); });
+    EXPECT_TRUE(host.WaitClosed());
+    EXPECT_TRUE(log.WaitFor(QStringLiteral("passed 16 MiB")));
+    EXPECT_TRUE(WaitFor([] { return HSXServer::Instance()->BufferedBytes() == 0; }));
+}
+
+TEST_F(HSXServerTest, ALargeReplyReachesASlowReaderWholeAndInOrder)
+{
+    const QString big(3 << 20, QLatin1Char('r'));
+    slot->SetAnswer([&](HSXCmd& reply, int) {
+        if (reply.name == QLatin1String("Big"))
+            reply.params = QStringList{big};
+        return true;
+    });
+    TcpPeer host;
+    ASSERT_TRUE(host.Connect(HSXLimits::kTcpPort, 64 << 10));
+    ASSERT_TRUE(host.Send(CommandLine("Big", 1) + CommandLine("After", 2)));
+    QByteArray first;
+    QByteArray second;
+    ASSERT_TRUE(host.ReadLine(first, 20000));
+    ASSERT_TRUE(host.ReadLine(second));
+    HSXCmd expected;
+    expected.name = "Big";
+    expected.index = 1;
+    expected.params = QStringList{big};
+    EXPECT_TRUE(first + '\n' == expected.ToString().toUtf8());
+    EXPECT_TRUE(second.startsWith("TQU5000;0;After;0;2;"));
+}
+
+TEST_F(HSXServerTest, AReplyToAHostThatHasGoneReachesNobodyEvenOnItsDescriptorNumber)
+{
+    int heldConnection = HSXServer::NoConnection;
+    HSXCmd held;
+    slot->SetAnswer([&](HSXCmd& reply, int connection) {
+        if (reply.name != QLatin1String("Hold"))
+            return true;
+        held = reply;
+        heldConnection = connection;
+        return false;
+    });
+    int oldDescriptor = -1;
+    {
+        TcpPeer leaving;
+        ASSERT_TRUE(leaving.Connect(HSXLimits::kTcpPort));
+        ASSERT_TRUE(leaving.Send(CommandLine("Hold", 1)));
+        ASSERT_TRUE(WaitFor([&] { return heldConnection != HSXServer::NoConnection; }));
+        for (const ClientAddr& client : HSXServer::Instance()->Clients()) {
+            if (client.serial == heldConnection)
+                oldDescriptor = client.fd;
+        }
+    }
+    ASSERT_TRUE(WaitFor([] { return HSXServer::Instance()->ClientCount() == 1; }));
+    TcpPeer newcomer;
+    ASSERT_TRUE(newcomer.Connect(HSXLimits::kTcpPort));
+    ASSERT_TRUE(WaitFor([] { return HSXServer::Instance()->ClientCount() == 2; }));
+    int newDescriptor = -1;
+    int newConnection = HSXServer::NoConnection;
+    for (const ClientAddr& client : HSXServer::Instance()->Clients()) {
+        if (client.serial > newConnection) {
+            newDescriptor = client.fd;
+            newConnection = client.serial;
+        }
+    }
+    EXPECT_EQ(newDescriptor, oldDescriptor);
+    EXPECT_NE(newConnection, heldConnection);
+
+    HSXServer::WriteTcpMsg(held, heldConnection);
+    ASSERT_TRUE(newcomer.Send(CommandLine("Mine", 8)));
+    EXPECT_EQ(RepliesUpTo(newcomer, 8), QVector<int>{8});
+}
+
+TEST_F(HSXServerTest, ManyCommandsFromAHostThatDoesNotReadAreAllAnsweredInOrder)
+{
+    const int count = 20000;
+    slot->KeepCommands(false);
+    TcpPeer host;
+    ASSERT_TRUE(host.Connect(HSXLimits::kTcpPort));
+    QByteArray lines;
+    for (int i = 1; i <= count; ++i)
+        lines += CommandLine("Short", i);
+    RunInWorker([&] { EXPECT_TRUE(host.Send(lines)); });
+    ASSERT_TRUE(WaitFor([&] { return slot->Received() == count + 1; }, 20000));
+    QByteArray line;
+    for (int i = 1; i <= count; ++i) {
+        ASSERT_TRUE(host.ReadLine(line));
+        ASSERT_TRUE(line.startsWith("TQU5000;0;Short;0;" + QByteArray::number(i) + ";")) << line.constData();
+    }
+}
+
+TEST_F(HSXServerTest, FloodingHostsWaitForASlowExecutorWithinTheTotalLimit)
+{
+    const int hosts = 6;
+    const int linesPerHost = 16;
+    const QString param(1 << 20, QLatin1Char('p'));
+    slot->KeepCommands(false);
+    slot->SetAnswer([](HSXCmd& reply, int) {
+        // An executor that takes its time over every command.
+        QThread::usleep(5000);
+        reply.params = QStringList{QStringLiteral("0")};
+        return true;
+    });
+    std::atomic<qint64> most{0};
+    std::atomic<bool> sampling{true};
+    std::thread sampler([&] {
+        while (sampling.load()) {
+            const qint64 now = HSXServer::Instance()->BufferedBytes();
+            if (now > most.load())
+                most.store(now);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    std::vector<std::unique_ptr<TcpPeer>> peers;
+    std::vector<std::function<void()>> work;
+    for (int h = 0; h < hosts; ++h) {
+        peers.push_back(std::make_unique<TcpPeer>());
+        ASSERT_TRUE(peers.back()->Connect(HSXLimits::kTcpPort));
+        TcpPeer* peer = peers.back().get();
+        work.push_back([peer, &param, linesPerHost] {
+            for (int i = 1; i <= linesPerHost; ++i)
+                EXPECT_TRUE(peer->Send(CommandLine("Flood", i, param)));
+        });
+    }
+    RunInWorkers(work, 60000);
+    for (auto& peer : peers) {
+        QVector<int> expected;
+        for (int i = 1; i <= linesPerHost; ++i)
+            expected.append(i);
+        EXPECT_EQ(RepliesUpTo(*peer, linesPerHost), expected);
+    }
+    sampling.store(false);
+    sampler.join();
+    EXPECT_LE(most.load(), HSXLimits::kMaxTotalBytes + hosts * qint64(HSXLimits::kReceiveSize));
+}
+
+TEST_F(HSXServerTest, WhenUnfinishedLinesFillTheTotalTheLongestGoes)
+{
+    const int hosts = 5;
+    const QByteArray part(15 << 20, 'u');
+    std::vector<std::unique_ptr<TcpPeer>> peers;
+    std::vector<std::function<void()>> work;
+    for (int h = 0; h < hosts; ++h) {
+        peers.push_back(std::make_unique<TcpPeer>());
+        ASSERT_TRUE(peers.back()->Connect(HSXLimits::kTcpPort));
+        TcpPeer* peer = peers.back().get();
+        // The closed one's send may fail.
+        work.push_back([peer, &part] { peer->Send("TQU5000;0;Long;0;1;" + part); });
+    }
+    RunInWorkers(work, 60000);
+    EXPECT_TRUE(log.WaitFor(QStringLiteral("was the longest")));
+    ExpectRoundTrip(goodHost, 3);
+    const auto closedPeers = [&] {
+        int closed = 0;
+        for (auto& peer : peers)
+            closed += peer->LooksOpen() ? 0 : 1;
+        return closed;
+    };
+    EXPECT_TRUE(WaitFor([&] { return closedPeers() == 1; }));
+    EXPECT_EQ(closedPeers(), 1);
+    EXPECT_LT(HSXServer::Instance()->BufferedBytes(), HSXLimits::kMaxTotalBytes);
+}
+
+TEST_F(HSXServerTest, TheHostAfterTheLastPlaceIsClosedAtOnce)
+{
+    std::vector<std::unique_ptr<TcpPeer>> peers;
+    // In small bursts from a worker: a burst past the listen backlog would
+    // make a connect wait a second for its retry.
+    RunInWorker([&] {
+        for (int i = 1; i < HSXLimits::kMaxHosts; ++i) {
+            peers.push_back(std::make_unique<TcpPeer>());
+            EXPECT_TRUE(peers.back()->Connect(HSXLimits::kTcpPort));
+            for (int wait = 0; i % 10 == 0 && HSXServer::Instance()->ClientCount() <= i && wait < 5000; ++wait)
+                QThread::msleep(1);
+        }
+    });
+    ASSERT_TRUE(WaitFor([] { return HSXServer::Instance()->ClientCount() == HSXLimits::kMaxHosts; }));
+    TcpPeer oneTooMany;
+    ASSERT_TRUE(oneTooMany.Connect(HSXLimits::kTcpPort));
+    EXPECT_TRUE(oneTooMany.WaitClosed());
+    EXPECT_TRUE(log.WaitFor(QStringLiteral("64 hosts are connected already")));
+    ExpectRoundTrip(*peers.back(), 9);
+}
