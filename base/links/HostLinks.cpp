@@ -28,9 +28,11 @@ void HostLinks::StartUdpChannel()
                         .arg(HSXLimits::kUdpPort).arg(QString::fromLocal8Bit(std::strerror(errno))));
         return;
     }
-    // Room for bursts of many hosts polling at once.
+    // Room for bursts of many hosts polling at once; past the system's
+    // ordinary limit where the program may (it runs as root on the board).
     const int receiveBuffer = 4 << 20;
-    ::setsockopt(m_udpFd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    if (::setsockopt(m_udpFd, SOL_SOCKET, SO_RCVBUFFORCE, &receiveBuffer, sizeof receiveBuffer) != 0)
+        ::setsockopt(m_udpFd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     m_pUdpAnswerer = new HSXUDPParseCmdThread(m_udpFd);
     m_pUdpReceiver = new HSXUDPCommunication(m_udpFd, m_pUdpAnswerer);
     m_pUdpReceiver->start();

@@ -125,7 +125,16 @@ bool TcpPeer::LooksOpen()
 
 QByteArray TcpPeer::ReadToEnd(int timeoutMs)
 {
-    WaitFor([&] { return !Fill(); }, timeoutMs);
+    // Straight from the socket: nothing here needs the GUI thread, and a
+    // large transfer must not wait out an event-loop pause per chunk.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        pollfd entry{m_fd, POLLIN, 0};
+        ::poll(&entry, 1, int(qMax<qint64>(1, timeoutMs - clock.elapsed())));
+        if (!Fill())
+            break;
+    }
     QByteArray all;
     all.swap(m_buffer);
     return all;
