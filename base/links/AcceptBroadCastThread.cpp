@@ -41,9 +41,21 @@ int OpenDiscoverySocket()
 }
 }
 
+AcceptBroadCastThread::~AcceptBroadCastThread()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool AcceptBroadCastThread::Open()
+{
+    m_fd = OpenDiscoverySocket();
+    return m_fd >= 0;
+}
+
 void AcceptBroadCastThread::run()
 {
-    const int fd = OpenDiscoverySocket();
+    const int fd = m_fd;
     if (fd < 0)
         return;
     std::printf("Waiting for broadcast...\n");
@@ -74,5 +86,4 @@ void AcceptBroadCastThread::run()
                     int(ntohs(sender.sin_port)), received.constData());
         std::fflush(stdout);
     }
-    ::close(fd);
 }

@@ -43,7 +43,12 @@ void HostLinks::StartDiscovery()
 {
     if (m_pDiscovery)
         return;
-    m_pDiscovery = new AcceptBroadCastThread();
+    auto* discovery = new AcceptBroadCastThread();
+    if (!discovery->Open()) {
+        delete discovery;
+        return;
+    }
+    m_pDiscovery = discovery;
     m_pDiscovery->start();
 }
 

@@ -3,6 +3,7 @@
 #include "LinkTestSupport.h"
 #include "WorkerThreads.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QThread>
 #include <atomic>
@@ -82,6 +83,15 @@ protected:
     TcpPeer goodHost;
     int baselineThreads = 0;
 };
+
+// A command line of about `size` bytes, built without the copies of HSXCmd.
+QByteArray BigLine(int index, const QByteArray& param)
+{
+    QByteArray line;
+    line.reserve(param.size() + 40);
+    line.append("TQU5000;0;Flood;0;").append(QByteArray::number(index)).append(';').append(param).append(";\n");
+    return line;
+}
 
 QByteArray RandomBytesWithoutNul(int size)
 {
@@ -267,13 +277,14 @@ TEST_F(HSXServerTest, ManyCommandsFromAHostThatDoesNotReadAreAllAnsweredInOrder)
 
 TEST_F(HSXServerTest, FloodingHostsWaitForASlowExecutorWithinTheTotalLimit)
 {
-    const int hosts = 6;
-    const int linesPerHost = 16;
-    const QString param(1 << 20, QLatin1Char('p'));
+    const int hosts = 8;
+    const int linesPerHost = 24;
+    const QByteArray param(1 << 20, 'p');
     slot->KeepCommands(false);
     slot->SetAnswer([](HSXCmd& reply, int) {
-        // An executor that takes its time over every command.
-        QThread::usleep(5000);
+        // An executor that takes its time over every command (not so long
+        // that a queue of them holds up the GUI thread's timers).
+        QThread::usleep(3000);
         reply.params = QStringList{QStringLiteral("0")};
         return true;
     });
@@ -295,16 +306,15 @@ TEST_F(HSXServerTest, FloodingHostsWaitForASlowExecutorWithinTheTotalLimit)
         TcpPeer* peer = peers.back().get();
         work.push_back([peer, &param, linesPerHost] {
             for (int i = 1; i <= linesPerHost; ++i)
-                EXPECT_TRUE(peer->Send(CommandLine("Flood", i, param)));
+                EXPECT_TRUE(peer->Send(BigLine(i, param)));
         });
     }
     RunInWorkers(work, 60000);
-    for (auto& peer : peers) {
-        QVector<int> expected;
-        for (int i = 1; i <= linesPerHost; ++i)
-            expected.append(i);
+    QVector<int> expected;
+    for (int i = 1; i <= linesPerHost; ++i)
+        expected.append(i);
+    for (auto& peer : peers)
         EXPECT_EQ(RepliesUpTo(*peer, linesPerHost), expected);
-    }
     sampling.store(false);
     sampler.join();
     EXPECT_LE(most.load(), HSXLimits::kMaxTotalBytes + hosts * qint64(HSXLimits::kReceiveSize));
@@ -356,4 +366,102 @@ TEST_F(HSXServerTest, TheHostAfterTheLastPlaceIsClosedAtOnce)
     EXPECT_TRUE(oneTooMany.WaitClosed());
     EXPECT_TRUE(log.WaitFor(QStringLiteral("64 hosts are connected already")));
     ExpectRoundTrip(*peers.back(), 9);
+}
+
+namespace {
+// With the executor stalled, what the server holds must stop growing at its
+// limits: the hosts wait in TCP, and nothing is dropped.
+class HSXServerLimitTest : public LinkFixture
+{
+protected:
+    void SetUp() override
+    {
+        LinkFixture::SetUp();
+        InitServer();
+        slot = std::make_unique<ReplySlot>();
+        slot->KeepCommands(false);
+    }
+    void TearDown() override
+    {
+        slot.reset();
+        LinkFixture::TearDown();
+    }
+
+    // The GUI thread, and with it the executor, does nothing while the hosts
+    // send; returns the most the server held once that stopped growing.
+    static qint64 HeldWhileStalled()
+    {
+        qint64 most = 0;
+        qint64 last = -1;
+        QElapsedTimer stable;
+        stable.start();
+        QElapsedTimer limit;
+        limit.start();
+        while (stable.elapsed() < 300 && limit.elapsed() < 20000) {
+            const qint64 now = HSXServer::Instance()->BufferedBytes();
+            most = qMax(most, now);
+            if (now != last)
+                stable.restart();
+            last = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return most;
+    }
+
+    std::unique_ptr<ReplySlot> slot;
+};
+}
+
+TEST_F(HSXServerLimitTest, AStalledExecutorStopsTheHostsAtTheLimitsAndLosesNothing)
+{
+    const QByteArray param(1 << 20, 'p');
+    const struct
+    {
+        int hosts;
+        int lines;
+        qint64 limit;
+    } cases[] = {
+        {1, 24, HSXLimits::kMaxWaitingCommandBytes},
+        {8, 24, HSXLimits::kMaxTotalBytes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hosts);
+        std::vector<std::unique_ptr<TcpPeer>> peers;
+        std::vector<std::thread> senders;
+        for (int h = 0; h < c.hosts; ++h) {
+            peers.push_back(std::make_unique<TcpPeer>());
+            ASSERT_TRUE(peers.back()->Connect(HSXLimits::kTcpPort));
+        }
+        ASSERT_TRUE(WaitFor([&] { return HSXServer::Instance()->ClientCount() == c.hosts; }));
+        for (auto& peer : peers) {
+            TcpPeer* host = peer.get();
+            senders.emplace_back([host, &param, &c] {
+                for (int i = 1; i <= c.lines; ++i)
+                    EXPECT_TRUE(host->Send(BigLine(i, param)));
+            });
+        }
+        const qint64 most = HeldWhileStalled();
+        // Reached, and not passed by more than a line in the making and one
+        // receive per host.
+        EXPECT_GE(most, c.limit);
+        EXPECT_LE(most, c.limit + c.hosts * (param.size() + qint64(HSXLimits::kReceiveSize)));
+
+        QVector<int> expected;
+        for (int i = 1; i <= c.lines; ++i)
+            expected.append(i);
+        for (auto& peer : peers) {
+            QVector<int> indices;
+            QByteArray line;
+            while (indices.size() < c.lines && peer->ReadLine(line, 20000)) {
+                HSXCmd reply;
+                ASSERT_TRUE(HSXCmd::FromString(QString::fromUtf8(line), reply));
+                indices.append(reply.index);
+            }
+            EXPECT_EQ(indices, expected);
+        }
+        for (std::thread& sender : senders)
+            sender.join();
+        peers.clear();
+        ASSERT_TRUE(WaitFor([] { return HSXServer::Instance()->ClientCount() == 0; }));
+    }
 }
