@@ -97,13 +97,7 @@ CCDServer::CCDServer()
     m_strServerAddr = GetIPAddr();
     // Address reuse, so a restart soon after a camera connection closed can
     // still bind the port.
-    m_listenFd = BindLocalSocket(SOCK_STREAM, kPort, true);
-    if (m_listenFd >= 0 && ::listen(m_listenFd, 10) != 0) {
-        const int error = errno;
-        CloseSocket(m_listenFd);
-        m_listenFd = -1;
-        errno = error;
-    }
+    m_listenFd = OpenListener(kPort, 10);
     if (m_listenFd < 0) {
         LinkWarning(QStringLiteral("Camera port %1 cannot be bound: %2")
                         .arg(kPort).arg(QString::fromLocal8Bit(std::strerror(errno))));

@@ -4,7 +4,6 @@
 #include "HSXServer.h"
 #include "ISocket.h"
 
-#include <cerrno>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -16,19 +15,10 @@ HSXAcceptThread::HSXAcceptThread(int listenFd, HSXServer* server)
 void HSXAcceptThread::run()
 {
     while (!m_bStop.load()) {
-        if (!WaitReadable(m_listenFd, HSXLimits::kWaitSliceMs))
-            continue;
         sockaddr_in peer{};
-        socklen_t length = sizeof peer;
-        const int fd = ::accept4(m_listenFd, reinterpret_cast<sockaddr*>(&peer), &length,
-                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
-            // Out of descriptors or memory: the pending connection stays
-            // readable, so give the system a moment instead of spinning.
-            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
-                msleep(HSXLimits::kWaitSliceMs);
+        const int fd = AcceptConnection(m_listenFd, HSXLimits::kWaitSliceMs, peer);
+        if (fd < 0)
             continue;
-        }
         const int bufferSize = 10000000;
         ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bufferSize, sizeof bufferSize);
         ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bufferSize, sizeof bufferSize);

@@ -57,13 +57,7 @@ HSXServer::~HSXServer()
 void HSXServer::Init()
 {
     HSXCmd::RegisterMetaType();
-    m_listenFd = BindLocalSocket(SOCK_STREAM, HSXLimits::kTcpPort, true);
-    if (m_listenFd >= 0 && ::listen(m_listenFd, 20) != 0) {
-        const int error = errno;
-        CloseSocket(m_listenFd);
-        m_listenFd = -1;
-        errno = error;
-    }
+    m_listenFd = OpenListener(HSXLimits::kTcpPort, 20);
     if (m_listenFd < 0) {
         LinkWarning(QStringLiteral("Open Server failed:%1").arg(errno));
     } else {

@@ -280,6 +280,29 @@ int BindLocalSocket(int type, quint16 port, bool reuseAddress)
     return fd;
 }
 
+int OpenListener(quint16 port, int backlog)
+{
+    const int fd = BindLocalSocket(SOCK_STREAM, port, true);
+    if (fd >= 0 && ::listen(fd, backlog) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+int AcceptConnection(int listenFd, int timeoutMs, sockaddr_in& peer)
+{
+    if (!WaitReadable(listenFd, timeoutMs))
+        return -1;
+    socklen_t length = sizeof peer;
+    const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM))
+        ::poll(nullptr, 0, timeoutMs);
+    return fd;
+}
+
 QString DottedAddress(quint32 networkOrderAddress)
 {
     in_addr address{};

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <netinet/in.h>
 #include <sys/types.h>
 
 // Small helpers on operating-system socket descriptors, shared by the host and
@@ -69,6 +70,14 @@ bool SetNonBlocking(int fd);
 // An IPv4 socket of the given type bound to any local address on the port,
 // with address reuse when asked. -1 on failure, errno telling why.
 int BindLocalSocket(int type, quint16 port, bool reuseAddress);
+// A TCP socket listening on any local address on the port, with address
+// reuse (a restart soon after a connection closed must still bind). -1 on
+// failure, errno telling why.
+int OpenListener(quint16 port, int backlog);
+// Waits at most timeoutMs for a connection and accepts it, non-blocking.
+// -1 when none came (or the system is out of descriptors, after a pause
+// rather than a spin on the waiting connection).
+int AcceptConnection(int listenFd, int timeoutMs, sockaddr_in& peer);
 // The peer's dotted address of an IPv4 socket address.
 QString DottedAddress(quint32 networkOrderAddress);
 

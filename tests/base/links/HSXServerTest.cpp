@@ -93,6 +93,15 @@ QByteArray BigLine(int index, const QByteArray& param)
     return line;
 }
 
+// 1, 2, ... last.
+QVector<int> Indices(int last)
+{
+    QVector<int> indices;
+    for (int i = 1; i <= last; ++i)
+        indices.append(i);
+    return indices;
+}
+
 QByteArray RandomBytesWithoutNul(int size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -298,23 +307,13 @@ TEST_F(HSXServerTest, FloodingHostsWaitForASlowExecutorWithinTheTotalLimit)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
-    std::vector<std::unique_ptr<TcpPeer>> peers;
-    std::vector<std::function<void()>> work;
-    for (int h = 0; h < hosts; ++h) {
-        peers.push_back(std::make_unique<TcpPeer>());
-        ASSERT_TRUE(peers.back()->Connect(HSXLimits::kTcpPort));
-        TcpPeer* peer = peers.back().get();
-        work.push_back([peer, &param, linesPerHost] {
-            for (int i = 1; i <= linesPerHost; ++i)
-                EXPECT_TRUE(peer->Send(BigLine(i, param)));
-        });
-    }
-    RunInWorkers(work, 60000);
-    QVector<int> expected;
-    for (int i = 1; i <= linesPerHost; ++i)
-        expected.append(i);
+    const auto peers = ConnectedPeers(hosts, HSXLimits::kTcpPort);
+    SendFromWorkers(peers, [&](TcpPeer& peer) {
+        for (int i = 1; i <= linesPerHost; ++i)
+            EXPECT_TRUE(peer.Send(BigLine(i, param)));
+    });
     for (auto& peer : peers)
-        EXPECT_EQ(RepliesUpTo(*peer, linesPerHost), expected);
+        EXPECT_EQ(RepliesUpTo(*peer, linesPerHost), Indices(linesPerHost));
     sampling.store(false);
     sampler.join();
     EXPECT_LE(most.load(), HSXLimits::kMaxTotalBytes + hosts * qint64(HSXLimits::kReceiveSize));
@@ -324,16 +323,9 @@ TEST_F(HSXServerTest, WhenUnfinishedLinesFillTheTotalTheLongestGoes)
 {
     const int hosts = 5;
     const QByteArray part(15 << 20, 'u');
-    std::vector<std::unique_ptr<TcpPeer>> peers;
-    std::vector<std::function<void()>> work;
-    for (int h = 0; h < hosts; ++h) {
-        peers.push_back(std::make_unique<TcpPeer>());
-        ASSERT_TRUE(peers.back()->Connect(HSXLimits::kTcpPort));
-        TcpPeer* peer = peers.back().get();
-        // The closed one's send may fail.
-        work.push_back([peer, &part] { peer->Send("TQU5000;0;Long;0;1;" + part); });
-    }
-    RunInWorkers(work, 60000);
+    const auto peers = ConnectedPeers(hosts, HSXLimits::kTcpPort);
+    // The closed one's send may fail.
+    SendFromWorkers(peers, [&](TcpPeer& peer) { peer.Send("TQU5000;0;Long;0;1;" + part); });
     EXPECT_TRUE(log.WaitFor(QStringLiteral("was the longest")));
     ExpectRoundTrip(goodHost, 3);
     const auto closedPeers = [&] {
@@ -426,12 +418,8 @@ TEST_F(HSXServerLimitTest, AStalledExecutorStopsTheHostsAtTheLimitsAndLosesNothi
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.hosts);
-        std::vector<std::unique_ptr<TcpPeer>> peers;
+        auto peers = ConnectedPeers(c.hosts, HSXLimits::kTcpPort);
         std::vector<std::thread> senders;
-        for (int h = 0; h < c.hosts; ++h) {
-            peers.push_back(std::make_unique<TcpPeer>());
-            ASSERT_TRUE(peers.back()->Connect(HSXLimits::kTcpPort));
-        }
         ASSERT_TRUE(WaitFor([&] { return HSXServer::Instance()->ClientCount() == c.hosts; }));
         for (auto& peer : peers) {
             TcpPeer* host = peer.get();
@@ -446,9 +434,6 @@ TEST_F(HSXServerLimitTest, AStalledExecutorStopsTheHostsAtTheLimitsAndLosesNothi
         EXPECT_GE(most, c.limit);
         EXPECT_LE(most, c.limit + c.hosts * (param.size() + qint64(HSXLimits::kReceiveSize)));
 
-        QVector<int> expected;
-        for (int i = 1; i <= c.lines; ++i)
-            expected.append(i);
         for (auto& peer : peers) {
             QVector<int> indices;
             QByteArray line;
@@ -457,7 +442,7 @@ TEST_F(HSXServerLimitTest, AStalledExecutorStopsTheHostsAtTheLimitsAndLosesNothi
                 ASSERT_TRUE(HSXCmd::FromString(QString::fromUtf8(line), reply));
                 indices.append(reply.index);
             }
-            EXPECT_EQ(indices, expected);
+            EXPECT_EQ(indices, Indices(c.lines));
         }
         for (std::thread& sender : senders)
             sender.join();

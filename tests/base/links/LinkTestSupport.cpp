@@ -4,6 +4,7 @@
 #include "HostLinks.h"
 #include "LanguageManager.h"
 #include "SystemParam.h"
+#include "WorkerThreads.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -155,6 +156,26 @@ void TcpPeer::Close()
         ::close(m_fd);
     m_fd = -1;
     m_buffer.clear();
+}
+
+std::vector<std::unique_ptr<TcpPeer>> ConnectedPeers(int count, quint16 port)
+{
+    std::vector<std::unique_ptr<TcpPeer>> peers;
+    for (int i = 0; i < count; ++i) {
+        peers.push_back(std::make_unique<TcpPeer>());
+        EXPECT_TRUE(peers.back()->Connect(port));
+    }
+    return peers;
+}
+
+void SendFromWorkers(const std::vector<std::unique_ptr<TcpPeer>>& peers, const std::function<void(TcpPeer&)>& send)
+{
+    std::vector<std::function<void()>> work;
+    for (const auto& peer : peers) {
+        TcpPeer* host = peer.get();
+        work.push_back([host, &send] { send(*host); });
+    }
+    RunInWorkers(work, 60000);
 }
 
 // --- UdpPeer ---

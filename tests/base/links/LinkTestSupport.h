@@ -12,7 +12,9 @@
 #include <QVector>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 // Real sockets on loopback for the link tests: every peer is a plain socket
 // of the operating system, driven by the test.
@@ -59,6 +61,13 @@ private:
     int m_fd = -1;
     QByteArray m_buffer;
 };
+
+// Several hosts connected to the port; a failed connect fails the test.
+std::vector<std::unique_ptr<TcpPeer>> ConnectedPeers(int count, quint16 port);
+// Each peer sends its own stream in a worker thread, all at once, while this
+// thread processes events; sending ends when the peer's function returns.
+void SendFromWorkers(const std::vector<std::unique_ptr<TcpPeer>>& peers,
+                     const std::function<void(TcpPeer&)>& send);
 
 // A UDP peer bound to its own loopback address (127.0.0.x).
 class UdpPeer
