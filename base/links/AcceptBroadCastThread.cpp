@@ -53,7 +53,7 @@ bool AcceptBroadCastThread::Open()
     return m_fd >= 0;
 }
 
-void AcceptBroadCastThread::run()
+void AcceptBroadCastThread::Loop()
 {
     const int fd = m_fd;
     if (fd < 0)

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QThread>
+#include "LinkThread.h"
 #include <atomic>
 
 // Answers the discovery question "HSX Query TQU5000 Server" on UDP port 10451
 // with "TQServerIP:" and the controller's address, so hosts can find
 // controllers by broadcasting. When the port cannot be set up it says so on
 // the error output and does not run; the other links go on without it.
-class AcceptBroadCastThread : public QThread
+class AcceptBroadCastThread : public LinkThread
 {
     Q_OBJECT
 public:
@@ -20,7 +20,7 @@ public:
     void StopThread() { m_bStop.store(true); }
 
 protected:
-    void run() override;
+    void Loop() override;
 
 private:
     int m_fd = -1;

@@ -3,7 +3,7 @@
 #include "HSXLimits.h"
 #include "ISocket.h"
 
-void AcceptThread::run()
+void AcceptThread::Loop()
 {
     while (!m_bStop.load()) {
         sockaddr_in peer{};

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QThread>
+#include "LinkThread.h"
 #include <atomic>
 
 // Waits for cameras on the camera server's listening socket and announces
 // each one, its socket already non-blocking.
-class AcceptThread : public QThread
+class AcceptThread : public LinkThread
 {
     Q_OBJECT
 public:
@@ -18,7 +18,7 @@ signals:
     void NewConnection(int fd, int addr, int port);
 
 protected:
-    void run() override;
+    void Loop() override;
 
 private:
     const int m_listenFd;

@@ -115,7 +115,7 @@ CCDServer::~CCDServer()
 {
     if (m_pAcceptThread) {
         m_pAcceptThread->StopThread();
-        m_pAcceptThread->wait();
+        m_pAcceptThread->Join();
         delete m_pAcceptThread;
         // Cameras accepted but not yet taken on are taken on now and closed
         // below, so no descriptor is left behind.
@@ -124,7 +124,7 @@ CCDServer::~CCDServer()
     if (m_listenFd >= 0)
         CloseSocket(m_listenFd);
     m_pStatusThread->StopThread();
-    m_pStatusThread->wait();
+    m_pStatusThread->Join();
     delete m_pStatusThread;
     Disconnect();
 }

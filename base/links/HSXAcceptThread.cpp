@@ -12,7 +12,7 @@ HSXAcceptThread::HSXAcceptThread(int listenFd, HSXServer* server)
 {
 }
 
-void HSXAcceptThread::run()
+void HSXAcceptThread::Loop()
 {
     while (!m_bStop.load()) {
         sockaddr_in peer{};
@@ -25,5 +25,4 @@ void HSXAcceptThread::run()
         m_pServer->NoteAccepted(fd);
         emit NewConnection(fd, DottedAddress(peer.sin_addr.s_addr), ntohs(peer.sin_port));
     }
-    m_bFinished.store(true);
 }

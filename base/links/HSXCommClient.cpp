@@ -187,7 +187,7 @@ void HSXCommClient::OnConnectClosed()
     for (HSXCommClientThread* thread : threads) {
         if (thread) {
             thread->StopThread();
-            thread->wait();
+            thread->Join();
         }
     }
     for (HSXCommClientThread* thread : threads)

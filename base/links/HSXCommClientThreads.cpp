@@ -9,7 +9,7 @@
 #include <sys/socket.h>
 #include <vector>
 
-void HSXCommClientTCPReadThread::run()
+void HSXCommClientTCPReadThread::Loop()
 {
     HSXLineBuffer lines;
     std::vector<char> chunk(20480);
@@ -29,7 +29,7 @@ void HSXCommClientTCPReadThread::run()
     }
 }
 
-void HSXCommClientTCPSendThread::run()
+void HSXCommClientTCPSendThread::Loop()
 {
     while (!m_bStop.load()) {
         HSXCmd cmd;
@@ -42,7 +42,7 @@ void HSXCommClientTCPSendThread::run()
     }
 }
 
-void HSXCommClientUDPReadThread::run()
+void HSXCommClientUDPReadThread::Loop()
 {
     while (!m_bStop.load()) {
         QString text;

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QThread>
+#include "LinkThread.h"
 #include <atomic>
 
 class HSXCommClient;
 
 // The three threads of a host's connection to a controller; each holds its
 // client (not owned) and ends within 100 ms of its stop flag.
-class HSXCommClientThread : public QThread
+class HSXCommClientThread : public LinkThread
 {
     Q_OBJECT
 public:
@@ -28,7 +28,7 @@ public:
     HSXCommClientTCPReadThread(HSXCommClient* client, int fd) : HSXCommClientThread(client), m_fd(fd) {}
 
 protected:
-    void run() override;
+    void Loop() override;
 
 private:
     const int m_fd;
@@ -42,7 +42,7 @@ public:
     HSXCommClientTCPSendThread(HSXCommClient* client, int fd) : HSXCommClientThread(client), m_fd(fd) {}
 
 protected:
-    void run() override;
+    void Loop() override;
 
 private:
     const int m_fd;
@@ -56,5 +56,5 @@ public:
     using HSXCommClientThread::HSXCommClientThread;
 
 protected:
-    void run() override;
+    void Loop() override;
 };

@@ -43,8 +43,8 @@ void HSXCommunicationThread::StopThread()
 
 void HSXCommunicationThread::WaitThreads()
 {
-    wait();
-    m_pParseThread->wait();
+    Join();
+    m_pParseThread->Join();
 }
 
 qint64 HSXCommunicationThread::ReleaseLeftovers()
@@ -110,7 +110,7 @@ bool HSXCommunicationThread::HasReplies()
     return !m_replies.empty();
 }
 
-void HSXCommunicationThread::run()
+void HSXCommunicationThread::Loop()
 {
     // Left uninitialised: a host that sends little never costs the whole buffer.
     const std::unique_ptr<char[]> chunk(new char[HSXLimits::kReceiveSize]);
@@ -186,11 +186,10 @@ void HSXCommunicationThread::run()
             EndOwnSide(endReason);
         // Commands that arrived whole before the end still reach the executor.
         m_pParseThread->FinishQueue();
-        m_pParseThread->wait();
+        m_pParseThread->Join();
     }
     m_pServer->AddHeld(-m_pendingLineBytes.exchange(0));
     ReleaseReplies();
-    m_bFinished.store(true);
     if (!stoppedByOwner)
         emit ConnectClosed(m_client.serial, m_client.addr, m_client.port);
 }

@@ -4,7 +4,7 @@
 #include "HSXServer.h"
 
 #include <QByteArray>
-#include <QThread>
+#include "LinkThread.h"
 #include <atomic>
 #include <deque>
 #include <mutex>
@@ -17,7 +17,7 @@ class HSXTCPParseCmdThread;
 // Stops receiving while the host's commands wait for the executor beyond its
 // limits (the host then waits in TCP), and ends the connection, with a log
 // line, when the host goes past what it may hold.
-class HSXCommunicationThread : public QThread
+class HSXCommunicationThread : public LinkThread
 {
     Q_OBJECT
 public:
@@ -54,7 +54,7 @@ signals:
     void ConnectClosed(int serial, QString strAddr, int port);
 
 protected:
-    void run() override;
+    void Loop() override;
 
 private:
     enum class Flush { Progress, Blocked, Failed };
@@ -74,7 +74,6 @@ private:
     int m_wakeFd = -1;
 
     std::atomic<bool> m_bStop{false};
-    std::atomic<bool> m_bFinished{false};
     std::atomic<bool> m_bEvicted{false};
 
     HSXLineBuffer m_lineBuffer;

@@ -74,7 +74,7 @@ void HSXServer::CloseServer()
 {
     if (m_pAcceptThread) {
         m_pAcceptThread->StopThread();
-        m_pAcceptThread->wait();
+        m_pAcceptThread->Join();
         delete m_pAcceptThread;
         m_pAcceptThread = nullptr;
     }

@@ -57,7 +57,7 @@ qint64 HSXTCPParseCmdThread::DiscardQueue()
     return bytes;
 }
 
-void HSXTCPParseCmdThread::run()
+void HSXTCPParseCmdThread::Loop()
 {
     while (!m_bStop.load()) {
         m_queueCount.tryAcquire(1, HSXLimits::kWaitSliceMs);
@@ -77,7 +77,6 @@ void HSXTCPParseCmdThread::run()
         else if (m_bFinishQueue.load())
             break;
     }
-    m_bFinished.store(true);
 }
 
 void HSXTCPParseCmdThread::ParseCMD(const Entry& entry)

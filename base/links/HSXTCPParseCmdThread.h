@@ -4,7 +4,7 @@
 
 #include <QQueue>
 #include <QSemaphore>
-#include <QThread>
+#include "LinkThread.h"
 #include <QVector>
 #include <atomic>
 #include <mutex>
@@ -14,7 +14,7 @@ class HSXServer;
 
 // Hands one host's parsed commands, in the order they arrived, to the GUI
 // thread. Waits on its queue, never on the host.
-class HSXTCPParseCmdThread : public QThread
+class HSXTCPParseCmdThread : public LinkThread
 {
     Q_OBJECT
 public:
@@ -29,10 +29,9 @@ public:
     void FinishQueue();
     // After the thread has ended: drops what is still queued and returns its bytes.
     qint64 DiscardQueue();
-    bool IsFinished() const { return m_bFinished.load(); }
 
 protected:
-    void run() override;
+    void Loop() override;
 
 private:
     struct Entry
@@ -47,7 +46,6 @@ private:
     const int m_nConnection;
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bFinishQueue{false};
-    std::atomic<bool> m_bFinished{false};
     std::mutex m_queueMutex;
     QQueue<Entry> m_queue;
     QSemaphore m_queueCount;

@@ -14,7 +14,7 @@ HSXUDPCommunication::HSXUDPCommunication(int fd, HSXUDPParseCmdThread* answerer)
 {
 }
 
-void HSXUDPCommunication::run()
+void HSXUDPCommunication::Loop()
 {
     char datagram[HSXLimits::kDatagramSize + 1];
     while (!m_bStop.load()) {

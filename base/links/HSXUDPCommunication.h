@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
-#include <QThread>
+#include "LinkThread.h"
 #include <atomic>
 #include <netinet/in.h>
 
@@ -12,7 +12,7 @@ class HSXUDPParseCmdThread;
 // Receives the datagrams of the UDP status channel (port 10462). A sender's
 // line may span datagrams: its unfinished text waits, by sender address, for
 // the rest. Complete lines that look like commands go to the answerer.
-class HSXUDPCommunication : public QThread
+class HSXUDPCommunication : public LinkThread
 {
     Q_OBJECT
 public:
@@ -21,7 +21,7 @@ public:
     void StopThread() { m_bStop.store(true); }
 
 protected:
-    void run() override;
+    void Loop() override;
 
 private:
     struct Pending

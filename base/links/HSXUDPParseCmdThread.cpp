@@ -36,7 +36,7 @@ void HSXUDPParseCmdThread::StopThread()
     m_queueCount.release();
 }
 
-void HSXUDPParseCmdThread::run()
+void HSXUDPParseCmdThread::Loop()
 {
     while (!m_bStop.load()) {
         m_queueCount.tryAcquire(1, HSXLimits::kWaitSliceMs);

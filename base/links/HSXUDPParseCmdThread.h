@@ -4,7 +4,7 @@
 
 #include <QQueue>
 #include <QSemaphore>
-#include <QThread>
+#include "LinkThread.h"
 #include <QVector>
 #include <atomic>
 #include <mutex>
@@ -20,7 +20,7 @@ struct HSXUDPParseCmd
 // Answers the requests of the UDP status channel in the order they came: a
 // command whose name holds "InquireStatus" gets the machine's run status in
 // place of its parameters, every other one is sent back as it was read.
-class HSXUDPParseCmdThread : public QThread
+class HSXUDPParseCmdThread : public LinkThread
 {
     Q_OBJECT
 public:
@@ -35,7 +35,7 @@ public:
     static HSXCmd Answer(HSXCmd cmd);
 
 protected:
-    void run() override;
+    void Loop() override;
 
 private:
     void ParseCMD(const HSXUDPParseCmd& request);

@@ -74,8 +74,8 @@ void HostLinks::StopUdpChannel()
         return;
     m_pUdpReceiver->StopThread();
     m_pUdpAnswerer->StopThread();
-    m_pUdpReceiver->wait();
-    m_pUdpAnswerer->wait();
+    m_pUdpReceiver->Join();
+    m_pUdpAnswerer->Join();
     delete m_pUdpReceiver;
     delete m_pUdpAnswerer;
     m_pUdpReceiver = nullptr;
@@ -89,7 +89,7 @@ void HostLinks::StopDiscovery()
     if (!m_pDiscovery)
         return;
     m_pDiscovery->StopThread();
-    m_pDiscovery->wait();
+    m_pDiscovery->Join();
     delete m_pDiscovery;
     m_pDiscovery = nullptr;
 }

@@ -3,7 +3,7 @@
 #include "CCDServer.h"
 #include "HSXLimits.h"
 
-void SocketStatusThread::run()
+void SocketStatusThread::Loop()
 {
     while (!m_stop.tryAcquire(1, HSXLimits::kWaitSliceMs))
         m_pServer->CheckLink();

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QSemaphore>
-#include <QThread>
+#include "LinkThread.h"
 
 class CCDServer;
 
 // Every 100 ms lets the camera server check that its camera is still connected.
-class SocketStatusThread : public QThread
+class SocketStatusThread : public LinkThread
 {
     Q_OBJECT
 public:
@@ -19,7 +19,7 @@ signals:
     void error(int nerr);
 
 protected:
-    void run() override;
+    void Loop() override;
 
 private:
     CCDServer* const m_pServer;

@@ -4,7 +4,7 @@
 #include "HSXServerManager.h"
 #include "LinkTestSupport.h"
 
-#include <QSignalSpy>
+#include <QCoreApplication>
 #include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -16,6 +16,25 @@ class IndexedClient : public HSXCommClient
 {
 public:
     explicit IndexedClient(int lastIndex) { m_nCmdIndex = lastIndex; }
+};
+
+// A client's signals as this (GUI) thread receives them, whichever of the
+// client's threads emitted them.
+class ClientSignals : public QObject
+{
+public:
+    explicit ClientSignals(HSXCommClient& client)
+    {
+        connect(&client, &HSXCommClient::RecvSocketCmd, this, [this](const HSXCmd& cmd) { replies.append(cmd); },
+                Qt::QueuedConnection);
+        connect(&client, QOverload<>::of(&HSXCommClient::ConnectClosed), this, [this] { ++closed; },
+                Qt::QueuedConnection);
+        connect(&client, QOverload<int>::of(&HSXCommClient::ConnectClosed), this,
+                [this](int fd) { closedFds.append(fd); }, Qt::QueuedConnection);
+    }
+    QVector<HSXCmd> replies;
+    int closed = 0;
+    QVector<int> closedFds;
 };
 
 class HSXClientTest : public LinkFixture
@@ -46,18 +65,18 @@ TEST_F(HSXClientTest, CommandsGetRisingIndicesAndTheirRepliesArrive)
     const int serverThreads = ThreadCount();
     {
         IndexedClient client(99999999);
-        QSignalSpy replies(&client, &HSXCommClient::RecvSocketCmd);
+        ClientSignals signals_(client);
         ASSERT_TRUE(client.Connected(QStringLiteral("127.0.0.1")));
         for (int i = 0; i < 3; ++i) {
             HSXCmd cmd = Command(QStringLiteral("Step"));
             client.AddSendCMD(cmd);
         }
-        ASSERT_TRUE(WaitFor([&] { return replies.count() == 3; }));
+        ASSERT_TRUE(WaitFor([&] { return signals_.replies.size() == 3; }));
         QVector<int> indices;
-        for (const QList<QVariant>& reply : replies)
-            indices.append(reply.at(0).value<HSXCmd>().index);
+        for (const HSXCmd& reply : signals_.replies)
+            indices.append(reply.index);
         EXPECT_EQ(indices, (QVector<int>{100000000, 100000001, 1}));
-        EXPECT_EQ(replies.at(0).at(0).value<HSXCmd>().params, QStringList{"Step"});
+        EXPECT_EQ(signals_.replies.first().params, QStringList{"Step"});
 
         HSXCmd first = Command(QStringLiteral("Fresh"));
         HSXCommClient fresh;
@@ -71,12 +90,12 @@ TEST_F(HSXClientTest, AStatusRequestGoesByUdpAndIsAnswered)
 {
     InitServer();
     HSXCommClient client;
-    QSignalSpy replies(&client, &HSXCommClient::RecvSocketCmd);
+    ClientSignals signals_(client);
     ASSERT_TRUE(client.Connected(QStringLiteral("127.0.0.1")));
     HSXCmd status = Command(QStringLiteral("InquireStatus"), 1);
     client.AddSendCMD(status);
-    ASSERT_TRUE(WaitFor([&] { return replies.count() == 1; }));
-    const HSXCmd answer = replies.at(0).at(0).value<HSXCmd>();
+    ASSERT_TRUE(WaitFor([&] { return signals_.replies.size() == 1; }));
+    const HSXCmd answer = signals_.replies.first();
     EXPECT_EQ(answer.type, 1);
     EXPECT_EQ(answer.index, 1);
     EXPECT_EQ(answer.params.size(), 5);
@@ -87,19 +106,21 @@ TEST_F(HSXClientTest, AClosedServerEndsTheLinkOnce)
     InitServer();
     const int serverThreads = ThreadCount();
     HSXCommClient client;
-    QSignalSpy closed(&client, QOverload<>::of(&HSXCommClient::ConnectClosed));
-    QSignalSpy closedFd(&client, QOverload<int>::of(&HSXCommClient::ConnectClosed));
+    ClientSignals signals_(client);
     ASSERT_TRUE(client.Connected(QStringLiteral("127.0.0.1")));
     const int fd = client.SocketFD();
     ASSERT_TRUE(WaitFor([] { return HSXServer::Instance()->ClientCount() == 1; }));
     CloseServer();
-    ASSERT_TRUE(WaitFor([&] { return closedFd.count() == 1; }));
-    EXPECT_EQ(closed.count(), 1);
-    EXPECT_EQ(closedFd.at(0).at(0).toInt(), fd);
+    ASSERT_TRUE(WaitFor([&] { return signals_.closedFds.size() == 1; }));
+    EXPECT_EQ(signals_.closed, 1);
+    EXPECT_EQ(signals_.closedFds, QVector<int>{fd});
     // The client's threads and the server's accept and host threads are gone;
     // the UDP channel and the discovery responder serve on.
     EXPECT_EQ(ThreadCount(), serverThreads - 1);
-    EXPECT_EQ(closed.count(), 1);
+    // The client's threads are joined: whatever they emitted has been posted.
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(signals_.closed, 1);
+    EXPECT_EQ(signals_.closedFds.size(), 1);
 }
 
 TEST_F(HSXClientTest, AResetEndsTheLinkOnceAndItsThreads)
@@ -115,15 +136,14 @@ TEST_F(HSXClientTest, AResetEndsTheLinkOnceAndItsThreads)
     ASSERT_EQ(::listen(listener, 1), 0);
     {
         HSXCommClient client;
-        QSignalSpy closed(&client, QOverload<>::of(&HSXCommClient::ConnectClosed));
-        QSignalSpy closedFd(&client, QOverload<int>::of(&HSXCommClient::ConnectClosed));
+        ClientSignals signals_(client);
         ASSERT_TRUE(client.Connected(QStringLiteral("127.0.0.1")));
         const int accepted = ::accept(listener, nullptr, nullptr);
         linger immediate{1, 0};
         ::setsockopt(accepted, SOL_SOCKET, SO_LINGER, &immediate, sizeof immediate);
         ::close(accepted);
-        ASSERT_TRUE(WaitFor([&] { return closedFd.count() == 1; }));
-        EXPECT_EQ(closed.count(), 1);
+        ASSERT_TRUE(WaitFor([&] { return signals_.closedFds.size() == 1; }));
+        EXPECT_EQ(signals_.closed, 1);
         EXPECT_EQ(ThreadCount(), baselineThreads);
     }
     ::close(listener);

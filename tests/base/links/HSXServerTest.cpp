@@ -44,7 +44,7 @@ protected:
             return HSXServer::Instance()->ClientCount() == 1 && ThreadCount() == baselineThreads;
         }, 10000)) << HSXServer::Instance()->ClientCount() << " hosts, " << ThreadCount() << " threads for "
                    << baselineThreads;
-        EXPECT_LT(gaps->LongestGapMs(), 500);
+        EXPECT_LT(gaps->LongestGapMs(), kGuiGapLimitMs);
         gaps.reset();
         slot.reset();
         LinkFixture::TearDown();
@@ -381,20 +381,25 @@ protected:
 
     // The GUI thread, and with it the executor, does nothing while the hosts
     // send; returns the most the server held once that stopped growing.
-    static qint64 HeldWhileStalled()
+    // The GUI thread, and with it the executor, does nothing while the hosts
+    // send; returns the most the server held once neither it nor what the
+    // hosts have sent has moved for a while.
+    static qint64 HeldWhileStalled(const std::atomic<qint64>& sent)
     {
         qint64 most = 0;
-        qint64 last = -1;
+        qint64 lastHeld = -1;
+        qint64 lastSent = -1;
         QElapsedTimer stable;
         stable.start();
         QElapsedTimer limit;
         limit.start();
-        while (stable.elapsed() < 300 && limit.elapsed() < 20000) {
-            const qint64 now = HSXServer::Instance()->BufferedBytes();
-            most = qMax(most, now);
-            if (now != last)
+        while (stable.elapsed() < 500 && limit.elapsed() < 60000) {
+            const qint64 held = HSXServer::Instance()->BufferedBytes();
+            most = qMax(most, held);
+            if (held != lastHeld || sent.load() != lastSent)
                 stable.restart();
-            last = now;
+            lastHeld = held;
+            lastSent = sent.load();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return most;
@@ -421,14 +426,17 @@ TEST_F(HSXServerLimitTest, AStalledExecutorStopsTheHostsAtTheLimitsAndLosesNothi
         auto peers = ConnectedPeers(c.hosts, HSXLimits::kTcpPort);
         std::vector<std::thread> senders;
         ASSERT_TRUE(WaitFor([&] { return HSXServer::Instance()->ClientCount() == c.hosts; }));
+        std::atomic<qint64> sent{0};
         for (auto& peer : peers) {
             TcpPeer* host = peer.get();
-            senders.emplace_back([host, &param, &c] {
-                for (int i = 1; i <= c.lines; ++i)
+            senders.emplace_back([host, &param, &c, &sent] {
+                for (int i = 1; i <= c.lines; ++i) {
                     EXPECT_TRUE(host->Send(BigLine(i, param)));
+                    sent += param.size();
+                }
             });
         }
-        const qint64 most = HeldWhileStalled();
+        const qint64 most = HeldWhileStalled(sent);
         // Reached, and not passed by more than a line in the making and one
         // receive per host.
         EXPECT_GE(most, c.limit);

@@ -107,6 +107,18 @@ private:
     QStringList m_lines;
 };
 
+// The longest pause the GUI thread may see: 500 ms, stretched under the
+// sanitizers, which slow every thread many times over (their runs look for
+// races, not for speed).
+constexpr int kGuiGapLimitMs =
+#if defined(__SANITIZE_THREAD__)
+    5000;
+#elif defined(__SANITIZE_ADDRESS__)
+    1500;
+#else
+    500;
+#endif
+
 // The longest pause between the ticks of a 10 ms timer on the GUI thread.
 class GapWatch : public QObject
 {
