@@ -184,8 +184,7 @@ TEST_F(HSXServerTest, JunkWithoutLineEndsDoesNotStopTheNextLine)
 {
     TcpPeer host;
     ASSERT_TRUE(host.Connect(HSXLimits::kTcpPort));
-    const QByteArray junk = RandomBytesWithoutNul(1 << 20);
-    RunInWorker([&] { EXPECT_TRUE(host.Send(junk + '\n' + CommandLine("AfterJunk", 7))); });
+    RunInWorker([&] { EXPECT_TRUE(host.Send(RandomBytesWithoutNul(1 << 20) + '\n' + CommandLine("AfterJunk", 7))); });
     EXPECT_EQ(RepliesUpTo(host, 7), QVector<int>{7});
 }
 
@@ -272,16 +271,22 @@ TEST_F(HSXServerTest, ManyCommandsFromAHostThatDoesNotReadAreAllAnsweredInOrder)
     slot->KeepCommands(false);
     TcpPeer host;
     ASSERT_TRUE(host.Connect(HSXLimits::kTcpPort));
-    QByteArray lines;
-    for (int i = 1; i <= count; ++i)
-        lines += CommandLine("Short", i);
-    RunInWorker([&] { EXPECT_TRUE(host.Send(lines)); });
+    // Built and sent by a worker: the GUI thread stays free for the server.
+    RunInWorker([&] {
+        QByteArray lines;
+        for (int i = 1; i <= count; ++i)
+            lines += CommandLine("Short", i);
+        EXPECT_TRUE(host.Send(lines));
+    });
     ASSERT_TRUE(WaitFor([&] { return slot->Received() == count + 1; }, 20000));
-    QByteArray line;
-    for (int i = 1; i <= count; ++i) {
-        ASSERT_TRUE(host.ReadLine(line));
-        ASSERT_TRUE(line.startsWith("TQU5000;0;Short;0;" + QByteArray::number(i) + ";")) << line.constData();
-    }
+    int inOrder = 0;
+    RunInWorker([&] {
+        QByteArray line;
+        while (inOrder < count && host.ReadLine(line)
+               && line.startsWith("TQU5000;0;Short;0;" + QByteArray::number(inOrder + 1) + ";"))
+            ++inOrder;
+    });
+    EXPECT_EQ(inOrder, count);
 }
 
 TEST_F(HSXServerTest, FloodingHostsWaitForASlowExecutorWithinTheTotalLimit)

@@ -96,17 +96,24 @@ bool TcpPeer::Fill()
 bool TcpPeer::ReadLine(QByteArray& line, int timeoutMs)
 {
     bool open = true;
-    const bool found = WaitFor([&] {
-        if (m_buffer.contains('\n'))
-            return true;
-        open = open && Fill();
-        return m_buffer.contains('\n') || !open;
-    }, timeoutMs);
-    const int feed = m_buffer.indexOf('\n');
-    if (!found || feed < 0)
+    int feed = m_buffer.indexOf('\n', m_readOffset);
+    if (feed < 0) {
+        WaitFor([&] {
+            open = open && Fill();
+            feed = m_buffer.indexOf('\n', m_readOffset);
+            return feed >= 0 || !open;
+        }, timeoutMs);
+    }
+    if (feed < 0)
         return false;
-    line = m_buffer.left(feed);
-    m_buffer.remove(0, feed + 1);
+    line = m_buffer.mid(m_readOffset, feed - m_readOffset);
+    m_readOffset = feed + 1;
+    // Lines are taken from an offset, the buffer compacted now and then:
+    // many short lines must not each move all the rest.
+    if (m_readOffset > m_buffer.size() / 2) {
+        m_buffer.remove(0, m_readOffset);
+        m_readOffset = 0;
+    }
     return true;
 }
 
@@ -115,6 +122,7 @@ bool TcpPeer::WaitClosed(int timeoutMs)
     return WaitFor([&] {
         const bool open = Fill();
         m_buffer.clear();
+        m_readOffset = 0;
         return !open;
     }, timeoutMs);
 }
@@ -136,8 +144,9 @@ QByteArray TcpPeer::ReadToEnd(int timeoutMs)
         if (!Fill())
             break;
     }
-    QByteArray all;
-    all.swap(m_buffer);
+    QByteArray all = m_buffer.mid(m_readOffset);
+    m_buffer.clear();
+    m_readOffset = 0;
     return all;
 }
 
@@ -156,6 +165,7 @@ void TcpPeer::Close()
         ::close(m_fd);
     m_fd = -1;
     m_buffer.clear();
+    m_readOffset = 0;
 }
 
 std::vector<std::unique_ptr<TcpPeer>> ConnectedPeers(int count, quint16 port)

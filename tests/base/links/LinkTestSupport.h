@@ -60,6 +60,7 @@ private:
 
     int m_fd = -1;
     QByteArray m_buffer;
+    int m_readOffset = 0;
 };
 
 // Several hosts connected to the port; a failed connect fails the test.
@@ -107,14 +108,13 @@ private:
     QStringList m_lines;
 };
 
-// The longest pause the GUI thread may see: 500 ms, stretched under the
-// sanitizers, which slow every thread many times over (their runs look for
-// races, not for speed).
+// The longest pause the GUI thread may see: 500 ms. Under the sanitizers
+// (their runs look for races and memory faults, not for speed) every
+// allocation costs a stack walk, and a queue of a thousand commands alone
+// takes seconds, so the bound is only there to catch a hang.
 constexpr int kGuiGapLimitMs =
-#if defined(__SANITIZE_THREAD__)
-    5000;
-#elif defined(__SANITIZE_ADDRESS__)
-    1500;
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    10000;
 #else
     500;
 #endif
