@@ -34,4 +34,10 @@ public:
     virtual QString ThermalFile() const = 0;
     // Bytes the program may still write on the root file system.
     virtual qint64 RootFreeBytes() const = 0;
+    // The network configuration file a static address is written to
+    // ("/etc/network/interfaces" on the board).
+    virtual QString NetworkInterfacesFile() const = 0;
+    // Restarts the network service and waits for it at most timeoutMs while
+    // the caller's events are processed; false when it failed or did not finish.
+    virtual bool RestartNetwork(int timeoutMs) = 0;
 };

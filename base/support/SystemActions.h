@@ -22,4 +22,6 @@ public:
                        QByteArray& output) override;
     QString ThermalFile() const override;
     qint64 RootFreeBytes() const override;
+    QString NetworkInterfacesFile() const override;
+    bool RestartNetwork(int timeoutMs) override;
 };

@@ -20,6 +20,13 @@ bool TestSystemActions::LoginName(QString& name) const
     return true;
 }
 
+bool TestSystemActions::RestartNetwork(int timeoutMs)
+{
+    Q_UNUSED(timeoutMs)
+    ++networkRestarts;
+    return networkRestartResult;
+}
+
 bool TestSystemActions::CommandOutput(const QString& program, const QStringList& arguments,
                                       int timeoutMs, QByteArray& output)
 {
