@@ -87,13 +87,15 @@ protected:
         return action;
     }
 
-    // The labels on the status bar, left to right (the window is shown first).
-    static QList<QLabel*> StatusFields()
+    // The fields on the status bar, left to right (the window is shown first).
+    template <class Field = QLabel>
+    static QList<Field*> StatusFields()
     {
-        QList<QLabel*> labels = MainWindow::Instance()->statusBar()->findChildren<QLabel*>();
-        std::sort(labels.begin(), labels.end(),
-                  [](QLabel* a, QLabel* b) { return a->geometry().x() < b->geometry().x(); });
-        return labels;
+        QList<Field*> fields =
+            MainWindow::Instance()->statusBar()->findChildren<Field*>(QString(), Qt::FindDirectChildrenOnly);
+        std::sort(fields.begin(), fields.end(),
+                  [](Field* a, Field* b) { return a->geometry().x() < b->geometry().x(); });
+        return fields;
     }
 
     // A label that is a direct child of the window whose text ends with `tail`.
