@@ -1,0 +1,146 @@
+#include "CanvasTestSupport.h"
+
+#include "SystemParam.h"
+#include "ToolFactory.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QRegularExpression>
+
+void CanvasFixture::SetUp()
+{
+    ProgramDirFixture::SetUp();
+    SystemParam::Init();
+    SystemParam::Instance()->SetCanvas(80, 80, 0, 0);
+    QRulerView::Init();
+    QRulerView::SetKeyMoveDist(0.01);
+    MakeView();
+}
+
+void CanvasFixture::TearDown()
+{
+    view.reset();
+    FreeExternModules();
+    QApplication::clipboard()->clear();
+    ProgramDirFixture::TearDown();
+}
+
+void CanvasFixture::MakeView(bool invertX, bool invertY)
+{
+    SystemParam::Instance()->SetInvertX(invertX);
+    SystemParam::Instance()->SetInvertY(invertY);
+    view.reset();
+    view = std::make_unique<QRulerView>();
+    view->resize(kWidth, kHeight);
+    view->ResetView();
+}
+
+namespace {
+void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button,
+               Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
+{
+    QMouseEvent event(type, QPointF(at), widget->mapToGlobal(at), button, buttons, modifiers);
+    QApplication::sendEvent(widget, &event);
+}
+}
+
+void CanvasFixture::Press(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    SendMouse(view.get(), QEvent::MouseButtonPress, at, button, button, modifiers);
+}
+
+void CanvasFixture::Move(QPoint to, Qt::MouseButtons held)
+{
+    SendMouse(view.get(), QEvent::MouseMove, to, Qt::NoButton, held, Qt::NoModifier);
+}
+
+void CanvasFixture::Release(QPoint at, Qt::MouseButton button)
+{
+    SendMouse(view.get(), QEvent::MouseButtonRelease, at, button, Qt::NoButton, Qt::NoModifier);
+}
+
+void CanvasFixture::Click(QPoint at, Qt::KeyboardModifiers modifiers)
+{
+    Press(at, Qt::LeftButton, modifiers);
+    Release(at);
+}
+
+void CanvasFixture::RightClick(QPoint at)
+{
+    Press(at, Qt::RightButton);
+    Release(at, Qt::RightButton);
+}
+
+void CanvasFixture::DoubleClick(QPoint at)
+{
+    Click(at);
+    SendMouse(view.get(), QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton,
+              Qt::NoModifier);
+    Release(at);
+}
+
+void CanvasFixture::Drag(QPoint from, QPoint to)
+{
+    Press(from);
+    const int steps = 4;
+    for (int i = 1; i <= steps; ++i)
+        Move(from + (to - from) * i / steps, Qt::LeftButton);
+    Release(to);
+}
+
+void CanvasFixture::Key(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat)
+{
+    QKeyEvent event(QEvent::KeyPress, key, modifiers, QString(), autoRepeat);
+    QApplication::sendEvent(view.get(), &event);
+}
+
+QImage CanvasFixture::Grab() const
+{
+    return view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QStringList CanvasFixture::LogNotes() const
+{
+    const QString folder = QString::fromUtf8("日志文件");
+    QStringList notes;
+    const QStringList files = QDir(dir.filePath(folder)).entryList({"*.log"}, QDir::Files, QDir::Name);
+    const QRegularExpression stamp("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3}:");
+    for (const QString& file : files) {
+        if (file == "SoftError.log")
+            continue;
+        for (QString line : QString::fromUtf8(ReadFile(folder + "/" + file)).split('\n', Qt::SkipEmptyParts))
+            notes << line.remove(stamp);
+    }
+    return notes;
+}
+
+MarkTool* CanvasFixture::Put(IMarkToolBase* tool)
+{
+    auto* record = new MarkTool(tool);
+    Doc()->AddMarkTool(record);
+    return record;
+}
+
+void InstallTextToolStandIn(const TempProgramDir& dir)
+{
+    QDir().mkpath(dir.filePath("MarkTools"));
+    const QString built = QStringLiteral(ORBISK_TEXT_TOOL_PLUGIN);
+    const QString target = dir.filePath("MarkTools/libLetterine.so");
+    if (!QFile::copy(built, target))
+        ADD_FAILURE() << "cannot install " << built.toStdString();
+    LoadExternToolModules();
+}
+
+bool SameColour(QRgb pixel, const QColor& colour)
+{
+    return qRed(pixel) == colour.red() && qGreen(pixel) == colour.green() && qBlue(pixel) == colour.blue();
+}
+
+bool IsDark(QRgb pixel)
+{
+    return qGray(pixel) < 80;
+}
