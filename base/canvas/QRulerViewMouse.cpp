@@ -113,6 +113,9 @@ void QRulerView::leftMousePressEvent(QMouseEvent* event)
 {
     const QPoint p = Rounded(event);
     m_ptPress = p;
+    // A drag measures its steps from the last mouse point; a press on a touch
+    // screen comes without a move to it first.
+    m_ptMouse = p;
     const QPointF m = WindPos2MirrorPos(m_ptPress);
     switch (m_nOperatorOnView) {
     case OperatorSelect:

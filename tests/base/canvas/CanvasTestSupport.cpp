@@ -85,6 +85,7 @@ void CanvasFixture::DoubleClick(QPoint at)
 
 void CanvasFixture::Drag(QPoint from, QPoint to)
 {
+    Move(from);
     Press(from);
     const int steps = 4;
     for (int i = 1; i <= steps; ++i)

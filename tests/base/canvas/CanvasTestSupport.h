@@ -4,6 +4,7 @@
 #include "ModalAnswers.h"
 #include "ProgramDirFixture.h"
 #include "QRulerView.h"
+#include "TQListViewEx.h"
 
 #include <QColor>
 #include <QImage>
