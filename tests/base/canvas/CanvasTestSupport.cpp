@@ -1,5 +1,9 @@
 #include "CanvasTestSupport.h"
 
+#include "MarkToolCircle.h"
+#include "MarkToolLine.h"
+#include "MarkToolPoint.h"
+#include "MarkToolRectangle.h"
 #include "SystemParam.h"
 #include "ToolFactory.h"
 
@@ -10,10 +14,13 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QTextStream>
 
 void CanvasFixture::SetUp()
 {
     ProgramDirFixture::SetUp();
+    // Operation notes and parameter changes go to the day's log.
+    ASSERT_TRUE(WriteFile("ini/uisetting.ini", "[LOG]\nOperator=1\nChangeParam=1\n"));
     SystemParam::Init();
     SystemParam::Instance()->SetCanvas(80, 80, 0, 0);
     QRulerView::Init();
@@ -124,6 +131,70 @@ MarkTool* CanvasFixture::Put(IMarkToolBase* tool)
     auto* record = new MarkTool(tool);
     Doc()->AddMarkTool(record);
     return record;
+}
+
+namespace {
+QStringList RecordLines(IMarkToolBase* tool)
+{
+    QString text;
+    QTextStream stream(&text);
+    tool->Save(stream);
+    stream.flush();
+    return text.split('\n', Qt::SkipEmptyParts);
+}
+
+// Lines of a record before its fill records: "TOOL_BEG", class, module, two
+// versions, angle, layer, mark-edge, fill-first and the fill count.
+const int kLinesBeforeFills = 10;
+const int kLinesPerFill = 7;
+}
+
+QStringList CanvasFixture::BaseLines(IMarkToolBase* tool)
+{
+    const QStringList lines = RecordLines(tool);
+    const int fills = lines.value(kLinesBeforeFills - 1).toInt();
+    return lines.mid(0, kLinesBeforeFills + kLinesPerFill * fills + 3);
+}
+
+int CanvasFixture::LoadExactDocument()
+{
+    InstallTextToolStandIn(dir);
+    QVector<IMarkToolBase*> tools = {
+        new MarkToolPoint(-20, -20),
+        new MarkToolLine({QPointF(-10, -10), QPointF(0, -5), QPointF(5, -12)}),
+        new MarkToolCircle(QPointF(10, 10), 5, 3, 30, 300),
+        new MarkToolRectangle(-30, 10, 12, 8),
+        CreateToolInstanceClass("Letterine", "Letterine"),
+    };
+    QVector<FillParam> fills(3);
+    fills[1].m_bEnable = true;
+    fills[1].m_dbDistance = 0.5;
+    fills[1].m_dbAngle = 30;
+    fills[1].m_nLayer = 3;
+    QString section = "MarkShapeBeg\n";
+    for (int i = 0; i < tools.size(); ++i) {
+        IMarkToolBase* tool = tools[i];
+        tool->SetLayerNumber(i + 1);
+        tool->SetFillParam(fills, false, true, false);
+        QStringList lines = RecordLines(tool);
+        const int isMark = kLinesBeforeFills + kLinesPerFill * fills.size() + 1;
+        lines[isMark] = "0";
+        section += lines.join('\n') + '\n';
+        delete tool;
+    }
+    section += "MarkShapeEnd\n";
+    EXPECT_TRUE(view->ReadDoc(section, "exact"));
+    EXPECT_EQ(Doc()->Size(), tools.size());
+    return Doc()->Size();
+}
+
+QString CanvasFixture::ObjectSection() const
+{
+    QString text;
+    QTextStream stream(&text);
+    Doc()->Save(stream);
+    stream.flush();
+    return text;
 }
 
 void InstallTextToolStandIn(const TempProgramDir& dir)

@@ -51,6 +51,17 @@ protected:
     // Adds a record through the document only (no undo copy, no list row).
     MarkTool* Put(IMarkToolBase* tool);
 
+    // Loads, as a host would hand it over, a document of one tool of every
+    // built-in class and one stand-in text tool (installed first), each with
+    // mark-edge off, fill-first on, is-mark off, show-simple off and its
+    // second fill record enabled: fields that the history, the clipboard and
+    // place mode must not lose. Returns the number of tools.
+    int LoadExactDocument();
+    // The document's object section as the file holds it.
+    QString ObjectSection() const;
+    // The lines of a tool's record up to the class's own lines.
+    static QStringList BaseLines(IMarkToolBase* tool);
+
     ModalAnswers answers;
     std::unique_ptr<QRulerView> view;
 };
