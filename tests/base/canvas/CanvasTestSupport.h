@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QStringList>
 #include <memory>
+#include <ostream>
 
 // A canvas of 824 x 624 pixels after a view reset, with the settings object,
 // a field of 80 x 80 mm round the origin (so the field centre lands on
@@ -69,6 +70,12 @@ protected:
 // Loads the stand-in text tool (module and class "Letterine") from the test
 // plug-ins; FreeExternModules unloads it.
 void InstallTextToolStandIn(const TempProgramDir& dir);
+
+// Texts in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 // Colour helpers for pixel checks.
 bool SameColour(QRgb pixel, const QColor& colour);
