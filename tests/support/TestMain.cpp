@@ -1,17 +1,6 @@
-#include <QApplication>
-#include <QTextCodec>
-#include <gtest/gtest.h>
+#include "TestProgram.h"
 
-// Mirrors the program entry: UTF-8 locale codec first (the log folder and the
-// language files have non-ASCII names), then the application object on the
-// offscreen platform. Closing the last window must not end a test's event loop.
 int main(int argc, char** argv)
 {
-    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return RunTestProgram(argc, argv);
 }

@@ -1,0 +1,7 @@
+#include "TQDialog.h"
+
+TQDialog::TQDialog(QWidget* parent) : QDialog(parent)
+{
+}
+
+TQDialog::~TQDialog() = default;

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+// The boxes of the account dialogs, with the dialog as parent: the title is a
+// translation key, the text is shown as given (already translated, perhaps
+// with a user name after it); OK alone unless other buttons are given.
+// Returns the pressed standard button.
+int ShowUserMessage(QWidget* parent, QMessageBox::Icon icon, const char* titleKey,
+                    const QString& text, QMessageBox::StandardButtons buttons = QMessageBox::Ok);
