@@ -262,9 +262,6 @@ private:
     QRect SelectionFrame() const;
     bool SelectionOfOneClass() const;
     bool IsGuiThread() const;
-    // The logged-in user's rights to edit and to add or delete objects.
-    static bool MayEditObjects();
-    static bool MayAddObjects();
 
     void DrawField(QPainter& painter);
     void DrawTeachMarks(QPainter& painter);

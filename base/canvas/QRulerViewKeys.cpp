@@ -2,6 +2,7 @@
 // history of the document.
 #include "QRulerView.h"
 
+#include "AuthorityManager.h"
 #include "MarkLog.h"
 #include "SystemParam.h"
 #include "TQListViewEx.h"
@@ -48,7 +49,7 @@ void QRulerView::keyReleaseEvent(QKeyEvent*)
 
 void QRulerView::keyPressEvent(QKeyEvent* event)
 {
-    if (!MayEditObjects())
+    if (!AuthorityManager::CanEditMarkTool())
         return;
     const int key = event->key();
     if (m_nOperatorOnView == OperatorTeach) {
@@ -326,7 +327,7 @@ void QRulerView::DeletSelectObj()
 
 void QRulerView::SelectAllObj()
 {
-    if (!MayEditObjects())
+    if (!AuthorityManager::CanEditMarkTool())
         return;
     m_pMarkTools->SelectAll();
     AddContainer();

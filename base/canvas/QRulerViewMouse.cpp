@@ -2,6 +2,7 @@
 // its frame, the context menu and the exchange with the object list.
 #include "QRulerView.h"
 
+#include "AuthorityManager.h"
 #include "GeometryHelpers.h"
 #include "IMarkCardBase.h"
 #include "LanguageManager.h"
@@ -389,7 +390,7 @@ void QRulerView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (m_bReadOnly || !(event->buttons() & Qt::LeftButton))
         return;
-    if (m_nOperatorOnView != OperatorSelect || !MayEditObjects())
+    if (m_nOperatorOnView != OperatorSelect || !AuthorityManager::CanEditMarkTool())
         return;
     MarkShapeContainer* doc = m_pMarkTools;
     if (doc->GetSelectedToolCnt() == 0)
@@ -429,7 +430,7 @@ void QRulerView::ShowContextMenu()
     for (QAction* action : {m_pActionCopy, m_pActionPaste, m_pActionDelete, m_pActionEdit,
                             m_pActionLineInvert})
         action->setEnabled(false);
-    if (MayAddObjects()) {
+    if (AuthorityManager::CanAddMarkShape()) {
         const bool any = selected > 0;
         m_pActionCopy->setEnabled(any);
         m_pActionDelete->setEnabled(any);
@@ -439,7 +440,7 @@ void QRulerView::ShowContextMenu()
     }
     bool redo = false;
     bool undo = false;
-    if (MayEditObjects())
+    if (AuthorityManager::CanEditMarkTool())
         RedoUndoStatus(redo, undo);
     m_pActionUndo->setEnabled(undo);
     m_pActionRedo->setEnabled(redo);

@@ -106,14 +106,3 @@ void QRulerView::MoveSelectedObjStepInner(int step, QVector<int>& oldIndexes,
     AddContainer();
     UpdateRect();
 }
-
-// RIGHTS-GATE: answered by the account rights once they are in the library.
-bool QRulerView::MayEditObjects()
-{
-    return true;
-}
-
-bool QRulerView::MayAddObjects()
-{
-    return true;
-}

@@ -1,5 +1,6 @@
 #include "TQListViewEx.h"
 
+#include "AuthorityManager.h"
 #include "IMarkCardBase.h"
 #include "LanguageManager.h"
 #include "MarkCardInstance.h"
@@ -257,7 +258,7 @@ void TQListViewEx::paintEvent(QPaintEvent*)
     }
     // The drop line sits on the row boundary nearest the mouse, without the
     // scroll offset and the top margin.
-    if (m_bDrag && MayEditObjects()) {
+    if (m_bDrag && AuthorityManager::CanEditMarkTool()) {
         const int boundary = std::min(BoundaryAt(m_ptMouse.y()), m_vItems.size());
         painter.drawLine(0, boundary * RowHeight, width() - 1, boundary * RowHeight);
     }
@@ -298,7 +299,7 @@ void TQListViewEx::leftMousePressEvent(QMouseEvent* event)
 
 void TQListViewEx::rightMousePressEvent(QMouseEvent*)
 {
-    if (!MayEditObjects())
+    if (!AuthorityManager::CanEditMarkTool())
         return;
     for (QAction* action : {m_pActionDelete, m_pActionRename, m_pActionEdit, m_pActionCopy,
                             m_pActionPaste})
@@ -317,15 +318,15 @@ void TQListViewEx::rightMousePressEvent(QMouseEvent*)
 void TQListViewEx::mouseDoubleClickEvent(QMouseEvent*)
 {
     const QVector<int> selected = SelectedItemsIndex();
-    if (MayEditObjects() && selected.size() == 1)
+    if (AuthorityManager::CanEditMarkTool() && selected.size() == 1)
         emit itemDoubleClicked(selected.first());
 }
 
 void TQListViewEx::mouseMoveEvent(QMouseEvent* event)
 {
     m_ptMouse = Rounded(event);
-    if (MayEditObjects() && (event->buttons() & Qt::LeftButton) && SelectedCount() == 1
-        && std::abs(m_ptMouse.y() - m_ptPress.y()) > kDragStart)
+    if (AuthorityManager::CanEditMarkTool() && (event->buttons() & Qt::LeftButton)
+        && SelectedCount() == 1 && std::abs(m_ptMouse.y() - m_ptPress.y()) > kDragStart)
         m_bDrag = true;
     if (m_bDrag)
         RepaintClient();
@@ -333,7 +334,7 @@ void TQListViewEx::mouseMoveEvent(QMouseEvent* event)
 
 void TQListViewEx::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || !m_bDrag || !MayEditObjects())
+    if (event->button() != Qt::LeftButton || !m_bDrag || !AuthorityManager::CanEditMarkTool())
         return;
     m_bDrag = false;
     const QVector<int> selected = SelectedItemsIndex();
@@ -455,10 +456,4 @@ void TQListViewEx::RenameSelectObj()
         return;
     m_vItems[selected.first()].m_strName = name;
     RepaintClient();
-}
-
-// RIGHTS-GATE: answered by the account rights once they are in the library.
-bool TQListViewEx::MayEditObjects()
-{
-    return true;
 }

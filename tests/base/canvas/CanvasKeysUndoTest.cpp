@@ -324,6 +324,7 @@ TEST_F(CanvasKeysUndoTest, ClipboardDataFromElsewhereIsReadAsRecordsAtThePasteOf
 {
     ASSERT_TRUE(WriteFile("ini/uisetting.ini", "[PasteOffset]\nX=2\nY=-1\n"));
     SystemParam::Init();
+    SystemParam::Instance()->SetEnableUserManager(false);
     MarkToolPoint point(1, 2);
     QString record;
     QTextStream stream(&record);

@@ -22,6 +22,8 @@ void CanvasFixture::SetUp()
     // Operation notes and parameter changes go to the day's log.
     ASSERT_TRUE(WriteFile("ini/uisetting.ini", "[LOG]\nOperator=1\nChangeParam=1\n"));
     SystemParam::Init();
+    // Every right is granted; the rights test switches user management on.
+    SystemParam::Instance()->SetEnableUserManager(false);
     SystemParam::Instance()->SetCanvas(80, 80, 0, 0);
     QRulerView::Init();
     QRulerView::SetKeyMoveDist(0.01);
@@ -46,13 +48,11 @@ void CanvasFixture::MakeView(bool invertX, bool invertY)
     view->ResetView();
 }
 
-namespace {
 void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button,
-               Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
+               Qt::MouseButtons held, Qt::KeyboardModifiers modifiers)
 {
-    QMouseEvent event(type, QPointF(at), widget->mapToGlobal(at), button, buttons, modifiers);
+    QMouseEvent event(type, QPointF(at), widget->mapToGlobal(at), button, held, modifiers);
     QApplication::sendEvent(widget, &event);
-}
 }
 
 void CanvasFixture::Press(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)

@@ -67,6 +67,10 @@ protected:
     std::unique_ptr<QRulerView> view;
 };
 
+// A synthetic mouse event sent to a widget, in its own pixels.
+void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button,
+               Qt::MouseButtons held, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
 // Loads the stand-in text tool (module and class "Letterine") from the test
 // plug-ins; FreeExternModules unloads it.
 void InstallTextToolStandIn(const TempProgramDir& dir);

@@ -6,10 +6,8 @@
 #include "MarkToolPoint.h"
 #include "TQListViewEx.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <gtest/gtest.h>
@@ -39,8 +37,7 @@ protected:
     void ListMouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held,
                    Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QMouseEvent event(type, QPointF(at), list->mapToGlobal(at), button, held, modifiers);
-        QApplication::sendEvent(list, &event);
+        SendMouse(list, type, at, button, held, modifiers);
     }
     void ListClick(int y, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
