@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DocumentImageCache.h"
 #include "LayerParamEx.h"
 #include "MarkShapeContainer.h"
 
@@ -18,6 +19,7 @@
 
 class MarkTool;
 class QAction;
+class QHideEvent;
 class QKeyEvent;
 class QListWidgetItem;
 class QMenu;
@@ -219,6 +221,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
     void leftMousePressEvent(QMouseEvent* event);
     void rightMousePressEvent(QMouseEvent* event);
@@ -320,4 +323,5 @@ private:
     bool m_bReadOnly = false;
     MarkTool* m_pAddMarkTool = nullptr;
     bool m_bActive = false;
+    DocumentImageCache m_drawCache;
 };

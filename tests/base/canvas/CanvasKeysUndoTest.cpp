@@ -447,6 +447,49 @@ TEST_F(CanvasKeysUndoTest, SavesFromAWorkerReadBackWhileTheGuiThreadEditsAndPain
     }
 }
 
+// A tool that notes whether the paint lock of a canvas was held when it was
+// destroyed (a text tool's destructor may wait for work that takes the lock).
+class LockWatchingTool : public MarkToolPoint
+{
+public:
+    static QMutex* lock;
+    static int destroyedUnderLock;
+    static int destroyed;
+    using MarkToolPoint::MarkToolPoint;
+    LockWatchingTool(const LockWatchingTool& other) : MarkToolPoint(other) {}
+    ~LockWatchingTool() override
+    {
+        ++destroyed;
+        if (!lock)
+            return;
+        if (lock->tryLock())
+            lock->unlock();
+        else
+            ++destroyedUnderLock;
+    }
+    IMarkToolBase* CloneSub() override { return new LockWatchingTool(*this); }
+};
+QMutex* LockWatchingTool::lock = nullptr;
+int LockWatchingTool::destroyedUnderLock = 0;
+int LockWatchingTool::destroyed = 0;
+
+TEST_F(CanvasKeysUndoTest, NoToolIsDestroyedWhileThePaintLockIsHeld)
+{
+    LockWatchingTool::lock = view->GetPaintLock();
+    for (int i = 0; i < 3; ++i)
+        view->AddMarkTool(new MarkTool(new LockWatchingTool(i, i)));
+    view->DeletSelectObj();
+    view->Undo();
+    view->Redo();
+    view->Undo();
+    view->SetCurAddMarkTool(new MarkTool(new LockWatchingTool(5, 5)));
+    view->SetCurAddMarkTool(nullptr);
+    EXPECT_GT(LockWatchingTool::destroyed, 3);
+    EXPECT_EQ(LockWatchingTool::destroyedUnderLock, 0);
+    view.reset();
+    LockWatchingTool::lock = nullptr;
+}
+
 TEST_F(CanvasKeysUndoTest, DestroyingTheCanvasReportsItsNameAndFreesTheList)
 {
     view->SetFileName("gone");

@@ -145,6 +145,61 @@ TEST_F(CanvasModesTest, ALineTakesClicksOrADragAndEndsAtARightClick)
     EXPECT_EQ(ended.count(), 2);
 }
 
+QPointF g_taught;
+void Taught(QPointF point)
+{
+    g_taught = point;
+}
+
+TEST_F(CanvasModesTest, TeachingHandsClicksToTheCallbackAndF6AddsAPointAtTheMouse)
+{
+    view->SetOperatorOnView(OperatorTeach);
+    Click(WindowPixel(QPointF(3, 4)));
+    EXPECT_EQ(Doc()->Size(), 0) << "no callback installed";
+    view->SetCallBackMirrorPt(&Taught);
+    Click(WindowPixel(QPointF(-7, 2.5)));
+    EXPECT_EQ(g_taught, QPointF(-7, 2.5));
+
+    Move(WindowPixel(QPointF(12, -6)));
+    Key(Qt::Key_F6);
+    Key(Qt::Key_Delete);   // other keys do nothing while teaching
+    ASSERT_EQ(Doc()->Size(), 1);
+    EXPECT_EQ(dynamic_cast<MarkToolPoint*>(Tool(0))->GetPos(), QPointF(12, -6));
+}
+
+TEST_F(CanvasModesTest, EveryModeShowsItsCursor)
+{
+    const struct {
+        OperatorOnView mode;
+        Qt::CursorShape shape;
+    } cases[] = {{OperatorSelect, Qt::ArrowCursor},   {OperatorPoint, Qt::BitmapCursor},
+                 {OperatorTeach, Qt::BitmapCursor},   {OperatorLine, Qt::BitmapCursor},
+                 {OperatorTeachArc, Qt::BitmapCursor}, {OperatorText, Qt::CrossCursor},
+                 {OperatorPlaceTool, Qt::CrossCursor}, {OperatorZoomRegion, Qt::ArrowCursor}};
+    for (const auto& c : cases) {
+        view->SetOperatorOnView(c.mode);
+        EXPECT_EQ(view->cursor().shape(), c.shape) << c.mode;
+    }
+    view->SetOperatorOnView(OperatorPoint);
+    const QPixmap point = view->cursor().pixmap();
+    view->SetOperatorOnView(OperatorCircle);
+    EXPECT_EQ(view->cursor().hotSpot(), QPoint(16, 16));
+    EXPECT_NE(view->cursor().pixmap().toImage(), point.toImage());
+}
+
+TEST_F(CanvasModesTest, ReversingLinesTurnsTheSelectedLinesOnly)
+{
+    Put(new MarkToolLine({QPointF(0, 0), QPointF(10, 0)}));
+    Put(new MarkToolLine({QPointF(0, 5), QPointF(10, 5)}));
+    Doc()->SelectItems({1});
+    answers.PickInNextMenu(QString::fromUtf8("线条倒置"));
+    QSignalSpy undo(view.get(), &QRulerView::RedoUnDo);
+    RightClick(WindowPixel(QPointF(30, 30)));
+    EXPECT_EQ(Tool(0)->GetEdges().first().first(), QPointF(0, 0));
+    EXPECT_EQ(Tool(1)->GetEdges().first().first(), QPointF(10, 5));
+    EXPECT_EQ(undo.count(), 0);
+}
+
 TEST_F(CanvasModesTest, ZoomToARegionFitsTheBandAndStaysInTheMode)
 {
     view->SetOperatorOnView(OperatorZoomRegion);

@@ -337,4 +337,52 @@ TEST_F(CanvasPaintTest, SortModeNumbersEveryToolAndASwitchedOffToolKeepsOnlyItsB
     EXPECT_EQ(Doc()->GetSortList(), (QVector<int>{0, 1, 2, 3}));
 }
 
+// A canvas keeps a picture of its field and tools between paints; after any
+// change its grab must equal that of a new canvas showing the same document.
+TEST_F(CanvasPaintTest, ThePictureKeptBetweenPaintsFollowsEveryChange)
+{
+    Put(new MarkToolRectangle(-30, -30, 20, 10));
+    Put(new MarkToolLine({QPointF(0, 0), QPointF(20, 10), QPointF(30, -20)}));
+    Put(new MarkToolRectangle(5, 15, 10, 10));
+    Doc()->UnselectAll();
+    const auto expectSameAsNewCanvas = [&](const char* change) {
+        QRulerView fresh;
+        fresh.resize(kWidth, kHeight);
+        fresh.ResetView();
+        for (int i = 0; i < view->GetZoomCount(); ++i)
+            fresh.Enlarge(true);
+        *fresh.GetLayerParams() = *view->GetLayerParams();
+        fresh.GetMarkTools()->CopyData(*Doc());
+        EXPECT_TRUE(Grab() == fresh.grab().toImage().convertToFormat(QImage::Format_RGB32)) << change;
+    };
+    Grab();
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+    };
+    QVector<FillParam> fills(3);
+    fills[0].m_bEnable = true;
+    fills[0].m_nLayer = 6;
+    const Change changes[] = {
+        {"move", [&] { (*Doc())[0]->Move(3, 2, false); }},
+        {"switch off", [&] { (*Doc())[1]->GetTool()->SetWork(false); }},
+        {"layer", [&] { (*Doc())[2]->GetTool()->SetLayerNumber(5); }},
+        {"fill", [&] { (*Doc())[2]->GetTool()->SetFillParam(fills, true, false, true); }},
+        {"points", [&] { (*Doc())[1]->GetTool()->SetParam(QVector<QPointF>{{-5, -5}, {5, 5}}); }},
+        {"switch on", [&] { (*Doc())[1]->GetTool()->SetWork(true); }},
+        {"layer colour", [&] {
+             LayerData* layer = nullptr;
+             view->GetLayerParams()->GetLayerData(0, layer);
+             layer->ColorG = 200;
+         }},
+        {"zoom", [&] { view->Enlarge(true); }},
+        {"delete", [&] { Doc()->RemoveAt(0); }},
+        {"undo", [&] { view->AddContainer(); view->Undo(); }},
+    };
+    for (const Change& c : changes) {
+        c.apply();
+        expectSameAsNewCanvas(c.name);
+    }
+}
+
 } // namespace

@@ -198,6 +198,12 @@ TEST_F(ObjectListTest, DraggingARowMovesItsRecordAndNothingElse)
         EXPECT_FALSE((*Doc())[c.order.indexOf(0)]->GetTool()->IsWork());
         EXPECT_EQ(undo.count(), 1);
     }
+    // A step move only reorders too: the last record one place up.
+    Select({4});
+    QStringList expected = SectionRecords();
+    expected.move(4, 3);
+    list->MoveObjUp();
+    EXPECT_EQ(SectionRecords(), expected);
 }
 
 TEST_F(ObjectListTest, TheMenuOffersWhatTheSelectionAndClipboardAllow)
