@@ -457,10 +457,7 @@ void QRulerView::RestartHistory()
 {
     ClearMarkShape();
     AddContainer();
-    bool redo = false;
-    bool undo = false;
-    RedoUndoStatus(redo, undo);
-    emit RedoUnDo(redo, undo);
+    EmitRedoUndoStatus();
     EmitSelectChanged();
 }
 

@@ -108,6 +108,8 @@ public:
     QRectF MirrorRect2WindRect(const QRectF& rect) const;
     QRectF WindRect2MirrorRect(const QRectF& rect) const;
     static bool EqulaPt(const QPointF& a, const QPointF& b);
+    // Every mouse position counts in whole pixels.
+    static QPoint RoundedPos(const QMouseEvent* event);
     static int DecimalPlaces(double value);
 
     // Repaint from any thread.
@@ -261,6 +263,7 @@ private:
     // Makes doc the document (it takes the view) and deletes the old one
     // after the paint lock is released.
     void ReplaceDocument(MarkShapeContainer* doc);
+    void EmitRedoUndoStatus();
     MarkShapeContainer* Snapshot();
     QRect SelectionFrame() const;
     bool SelectionOfOneClass() const;

@@ -284,11 +284,16 @@ void QRulerView::ReplaceDocument(MarkShapeContainer* doc)
     delete old;
     UpdateListView();
     EmitSelectChanged();
+    EmitRedoUndoStatus();
+    UpdateRect();
+}
+
+void QRulerView::EmitRedoUndoStatus()
+{
     bool redo = false;
     bool undo = false;
     RedoUndoStatus(redo, undo);
     emit RedoUnDo(redo, undo);
-    UpdateRect();
 }
 
 void QRulerView::CopySelectObj()

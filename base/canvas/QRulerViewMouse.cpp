@@ -21,13 +21,6 @@
 #include <cmath>
 
 namespace {
-// Every mouse position counts in whole pixels.
-QPoint Rounded(const QMouseEvent* event)
-{
-    return QPoint(static_cast<int>(std::lround(event->localPos().x())),
-                  static_cast<int>(std::lround(event->localPos().y())));
-}
-
 // Edges included, also for a rectangle of zero width or height.
 bool HoldsPoint(const QRectF& r, const QPointF& p)
 {
@@ -38,6 +31,12 @@ bool IsHandleMode(OperatorOnView mode)
 {
     return mode >= OperatorMoveSelection && mode <= OperatorMoveSelection + 8;
 }
+}
+
+QPoint QRulerView::RoundedPos(const QMouseEvent* event)
+{
+    return QPoint(static_cast<int>(std::lround(event->localPos().x())),
+                  static_cast<int>(std::lround(event->localPos().y())));
 }
 
 void QRulerView::BuildContextMenu()
@@ -112,7 +111,7 @@ void QRulerView::mousePressEvent(QMouseEvent* event)
 
 void QRulerView::leftMousePressEvent(QMouseEvent* event)
 {
-    const QPoint p = Rounded(event);
+    const QPoint p = RoundedPos(event);
     m_ptPress = p;
     // A drag measures its steps from the last mouse point; a press on a touch
     // screen comes without a move to it first.
@@ -227,7 +226,7 @@ void QRulerView::AddTextTool(const QPointF& m)
 void QRulerView::mouseMoveEvent(QMouseEvent* event)
 {
     setFocus();
-    const QPoint p = Rounded(event);
+    const QPoint p = RoundedPos(event);
     m_ptMouseMirror = WindPos2MirrorPos(p);
     emit MouseMoveEvent(m_ptMouseMirror, p);
     const Qt::MouseButtons buttons = event->buttons();
@@ -257,7 +256,7 @@ void QRulerView::mouseMoveEvent(QMouseEvent* event)
 
 void QRulerView::mouseMoveEnventWithLeftMouse(QMouseEvent* event)
 {
-    const QPoint p = Rounded(event);
+    const QPoint p = RoundedPos(event);
     const double dx = p.x() - m_ptMouse.x();
     const double dy = p.y() - m_ptMouse.y();
     QRectF& f = m_rectMove;
@@ -395,7 +394,7 @@ void QRulerView::mouseDoubleClickEvent(QMouseEvent* event)
     MarkShapeContainer* doc = m_pMarkTools;
     if (doc->GetSelectedToolCnt() == 0)
         return;
-    const QPointF m = WindPos2MirrorPos(Rounded(event));
+    const QPointF m = WindPos2MirrorPos(RoundedPos(event));
     if (!HoldsPoint(doc->GetAllToolBoundRect(), m))
         return;
     for (int index : doc->GetSelectedIndex()) {

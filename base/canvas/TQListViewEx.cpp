@@ -26,12 +26,6 @@ const int kFontPoints = 11;
 // Vertical movement from the press that starts dragging a row.
 const int kDragStart = 2;
 
-QPoint Rounded(const QMouseEvent* event)
-{
-    return QPoint(static_cast<int>(std::lround(event->localPos().x())),
-                  static_cast<int>(std::lround(event->localPos().y())));
-}
-
 TQListViewItem RowOf(const MarkTool* record)
 {
     TQListViewItem item;
@@ -275,7 +269,7 @@ void TQListViewEx::mousePressEvent(QMouseEvent* event)
 {
     if (m_pOwerView)
         m_pOwerView->SetActiveVariable(false);
-    m_ptPress = Rounded(event);
+    m_ptPress = QRulerView::RoundedPos(event);
     if (event->buttons() & Qt::LeftButton)
         leftMousePressEvent(event);
     else if (event->buttons() & Qt::RightButton)
@@ -324,7 +318,7 @@ void TQListViewEx::mouseDoubleClickEvent(QMouseEvent*)
 
 void TQListViewEx::mouseMoveEvent(QMouseEvent* event)
 {
-    m_ptMouse = Rounded(event);
+    m_ptMouse = QRulerView::RoundedPos(event);
     if (AuthorityManager::CanEditMarkTool() && (event->buttons() & Qt::LeftButton)
         && SelectedCount() == 1 && std::abs(m_ptMouse.y() - m_ptPress.y()) > kDragStart)
         m_bDrag = true;
@@ -339,7 +333,7 @@ void TQListViewEx::mouseReleaseEvent(QMouseEvent* event)
     m_bDrag = false;
     const QVector<int> selected = SelectedItemsIndex();
     if (selected.size() == 1) {
-        const int y = Rounded(event).y() + ScrolledPixels();
+        const int y = QRulerView::RoundedPos(event).y() + ScrolledPixels();
         MoveItem2(selected.first(), BoundaryAt(y));
     }
     RepaintClient();
