@@ -337,6 +337,31 @@ TEST_F(CanvasPaintTest, SortModeNumbersEveryToolAndASwitchedOffToolKeepsOnlyItsB
     EXPECT_EQ(Doc()->GetSortList(), (QVector<int>{0, 1, 2, 3}));
 }
 
+TEST_F(CanvasPaintTest, DisplayingSwitchesTheSelectedToolsAndDrawsThemAtOnce)
+{
+    Put(new MarkToolRectangle(-20, -20, 10, 10));
+    Put(new MarkToolRectangle(10, 10, 10, 10));
+    Doc()->SelectItems({1});
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.translate(Window(QPointF(0, 0)));
+        painter.scale(view->GetScale(), view->GetScale());
+        painter.setPen(QPen(QBrush(Qt::black), 1.0 / view->GetScale()));
+        Doc()->DisplayTools(painter, view.get(), true);
+        Doc()->DisplayTools(painter, nullptr, false);
+    }
+    EXPECT_TRUE(SameColour(image.pixel(WindowPixel(QPointF(20, 15))), LayerColour(0)));
+    EXPECT_TRUE(SameColour(image.pixel(WindowPixel(QPointF(-10, -15))), kWhite));
+    EXPECT_TRUE((*Doc())[1]->GetTool()->IsWork());
+
+    QPainter painter(&image);
+    Doc()->DisplayTools(painter, view.get(), false);
+    EXPECT_FALSE((*Doc())[1]->GetTool()->IsWork());
+    EXPECT_TRUE((*Doc())[0]->GetTool()->IsWork());
+}
+
 // A canvas keeps a picture of its field and tools between paints; after any
 // change its grab must equal that of a new canvas showing the same document.
 TEST_F(CanvasPaintTest, ThePictureKeptBetweenPaintsFollowsEveryChange)
