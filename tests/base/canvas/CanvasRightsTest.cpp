@@ -30,6 +30,9 @@ protected:
     void TearDown() override
     {
         AuthorityManager::Loginout();
+        // The accounts live as long as the process; these go with the test.
+        for (const char* name : {"all", "adder", "editor", "viewer"})
+            AuthorityManager::DeleteUser(name);
         CanvasFixture::TearDown();
     }
 

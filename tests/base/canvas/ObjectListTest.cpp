@@ -257,20 +257,29 @@ TEST_F(ObjectListTest, StepMovesKeepRowsAndRecordsTogether)
     std::vector<std::unique_ptr<MarkTool>> originals;
     for (MarkTool* record : Records())
         originals.emplace_back(record->CloneExact());
+    enum Move { Up, First, Down, Last };
     struct Case {
         QVector<int> selected;
-        void (TQListViewEx::*move)();
+        Move move;
         QVector<int> order;
         QVector<int> selectedAfter;
     };
     const Case cases[] = {
-        {{2, 4}, &TQListViewEx::MoveObj2First, {2, 0, 4, 1, 3}, {0, 2}},
-        {{0}, &TQListViewEx::MoveObjUp, {0, 1, 2, 3, 4}, {0}},
-        {{0}, &TQListViewEx::MoveObj2First, {0, 1, 2, 3, 4}, {0}},
-        {{1, 2}, &TQListViewEx::MoveObjDown, {0, 3, 1, 2, 4}, {2, 3}},
-        {{4}, &TQListViewEx::MoveObjDown, {0, 1, 2, 3, 4}, {4}},
-        {{0, 2}, &TQListViewEx::MoveObj2Last, {1, 3, 0, 4, 2}, {2, 4}},
-        {{3}, &TQListViewEx::MoveObjUp, {0, 1, 3, 2, 4}, {2}},
+        {{2, 4}, First, {2, 0, 4, 1, 3}, {0, 2}},
+        {{0}, Up, {0, 1, 2, 3, 4}, {0}},
+        {{0}, First, {0, 1, 2, 3, 4}, {0}},
+        {{1, 2}, Down, {0, 3, 1, 2, 4}, {2, 3}},
+        {{4}, Down, {0, 1, 2, 3, 4}, {4}},
+        {{0, 2}, Last, {1, 3, 0, 4, 2}, {2, 4}},
+        {{3}, Up, {0, 1, 3, 2, 4}, {2}},
+    };
+    const auto move = [this](Move m) {
+        switch (m) {
+        case Up: list->MoveObjUp(); break;
+        case First: list->MoveObj2First(); break;
+        case Down: list->MoveObjDown(); break;
+        case Last: list->MoveObj2Last(); break;
+        }
     };
     for (const Case& c : cases) {
         Doc()->ReleaseData();
@@ -280,7 +289,7 @@ TEST_F(ObjectListTest, StepMovesKeepRowsAndRecordsTogether)
         view->UpdateListView();
         list->SetSelect(c.selected);
         Doc()->SelectItems(c.selected);
-        (list->*c.move)();
+        move(c.move);
         for (int i = 0; i < 5; ++i) {
             EXPECT_EQ(Records()[i], start[c.order[i]]) << i;
             EXPECT_EQ(list->GetItems()[i].m_strName, QString::fromUtf8("单点"));
