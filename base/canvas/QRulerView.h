@@ -16,6 +16,7 @@
 #include <QString>
 #include <QVector>
 #include <QWidget>
+#include <mutex>
 
 class MarkTool;
 class QAction;
@@ -147,6 +148,23 @@ public:
     // looping preview takes it between objects.
     QMutex* GetPaintLock() { return &m_mutexPaint; }
 
+    // Holds a paint lock for its scope, so that ThreadSanitizer also sees the
+    // hand-over: the system's Qt is not built for the tool, and a lock that a
+    // waiting thread gets inside Qt orders nothing the tool can see. Code
+    // that reads the document under the lock off the GUI thread takes it
+    // through this.
+    class PaintLocker
+    {
+    public:
+        explicit PaintLocker(QMutex* lock);
+        ~PaintLocker();
+        PaintLocker(const PaintLocker&) = delete;
+        PaintLocker& operator=(const PaintLocker&) = delete;
+
+    private:
+        QMutex* m_lock;
+    };
+
     // Editing modes.
     void SetOperatorOnView(OperatorOnView mode);
     void SetCurentCursor();
@@ -243,8 +261,16 @@ private slots:
     void OnLineInvert();
     void OnUpdateClientRect();
     void OnUpdateClientRect(const QRegion& rect);
+    void ApplyQueuedKeyMove();
 
 private:
+    // An arrow key taken by a call from another thread, waiting for the GUI thread.
+    struct KeyMove {
+        int key = 0;
+        int redView = 0;
+        bool onlySelected = false;
+    };
+
     QPointF Reference() const;
     double SignX() const { return m_bInvertX ? -1.0 : 1.0; }
     double SignY() const { return m_bInvertY ? -1.0 : 1.0; }
@@ -274,11 +300,12 @@ private:
     void DrawRuler(QPainter& painter);
     void DrawModeMarks(QPainter& painter);
 
-    QMutex m_mutexKey;
+    std::mutex m_mutexKey;
     QList<int> m_listKeys;
+    QList<KeyMove> m_listKeyMoves;
     QMutex m_mutexPaint;
     // Taken before the paint lock by every save.
-    QMutex m_mutexSave;
+    std::mutex m_mutexSave;
     QMenu* m_pContextMenu = nullptr;
     QAction* m_pActionDelete = nullptr;
     QAction* m_pActionCopy = nullptr;

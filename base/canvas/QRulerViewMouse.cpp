@@ -376,7 +376,7 @@ void QRulerView::HandleRelease()
     const QPointF b = WindPos2MirrorPos(f.center());
     const QRect r0 = SelectionFrame();
     {
-        QMutexLocker lock(&m_mutexPaint);
+        PaintLocker lock(&m_mutexPaint);
         m_pMarkTools->TranslateSelectObj(QMatrix(sx, 0, 0, sy, b.x() - sx * a.x(), b.y() - sy * a.y()));
     }
     SetOperatorOnView(OperatorSelect);

@@ -27,7 +27,7 @@ QPen WindowPen(const QColor& colour)
 
 void QRulerView::paintEvent(QPaintEvent*)
 {
-    QMutexLocker lock(&m_mutexPaint);
+    PaintLocker lock(&m_mutexPaint);
     if (SystemParam* settings = SystemParam::Instance()) {
         m_rectField = settings->GetCanvasRect();
         m_bInvertX = settings->InvertX();

@@ -395,6 +395,9 @@ TEST_F(CanvasKeysUndoTest, ALoadStartsTheHistoryAndListsTheObjects)
     }
 }
 
+// A text object saves its document from the marking thread while the GUI
+// thread nudges, changes the object list and paints. (The document itself is
+// not replaced meanwhile: the canvas is disabled during a run, so no undo.)
 TEST_F(CanvasKeysUndoTest, SavesFromAWorkerReadBackWhileTheGuiThreadEditsAndPaints)
 {
     view->show();
@@ -402,6 +405,7 @@ TEST_F(CanvasKeysUndoTest, SavesFromAWorkerReadBackWhileTheGuiThreadEditsAndPain
     for (int i = 0; i < 5; ++i)
         AddPoint(i, i);
     view->SetActiveVariable(true);
+    MarkShapeContainer* doc = Doc();
     QVector<QByteArray> saved;
     QTimer edits;
     int step = 0;
@@ -411,16 +415,16 @@ TEST_F(CanvasKeysUndoTest, SavesFromAWorkerReadBackWhileTheGuiThreadEditsAndPain
             Nudge(Qt::Key_Right);
             break;
         case 1:
-            Doc()->SelectItems({0});
+            doc->SelectItems({0});
             view->CopySelectObj();
             view->Paste();
             break;
         case 2:
-            Doc()->SelectItems({Doc()->Size() - 1});
+            doc->SelectItems({doc->Size() - 1});
             view->DeletSelectObj();
             break;
         case 3:
-            view->Undo();
+            view->MoveIndex(0, doc->Size());
             break;
         default:
             view->repaint();
@@ -430,8 +434,8 @@ TEST_F(CanvasKeysUndoTest, SavesFromAWorkerReadBackWhileTheGuiThreadEditsAndPain
     edits.start(1);
     RunInWorker([&] {
         for (int i = 0; i < 60; ++i) {
-            EXPECT_TRUE(Doc()->SaveDoc());
-            QFile file(view->DocFilePath("busy"));
+            EXPECT_TRUE(doc->SaveDoc());
+            QFile file(QRulerView::DocFilePath("busy"));
             if (file.open(QIODevice::ReadOnly))
                 saved << file.readAll();
         }
