@@ -20,6 +20,18 @@ const int kLinesPerUser = 9;
 
 QMap<QString, Authority*> g_Users;
 Authority* g_pUserAdmin = nullptr;
+
+// The table owns its records to the end of the process.
+struct RecordsOwner
+{
+    ~RecordsOwner()
+    {
+        qDeleteAll(g_Users);
+        g_Users.clear();
+        delete g_pUserAdmin;
+        g_pUserAdmin = nullptr;
+    }
+} g_recordsOwner;
 // The installation's administrator password ("uisetting.ini" [Authority]
 // AdminPassWord, clear or hashed); it applies while the administrator has no
 // password of its own.

@@ -17,4 +17,11 @@ public:
     virtual bool LoginName(QString& name) const = 0;
     // Name of the effective user of the process; empty when unknown.
     virtual QString EffectiveUserName() const = 0;
+
+    // The network configuration file a static address is written to
+    // ("/etc/network/interfaces" on the board).
+    virtual QString NetworkInterfacesFile() const = 0;
+    // Restarts the network service and waits for it at most timeoutMs while
+    // the caller's events are processed; false when it failed or did not finish.
+    virtual bool RestartNetwork(int timeoutMs) = 0;
 };

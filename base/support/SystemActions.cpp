@@ -1,5 +1,8 @@
 #include "SystemActions.h"
 
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
 #include <atomic>
 #include <pwd.h>
 #include <unistd.h>
@@ -43,4 +46,31 @@ QString SystemActions::EffectiveUserName() const
     if (getpwuid_r(geteuid(), &entry, buffer.data(), size_t(buffer.size()), &found) != 0 || !found)
         return QString();
     return QString::fromLocal8Bit(found->pw_name);
+}
+
+QString SystemActions::NetworkInterfacesFile() const
+{
+    return QStringLiteral("/etc/network/interfaces");
+}
+
+bool SystemActions::RestartNetwork(int timeoutMs)
+{
+    QProcess process;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
+                     &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    process.start(QStringLiteral("systemctl"), {QStringLiteral("restart"), QStringLiteral("networking")});
+    limit.start(timeoutMs);
+    if (process.state() != QProcess::NotRunning)
+        loop.exec();
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(1000);
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }

@@ -15,4 +15,6 @@ public:
     QString MediaRoot() const override;
     bool LoginName(QString& name) const override;
     QString EffectiveUserName() const override;
+    QString NetworkInterfacesFile() const override;
+    bool RestartNetwork(int timeoutMs) override;
 };

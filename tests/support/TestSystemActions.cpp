@@ -19,3 +19,10 @@ bool TestSystemActions::LoginName(QString& name) const
     name = loginName;
     return true;
 }
+
+bool TestSystemActions::RestartNetwork(int timeoutMs)
+{
+    Q_UNUSED(timeoutMs)
+    ++networkRestarts;
+    return networkRestartResult;
+}

@@ -22,4 +22,13 @@ public:
     QString MediaRoot() const override { return mediaRoot; }
     bool LoginName(QString& name) const override;
     QString EffectiveUserName() const override { return effectiveUserName; }
+
+    // Where a static address is written (a file in the test's folder).
+    QString networkInterfacesFile;
+    // Network restarts asked for, and what each one answers.
+    int networkRestarts = 0;
+    bool networkRestartResult = true;
+
+    QString NetworkInterfacesFile() const override { return networkInterfacesFile; }
+    bool RestartNetwork(int timeoutMs) override;
 };

@@ -1,0 +1,25 @@
+#include "KeptValue.h"
+
+#include <QDoubleSpinBox>
+#include <cmath>
+
+void KeptValue::Show(QDoubleSpinBox* box, double stored)
+{
+    m_pBox = box;
+    m_dbStored = stored;
+    if (std::isfinite(stored)) {
+        if (stored < box->minimum())
+            box->setMinimum(stored);
+        if (stored > box->maximum())
+            box->setMaximum(stored);
+    }
+    box->setValue(stored);
+    m_dbShown = box->value();
+}
+
+double KeptValue::Value() const
+{
+    if (!m_pBox)
+        return m_dbStored;
+    return m_pBox->value() == m_dbShown ? m_dbStored : m_pBox->value();
+}

@@ -1,0 +1,48 @@
+#include "TQTextVar.h"
+
+#include "ConstTextVar.h"
+#include "PrevTextVar.h"
+
+#include <QTextStream>
+
+TQTextVar::~TQTextVar() = default;
+
+void TQTextVar::StopWait() {}
+bool TQTextVar::NeedReflushText() { return false; }
+bool TQTextVar::NeedGetNext() { return true; }
+
+QString TQTextVar::ReflushCurText(MarkShapeContainer* doc)
+{
+    return GetCurText(doc);
+}
+
+bool TQTextVar::SetVarText(const QString&, const QString&)
+{
+    return false;
+}
+
+void TQTextVar::Save(QTextStream& stream) const
+{
+    stream << GetTextVarClassName() << '\n';
+    SaveSubClass(stream);
+}
+
+TQTextVar* TQTextVar::Read(QTextStream& stream, QString* className)
+{
+    const QString name = stream.readLine().trimmed();
+    TQTextVar* part = CreateTextVarInstance(name);
+    if (part)
+        part->ReadSubClass(stream);
+    else if (className)
+        *className = name;
+    return part;
+}
+
+TQTextVar* CreateTextVarInstance(const QString& className)
+{
+    if (className == QLatin1String("ConstTextVar"))
+        return new ConstTextVar;
+    if (className == QLatin1String("PrevTextVar"))
+        return new PrevTextVar;
+    return nullptr;
+}

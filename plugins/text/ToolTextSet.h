@@ -1,0 +1,96 @@
+#pragma once
+
+#include "BarCodeParam.h"
+#include "KeptValue.h"
+#include "TQText.h"
+
+#include <QDialog>
+
+class Letterine;
+class MarkShapeContainer;
+class QListWidgetItem;
+class ShowFontWidget;
+class Ui_ToolTextSet;
+
+// The settings of a text tool: font type and font, static or variable text
+// and its parts, when the text steps, spacing, the duplicate check and two
+// object flags, with a preview. Works on copies; only OK writes the tool.
+// A value the operator did not touch is written back exactly as it was.
+class ToolTextSet : public QDialog
+{
+    Q_OBJECT
+public:
+    // The copies FontAdvSetting edits.
+    struct FontAdv
+    {
+        int align = 0;
+        bool bold = false;
+        bool italic = false;
+        bool arc = false;
+        double radius = 10;
+        double baseAngle = 90;
+        bool reverse = false;
+        bool outside = false;
+    };
+
+    ToolTextSet(Letterine* tool, MarkShapeContainer* doc, int index, QWidget* parent);
+    ~ToolTextSet() override;
+
+    FontAdv& AdvValues() { return m_Adv; }
+    const TQText& WorkingText() const { return m_Text; }
+
+private slots:
+    void on_comboBoxFontType_currentIndexChanged(int index);
+    void on_comboBoxFontName_currentIndexChanged(int index);
+    void on_comboBoxFontName_currentIndexChanged(const QString& text);
+    void on_checkBoxEnableVar_stateChanged(int state);
+    void on_textEditStaticText_textChanged();
+    void on_pushButtonAdd_clicked();
+    void on_pushButtonDel_clicked();
+    void on_pushButtonMoveUp_clicked();
+    void on_pushButtonMoveDown_clicked();
+    void on_listWidget_itemDoubleClicked(QListWidgetItem* item);
+    void on_radioButtonAutoDist_clicked(bool checked);
+    void on_radioButtonDistEdge_clicked(bool checked);
+    void on_radioButtonDistCenter_clicked(bool checked);
+    void on_pushButtonAdvFont_clicked();
+    void on_pushButtonRefresh_clicked();
+    void on_pushButtonOK_clicked();
+    void on_pushButtonCancel_clicked();
+
+private:
+    void SetUIText();
+    void InitFromInstance();
+    void ChangeFontType();
+    void FontTypeChanged();
+    void SetUIStatus();
+    void UpdateText();
+    int DistMode() const;
+    bool RefuseReservedText();
+
+    Ui_ToolTextSet* ui;
+    Letterine* m_pTool;
+    FontAdv m_Adv;
+    ShowFontWidget* m_pShowFont = nullptr;
+    TQText m_Text;
+    bool m_bReady = false;
+    QString m_strTTFName;
+    QString m_strSHXName;
+    BarCodeParam m_BarCodeParam;
+    MarkShapeContainer* m_pDoc;
+    int m_nIndex = -1;
+
+    // What the tool held and the dialog first showed, so OK keeps what the
+    // operator left alone.
+    int m_nStoredFontType = 0;
+    QString m_strStoredTTFName;
+    QString m_strStoredSHXName;
+    bool m_bFontTouched = false;
+    int m_nStoredUpdateMode = 0;
+    int m_nShownUpdateMode = 0;
+    int m_nStoredDistMode = 0;
+    int m_nShownDistMode = 0;
+    bool m_bStoredPreventDump = false;
+    bool m_bShownPreventDump = false;
+    KeptValue m_Dist;
+};

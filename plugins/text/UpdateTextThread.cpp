@@ -1,0 +1,8 @@
+#include "UpdateTextThread.h"
+
+#include "Letterine.h"
+
+void UpdateTextThread::run()
+{
+    m_pTool->GetNextText();
+}

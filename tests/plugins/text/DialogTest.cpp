@@ -1,0 +1,338 @@
+// The text dialogs offscreen, answered through ModalAnswers: the text tool
+// dialog, its advanced settings, the part dialog and placement.
+#include "ConstTextVar.h"
+#include "FontAdvSetting.h"
+#include "MarkToolPoint.h"
+#include "ModalAnswers.h"
+#include "ModalSeam.h"
+#include "PrevTextVar.h"
+#include "ShapeFontManager.h"
+#include "ShowFontWidget.h"
+#include "SystemParam.h"
+#include "TextTestSupport.h"
+#include "TextVarSet.h"
+#include "ToolTextSet.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+template <typename T>
+T* Child(QObject& parent, const char* name)
+{
+    T* child = parent.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
+
+void Click(QObject& dialog, const char* button)
+{
+    Child<QAbstractButton>(dialog, button)->click();
+}
+
+class DialogTest : public TextFixture
+{
+protected:
+    void SetUp() override
+    {
+        TextFixture::SetUp();
+        ModalSeam::Install(&answers);
+        InstallShx("first.shx", ShxFiles::ShapesFile({}));
+        InstallShx("second.shx", ShxFiles::ShapesFile({}));
+    }
+    void TearDown() override
+    {
+        ModalSeam::Install(nullptr);
+        SystemParam::Instance()->SetForceCheckCodeText(false);
+        TextFixture::TearDown();
+    }
+
+    // A variable TrueType text with two constant parts.
+    std::unique_ptr<Letterine> VarTool()
+    {
+        auto tool = TtfText("x");
+        tool->m_Text.SetVarText(true);
+        tool->m_Text.AddTextVar(TQTextProxy(new ConstTextVar("A")));
+        tool->m_Text.AddTextVar(TQTextProxy(new ConstTextVar("B")));
+        tool->UpdateText(true);
+        return tool;
+    }
+
+    ModalAnswers answers;
+};
+
+TEST_F(DialogTest, VariableTextShowsThePartListInPlaceOfTheStaticText)
+{
+    auto tool = VarTool();
+    ToolTextSet dialog(tool.get(), nullptr, 0, nullptr);
+    EXPECT_FALSE(Child<QTextEdit>(dialog, "textEditStaticText")->isVisibleTo(&dialog));
+    EXPECT_TRUE(Child<QWidget>(dialog, "listWidget")->isVisibleTo(&dialog));
+    EXPECT_TRUE(Child<QWidget>(dialog, "comboBoxUpdateType")->isVisibleTo(&dialog));
+    EXPECT_EQ(Child<QListWidget>(dialog, "listWidget")->count(), 2);
+    // The preview shows the parts' text, not the static one.
+    PolylineSet expected;
+    char error[128] = {};
+    Letterine::GetTextPoly(TextFontType_TTF, kSansKey, "AB", false, false, 0, 0, 1, false, 10,
+                           false, false, 90, 0, expected, error, BarCodeParam());
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(dialog.findChild<ShowFontWidget*>()->Data(), expected);
+    Child<QCheckBox>(dialog, "checkBoxEnableVar")->setChecked(false);
+    EXPECT_TRUE(Child<QTextEdit>(dialog, "textEditStaticText")->isVisibleTo(&dialog));
+    EXPECT_FALSE(Child<QWidget>(dialog, "listWidget")->isVisibleTo(&dialog));
+}
+
+TEST_F(DialogTest, AFontTypeSwitchRebuildsTheNamesAndKeepsTheRememberedOnes)
+{
+    auto tool = TtfText("x");
+    tool->m_TTFFontName = kBoldKey;
+    tool->m_SHXFontName = "second";
+    ToolTextSet dialog(tool.get(), nullptr, 0, nullptr);
+    auto* type = Child<QComboBox>(dialog, "comboBoxFontType");
+    auto* name = Child<QComboBox>(dialog, "comboBoxFontName");
+    EXPECT_EQ(name->currentText(), kBoldKey);
+    type->setCurrentIndex(TextFontType_SHX);
+    QStringList shx;
+    for (int i = 0; i < name->count(); ++i)
+        shx << name->itemText(i);
+    EXPECT_EQ(shx, ShapeFontManager::Instance()->InstalledShapeFont());
+    EXPECT_EQ(name->currentText(), "second");
+    type->setCurrentIndex(TextFontType_TTF);
+    EXPECT_EQ(name->currentText(), kBoldKey);
+    EXPECT_FALSE(Child<QWidget>(dialog, "pushButtonAdvFont")->isHidden());
+    type->setCurrentIndex(TextFontType_BarCode);
+    EXPECT_TRUE(Child<QWidget>(dialog, "pushButtonAdvFont")->isHidden());
+}
+
+TEST_F(DialogTest, SpacingRadioButtonsAndTheDistance)
+{
+    auto tool = TtfText("x");
+    tool->m_DistMode = 1;
+    tool->m_Dist = 2.5;
+    ToolTextSet dialog(tool.get(), nullptr, 0, nullptr);
+    auto* distance = Child<QDoubleSpinBox>(dialog, "doubleSpinBoxDist");
+    EXPECT_TRUE(Child<QRadioButton>(dialog, "radioButtonDistEdge")->isChecked());
+    EXPECT_TRUE(distance->isEnabled());
+    Click(dialog, "radioButtonAutoDist");
+    EXPECT_FALSE(distance->isEnabled());
+    Click(dialog, "pushButtonOK");
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(tool->m_DistMode, 0);
+    EXPECT_EQ(tool->m_Dist, 2.5);
+}
+
+TEST_F(DialogTest, DeleteAsksAndNoKeepsThePart)
+{
+    auto tool = VarTool();
+    ToolTextSet dialog(tool.get(), nullptr, 0, nullptr);
+    auto* list = Child<QListWidget>(dialog, "listWidget");
+    list->setCurrentRow(0);
+    answers.AnswerNextBox(QMessageBox::No);
+    Click(dialog, "pushButtonDel");
+    ASSERT_EQ(answers.AskedBoxes().size(), 1);
+    EXPECT_EQ(answers.AskedBoxes()[0].request.title, "Delete");
+    EXPECT_EQ(answers.AskedBoxes()[0].request.text, "Delete Selected Text?");
+    EXPECT_EQ(dialog.WorkingText().Size(), 2);
+    answers.AnswerNextBox(QMessageBox::Yes);
+    Click(dialog, "pushButtonDel");
+    EXPECT_EQ(dialog.WorkingText().Size(), 1);
+    EXPECT_EQ(list->item(0)->text(), "Text:B");
+    // Moving past either end does nothing.
+    Click(dialog, "pushButtonMoveUp");
+    Click(dialog, "pushButtonMoveDown");
+    EXPECT_EQ(list->count(), 1);
+}
+
+TEST_F(DialogTest, ADoubleClickEditChangesTheRowButNotThePreview)
+{
+    auto tool = VarTool();
+    ToolTextSet dialog(tool.get(), nullptr, 0, nullptr);
+    auto* list = Child<QListWidget>(dialog, "listWidget");
+    const PolylineSet preview = dialog.findChild<ShowFontWidget*>()->Data();
+    ASSERT_FALSE(preview.isEmpty());
+    answers.AnswerNextDialog([](QDialog& part) {
+        Child<QLineEdit>(part, "lineEditText")->setText("XY");
+        Click(part, "pushButtonOK");
+        return part.result();
+    });
+    list->setCurrentRow(1);
+    emit list->itemDoubleClicked(list->item(1));
+    EXPECT_EQ(list->item(1)->text(), "Text:XY");
+    EXPECT_EQ(dialog.WorkingText().GetCurrent(nullptr), "AXY");
+    EXPECT_EQ(dialog.findChild<ShowFontWidget*>()->Data(), preview);
+    Click(dialog, "pushButtonRefresh");
+    EXPECT_NE(dialog.findChild<ShowFontWidget*>()->Data(), preview);
+}
+
+TEST_F(DialogTest, TheForcedCheckCannotBeSwitchedOffAndDoesNotRewriteTheFlag)
+{
+    SystemParam::Instance()->SetForceCheckCodeText(true);
+    auto tool = TtfText("x");
+    ToolTextSet dialog(tool.get(), nullptr, 0, nullptr);
+    auto* check = Child<QCheckBox>(dialog, "checkBoxCheckText");
+    EXPECT_TRUE(check->isChecked());
+    EXPECT_FALSE(check->isEnabled());
+    Click(dialog, "pushButtonOK");
+    EXPECT_FALSE(tool->m_PreventDumpText) << "the tool's own flag was not touched";
+    EXPECT_TRUE(tool->NeedCheckCodeText());
+}
+
+TEST_F(DialogTest, StoredValuesOutsideTheSpinBoxRangesSurviveOk)
+{
+    auto tool = TtfText("x");
+    tool->m_DistMode = 1;
+    tool->m_Dist = 120;
+    tool->m_BaseAngle = 180;
+    tool->m_Radius = 12.34567;
+    ToolTextSet dialog(tool.get(), nullptr, 0, nullptr);
+    EXPECT_EQ(Child<QDoubleSpinBox>(dialog, "doubleSpinBoxDist")->value(), 120);
+    answers.AnswerNextDialog([](QDialog& advanced) {
+        EXPECT_EQ(Child<QDoubleSpinBox>(advanced, "doubleSpinBoxBaseAngle")->value(), 180);
+        Click(advanced, "pushButtonOK");
+        return advanced.result();
+    });
+    Click(dialog, "pushButtonAdvFont");
+    Click(dialog, "pushButtonOK");
+    EXPECT_EQ(tool->m_Dist, 120);
+    EXPECT_EQ(tool->m_BaseAngle, 180);
+    EXPECT_EQ(tool->m_Radius, 12.34567);
+}
+
+TEST_F(DialogTest, AReservedLineIsRefusedAndTheDialogStaysOpen)
+{
+    auto tool = TtfText("x");
+    ToolTextSet dialog(tool.get(), nullptr, 0, nullptr);
+    Child<QTextEdit>(dialog, "textEditStaticText")->setPlainText("MarkShapeEnd");
+    answers.AnswerNextBox(QMessageBox::Ok);
+    Click(dialog, "pushButtonOK");
+    ASSERT_EQ(answers.AskedBoxes().size(), 1);
+    EXPECT_EQ(answers.AskedBoxes()[0].request.title, "Error");
+    EXPECT_EQ(answers.AskedBoxes()[0].request.text, "Reserved Text");
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(tool->m_Text.GetStaticText(), "x");
+    // Inside a longer line the word frames nothing.
+    Child<QTextEdit>(dialog, "textEditStaticText")->setPlainText("xx MarkShapeEnd yy");
+    Click(dialog, "pushButtonOK");
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(tool->m_Text.GetStaticText(), "xx MarkShapeEnd yy");
+}
+
+TEST_F(DialogTest, CancelAfterEditingLeavesTheRecordUnchanged)
+{
+    auto tool = VarTool();
+    const QString before = SaveRecord(*tool);
+    ToolTextSet dialog(tool.get(), nullptr, 0, nullptr);
+    Child<QComboBox>(dialog, "comboBoxFontType")->setCurrentIndex(TextFontType_SHX);
+    Child<QCheckBox>(dialog, "checkBoxEnableVar")->setChecked(false);
+    Child<QTextEdit>(dialog, "textEditStaticText")->setPlainText("changed");
+    Child<QComboBox>(dialog, "comboBoxUpdateType")->setCurrentIndex(2);
+    Click(dialog, "radioButtonDistCenter");
+    Child<QListWidget>(dialog, "listWidget")->setCurrentRow(0);
+    answers.AnswerNextBox(QMessageBox::Yes);
+    Click(dialog, "pushButtonDel");
+    Click(dialog, "pushButtonCancel");
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(SaveRecord(*tool), before);
+}
+
+TEST_F(DialogTest, AnUncheckedCentreAlignmentStillGivesCentre)
+{
+    auto tool = TtfText("x");
+    tool->m_Align = 1;
+    ToolTextSet owner(tool.get(), nullptr, 0, nullptr);
+    FontAdvSetting dialog(&owner);
+    auto* centre = Child<QPushButton>(dialog, "pushButtonAlignCenter");
+    EXPECT_TRUE(centre->isChecked());
+    centre->click();
+    EXPECT_FALSE(centre->isChecked());
+    Click(dialog, "pushButtonAlignLeft");
+    Click(dialog, "pushButtonAlignLeft");
+    EXPECT_FALSE(Child<QPushButton>(dialog, "pushButtonAlignLeft")->isChecked());
+    Click(dialog, "pushButtonOK");
+    EXPECT_EQ(owner.AdvValues().align, 1);
+}
+
+class PartDialogTest : public DialogTest
+{
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        doc.AddMarkTool(new MarkTool(TtfText("first").release()));
+        doc.AddMarkTool(new MarkTool(new MarkToolPoint(1, 1)));
+        doc.AddMarkTool(new MarkTool(TtfText("edited").release()));
+    }
+    MarkShapeContainer doc;
+};
+
+TEST_F(PartDialogTest, ANewPartOpensOnTheConstantPage)
+{
+    TextVarSet dialog(TQTextProxy(), &doc, 2, nullptr);
+    EXPECT_TRUE(Child<QRadioButton>(dialog, "radioButtonConstText")->isChecked());
+    EXPECT_EQ(Child<QLineEdit>(dialog, "lineEditText")->text(), "TEXT");
+    EXPECT_FALSE(Child<QWidget>(dialog, "lineEditText")->isHidden());
+}
+
+TEST_F(PartDialogTest, TheEarlierObjectPageOffersOnlyEarlierObjects)
+{
+    struct Case {
+        int position;
+        int row;  // -1: none chosen
+        bool accepted;
+    };
+    const Case cases[] = {{0, -1, false}, {2, -1, false}, {2, 1, false}, {2, 0, true}};
+    for (const Case& c : cases) {
+        TextVarSet dialog(TQTextProxy(new PrevTextVar), &doc, c.position, nullptr);
+        EXPECT_TRUE(Child<QRadioButton>(dialog, "radioButtonPrevText")->isChecked());
+        auto* list = Child<QListWidget>(dialog, "listWidget");
+        ASSERT_EQ(list->count(), c.position);
+        if (c.position == 2) {
+            EXPECT_EQ(list->item(0)->text(), QString::fromUtf8("0.字符"));
+        }
+        list->setCurrentRow(c.row);
+        answers.AnswerBoxesWith([](const MessageBoxRequest&) { return int(QMessageBox::Ok); });
+        const int asked = answers.AskedBoxes().size();
+        Click(dialog, "pushButtonOK");
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted) << c.position << "," << c.row;
+        if (!c.accepted) {
+            ASSERT_EQ(answers.AskedBoxes().size(), asked + 1);
+            EXPECT_EQ(answers.AskedBoxes().last().request.text, "Selected MarkTool Has None Data");
+        } else {
+            const TQTextProxy& result = dialog.GetResult();
+            ASSERT_EQ(result->VarType(), TextVarType_PrevText);
+            EXPECT_EQ(static_cast<const PrevTextVar*>(result.operator->())->GetIndex(), 0);
+        }
+    }
+}
+
+TEST_F(DialogTest, PlacementSetsThePositionOnlyWhenTheDialogIsAccepted)
+{
+    MarkShapeContainer doc;
+    auto tool = std::make_unique<Letterine>();
+    tool->m_TTFFontName = kSansKey;
+    tool->m_Matrix[2] = 7;
+    answers.AnswerNextDialog([](QDialog&) { return int(QDialog::Rejected); });
+    EXPECT_FALSE(tool->Set(QPointF(12, 34), true, 0, &doc));
+    EXPECT_EQ(tool->m_X, 0);
+
+    answers.AnswerNextDialog([](QDialog& dialog) {
+        Click(dialog, "pushButtonOK");
+        return dialog.result();
+    });
+    EXPECT_TRUE(tool->Set(QPointF(12, 34), true, 0, &doc));
+    EXPECT_EQ(tool->m_X, 12);
+    EXPECT_EQ(tool->m_Y, 34);
+    EXPECT_EQ(tool->m_Matrix[5], 34);
+    EXPECT_EQ(tool->m_Matrix[2], 7);
+    EXPECT_EQ(tool->GetRunText(), "Text");
+    EXPECT_FALSE(tool->GetEdges().isEmpty());
+}
+
+} // namespace

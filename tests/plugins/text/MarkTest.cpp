@@ -1,0 +1,285 @@
+// Marking a text tool on the recording card: what is queued, when the text
+// steps, the document saved after a step, and the update thread.
+#include "ConstTextVar.h"
+#include "QRulerView.h"
+#include "TextTestSupport.h"
+#include "WorkerThreads.h"
+
+#include <QTest>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+// A part whose text is "N" and the number of steps it has taken.
+class CountingPart : public TQTextVar
+{
+public:
+    explicit CountingPart(int count = 0) : m_nCount(count) {}
+    QString GetNext(const QDateTime&, const QDateTime&, MarkShapeContainer*, bool& ok) override
+    {
+        ++m_nCount;
+        ok = true;
+        return GetCurText(nullptr);
+    }
+    QString GetName() const override { return QStringLiteral("Count"); }
+    QString GetCurText(MarkShapeContainer*) const override { return "N" + QString::number(m_nCount); }
+    TQTextVar* Clone() const override { return new CountingPart(m_nCount); }
+    TextVarType VarType() override { return TextVarType_Const; }
+    TextVarType VarType() const override { return TextVarType_Const; }
+    void SaveSubClass(QTextStream& stream) const override { stream << m_nCount << '\n'; }
+    void ReadSubClass(QTextStream&) override {}
+    QString GetTextVarClassName() const override { return QStringLiteral("CountingPart"); }
+
+private:
+    int m_nCount;
+};
+
+class MarkTest : public TextFixture
+{
+protected:
+    void SetUp() override
+    {
+        TextFixture::SetUp();
+        view = std::make_unique<QRulerView>();
+        view->SetFileName("doc");
+        card.onPolyline = [this](const QVector<QPointF>& line, int) {
+            std::lock_guard<std::mutex> lock(queuedMutex);
+            queued.append(line);
+        };
+        card.InitList(1);
+    }
+    void TearDown() override
+    {
+        view.reset();
+        TextFixture::TearDown();
+    }
+
+    MarkShapeContainer& Doc() { return *view->GetMarkTools(); }
+
+    // A counting text tool of the document, at (10, 5); listed unless the
+    // test plays a tool already taken out of the list.
+    Letterine* AddCounting(int mode, bool listed = true)
+    {
+        auto* tool = new Letterine(10, 5);
+        tool->m_TTFFontName = kSansKey;
+        tool->m_UpdateMode = mode;
+        tool->m_Text.SetVarText(true);
+        tool->m_Text.AddTextVar(TQTextProxy(new CountingPart));
+        tool->setMarkShapeContainer(&Doc());
+        tool->UpdateText(true);
+        if (listed)
+            Doc().AddMarkTool(new MarkTool(tool));
+        return tool;
+    }
+
+    // The list is the run's own copy, as the marking loop keeps one, so a
+    // marking thread never reads the document's list while a step saves it.
+    MarkToolResult Mark(Letterine* tool, const QVector<MarkTool*>& tools = {})
+    {
+        return tool->Mark(&card, &layers, tools, 0);
+    }
+
+    // The edges a static text at (10, 5) has.
+    PolylineSet EdgesOf(const QString& text)
+    {
+        return TtfText(text, 10, 5)->GetEdges();
+    }
+
+    PolylineSet TakeQueued()
+    {
+        std::lock_guard<std::mutex> lock(queuedMutex);
+        PolylineSet lines = queued;
+        queued.clear();
+        return lines;
+    }
+
+    QString SavedDocument() const { return QString::fromUtf8(ReadFile("MarkFile/doc.mkf")); }
+
+    std::unique_ptr<QRulerView> view;
+    std::mutex queuedMutex;
+    PolylineSet queued;
+};
+
+TEST_F(MarkTest, WhatIsQueuedAndWhatSteps)
+{
+    struct Case {
+        const char* what;
+        int mode;
+        std::function<void(Letterine&)> prepare;
+        int status;
+        QString message;
+        QString marked;      // empty: nothing queued
+        QString afterwards;  // the run text after the marking
+        bool saved;
+    };
+    const Case cases[] = {
+        {"work flag off", 0, [](Letterine& t) { t.SetWork(false); }, 0, "", "", "N0", false},
+        {"mode 0 steps before marking", 0, nullptr, 0, "", "N1", "N1", true},
+        {"mode 1 marks the text it has, then steps", 1, nullptr, 0, "", "N0", "N1", true},
+        {"mark-enable off still steps in mode 1", 1, [](Letterine& t) { t.SetMarkEnable(false); }, 0, "", "", "N1", true},
+        {"mark-enable off still steps in mode 2", 2, [](Letterine& t) { t.SetMarkEnable(false); }, 0, "", "", "N1", true},
+        {"a face that is not installed", 1,
+         [](Letterine& t) {
+             t.Edit([](Letterine& e) { e.m_TTFFontName = "No Such Font"; });
+             t.UpdateText(true);
+         },
+         1, "Letterine No MarkData", "", "N0", false},
+        {"an empty text", 0,
+         [](Letterine& t) {
+             t.Edit([](Letterine& e) {
+                 e.m_Text.SetVarText(false);
+                 e.m_Text.SetStaticText("");
+             });
+             t.UpdateText(true);
+         },
+         1, "Letterine No MarkData", "", "", false},
+    };
+    for (const Case& c : cases) {
+        Doc().ReleaseData();
+        ASSERT_TRUE(WriteFile("MarkFile/doc.mkf", ""));
+        Letterine* tool = AddCounting(c.mode);
+        if (c.prepare)
+            c.prepare(*tool);
+        TakeQueued();
+        const MarkToolResult result = Mark(tool);
+        tool->WaitForUpdate();
+        EXPECT_EQ(result.m_nStatus, c.status) << c.what;
+        EXPECT_EQ(result.m_strMessage, c.message) << c.what;
+        if (c.status == 1)
+            EXPECT_EQ(result.m_nAction, int(MarkToolResult::EndRun)) << c.what;
+        EXPECT_EQ(TakeQueued(), c.marked.isEmpty() ? PolylineSet() : EdgesOf(c.marked)) << c.what;
+        EXPECT_EQ(tool->GetRunText(), c.afterwards) << c.what;
+        EXPECT_EQ(SavedDocument().contains("Sat Dec 14 04:31:00 2024"), c.saved) << c.what;
+    }
+}
+
+TEST_F(MarkTest, TheSecondMarkingOfModeOneMarksTheSteppedText)
+{
+    Letterine* tool = AddCounting(1);
+    Mark(tool);
+    TakeQueued();
+    Mark(tool);
+    EXPECT_EQ(TakeQueued(), EdgesOf("N1"));
+    EXPECT_EQ(tool->GetRunText(), "N2");
+    EXPECT_TRUE(SavedDocument().contains("\nCountingPart\n2\n"));
+}
+
+TEST_F(MarkTest, ModeTwoStepsOnTheUpdateThreadAndTheNextMarkingWaitsForIt)
+{
+    Letterine* tool = AddCounting(2);
+    QMutex* paint = view->GetPaintLock();
+    paint->lock();
+    Mark(tool);
+    EXPECT_EQ(TakeQueued(), EdgesOf("N0"));
+    // The step now waits for the paint lock in the document save.
+    std::atomic<bool> marked{false};
+    MarkToolResult second;
+    std::thread marking([&] {
+        second = Mark(tool);
+        marked = true;
+    });
+    // A marking that did not wait would return while the lock is held.
+    QTest::qWait(50);
+    EXPECT_FALSE(marked.load()) << "the marking waits for the step before it";
+    paint->unlock();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return marked.load(); }, 10000));
+    marking.join();
+    EXPECT_EQ(second.m_nStatus, 0);
+    EXPECT_EQ(TakeQueued(), EdgesOf("N1"));
+    tool->WaitForUpdate();
+    EXPECT_EQ(tool->GetRunText(), "N2");
+    EXPECT_TRUE(SavedDocument().contains("\nCountingPart\n2\n"));
+}
+
+TEST_F(MarkTest, DeletingAToolWhoseStepIsHeldUpWaitsForTheStep)
+{
+    // As the canvas removes an object: out of the list under the paint lock
+    // (here never in it), deleted by a thread that does not hold the lock.
+    Letterine* tool = AddCounting(2, false);
+    QMutex* paint = view->GetPaintLock();
+    paint->lock();
+    Mark(tool);
+    std::atomic<bool> deleted{false};
+    std::thread deleting([&] {
+        delete tool;
+        deleted = true;
+    });
+    // A destructor that did not wait would return while the lock is held.
+    QTest::qWait(50);
+    EXPECT_FALSE(deleted.load());
+    paint->unlock();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return deleted.load(); }, 10000));
+    deleting.join();
+    EXPECT_TRUE(SavedDocument().contains("MarkShapeBeg")) << "the step finished its save";
+}
+
+TEST_F(MarkTest, AFailingStepInModeZeroEndsTheRunBeforeAnythingIsMarked)
+{
+    class Failing : public CountingPart
+    {
+    public:
+        QString GetNext(const QDateTime&, const QDateTime&, MarkShapeContainer*, bool& ok) override
+        {
+            ok = false;
+            return QString();
+        }
+        TQTextVar* Clone() const override { return new Failing; }
+    };
+    Letterine* tool = AddCounting(0);
+    tool->Edit([](Letterine& t) { t.m_Text.AddTextVar(TQTextProxy(new Failing)); });
+    TakeQueued();
+    const MarkToolResult result = Mark(tool);
+    EXPECT_EQ(result.m_nStatus, 1);
+    EXPECT_EQ(result.m_strMessage, "GetNextText Failed");
+    EXPECT_TRUE(TakeQueued().isEmpty());
+    // The parts that did step keep their step.
+    tool->Inspect([](const Letterine& t) { EXPECT_EQ(t.m_Text.GetCurrent(nullptr), "N1N0"); });
+}
+
+TEST_F(MarkTest, AnEditDuringAStepWinsOverTheStep)
+{
+    // A part that holds the step until the test lets it go.
+    struct Gate {
+        std::atomic<bool> entered{false};
+        std::atomic<bool> open{false};
+    };
+    class GatedPart : public CountingPart
+    {
+    public:
+        explicit GatedPart(Gate* gate) : m_pGate(gate) {}
+        QString GetNext(const QDateTime& a, const QDateTime& b, MarkShapeContainer* d, bool& ok) override
+        {
+            m_pGate->entered = true;
+            while (!m_pGate->open.load())
+                std::this_thread::yield();
+            return CountingPart::GetNext(a, b, d, ok);
+        }
+        TQTextVar* Clone() const override { return new GatedPart(m_pGate); }
+
+    private:
+        Gate* m_pGate;
+    };
+    Gate gate;
+    Letterine* tool = AddCounting(2);
+    tool->Edit([&gate](Letterine& t) { t.m_Text[0] = TQTextProxy(new GatedPart(&gate)); });
+    tool->UpdateText(true);
+    ASSERT_TRUE(WriteFile("MarkFile/doc.mkf", ""));
+    Mark(tool);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.entered.load(); }, 10000));
+    tool->Edit([](Letterine& t) {
+        t.m_Text.SetVarText(false);
+        t.m_Text.SetStaticText("edited");
+    });
+    tool->UpdateText(true);
+    gate.open = true;
+    tool->WaitForUpdate();
+    EXPECT_EQ(tool->GetRunText(), "edited");
+    EXPECT_TRUE(SavedDocument().isEmpty()) << "a dropped step saves nothing";
+    TakeQueued();
+    Mark(tool);
+    EXPECT_EQ(TakeQueued(), EdgesOf("edited"));
+}
+
+} // namespace

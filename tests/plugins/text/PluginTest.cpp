@@ -1,0 +1,116 @@
+// The built plug-in through the host's loader, and a document of text
+// objects saved, read back through the plug-in and marked.
+#include "ModalAnswers.h"
+#include "ModalSeam.h"
+#include "QRulerView.h"
+#include "TextTestSupport.h"
+#include "ToolFactory.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+class PluginTest : public TextFixture
+{
+protected:
+    void SetUp() override
+    {
+        TextFixture::SetUp();
+        ModalSeam::Install(&answers);
+        InstallShx("plain.shx", ShxFiles::ShapesFile({{'A', "A", ShxFiles::Bytes({0x24, 0x2C, 0x20, 0})},
+                                                       {'B', "B", ShxFiles::Bytes({0x14, 0x10, 0x1C, 0})}}));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ORBISK_LETTERINE_PLUGIN),
+                                dir.filePath("MarkTools/libLetterine.so")));
+        LoadExternToolModules();
+    }
+    void TearDown() override
+    {
+        // Every object the plug-in made is gone before it is unloaded.
+        views.clear();
+        FreeExternModules();
+        ModalSeam::Install(nullptr);
+        TextFixture::TearDown();
+    }
+
+    QRulerView* NewView(const QString& name)
+    {
+        views.push_back(std::make_unique<QRulerView>());
+        views.back()->SetFileName(name);
+        return views.back().get();
+    }
+
+    ModalAnswers answers;
+    std::vector<std::unique_ptr<QRulerView>> views;
+};
+
+TEST_F(PluginTest, TheLoaderFindsTheTextToolByItsExactName)
+{
+    const QVector<ExternToolModule*> modules = GetExternModules();
+    ASSERT_EQ(modules.size(), 1);
+    EXPECT_EQ(modules[0]->m_strName, "Letterine");
+    EXPECT_TRUE(modules[0]->m_vToolBaseInfo.isEmpty());
+    EXPECT_TRUE(modules[0]->m_pGetToolBaseInfo().isEmpty());
+    EXPECT_TRUE(answers.AskedBoxes().isEmpty());
+
+    std::unique_ptr<IMarkToolBase> tool(CreateToolInstanceClass("Letterine", "Letterine"));
+    ASSERT_TRUE(tool);
+    EXPECT_EQ(tool->GetToolClassName(), "Letterine");
+    EXPECT_TRUE(tool->HasRunText());
+    EXPECT_FALSE(tool->GetMarkToolImg().isNull());
+    Letterine ours;
+    EXPECT_EQ(SaveRecord(*tool), SaveRecord(ours));
+    for (const char* name : {"letterine", "LETTERINE", "Letterine "})
+        EXPECT_EQ(CreateToolInstanceClass("Letterine", name), nullptr) << name;
+}
+
+TEST_F(PluginTest, ADocumentOfTextObjectsSavesReadsBackAndMarksItsEdges)
+{
+    QRulerView* written = NewView("texts");
+    auto* ttf = new Letterine(-20, 10);
+    ttf->m_TTFFontName = kSansKey;
+    ttf->m_Text.SetStaticText("Orbisk 12");
+    ttf->UpdateText(true);
+    auto shx = ShxText("plain", "ABBA");
+    shx->Transform(QMatrix(1, 0, 0, 1, 15, -20));
+    written->GetMarkTools()->AddMarkTool(new MarkTool(ttf));
+    written->GetMarkTools()->AddMarkTool(new MarkTool(shx.release()));
+    ASSERT_TRUE(written->SaveDoc());
+
+    QRulerView* read = NewView("texts");
+    ASSERT_TRUE(read->ReadDoc());
+    MarkShapeContainer& doc = *read->GetMarkTools();
+    ASSERT_EQ(doc.Size(), 2);
+    PolylineSet expected;
+    for (int i = 0; i < 2; ++i) {
+        const PolylineSet edges = doc[i]->GetTool()->GetEdges();
+        ASSERT_FALSE(edges.isEmpty()) << i;
+        EXPECT_EQ(edges, (*written->GetMarkTools())[i]->GetTool()->GetEdges()) << i;
+        expected += edges;
+    }
+    PolylineSet queued;
+    card.onPolyline = [&queued](const QVector<QPointF>& line, int) { queued.append(line); };
+    EXPECT_TRUE(Run(doc));
+    EXPECT_EQ(queued, expected);
+}
+
+// The canvas's document reader still takes a section marker found inside a
+// line for the end of the section; the plug-in's part (refusing a line that
+// is only the marker) is tested with the dialogs.
+TEST_F(PluginTest, DISABLED_ATextHoldingASectionMarkerSavesAndReadsBackWhole)
+{
+    QRulerView* written = NewView("marker");
+    auto* text = new Letterine(0, 0);
+    text->m_TTFFontName = kSansKey;
+    text->m_Text.SetStaticText("xx MarkShapeEnd yy");
+    text->UpdateText(true);
+    written->GetMarkTools()->AddMarkTool(new MarkTool(text));
+    written->GetMarkTools()->AddMarkTool(new MarkTool(TtfText("after").release()));
+    ASSERT_TRUE(written->SaveDoc());
+    QRulerView* read = NewView("marker");
+    ASSERT_TRUE(read->ReadDoc());
+    ASSERT_EQ(read->GetMarkTools()->Size(), 2);
+    EXPECT_EQ((*read->GetMarkTools())[0]->GetTool()->GetRunText(), "xx MarkShapeEnd yy");
+}
+
+} // namespace
