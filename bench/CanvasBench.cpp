@@ -6,7 +6,7 @@
 // document; "AfterAChange" draws it anew), a click's hit test 1 ms, a rubber band over a
 // quarter of the objects 10 ms, recording an undo copy 100 ms, an undo with
 // the list rebuilt 100 ms. "rss_mb" is the resident memory with the document
-// and its 16 history copies.
+// and its 16 history copies ("rss_before_copies_mb" before the copies).
 
 #include "MarkShapeContainer.h"
 #include "MarkToolLine.h"
@@ -29,9 +29,12 @@ const double kFieldMm = 100;
 const int kPointsPerLine = 100;
 
 // Built once; the benchmarks share it.
+double ResidentMegabytes();
+
 struct Scene {
     TempProgramDir dir;
     std::unique_ptr<QRulerView> view;
+    double documentOnlyMb = 0;
 
     Scene()
     {
@@ -70,6 +73,7 @@ struct Scene {
         }
         doc->UnselectAll();
         view->UpdateListView();
+        documentOnlyMb = ResidentMegabytes();
         for (int i = 0; i < 16; ++i)
             view->AddContainer();
     }
@@ -173,6 +177,7 @@ void BM_AddContainer(benchmark::State& state)
         scene.view->AddContainer();
     state.counters["copies"] = scene.view->GetUndoCount();
     state.counters["rss_mb"] = ResidentMegabytes();
+    state.counters["rss_before_copies_mb"] = scene.documentOnlyMb;
 }
 BENCHMARK(BM_AddContainer)->Unit(benchmark::kMillisecond);
 
