@@ -94,7 +94,8 @@ TEST(SocketText, RequestsAndRepliesOnOneConnection)
         EXPECT_EQ(text, c.ok ? c.text : QString()) << c.what;
         EXPECT_EQ(part.GetCurText(nullptr), c.text) << c.what;
         // The server may see the last bytes after the client has gone.
-        QTest::qWaitFor([&] { return server.Connections() == 1 && server.Received() == c.request; }, 1000);
+        (void)QTest::qWaitFor([&] { return server.Connections() == 1 && server.Received() == c.request; },
+                              1000);
         EXPECT_EQ(server.Received(), c.request) << c.what;
         EXPECT_EQ(server.Connections(), 1) << c.what;
     }

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
 TextServer::TextServer(Answer answer)
@@ -67,6 +68,32 @@ TextServer::Answer TextServer::ReplyLater(const QVector<QPair<int, QByteArray>>&
 TextServer::Answer TextServer::Never()
 {
     return [](QTcpSocket&, const QByteArray&) {};
+}
+
+TextServerThread::TextServerThread(TextServer::Answer answer)
+    : m_pThread(new QThread),
+      m_pContext(new QObject)
+{
+    m_pContext->moveToThread(m_pThread);
+    QObject::connect(m_pThread, &QThread::finished, m_pContext, &QObject::deleteLater);
+    m_pThread->start();
+    QMetaObject::invokeMethod(
+        m_pContext, [this, &answer] { m_pServer = new TextServer(std::move(answer)); },
+        Qt::BlockingQueuedConnection);
+    m_nPort = m_pServer->Port();
+}
+
+TextServerThread::~TextServerThread()
+{
+    QMetaObject::invokeMethod(m_pContext, [this] { delete m_pServer; }, Qt::BlockingQueuedConnection);
+    m_pThread->quit();
+    m_pThread->wait();
+    delete m_pThread;
+}
+
+QByteArray TextServerThread::Received() const
+{
+    return m_pServer->Received();
 }
 
 quint16 ClosedPort()

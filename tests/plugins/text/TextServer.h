@@ -6,6 +6,7 @@
 #include <functional>
 
 class QTcpSocket;
+class QThread;
 
 // A text server on 127.0.0.1 at a port the system picks, living in the GUI
 // thread: every piece a client sends is recorded and handed to the answer,
@@ -35,6 +36,23 @@ private:
     mutable QMutex m_mutex;
     QByteArray m_received;
     int m_connections = 0;
+};
+
+// A text server in a thread of its own, for callers that block the GUI
+// thread while they wait for it.
+class TextServerThread
+{
+public:
+    explicit TextServerThread(TextServer::Answer answer);
+    ~TextServerThread();
+    quint16 Port() const { return m_nPort; }
+    QByteArray Received() const;
+
+private:
+    QThread* m_pThread;
+    QObject* m_pContext;
+    TextServer* m_pServer = nullptr;
+    quint16 m_nPort = 0;
 };
 
 // A port on 127.0.0.1 where nobody listens.
