@@ -103,6 +103,7 @@ private:
     void CollectEdges(const std::vector<int>& modules)
     {
         m_edges.clear();
+        m_edges.reserve(4 * modules.size());
         for (int module : modules) {
             const int r = module / m_columns;
             const int c = module % m_columns;
