@@ -5,6 +5,7 @@
 // divided by the wall time ("ratio") is the host's lead; it should be 50 or
 // more. Run with decoding on the simulated card off (the host alone) and on.
 
+#include "BenchSupport.h"
 #include "SimCardControl.h"
 #include "TQMarkCardLib.h"
 #include "TempProgramDir.h"
@@ -23,11 +24,6 @@ namespace {
 constexpr int kLines = 1000;
 constexpr double kSide = 50.0;
 constexpr double kPitch = 0.05;
-
-int QuietDisplay(const char*, int, int)
-{
-    return 0;
-}
 
 int RunHatch()
 {
@@ -63,7 +59,7 @@ struct Bench {
         if (!sim->isValid())
             return;
         // One untimed run first: the buffers of a long-running program have grown by then.
-        ready = LoadLayer() == 0 && RunHatch() == 0;
+        ready = LoadBenchLayer() == 0 && RunHatch() == 0;
     }
 
     ~Bench()
@@ -71,27 +67,6 @@ struct Bench {
         TQ_CloseCard();
     }
 
-    static int LoadLayer()
-    {
-        std::vector<uint8_t> record(1696, 0);
-        const auto put = [&record](size_t at, auto value) { std::memcpy(&record[at], &value, sizeof value); };
-        put(16, 50.0);           // power, %
-        put(28, 20.0);           // frequency, kHz
-        put(36, 50.0);           // duty, %
-        put(44, int32_t{-1});    // no waveform number
-        put(432, 2000.0);        // mark speed, mm/s
-        put(440, 5000.0);        // jump speed, mm/s
-        put(448, uint32_t{300}); // jump delay, us
-        put(452, uint32_t{100}); // line end delay
-        put(456, uint32_t{100}); // corner delay
-        put(460, uint32_t{100}); // laser on delay
-        put(464, uint32_t{100}); // laser off delay
-        for (int i = 0; i < 20; ++i) {
-            put(488 + 20 * i + 4, -1.0);
-            put(892 + 20 * i + 4, -1.0);
-        }
-        return TQ_SetMarkPara(record.data(), 1);
-    }
 };
 
 Bench& Setup()

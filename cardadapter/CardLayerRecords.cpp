@@ -5,8 +5,14 @@
 #include "MarkingMParam_TQ.h"
 #include "SystemParam.h"
 
+#include "ProfIniFile.h"
+#include "ProgramDir.h"
+
 #include <QDebug>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace {
 const double kHalfDuty = 50.0;
@@ -21,6 +27,14 @@ bool IsWaveRecord(int wave)
 {
     return wave >= 0 && wave < LayerParamEx::WaveCount;
 }
+
+// µs in the card library's 1/zoom µs, kept within the record's int.
+int32_t ScaledDelay(int us, int zoom)
+{
+    const int64_t scaled = int64_t{us} * zoom;
+    return static_cast<int32_t>(std::clamp<int64_t>(scaled, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
 }
 
 CardLayerRecords::Machine CardLayerRecords::Machine::Current()
@@ -32,7 +46,24 @@ CardLayerRecords::Machine CardLayerRecords::Machine::Current()
     machine.ipg100WType = MarkingMParam_TQ::Instance()->GetIPG100WType();
     machine.pulseWidthType = GlassParam::Instance()->QPulseWidthType();
     machine.modbusAutoPwm = ModbusAutoPwm();
+    machine.laserDelayZoom = LaserDelayZoom();
     return machine;
+}
+
+int CardLayerRecords::LaserDelayZoom()
+{
+    ProfIniFile ini(ProgramDir::filePath(QStringLiteral("/ini/REDuroRiza.cfg")));
+    const QString text = ini.Read(QStringLiteral("LASER"), QStringLiteral("nLaserDelayZoom"), QString()).trimmed();
+    bool whole = false;
+    qlonglong zoom = text.toLongLong(&whole);
+    if (!whole) {
+        // A decimal counts with its whole part, anything else (no key too) as 0,
+        // and a factor below 1 is 1.
+        bool number = false;
+        const double value = text.toDouble(&number);
+        zoom = number && std::isfinite(value) ? static_cast<qlonglong>(std::clamp(value, -1e9, 1e9)) : 0;
+    }
+    return static_cast<int>(std::clamp<qlonglong>(zoom, 1, std::numeric_limits<int>::max()));
 }
 
 bool CardLayerRecords::ModbusAutoPwm()
@@ -122,8 +153,8 @@ SLayerMarkPara CardLayerRecords::Common(const LayerData& layer, const Machine& m
     record.nJumpDelay = layer.JumpDelay;
     record.nMarkDelay = layer.MarkDelay;
     record.nCornerDelay = layer.TurningDelay;
-    record.nLaserOnDelay = layer.OpenDelay;
-    record.nLaserOffDelay = layer.CloseDelay;
+    record.nLaserOnDelay = ScaledDelay(layer.OpenDelay, machine.laserDelayZoom);
+    record.nLaserOffDelay = ScaledDelay(layer.CloseDelay, machine.laserDelayZoom);
     record.nReserved472 = 0;
     record.nReserved476 = 0;
     record.nCornerAngle = 180;

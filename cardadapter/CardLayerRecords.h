@@ -21,6 +21,8 @@ public:
         int ipg100WType = 0;
         int pulseWidthType = 0;   // 0: a layer holds a duty cycle, else a pulse width in µs
         bool modbusAutoPwm = false;
+        // The card library reads laser delays in 1/laserDelayZoom µs.
+        int laserDelayZoom = 1;
 
         static Machine Current();
     };
@@ -57,4 +59,6 @@ private:
     static Timing ModbusTiming(const LayerParamEx& table, const LayerData& layer, double frequency);
     static void FillWaves(SLayerMarkPara& record, const LayerData& layer, double powerScale);
     static SLayerWavePoint WavePoint(int mode, const QPointF& row, double powerScale);
+    // [LASER] nLaserDelayZoom of the card settings file, read as the card library reads it.
+    static int LaserDelayZoom();
 };

@@ -1,10 +1,34 @@
 #include "CCalibrate.h"
 
+#include "calibration/CCaliModuleLink.h"
+#include "calibration/CMyFileArchive.h"
+#include "services/CardHelpers.h"
+#include "services/MessageTable.h"
+
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <utility>
 
 namespace {
+
+constexpr double kDefaultFieldXY = 100.0;
+constexpr double kDefaultFieldZ = 17.0;
+constexpr int kHighPrecisionEntries = 257 * 257;
+
+// A field size the conversions can divide by.
+bool UsableSize(double size)
+{
+    return std::isfinite(size) && size > 0.1;
+}
+
+double FieldXY(double size)
+{
+    if (UsableSize(size))
+        return size;
+    OutputDebugString("SUPER DATA ERR!");
+    return kDefaultFieldXY;
+}
 
 double ToBit(double v, double size)
 {
@@ -121,4 +145,98 @@ double CCalibrate::BitToMm(int axis, int b) const
     if (axis == 1)
         return ToMm(b, m_dbSizeY);
     return 0.0;
+}
+
+int CCalibrate::Create(const std::string& path)
+{
+    CMyFileArchive archive;
+    BoxFileModel model = m_model;
+    if (!archive.Open(path) || !model.Read(archive))
+        return TQ_ERR_BOX_FILE;
+    if (model.nType > 1)
+        return TQ_ERR_CALI_TYPE;
+    m_model = std::move(model);
+    const double x = FieldXY(m_model.FieldX());
+    const double y = FieldXY(m_model.FieldY());
+    const double z = UsableSize(m_model.FieldZ()) ? m_model.FieldZ() : kDefaultFieldZ;
+    // The module maps over the same field as the conversions here.
+    if (m_model.nType == 0) {
+        BoxGridPara grid = m_model.grid;
+        grid.db[0] = x;
+        g_CaliModuleLink.Create(m_nCardIndex, 0, &grid, &m_model.red);
+    } else {
+        BoxSuperPara super = m_model.SuperPara();
+        super.sizeX = x;
+        super.sizeY = y;
+        g_CaliModuleLink.Create(m_nCardIndex, 1, &super, &m_model.red);
+    }
+    SetMarkRect(x, y, z);
+    // Grid value #1 is the field of a grid file: the correction gets the field taken.
+    const double diffSize = m_model.nType == 0 ? x : m_model.superValues[0];
+    Enable_DirrCorr(m_model.nDiffEnable, diffSize, m_model.nDiffCount,
+                    m_model.diffEntries.empty() ? nullptr : m_model.diffEntries.data());
+    return 0;
+}
+
+int CCalibrate::Do(double x, double y, int& bx, int& by) const
+{
+    if (m_nCoordEnabled)
+        CoordTrans(x, y);
+    return g_CaliModuleLink.Do2DCali(m_nCardIndex, x, y, bx, by, m_nRedPreview);
+}
+
+int CCalibrate::Do3DCali(unsigned short bx, unsigned short by, unsigned short bz, unsigned short& ox,
+                         unsigned short& oy, unsigned short& oz) const
+{
+    if (!m_nCoordEnabled)
+        return g_CaliModuleLink.Do3DCali(m_nCardIndex, bx, by, bz, ox, oy, oz);
+    double x = 0.0, y = 0.0, z = 0.0;
+    BitToMm(bx, by, bz, x, y, z);
+    CoordRevTrans(x, y);
+    int ix = 0, iy = 0, iz = 0;
+    MmToBit(x, y, z, ix, iy, iz);
+    unsigned short mx = 0, my = 0;
+    const int answer = g_CaliModuleLink.Do3DCali(m_nCardIndex, static_cast<unsigned short>(ix),
+                                                 static_cast<unsigned short>(iy), static_cast<unsigned short>(iz),
+                                                 mx, my, oz);
+    BitToMm(mx, my, oz, x, y, z);
+    CoordTrans(x, y);
+    MmToBit(x, y, z, ix, iy, iz);
+    ox = static_cast<unsigned short>(ix);
+    oy = static_cast<unsigned short>(iy);
+    return answer;
+}
+
+int CCalibrate::Enable_DirrCorr(int enable, double size, int count, const double* entries) const
+{
+    if (enable != 0)
+        return g_CaliModuleLink.EnableDiffCorr(m_nCardIndex, size, count, entries);
+    return g_CaliModuleLink.DisableDiffCorr(m_nCardIndex);
+}
+
+void CCalibrate::iniCaliZPara(double f, double zOffset, double p)
+{
+    const double a = f >= 400.0 ? (f + std::sqrt(f * f + 45000.0)) / 2.0 : 1.066 * f;
+    m_dbZa2 = a * a;
+    m_dbZOffset = zOffset;
+    m_dbZaOffset = a + zOffset;
+    m_dbZAdjust = (p - 5000.0) / 1000.0;
+    const double d = (a + 252.0) * 369.3 - 52687.0;
+    m_dbZGain = 2903023407.4 / (d * d);
+}
+
+void CCalibrate::DoCaliZ(double x, double y, int& bz) const
+{
+    if (m_nCoordEnabled)
+        CoordTrans(x, y);
+    const double t = std::sqrt(y * y + m_dbZa2) + m_dbZOffset;
+    const double u = std::sqrt(t * t + x * x);
+    const int64_t v = int64_t{TruncToInt32(3200.0 * (m_dbZGain * (u - m_dbZaOffset) + m_dbZAdjust))} + 32768;
+    bz = static_cast<int>(std::min<int64_t>(v, INT32_MAX));
+}
+
+void CCalibrate::HighPrecisionCaliTableRevCoord(double (*table)[2]) const
+{
+    for (int k = 0; k < kHighPrecisionEntries; ++k)
+        Coord(table[k][0], table[k][1]);
 }

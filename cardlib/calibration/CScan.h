@@ -4,6 +4,8 @@
 #include "calibration/CFastCali.h"
 #include "engine/SScanDelay.h"
 
+#include <cstdint>
+
 // The scanner state: the field converter and the fast tables, and the
 // calibration set-up and flash update for the card's box generation.
 class CScan
@@ -13,9 +15,21 @@ public:
     void SetCaliPara();
     // Builds the tables and writes them to flash when they differ; 0.
     int ConformCaliTableOnFalsh();
+    // The old-box set-up: the box file named in the settings, the field's
+    // offset, rotation and coordinate type, and the fast tables. 0, or the
+    // code of a box file that could not be used (reported and shown); the
+    // tables are then left as they were, and so is the card's correction.
+    int SetCalibratePara();
+    // The old-box image of one table: the fast table, zeros, 0xA5 last; the
+    // table also goes raw to "Box.xls" (laser) or "BoxR.xls" (red).
+    void GetBoxData(bool red, uint8_t* image, int pages) const;
 
     CCalibrate m_cali;
     CFastCali m_fastCali;
+    // The fast tables come from a box file the last set-up could use.
+    bool m_bOldBoxTables = false;
+    // Built by that set-up and not yet written: the flash step takes them as they are.
+    bool m_bOldBoxTablesFresh = false;
     // The scanner's current position, mm.
     double m_dbCurX = 0.0;
     double m_dbCurY = 0.0;

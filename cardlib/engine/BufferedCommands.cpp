@@ -194,15 +194,20 @@ int TQ_MarkBufIO(unsigned int levels, unsigned int mask, unsigned int, unsigned 
 int TQ_MarkBufWait(unsigned int code)
 {
     TraceEntry("TQ_MarkBufWait");
-    return BufferedFrame("TQ_MarkBufWait", TASK_WAIT, [&] { MarkBufWait(code, 0u); });
+    return BufferedFrame("TQ_MarkBufWait", TASK_WAIT, [&] {
+        MarkBufWait(code, 0u);
+        FlushHeldWaits();
+    });
 }
 
 int TQ_MarkInputWait(unsigned int mask, unsigned int levels, unsigned int edgeMask, unsigned int edgeRising,
                      unsigned int limit)
 {
     TraceEntry("TQ_MarkInputWait");
-    return BufferedFrame("TQ_MarkInputWait", TASK_WAIT,
-                         [&] { MarkInputWait(mask, levels, edgeMask, edgeRising, limit); });
+    return BufferedFrame("TQ_MarkInputWait", TASK_WAIT, [&] {
+        MarkInputWait(mask, levels, edgeMask, edgeRising, limit);
+        FlushHeldWaits();
+    });
 }
 
 int TQ_MarkBufDelay(unsigned int delayUs)
@@ -225,8 +230,7 @@ int TQ_MarkFlush(void)
 {
     logInfo.text("TQ_MarkFlush", YLog::Info, "");
     return BufferedFrame("TQ_MarkFlush", TASK_DELAY, [] {
-        g_fifo.m_nStartRequest = 1;
-        Flush(true, true);
+        FlushHeldWaits();
         g_FlyEncode.setMarkPosAbs();
     });
 }

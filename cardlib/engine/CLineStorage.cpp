@@ -11,12 +11,14 @@
 #include "engine/MarkLevels.h"
 #include "engine/MarkTask.h"
 #include "engine/YLog.h"
+#include "motion/ScrollMarking.h"
 #include "peripherals/LightPath.h"
 #include "services/CardHelpers.h"
 #include "services/SystemPara.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 bool g_bContinueLineForHead = false;
 bool g_bContinueLineForTail = false;
@@ -116,7 +118,7 @@ int CLineStorage::PushLines(const DOT3* pts, int n, unsigned layer)
     return 0;
 }
 
-bool CLineStorage::AddContinueLine(const double* pt, uint32_t layer)
+bool CLineStorage::AddContinueLine(const double* pt, uint32_t layer, bool mayBreak)
 {
     const size_t k = m_points.size();
     if (k > 0) {
@@ -130,7 +132,7 @@ bool CLineStorage::AddContinueLine(const double* pt, uint32_t layer)
         const double a[2] = {before.x, before.y};
         const double b[2] = {last.x, last.y};
         const double angle = CalculateVectorAngle(a, b, pt);
-        if (g_Sys.bPolygonBreak && angle > g_Sys.dbPolygonBreakAng)
+        if (mayBreak && g_Sys.bPolygonBreak && angle > g_Sys.dbPolygonBreakAng)
             return false;
         last.segmentLength = GetLength(a, b);
         last.cornerAngle = angle;
@@ -228,9 +230,12 @@ void CLineStorage::MarkLineMain(int n)
         m_nState = 1;
         --n;
         OneContinueLinesMarkStart(m_points[0].layer);
+        m_nStretchStart = CurrentLevel().m_scan.cursor;
         const double head[2] = {m_points[0].x, m_points[0].y};
         A1_DealJumpAndInitHead(head, scan.m_dbSpeedJump);
         CurrentLevel().m_scan.laserOn = CurrentLevel().m_scan.cursor;
+        if (m_points.size() > 1 && m_points[1].laserOn)
+            StretchLit(CurrentLevel().m_scan.laserOn);
         index = 1;
     }
     const int lasers = std::min(std::max(g_Sys.nLaserCount, 0), 2);
@@ -255,12 +260,16 @@ void CLineStorage::MarkLineMain(int n)
                 DealOneMarkLineNotEnd(pt, p.cornerAngle);
             } else {
                 A2_CalcurateStepNumAndOutput(pt, scan.m_dbSpeedMark, corr, false);
-                if (p.laserOn)
+                if (p.laserOn) {
                     info.laserOff = info.cursor + corr;
-                else
+                } else {
                     info.laserOn = info.cursor + corr;
+                    StretchLit(info.laserOn);
+                }
             }
         }
+        if (p.laserOn && (!nextOn || last))
+            StretchDark(info.laserOff);
         if (p.laserOn) {
             ++scan.m_nLineCount;
             for (int k = 0; k < lasers; ++k) {
@@ -282,6 +291,39 @@ void CLineStorage::MarkLineMain(int n)
         }
     }
     m_points.erase(m_points.begin(), m_points.begin() + static_cast<std::ptrdiff_t>(std::min(processed, m_points.size())));
+}
+
+namespace {
+
+// Into the scanner stream at its time; never before what the level has
+// handed to its parent already.
+void PutLineMarker(int64_t t, uint32_t word)
+{
+    SMarkOnceInfo& level = CurrentLevel();
+    MarkVec& stream = level.m_streams[kStreamScan];
+    const int64_t at = std::max(t, level.m_nReleasedScanTime);
+    auto it = stream.end();
+    while (it != stream.begin() && std::prev(it)->time > at)
+        --it;
+    stream.insert(it, MarkUnit{at, word});
+}
+
+} // namespace
+
+void CLineStorage::StretchLit(int64_t laserOn)
+{
+    if (!g_scan2Motor.Active())
+        return;
+    PutLineMarker(m_nStretchStart, kLineStartMarker);
+    PutLineMarker(laserOn, kLineLaserOnMarker);
+}
+
+void CLineStorage::StretchDark(int64_t laserOff)
+{
+    if (!g_scan2Motor.Active())
+        return;
+    PutLineMarker(laserOff, kLineLaserOffMarker);
+    m_nStretchStart = laserOff;
 }
 
 void OneContinueLinesMarkStart(unsigned layer)

@@ -34,8 +34,10 @@ public:
     int State() const { return m_nState; }
 
     int PushLines(const DOT3* pts, int n, unsigned layer);
-    // Appends a point; false when the polyline must be broken before it.
-    bool AddContinueLine(const double* pt, uint32_t layer);
+    // Appends a point; false when the polyline must be broken before it
+    // (a corner sharper than the break angle, unless mayBreak is false).
+    bool AddContinueLine(const double* pt, uint32_t layer, bool mayBreak = true);
+    const std::vector<LinePoint>& Points() const { return m_points; }
     // Processes n stored points, or (bEnd) finishes the stored polyline.
     void DealPartLine(int n, bool bEnd);
     void AddRunPreLine();
@@ -49,12 +51,17 @@ public:
 
 private:
     void EmptyStore(const char* function);
+    // Scroll marking's line markers: a marked stretch starts where the
+    // scanner leaves for it, then its laser-on and laser-off.
+    void StretchLit(int64_t laserOn);
+    void StretchDark(int64_t laserOff);
 
     int m_nState = 0;
     std::vector<LinePoint> m_points;
     double m_dbPreRun = 0.0;
     int m_nGapJoin = 0;
     int m_nGapJoinHold = 0;
+    int64_t m_nStretchStart = 0;
 };
 
 extern CLineStorage g_lineSave;

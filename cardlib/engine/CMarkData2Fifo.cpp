@@ -5,6 +5,7 @@
 #include "engine/MarkLevels.h"
 #include "engine/MarkTask.h"
 #include "engine/YLog.h"
+#include "motion/ScrollMarking.h"
 #include "services/CPortalis.h"
 #include "services/CardHelpers.h"
 #include "services/Crc.h"
@@ -52,8 +53,11 @@ void CMarkData2Fifo::Flush(bool bEnd)
     if (!bEnd)
         keep = m_bFirstBuffer ? g_Sys.HowLongTimeFirstBuf : g_Sys.nBufDataUs;
     PopOldEventToBufEf(keep);
-    // Scroll marking (axis moves inserted between picture lines) is not
-    // available: the merged sequence goes to the card as it is.
+    if (g_scan2Motor.Active() && bEnd) {
+        // Every merged event goes through the transformation once.
+        MotorInsertRelateBuf(true, m_merged, m_scroll);
+        m_merged.clear();
+    }
     AbsTimeToRelateTime2(bEnd ? 0 : 100);
     SendFifoData(bEnd ? 0 : kPackWords);
     if (bEnd)
@@ -152,7 +156,7 @@ void CMarkData2Fifo::AbsTimeToRelateTime(int keepEvents, MarkVec& seq)
 
 void CMarkData2Fifo::AbsTimeToRelateTime2(int keepEvents)
 {
-    AbsTimeToRelateTime(keepEvents, m_merged);
+    AbsTimeToRelateTime(keepEvents, g_scan2Motor.Active() ? m_scroll : m_merged);
 }
 
 int CMarkData2Fifo::PayloadWords(int checkType)

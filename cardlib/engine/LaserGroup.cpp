@@ -24,16 +24,6 @@ constexpr int kSerialRed = 2;
 constexpr int kSerialCw = 1;
 constexpr int kSerialPulseWidth = 3;
 
-int LaserCount()
-{
-    return std::clamp(g_Sys.nLaserCount, 0, 2);
-}
-
-int PowerCount()
-{
-    return std::clamp(g_Sys.nPowerCount, 0, 2);
-}
-
 void SendSerial(const uint8_t* bytes, int count, bool bImmediate)
 {
     for (int i = 0; i < count; ++i) {
@@ -60,6 +50,16 @@ void EmitEvents(MarkVec events)
 }
 
 } // namespace
+
+int LaserCount()
+{
+    return std::clamp(g_Sys.nLaserCount, 0, 2);
+}
+
+int PowerCount()
+{
+    return std::clamp(g_Sys.nPowerCount, 0, 2);
+}
 
 void tryOnMo()
 {

@@ -5,6 +5,10 @@
 // Operations over every laser of the task (one, or two for the dual-laser
 // types) and the laser commands that go over the card's serial port.
 
+// The lasers and power outputs of the settings (at most two each).
+int LaserCount();
+int PowerCount();
+
 void tryOnMo();
 void tryOffMo();
 void tryOffPa();

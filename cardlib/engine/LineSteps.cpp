@@ -100,39 +100,75 @@ void GetRotateCent(double x1, double y1, double x2, double y2, double angleDeg, 
     SolutionBinaryLineEquations(1 - c, s, x2 - c * x1 + s * y1, -s, 1 - c, y2 - s * x1 - c * y1, cx, cy);
 }
 
+namespace {
+
+// The step words of the card's generation: new-box cards take 21-bit drive
+// units, old-box ones 16-bit field units, in the laser or the red-light form.
+struct StepForm {
+    uint32_t mask;
+    uint32_t x;
+    uint32_t y;
+    double small; // a step below this (in card units) may repeat the last position
+};
+
+StepForm CurrentStepForm()
+{
+    if (g_Sys.bNewBoxCali)
+        return {kPosMask, kStepX, kStepY, REAL_1Pulse2DriveOrgPos() * 0.2};
+    if (g_bCurMarkLaserOrRed)
+        return {0xFFFF, 0x01000000, 0x01010000, 0.2};
+    return {0xFFFF, 0x01040000, 0x01050000, 0.2};
+}
+
+void ToCardUnits(const double* mm, double* out)
+{
+    if (g_Sys.bNewBoxCali) {
+        REAL_mmPos2DriveOrgPosDB(mm, out);
+        return;
+    }
+    double z = 0.0;
+    g_scan.m_cali.MmToBit(mm[0], mm[1], 0.0, out[0], out[1], z);
+}
+
+uint32_t CardField(double v)
+{
+    if (g_Sys.bNewBoxCali)
+        return DriveField(v);
+    // Field units are clamped to 0..65535 already; the card takes them truncated.
+    return v > 0.0 ? static_cast<uint32_t>(v) : 0u;
+}
+
+} // namespace
+
 void LineToStepData(double* from, const double* to, int64_t nSteps, MarkVec& stream, int64_t& cursor)
 {
-    if (!g_Sys.bNewBoxCali) {
-        // The old-box field model is not available: converting through the
-        // bare field converter would mark somewhere else than drawn.
-        SetMarkErrorAndThrow(2, "old-box field calibration is not available: vectors cannot be converted");
-    }
+    const StepForm form = CurrentStepForm();
     const double b = BaseTime();
     double pos[2];
     double end[2];
-    REAL_mmPos2DriveOrgPosDB(from, pos);
-    REAL_mmPos2DriveOrgPosDB(to, end);
+    ToCardUnits(from, pos);
+    ToCardUnits(to, end);
     const double dx = (end[0] - pos[0]) / nSteps;
     const double dy = (end[1] - pos[1]) / nSteps;
     stream.push_back({cursor, kFillerWord});
-    const double smallStep = REAL_1Pulse2DriveOrgPos() * 0.2;
-    const bool small = std::fabs(dx) < smallStep && std::fabs(dy) < smallStep;
+    const bool small = std::fabs(dx) < form.small && std::fabs(dy) < form.small;
     for (int64_t k = 0; k < nSteps; ++k) {
         if (MarkHalted())
             break;
         pos[0] += dx;
         pos[1] += dy;
         cursor += static_cast<int64_t>(b);
-        const uint32_t x = DriveField(pos[0]);
-        const uint32_t y = DriveField(pos[1]);
+        const uint32_t x = CardField(pos[0]);
+        const uint32_t y = CardField(pos[1]);
         if (small && k != 0 && k != nSteps - 1 && stream.size() >= 2) {
             const uint32_t lastX = stream[stream.size() - 2].word;
             const uint32_t lastY = stream.back().word;
-            if ((lastX & kPosMask) == x && (lastY & kPosMask) == y && (lastX >> 22) == (kStepX >> 22))
+            if ((lastX & ~form.mask) == form.x && (lastY & ~form.mask) == form.y && (lastX & form.mask) == x &&
+                (lastY & form.mask) == y)
                 continue;
         }
-        stream.push_back({cursor, kStepX | x});
-        stream.push_back({cursor, kStepY | y});
+        stream.push_back({cursor, form.x | x});
+        stream.push_back({cursor, form.y | y});
     }
     from[0] = to[0];
     from[1] = to[1];

@@ -1,5 +1,6 @@
 #include "MarkFrame.h"
 
+#include "engine/CFifoData.h"
 #include "engine/CLineStorage.h"
 #include "engine/ClaserFun.h"
 #include "engine/MarkLevels.h"
@@ -19,4 +20,10 @@ int MarkBufferBefore(MARK_TASK task)
         return 0;
     PushMarkData(1, 1, kTaskMarkerWord | static_cast<uint32_t>(task));
     return 0;
+}
+
+void FlushHeldWaits()
+{
+    g_fifo.m_nStartRequest = 1;
+    Flush(true, true);
 }

@@ -40,6 +40,10 @@ constexpr int kErrTaskDead = 19;
 // The preparation of a buffered command: flushes what is ready and marks
 // the command's start in the stream. Always 0.
 int MarkBufferBefore(MARK_TASK task);
+// After a wait: everything buffered goes to the card and the card starts
+// executing. A wait held back with the host's last buffered time would let
+// the product or trigger it waits for pass before the card waits.
+void FlushHeldWaits();
 
 namespace markframe_detail {
 

@@ -8,6 +8,8 @@
 #include "services/MyException.h"
 #include "services/SystemPara.h"
 
+#include <algorithm>
+
 SMarkOnceInfo markOnce[kLevelCount] = {SMarkOnceInfo(0), SMarkOnceInfo(1), SMarkOnceInfo(2)};
 int nfloor = 0;
 SMarkOnceInfo* g_pMarkOnce = nullptr;
@@ -109,6 +111,9 @@ int PushDataWhenEnough(int enoughTop, int enoughOther)
         }
         if (level.m_bReleaseStarted) {
             parent.PushMarkData(level);
+            const MarkVec& scan = level.m_streams[kStreamScan];
+            if (!scan.empty())
+                level.m_nReleasedScanTime = std::max(level.m_nReleasedScanTime, scan.back().time);
             level.EmptyStreams();
         }
     }

@@ -11,6 +11,8 @@
 #include "engine/MarkDocInfoRecord.h"
 #include "engine/MarkFrame.h"
 #include "engine/MarkLevels.h"
+#include "motion/ScrollMarking.h"
+#include "peripherals/LaserModule.h"
 #include "peripherals/LightPath.h"
 #include "services/BusyState.h"
 #include "services/CardHelpers.h"
@@ -35,6 +37,16 @@ constexpr uint32_t kLaserStartWord = 0x15000001;
 constexpr uint32_t kTaskCloseWord = 0x51100001;
 constexpr uint32_t kFlyOffWord = 0x64000000;
 constexpr uint32_t kFlyEndWaitWord = 0x51638040;
+constexpr uint32_t kCtrlStop = 4;
+constexpr int kProgramCardVersion = 79;
+
+// A refused start must not disturb a task that runs.
+void MarkStartUnderWay()
+{
+    const int state = g_nMarkState_n1_Start_0_Obj_1;
+    if (state != 0 && state != 1)
+        g_nMarkState_n1_Start_0_Obj_1 = -1;
+}
 
 bool Connected()
 {
@@ -53,7 +65,8 @@ void AccumulatePrintTime(int slot)
         g_vvTimeReco[slot].total += appTimeMS() - g_vvTimeReco[slot].start;
 }
 
-// Runs a step whose failure is reported while the end goes on.
+// Runs a step whose failure is reported while the end goes on (the end of
+// a task, a program's build): its code, 0 when it ran through.
 template <class Step>
 int ReportedStep(const char* name, Step&& step)
 {
@@ -65,6 +78,9 @@ int ReportedStep(const char* name, Step&& step)
     } catch (const std::bad_alloc&) {
         ReportCode(name, TQ_ERR_NO_MEMORY);
         return TQ_ERR_NO_MEMORY;
+    } catch (const std::exception& e) {
+        LogBoth(name, std::string("unexpected failure: ") + e.what());
+        return TQ_ERR_GENERAL;
     }
 }
 
@@ -121,6 +137,7 @@ void ResetMarkData(int type)
     g_lineSave.ResetForTask();
     g_LayerAdmin.ResetForTask();
     g_scan.ResetForTask();
+    ResetScan2Motor();
     g_bContinueLineForHead = false;
     g_bContinueLineForTail = false;
     g_bLaserOpenedManual = false;
@@ -224,9 +241,18 @@ int MarkBufEnd(int keepPosition, bool normalEnd)
     return 0;
 }
 
-void ResetVknLaserModule()
+void StopTask()
 {
-    logInfo.text("ResetVknLaserModule", YLog::Info, "not available in this library");
+    g_fifo.RequestStop();
+    g_Driver.SendFastCmd(82, 0, kCtrlStop);
+}
+
+bool ScrollStartRefused(const char* name)
+{
+    if (!ScrollMarkingOn() || !g_Sys.bNewBoxCali)
+        return false;
+    LogBoth(name, "scroll marking needs an old-box card");
+    return true;
 }
 
 void EndTaskOfLostLink()
@@ -292,7 +318,8 @@ int MustEndThread(bool finish, int keepPosition, bool normalEnd, bool, bool igno
         code = ReportedStep("MustEndThread", [&] {
             MarkBufEnd(keepPosition, normalEnd);
             Flush(true, true);
-            g_nLastMarkTime = GetMarkTime();
+            // Scroll marking delays what follows each picture by its axis run.
+            g_nLastMarkTime = GetMarkTime() + (g_scan2Motor.Active() ? g_scan2Motor.tmAddForMotor : 0);
         });
     }
     g_fifo.StopThreadWait();
@@ -337,6 +364,32 @@ int RunMarkFlow(int type, void (*fill)(), bool finish, int keepPosition, bool re
     return 0;
 }
 
+int StartProgram(const char* name, unsigned type, bool settingOn, const char* settingMissing,
+                 const std::function<void()>& build)
+{
+    logInfo.w(name, YLog::Info, "%d", type);
+    MarkStartUnderWay();
+    return MarkGuardFrame(name, [&]() -> int {
+        if (!settingOn) {
+            ReportAndShow(name, settingMissing);
+            return TQ_ERR_GENERAL;
+        }
+        if (g_Sys.nCardVer <= kProgramCardVersion) {
+            ReportAndShow(name, "新补丁不兼容旧wob卡，请使用旧补丁");
+            return TQ_ERR_GENERAL;
+        }
+        if (ScrollStartRefused(name))
+            return TQ_ERR_GENERAL;
+        LockEvent_Init_StartThread(type);
+        const int code = ReportedStep(name, build);
+        // A marking error has told the card to stop already.
+        if (code != 0 && !g_fifo.Stopped() && !MarkErrorSet())
+            StopTask();
+        MustEndThread(false, 0, false, false, false);
+        return code;
+    });
+}
+
 extern "C" {
 
 int TQ_MarkStart(unsigned int type, int, int keepPosition)
@@ -347,13 +400,13 @@ int TQ_MarkStart(unsigned int type, int, int keepPosition)
         g_vvTimeReco[SlotDownPre].start = appTimeMS();
     }
     logInfo.w("TQ_MarkStart", YLog::Info, "%d", type);
-    // A refused start must not disturb a task that runs.
-    const int state = g_nMarkState_n1_Start_0_Obj_1;
-    if (state != 0 && state != 1)
-        g_nMarkState_n1_Start_0_Obj_1 = -1;
-    return MarkGuardFrame("TQ_MarkStart", [&] {
+    MarkStartUnderWay();
+    return MarkGuardFrame("TQ_MarkStart", [&]() -> int {
+        if (ScrollStartRefused("TQ_MarkStart"))
+            return TQ_ERR_GENERAL;
         LockEvent_Init_StartThread(type);
         ScanLaserStart(keepPosition);
+        return 0;
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // The kinds of marking task.
@@ -55,5 +56,14 @@ void ReportEndResult(uint32_t result, bool same);
 void EndTaskOfLostLink();
 // The same for a caller outside any marking call (a reopen of the card).
 void ReleaseTaskOfLostLink();
-// Programs of the beam-split card are not available in this library.
-void ResetVknLaserModule();
+// Asks the running task to stop and tells the card (what TQ_Mark_Stop does).
+void StopTask();
+// Scroll marking needs an old-box card: a start with it on is refused on a
+// new-box one, logged, before anything reaches the card.
+bool ScrollStartRefused(const char* name);
+// A card-resident program in one call: the setting it needs (settingOn, the
+// text when it is off) and a card above version 79, the task, the builder
+// and the end. A build that fails stops the task and ends it, so no program
+// is left running; the result is the builder's code (0 when it built).
+int StartProgram(const char* name, unsigned type, bool settingOn, const char* settingMissing,
+                 const std::function<void()>& build);

@@ -19,6 +19,7 @@ void SMarkOnceInfo::Clear()
     m_nMarkTime = 0;
     m_bReleaseStarted = false;
     m_nBaseTime = 0;
+    m_nReleasedScanTime = kLongAgoUs;
 }
 
 void SMarkOnceInfo::EmptyStreams()

@@ -75,4 +75,6 @@ public:
     int64_t m_nMarkTime = 0;
     bool m_bReleaseStarted = false;
     int64_t m_nBaseTime = 0;
+    // The latest scanner event already handed to the parent (level time).
+    int64_t m_nReleasedScanTime = kLongAgoUs;
 };

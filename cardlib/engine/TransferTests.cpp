@@ -19,7 +19,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr uint32_t kCtrlStop = 4;
 constexpr uint32_t kOutput30 = 0x40000000;
 constexpr int kVknPollMs = 1000;
 
@@ -136,10 +135,7 @@ extern "C" {
 int TQ_Mark_Stop(int)
 {
     logInfo.text("TQ_Mark_Stop", YLog::Info, "");
-    return ImmediateFrame("TQ_Mark_Stop", [] {
-        g_fifo.RequestStop();
-        g_Driver.SendFastCmd(82, 0, kCtrlStop);
-    });
+    return ImmediateFrame("TQ_Mark_Stop", [] { StopTask(); });
 }
 
 int TQ_GetMarkInfo(unsigned int* info)

@@ -1,5 +1,6 @@
 // The buffered fly-marking exports: encoder resets, fly compensation
-// switches and encoder waits queued into the running task.
+// switches and encoder waits queued into the running task. The exports that
+// wait on the encoder hand everything to the card at once.
 #include "calibration/CScan.h"
 #include "engine/MarkFrame.h"
 #include "engine/MarkLevels.h"
@@ -37,13 +38,19 @@ extern "C" {
 int TQ_MarkFlyEmptyPosAbs(double mm)
 {
     logInfo.w("TQ_MarkFlyEmptyPosAbs", YLog::Trace, "%.3f", mm);
-    return BufferedFrame("TQ_MarkFlyEmptyPosAbs", TASK_FLY_POS, [&] { g_FlyEncode.SetFlyEmptyPosMM(mm); });
+    return BufferedFrame("TQ_MarkFlyEmptyPosAbs", TASK_FLY_POS, [&] {
+        g_FlyEncode.SetFlyEmptyPosMM(mm);
+        FlushHeldWaits();
+    });
 }
 
 int TQ_MarkFlyMarkPosAbs(double mm)
 {
     logInfo.w("TQ_MarkFlyMarkPosAbs", YLog::Trace, "%.3f", mm);
-    return BufferedFrame("TQ_MarkFlyMarkPosAbs", TASK_FLY_POS, [&] { g_FlyEncode.SetFlyMarkPosMM(mm); });
+    return BufferedFrame("TQ_MarkFlyMarkPosAbs", TASK_FLY_POS, [&] {
+        g_FlyEncode.SetFlyMarkPosMM(mm);
+        FlushHeldWaits();
+    });
 }
 
 int TQ_MarkEncMeasDis(double mm)
@@ -52,6 +59,7 @@ int TQ_MarkEncMeasDis(double mm)
     return BufferedFrame("TQ_MarkEncMeasDis", TASK_FLY_POS, [&] {
         g_FlyEncode.SetMeasMarkDisMM(mm);
         g_FlyEncode.SetFlyEmptyPosMM(0.0);
+        FlushHeldWaits();
     });
 }
 
@@ -64,6 +72,7 @@ int TQ_MarkEncWait(int target)
         const int counter = static_cast<int>(static_cast<uint32_t>(target) & kCounterMask);
         MarkEncWait1(target >= 0 ? counter - kPreWaitCounts : counter + kPreWaitCounts);
         MarkEncWait1(counter);
+        FlushHeldWaits();
     });
 }
 
@@ -117,6 +126,7 @@ int TQ_MarkFlyOnEnc(int distance, int resetEncoder, int switchFly, int)
             g_bOnFLy = 1;
             SwitchFly(1);
         }
+        FlushHeldWaits();
     });
 }
 

@@ -8,6 +8,7 @@
 #include "services/CardHelpers.h"
 #include "services/CardTask.h"
 #include "services/ExportFrame.h"
+#include "services/ScannerMoves.h"
 #include "services/SystemPara.h"
 
 #include <chrono>
@@ -25,20 +26,6 @@ void SplitPositionMm(uint32_t word, double* x, double* y)
     *y = g_scan.m_cali.BitToMm(1, static_cast<int>(word >> 16));
 }
 
-// Polls the scanner until it has arrived; a scanner that never arrives
-// ends the wait with code 36 instead of holding the caller forever.
-void WaitScannerArrived()
-{
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(g_nCardTaskTimeoutMs);
-    while (g_Driver_Conn && (g_Driver.Exchange(6, 0, 0).p1 & 1)) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            logErr.text("WaitScannerArrived", YLog::Error, MsgText(TQ_ERR_TASK_TIMEOUT));
-            throw MyException(true, TQ_ERR_TASK_TIMEOUT);
-        }
-    }
-}
-
 uint32_t RedBit(int mode)
 {
     return (mode != 0 && mode != 2) ? 1u : 0u;
@@ -51,6 +38,23 @@ bool IsPlainExtendedCode(uint16_t code)
 }
 
 } // namespace
+
+void WaitScannerArrived()
+{
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(g_nCardTaskTimeoutMs);
+    while (g_Driver_Conn && (g_Driver.Exchange(6, 0, 0).p1 & 1)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            logErr.text("WaitScannerArrived", YLog::Error, MsgText(TQ_ERR_TASK_TIMEOUT));
+            throw MyException(true, TQ_ERR_TASK_TIMEOUT);
+        }
+    }
+}
+
+void SendDriveMove(uint32_t x, uint32_t y, uint32_t z, uint32_t red)
+{
+    g_Driver.SendFastCmd(4, ((y >> 10) & 0x7FF) | (z << 12) | (red << 28), (x & 0x1FFFFF) | (y << 22));
+}
 
 extern "C" {
 
@@ -196,11 +200,8 @@ int TQ_MicMoveScan3(const double* xyz, int mode)
             g_Driver.SendFastCmd(4, (red << 16) | 0x7FFF,
                                  static_cast<uint32_t>(bx) | (static_cast<uint32_t>(by) << 16));
         } else {
-            const uint32_t x = REAL_mmPos2DriveOrgPos(xyz[0]);
-            const uint32_t y = REAL_mmPos2DriveOrgPos(xyz[1]);
-            const uint32_t z = g_Sys.ScanMmToBit(xyz[2]);
-            g_Driver.SendFastCmd(4, ((y >> 10) & 0x7FF) | (z << 12) | (red << 28),
-                                 (x & 0x1FFFFF) | (y << 22));
+            SendDriveMove(REAL_mmPos2DriveOrgPos(xyz[0]), REAL_mmPos2DriveOrgPos(xyz[1]),
+                          g_Sys.ScanMmToBit(xyz[2]), red);
         }
         g_scan.m_dbCurX = xyz[0];
         g_scan.m_dbCurY = xyz[1];
@@ -222,7 +223,7 @@ int TQ_ScanMove2Bit(unsigned short x, unsigned short y)
         const uint32_t xs = static_cast<uint32_t>(x) << t;
         const uint32_t ys = static_cast<uint32_t>(y) << t;
         g_Driver.SendFastCmd(6, 1, 1);
-        g_Driver.SendFastCmd(4, (ys >> 10) & 0x7FF, (xs & 0x1FFFFF) + (ys << 22));
+        SendDriveMove(xs, ys, 0, 0);
         g_scan.m_dbCurX = g_scan.m_cali.BitToMm(0, x);
         g_scan.m_dbCurY = g_scan.m_cali.BitToMm(1, y);
         WaitScannerArrived();

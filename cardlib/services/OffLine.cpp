@@ -302,8 +302,11 @@ int TQ_SetCaliParaFile(void)
             AfxMessageBox("当前系统不支持旧Box方法", 8);
             return 2;
         }
-        logInfo.text("TQ_SetCaliParaFile", YLog::Info, "old-box calibration not available");
-        return 2;
+        const int code = g_scan.SetCalibratePara();
+        if (code != 0)
+            return code;
+        g_scan.ConformCaliTableOnFalsh();
+        return 0;
     });
 }
 

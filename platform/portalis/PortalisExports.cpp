@@ -447,6 +447,15 @@ void SimCard_SetScannerBusyPolls(int polls)
     locked([&](SimCard& c) { c.machine().scannerBusyPolls = polls; return 0; });
 }
 
+void SimCard_SetPositionOffset(int32_t dx, int32_t dy)
+{
+    locked([&](SimCard& c) {
+        c.machine().positionOffsetX = dx;
+        c.machine().positionOffsetY = dy;
+        return 0;
+    });
+}
+
 void SimCard_PushRecordEntry(uint32_t r1, uint32_t r2)
 {
     locked([&](SimCard& c) { c.pushRecordEntry(r1, r2); return 0; });

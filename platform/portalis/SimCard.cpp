@@ -434,7 +434,7 @@ bool SimCard::handleCommand(uint16_t number, uint32_t p1, uint32_t p2, uint32_t&
         } else if (p1 == 1) {
             m_machine.scanner.noBoxCali = p2;
         } else if (p1 == 2) {
-            r2 = m_machine.positionWord();
+            r2 = m_machine.reportedPositionWord();
         }
         return true;
     case 17:

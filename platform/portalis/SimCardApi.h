@@ -253,6 +253,7 @@ void SimCard_SetLeftover(uint32_t event, uint32_t cardTask, uint32_t subEvent, i
 void SimCard_SetOffLineMode(int on);
 void SimCard_SetScannerWords(uint32_t r1, uint32_t r2); /* replies of command 3 */
 void SimCard_SetScannerBusyPolls(int polls);      /* command 6 (0, 0) reports moving this often after a move */
+void SimCard_SetPositionOffset(int32_t dx, int32_t dy); /* added to the position command 6 (2, 0) reports, field units */
 void SimCard_PushRecordEntry(uint32_t r1, uint32_t r2);   /* command 87 */
 void SimCard_PushPositionEntry(uint32_t status, uint32_t value); /* command 102 */
 int SimCard_RecordEntriesLeft(void);

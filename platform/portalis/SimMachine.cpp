@@ -19,6 +19,8 @@ void SimMachine::reset()
     scannerR1 = 0;
     scannerR2 = 0xFD1;
     scannerBusyPolls = 0;
+    positionOffsetX = 0;
+    positionOffsetY = 0;
     scannerBusyLeft = 0;
     scanner = SimCardScanner{};
     laser.reset();
@@ -90,6 +92,14 @@ uint32_t SimMachine::positionWord() const
     const uint32_t shift = newGeneration ? kDriveTailBits : 0;
     const uint32_t x = (scanner.x >> shift) & 0xFFFF;
     const uint32_t y = (scanner.y >> shift) & 0xFFFF;
+    return x | y << 16;
+}
+
+uint32_t SimMachine::reportedPositionWord() const
+{
+    const uint32_t word = positionWord();
+    const uint32_t x = (word + static_cast<uint32_t>(positionOffsetX)) & 0xFFFF;
+    const uint32_t y = ((word >> 16) + static_cast<uint32_t>(positionOffsetY)) & 0xFFFF;
     return x | y << 16;
 }
 

@@ -25,6 +25,7 @@ struct SimMachine {
     void scannerWord(uint32_t word);
     void immediateMove(uint32_t p1, uint32_t p2);
     uint32_t positionWord() const;
+    uint32_t reportedPositionWord() const;
     bool scannerMoving();
 
     bool newGeneration = true;
@@ -39,6 +40,9 @@ struct SimMachine {
     uint32_t encoderBufferOff = 0;
     uint32_t scannerR1 = 0, scannerR2 = 0xFD1; // command 3: no limit errors, galvo healthy
     int scannerBusyPolls = 0;
+    // Added to the position that command 6 (2, 0) reports (a scanner that lags).
+    int32_t positionOffsetX = 0;
+    int32_t positionOffsetY = 0;
     int scannerBusyLeft = 0;
     SimCardScanner scanner{};
     SimLaserPort laser;

@@ -337,3 +337,55 @@ TEST_F(EndToEndTest, AStopFromTheGuiThreadEndsARunWaitingOnTheCard)
 }
 
 } // namespace
+
+namespace {
+
+using EndToEndDelayTest = EndToEndTest;
+
+// For each switch of the output: how long after the scanner's last step it
+// comes (the laser's delays against the scanner).
+std::vector<int64_t> AfterTheScanner(const std::vector<EngineWord>& words, uint32_t output)
+{
+    std::vector<int64_t> out;
+    int64_t step = -1;
+    for (const EngineWord& w : words) {
+        if ((w.word & 0xFF800000) == 0x01000000)
+            step = w.time;
+        else if (w.word == output)
+            out.push_back(w.time - step);
+    }
+    return out;
+}
+
+// The card settings' delay factor changes the unit of the laser delays in the
+// layer records, not where the laser switches against the scanner. (Each
+// switch's fine-delay reset word, 1 us after it, moves the objects after it
+// by that microsecond.)
+TEST_F(EndToEndDelayTest, LaserSwitchesAtTheSameTimesWhateverTheDelayFactor)
+{
+    const uint32_t on = OutputWord(kAmplifierOutput, 1);
+    const uint32_t off = OutputWord(kAmplifierOutput, 0);
+    ASSERT_TRUE(Run(MarkType_Work));
+    const std::vector<EngineWord> plain = TaskWords(Sim());
+    EXPECT_TRUE(WordsMatching(plain, 0xFF000000, 0x2C000000).empty()) << "no fine delays at factor 1";
+
+    Env().SetKey(QStringLiteral("LASER"), QStringLiteral("nLaserDelayZoom"), 3);
+    ASSERT_EQ(TQ_SetCardParaFile(""), 0);
+    ASSERT_TRUE(Run(MarkType_Work));
+    const std::vector<EngineWord> zoomed = TaskWords(Sim());
+    EXPECT_EQ(TimesOf(zoomed, on).front(), TimesOf(plain, on).front());
+    EXPECT_EQ(AfterTheScanner(zoomed, on), AfterTheScanner(plain, on));
+    // The three objects' switch-offs (the task's end switches once more).
+    std::vector<int64_t> offPlain = AfterTheScanner(plain, off);
+    std::vector<int64_t> offZoomed = AfterTheScanner(zoomed, off);
+    ASSERT_EQ(offPlain.size(), 4u);
+    ASSERT_EQ(offZoomed.size(), 4u);
+    offPlain.pop_back();
+    offZoomed.pop_back();
+    EXPECT_EQ(offZoomed, offPlain);
+    EXPECT_EQ(offPlain, (std::vector<int64_t>{100, 100, 100})) << "the off delay";
+    EXPECT_EQ(WordsMatching(zoomed, 0xFF000000, 0x2C000000).size(), 4 * TimesOf(plain, on).size())
+        << "a fine delay word and its reset at every switch";
+}
+
+} // namespace

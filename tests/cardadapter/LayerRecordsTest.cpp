@@ -369,3 +369,38 @@ TEST_F(LayerRecordsTest, AListOfLayersAlwaysMarksAtMarkSpeedAndHasNoYlrWaveform)
         EXPECT_DOUBLE_EQ(layers[1].QpulseWidth, c.tableDuty) << "type " << c.type;
     }
 }
+
+// The card library reads laser delays in 1/nLaserDelayZoom µs: a record
+// carries the layer's µs times the factor the card settings give.
+TEST_F(LayerRecordsTest, LaserDelaysFollowTheCardsDelayFactor)
+{
+    ASSERT_TRUE(Open());
+    Layer(2).OpenDelay = -150;
+    Layer(2).CloseDelay = 120;
+    Layer(3).OpenDelay = 1500000000;
+    const QByteArray plain = Send();
+    ASSERT_EQ(Field<int32_t>(plain, 2, 460), -150);
+    ASSERT_EQ(Field<int32_t>(plain, 2, 464), 120);
+    struct Row {
+        const char* name;
+        QByteArray value; // empty: no key
+        int zoom;
+    };
+    const Row rows[] = {{"no key", "", 1}, {"3", "3", 3}, {"a decimal", "2.7", 2},
+                        {"0", "0", 1},     {"no number", "x", 1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray key = row.value.isEmpty() ? QByteArray() : "nLaserDelayZoom=" + row.value + "\n";
+        ASSERT_TRUE(WriteFile("ini/REDuroRiza.cfg", "[LASER]\n" + key));
+        const QByteArray sent = Send();
+        EXPECT_EQ(Field<int32_t>(sent, 2, 460), -150 * row.zoom);
+        EXPECT_EQ(Field<int32_t>(sent, 2, 464), 120 * row.zoom);
+        EXPECT_EQ(Field<int32_t>(sent, 3, 460), row.zoom == 1 ? 1500000000 : INT32_MAX) << "kept within the int";
+        // Nothing else of the records changes.
+        QByteArray same = sent;
+        for (int record = 0; record < LayerParamEx::LayerCount; ++record)
+            for (int offset : {460, 464})
+                same.replace(record * kRecordSize + offset, 4, plain.mid(record * kRecordSize + offset, 4));
+        EXPECT_EQ(FirstDifference(same, plain), -1);
+    }
+}

@@ -52,6 +52,24 @@ private:
 double Box9X(const SBoxPara& record, int row, int column);
 double Box9Y(const SBoxPara& record, int row, int column);
 
+// The library's debug output while it lives (the test programs keep the
+// debug stream off otherwise).
+class DebugOutput
+{
+public:
+    DebugOutput();
+    ~DebugOutput();
+    DebugOutput(const DebugOutput&) = delete;
+    DebugOutput& operator=(const DebugOutput&) = delete;
+
+    std::vector<std::string> Lines() const;
+    int Count(const std::string& line) const;
+
+private:
+    static void Handler(QtMsgType type, const QMessageLogContext& context, const QString& text);
+    QtMessageHandler m_previous;
+};
+
 class CardEnvironment : public ::testing::Environment
 {
 public:

@@ -484,19 +484,6 @@ TEST_F(EngineTask, MarkTimeOfTheLastTask)
     EXPECT_LT(us, 60000u);
 }
 
-TEST_F(EngineTask, OldBoxCardRunsIoButRefusesVectors)
-{
-    OpenForMarking(0x46);
-    ASSERT_EQ(TQ_MarkStart(0, 0, 0), 0);
-    EXPECT_EQ(TQ_MarkBufIO(1, 1, 0, 0), 0);
-    DOT3 line[] = {{0, 0, 0}, {1, 0, 0}};
-    EXPECT_EQ(TQ_MarkVector(line, 2, 0), 0) << "stored until the polyline is finished";
-    EXPECT_EQ(TQ_MarkBufIO(2, 2, 0, 0), 2) << "finishing it needs the field model";
-    EXPECT_TRUE(Messages::Contains("old-box field calibration is not available"));
-    EXPECT_EQ(TQ_MarkEnd(0), 0);
-    EXPECT_TRUE(InfoLogHas("运行被停止")) << "the card was told to stop";
-}
-
 TEST_F(EngineTask, LinkSpeedTestRunsAsItsOwnEvent)
 {
     OpenForMarking();
@@ -563,37 +550,4 @@ TEST_F(EngineTask, BeamSplitSwitchingTestReportsEachPath)
     EXPECT_NE(text.find("4光路切换到1光路总时间"), std::string::npos);
     EXPECT_EQ(Sim().commandsNumbered(0x14A).size(), 4u * 3u) << "position 3 stepped to 5 for each path";
     EXPECT_EQ(Sim().Outputs() & (1ull << 30), 0u) << "output 30 back low";
-}
-
-TEST_F(EngineTask, UnbuiltProgramsAnswerTwoAndLeaveTheCardAlone)
-{
-    OpenForMarking();
-    unsigned short paths[4] = {};
-    DOT3 dot{};
-    double profile[2] = {};
-    const std::pair<const char*, std::function<int()>> calls[] = {
-        {"TQ_WobStart", [] { return TQ_WobStart(0, 0); }},
-        {"TQ_WobUnitClear", [] { return TQ_WobUnitClear(); }},
-        {"TQ_WobUnit", [&] { return TQ_WobUnit(&dot, 1, 0); }},
-        {"TQ_WobUnitPow", [&] { return TQ_WobUnitPow(&dot, 1, 0, 0, profile, profile, 2); }},
-        {"TQ_WobEnd", [] { return TQ_WobEnd(); }},
-        {"TQ_LaserWaveEnd", [] { return TQ_LaserWaveEnd(); }},
-        {"TQ_LaserModuleStart", [] { return TQ_LaserModuleStart(0); }},
-        {"TQ_VknLaserModuleStart", [&] { return TQ_VknLaserModuleStart(paths, 0, 0); }},
-        {"TQ_MarkLaserByIO", [] { return TQ_MarkLaserByIO(0); }},
-        {"TQ_MarkLaserByIO2", [] { return TQ_MarkLaserByIO2(0, 1, 2); }},
-        {"TQ_MarkLaserByEnc", [] { return TQ_MarkLaserByEnc(0, 1, 2, 3, 4); }},
-        {"TQ_SetParaAxisZ", [] { return TQ_SetParaAxisZ(); }},
-        {"TQ_MarkTestRect", [] { return TQ_MarkTestRect(); }},
-        {"TQ_MarkGuideXY", [] { return TQ_MarkGuideXY(0); }},
-    };
-    const int commandsBefore = Sim().CommandCount();
-    for (const auto& call : calls) {
-        SCOPED_TRACE(call.first);
-        EXPECT_EQ(call.second(), 2);
-        EXPECT_TRUE(InfoLogHas(call.first));
-    }
-    EXPECT_TRUE(MyCommands(commandsBefore).empty()) << "nothing was sent to the card";
-    EXPECT_EQ(TQ_MarkStart(0, 0, 0), 0) << "nothing was left open";
-    EXPECT_EQ(TQ_MarkEnd(0), 0);
 }

@@ -2,6 +2,7 @@
 // the merge and the relative time words, the layer records, the word
 // builders and the step geometry.
 
+#include "EngineUnitFixture.h"
 #include "engine/AutoLockMarkFunction.h"
 #include "engine/BufferedIO.h"
 #include "engine/CFifoData.h"
@@ -52,42 +53,6 @@ std::vector<uint8_t> Bytes(const std::vector<uint32_t>& words)
     std::memcpy(out.data(), words.data(), out.size());
     return out;
 }
-
-// A marking call of its own, with the engine's settings at their defaults.
-class EngineUnit : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        InitMsgMap();
-        InitWaitMap();
-        g_Sys.BASETIME = 10;
-        g_Sys.nBufDataUs = 600000;
-        g_Sys.HowLongTimeFirstBuf = 1000000;
-        g_Sys.nMaxEventGap = 0x700000;
-        g_Sys.LASER_OFF_ON_INTEVAL = 3000;
-        g_Sys.nBufDataCheckType = 2;
-        g_szError[0] = '\0';
-        m_guard = std::make_unique<AutoLockMarkFunction>();
-        ASSERT_TRUE(m_guard->Owner());
-        ResetNfloor();
-        g_markData2Fifo.Reset(2);
-    }
-
-    void TearDown() override { m_guard.reset(); }
-
-    static MarkVec& Stream(int index) { return markOnce[0].m_streams[index]; }
-
-    // Merges and converts everything of level 0; the words.
-    static std::vector<uint32_t> MergeAll()
-    {
-        g_markData2Fifo.PopOldEventToBuf(0);
-        g_markData2Fifo.AbsTimeToRelateTime2(0);
-        return g_markData2Fifo.Words();
-    }
-
-    std::unique_ptr<AutoLockMarkFunction> m_guard;
-};
 
 } // namespace
 

@@ -104,4 +104,46 @@ TEST_F(CalveroTest, RecordWithoutUsableAreaLeavesTheCallersSize)
     EXPECT_NE(0, f.cali(nullptr, nullptr));
 }
 
+// The old-box module: field units over the field of the last box file, and
+// its calls counted.
+TEST_F(CalveroTest, BoxModuleMapsOverTheFieldOfTheLastBoxFile)
+{
+    using Do2D = int (*)(unsigned, double, double, int*, int*, int);
+    using Create = int (*)(unsigned, unsigned, const void*, const void*);
+    const auto do2d = reinterpret_cast<Do2D>(dlsym(calveroHandle(), "BoxDo2DCali"));
+    const auto create = reinterpret_cast<Create>(dlsym(calveroHandle(), "BoxCreate"));
+    ASSERT_TRUE(do2d && create);
+    int bx = 0, by = 0;
+    EXPECT_EQ(0, do2d(0, 0.0, 50.0, &bx, &by, 0));
+    EXPECT_EQ(32767, bx) << "100 mm before any box file";
+    EXPECT_EQ(65535, by);
+
+    struct {
+        uint32_t n;
+        double db[5];
+        int32_t rows, columns;
+        double sizeX, sizeY;
+        const double* grid;
+    } super{2, {}, 0, 0, 200.0, 0.05, nullptr};
+    const double red[4] = {};
+    struct {
+        uint32_t version;
+        double db[4];
+    } redPara{1, {red[0], red[1], red[2], red[3]}};
+    EXPECT_EQ(0, create(3, 1, &super, &redPara));
+    EXPECT_EQ(0, do2d(3, -100.0, 60.0, &bx, &by, 1));
+    EXPECT_EQ(0, bx);
+    EXPECT_EQ(65535, by) << "a size of 0.05 mm is taken as 100 mm, and clamped";
+    control.SetScale(0.5, 1.0);
+    EXPECT_EQ(0, do2d(3, -100.0, 0.0, &bx, &by, 1));
+    EXPECT_EQ(16383, bx) << "the test scale first";
+    EXPECT_EQ(3, control.ModuleCallCount(CALVERO_MODULE_DO_2D));
+    CalveroModuleCall call{};
+    ASSERT_EQ(0, control.LastModuleCall(CALVERO_MODULE_CREATE, &call));
+    EXPECT_EQ(3u, call.card);
+    EXPECT_EQ(200.0, call.size);
+    EXPECT_EQ(100.0, call.sizeY);
+    EXPECT_NE(0, create(3, 2, &super, &redPara)) << "no third box type";
+}
+
 } // namespace

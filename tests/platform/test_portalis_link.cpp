@@ -343,6 +343,11 @@ TEST_F(PortalisTest, ScannerMovesInBothPackings)
     EXPECT_EQ(0x5678u, scanner.y);
     EXPECT_EQ(1, scanner.red);
     EXPECT_EQ(0x56781234u, command(6, 0).r2);
+
+    // A scanner that lags: the position query reports it off its target.
+    sim.SetPositionOffset(1, -2);
+    EXPECT_EQ(0x56761235u, command(6, 2).r2);
+    EXPECT_EQ(0x56781234u, command(6, 0).r2) << "the motion query is not affected";
 }
 
 TEST_F(PortalisTest, LaserSerialLinkWithHandshakeAnswersTheScriptedQuery)

@@ -124,7 +124,8 @@ private:
     X(LaserBytes) X(LaserByteCount)                                                                \
     X(SetInputs) X(SetMotorInputs) X(SetEncoder) X(Encoder) X(SetAnalogInput) X(SetErrorBits)      \
     X(SetAlarmCode) X(SetUpdateErrorAreas) X(SetWaitReasons) X(SetLeftover) X(SetOffLineMode)      \
-    X(SetScannerWords) X(SetScannerBusyPolls) X(PushRecordEntry) X(PushPositionEntry)              \
+    X(SetScannerWords) X(SetScannerBusyPolls) X(SetPositionOffset)                                 \
+    X(PushRecordEntry) X(PushPositionEntry)                                                        \
     X(RecordEntriesLeft) X(SetAxisStatus) X(SetAxisBusyPolls) X(SetAxisHomeStates) X(SetVkn)       \
     X(SetRouteStates) X(SetLaserReply) X(PushLaserReplyBytes) X(SetUartStuck)                      \
     X(SetDecoding) X(SetKeepRawPacks) X(SetEndReport) X(SetCardSpaceFill) X(SetStartThreshold)     \
@@ -270,7 +271,8 @@ private:
     ORBISK_SIMCARD_CONTROLS(ORBISK_SIMCARD_POINTER)
 };
 
-#define ORBISK_CALVERO_CONTROLS(X) X(Reset) X(SetScale) X(CallCount) X(LastRecord) X(LastMode)
+#define ORBISK_CALVERO_CONTROLS(X)                                                                 \
+    X(Reset) X(SetScale) X(CallCount) X(LastRecord) X(LastMode) X(ModuleCallCount) X(LastModuleCall)
 
 // Controls of the box-calibration stand-in: members are the Calvero_...
 // functions without their prefix.
