@@ -2,7 +2,6 @@
 
 #include <QPointer>
 #include <QTcpSocket>
-#include <QThread>
 #include <QTimer>
 
 TextServer::TextServer(Answer answer)
@@ -71,29 +70,37 @@ TextServer::Answer TextServer::Never()
 }
 
 TextServerThread::TextServerThread(TextServer::Answer answer)
-    : m_pThread(new QThread),
-      m_pContext(new QObject)
+    : m_answer(std::move(answer))
 {
-    m_pContext->moveToThread(m_pThread);
-    QObject::connect(m_pThread, &QThread::finished, m_pContext, &QObject::deleteLater);
-    m_pThread->start();
-    QMetaObject::invokeMethod(
-        m_pContext, [this, &answer] { m_pServer = new TextServer(std::move(answer)); },
-        Qt::BlockingQueuedConnection);
-    m_nPort = m_pServer->Port();
+    start();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_listening.wait(lock, [this] { return m_nPort != 0; });
 }
 
 TextServerThread::~TextServerThread()
 {
-    QMetaObject::invokeMethod(m_pContext, [this] { delete m_pServer; }, Qt::BlockingQueuedConnection);
-    m_pThread->quit();
-    m_pThread->wait();
-    delete m_pThread;
+    quit();
+    wait();
+}
+
+void TextServerThread::run()
+{
+    TextServer server(m_answer);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pServer = &server;
+        m_nPort = server.Port();
+    }
+    m_listening.notify_all();
+    exec();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pServer = nullptr;
 }
 
 QByteArray TextServerThread::Received() const
 {
-    return m_pServer->Received();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_pServer ? m_pServer->Received() : QByteArray();
 }
 
 quint16 ClosedPort()

@@ -3,10 +3,12 @@
 #include <QByteArray>
 #include <QMutex>
 #include <QTcpServer>
+#include <QThread>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 class QTcpSocket;
-class QThread;
 
 // A text server on 127.0.0.1 at a port the system picks, living in the GUI
 // thread: every piece a client sends is recorded and handed to the answer,
@@ -40,17 +42,21 @@ private:
 
 // A text server in a thread of its own, for callers that block the GUI
 // thread while they wait for it.
-class TextServerThread
+class TextServerThread : public QThread
 {
 public:
     explicit TextServerThread(TextServer::Answer answer);
-    ~TextServerThread();
+    ~TextServerThread() override;
     quint16 Port() const { return m_nPort; }
     QByteArray Received() const;
 
+protected:
+    void run() override;
+
 private:
-    QThread* m_pThread;
-    QObject* m_pContext;
+    TextServer::Answer m_answer;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_listening;
     TextServer* m_pServer = nullptr;
     quint16 m_nPort = 0;
 };
