@@ -22,8 +22,6 @@ public:
     explicit BarCodeAdvSetting(ToolTextSet* owner, QWidget* parent = nullptr);
     ~BarCodeAdvSetting() override;
 
-    const BarCodeParam& Values() const { return m_Param; }
-
 private slots:
     void on_comboBoxVersion_currentIndexChanged(int index);
     void on_comboBoxEnCoding_currentIndexChanged(int index);

@@ -57,12 +57,13 @@ CodeCheck Fail(const char* what)
     Execute("ROLLBACK;");
     return CodeCheck::Failed;
 }
-}
 
+// The operator's duplicate-prevention period, as the settings give it.
 int CodeRecordDays()
 {
     const SystemParam* settings = SystemParam::Instance();
     return qBound(1, settings ? settings->CheckCodeTextDays() : 30, 1000);
+}
 }
 
 void CreateCodeRecord()

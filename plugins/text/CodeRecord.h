@@ -33,5 +33,3 @@ void ReleaseCodeRecord();
 CodeCheck CheckCode(const QString& code);
 // True only when the code was new and is recorded now.
 bool ReCode(const QString& code);
-// The retention in days that CreateCodeRecord applies.
-int CodeRecordDays();
