@@ -112,7 +112,6 @@ int IMarkToolBase::GetCursorIndex() { return -1; }
 bool IMarkToolBase::CanFill() { return false; }
 bool IMarkToolBase::SetSub(const IMarkToolBase*, MarkShapeContainer*, bool) { return false; }
 bool IMarkToolBase::SetSub(const QPointF&, bool, int, MarkShapeContainer*) { return false; }
-void IMarkToolBase::DrawSub(QPainter&, QRulerView*) {}
 QString IMarkToolBase::GetRunText() { return QString(); }
 bool IMarkToolBase::HasRunText() { return false; }
 
@@ -226,6 +225,43 @@ IMarkToolBase* IMarkToolBase::Clone()
     copy->m_bWork = m_bWork;
     copy->m_nLayer = m_nLayer;
     copy->m_dbAngle = m_dbAngle;
+    return copy;
+}
+
+IMarkToolBase* IMarkToolBase::CloneExact()
+{
+    ToolLock lock(m_mutex);
+    IMarkToolBase* copy = CloneSub();
+    if (!copy)
+        return nullptr;
+    copy->m_dbPreAngle = m_dbPreAngle;
+    copy->m_nWriteVersion = m_nWriteVersion;
+    copy->m_nReadVersion = m_nReadVersion;
+    copy->m_vFillParam = m_vFillParam;
+    copy->m_bMarkEdge = m_bMarkEdge;
+    copy->m_bFillFirst = m_bFillFirst;
+    copy->m_bMarkCnt = m_bMarkCnt;
+    copy->m_bCanWobb = m_bCanWobb;
+    copy->m_bIsMark = m_bIsMark;
+    copy->m_bShowSimple = m_bShowSimple;
+    copy->m_bAngleChanged = m_bAngleChanged;
+    copy->m_pMarkShapeContainer = nullptr;
+    std::copy(m_dbCCDMirror, m_dbCCDMirror + 6, copy->m_dbCCDMirror);
+    copy->m_bCCDMirror = m_bCCDMirror;
+    std::copy(m_dbCCDMotion, m_dbCCDMotion + 6, copy->m_dbCCDMotion);
+    copy->m_bCCDMotion = m_bCCDMotion;
+    copy->m_dbAngle = m_dbAngle;
+    copy->m_nRecordVersion = m_nRecordVersion;
+    copy->m_nLayer = m_nLayer;
+    copy->m_bSelected = m_bSelected;
+    copy->m_bWork = m_bWork;
+    copy->m_strName = m_strName;
+    copy->m_imgTool = m_imgTool;
+    copy->m_vEdges = m_vEdges;
+    copy->m_vEdgeLayers = m_vEdgeLayers;
+    copy->m_vFills = m_vFills;
+    copy->m_vMarkFills = m_vMarkFills;
+    copy->m_vMarkEdges = m_vMarkEdges;
     return copy;
 }
 

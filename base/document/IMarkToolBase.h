@@ -124,6 +124,10 @@ public:
                       bool showSimple);
 
     IMarkToolBase* Clone();
+    // A copy that keeps every field, the edges, fills and marking copies
+    // included (shared, not rebuilt); only the document link is left null,
+    // since a copy belongs to whichever document takes it.
+    IMarkToolBase* CloneExact();
     void CloneBase(IMarkToolBase& other);
 
     // The tool record: "TOOL_BEG", common lines, the class's own lines, "TOOL_END".
@@ -158,7 +162,15 @@ public:
     void mousePressEvent(QMouseEvent* event, const QPointF& point);
 
     // Drawing goes through here so every tool shares the framing.
-    void Draw(QPainter& painter, QRulerView* view) { DrawSub(painter, view); }
+    void Draw(QPainter& painter, QRulerView* view)
+    {
+        DrawBase(painter, view);
+        DrawSub(painter, view);
+    }
+    bool DrawBase(QPainter&, QRulerView*) { return IsWork(); }
+    // The mark of a single point: a black cross reaching 6 pixels from the
+    // window point and a 4 x 4 square in the colour, the same at every zoom.
+    static void DrawPointMark(QPainter& painter, const QPointF& windowPoint, const QColor& colour);
 
     // Reverses the marking direction of lines, rectangles, circles and
     // imported vectors until their edges are next rebuilt.

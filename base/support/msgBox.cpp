@@ -78,3 +78,11 @@ void msgBox::SetAlarmMsg(QString text)
     std::lock_guard<std::mutex> locker(g_alarmMutex);
     m_AlarmMsg = text;
 }
+
+QString msgBox::TakeAlarmMsg()
+{
+    std::lock_guard<std::mutex> locker(g_alarmMutex);
+    QString text;
+    text.swap(m_AlarmMsg);
+    return text;
+}

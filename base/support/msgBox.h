@@ -23,6 +23,9 @@ public:
     // The question text kept for the host's status reply in central-control mode.
     static QString GetAlarmMsg();
     static void SetAlarmMsg(QString text);
+    // Returns the pending text and clears it in one step, so a text set
+    // meanwhile is neither lost nor reported twice.
+    static QString TakeAlarmMsg();
 
 public slots:
     void onShow();

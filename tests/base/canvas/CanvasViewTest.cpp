@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QThread>
 #include <QWheelEvent>
+#include <thread>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -230,12 +231,13 @@ TEST_F(CanvasViewTest, RepaintsAskedFromAnotherThreadGoThroughTheGuiThread)
     QSignalSpy region(view.get(), qOverload<const QRegion&>(&QRulerView::UpdateClientRect));
     view->UpdateRect();
     EXPECT_EQ(whole.count(), 0);
-    std::unique_ptr<QThread> worker(QThread::create([&] {
+    // A thread joined through the system's call, which a thread checker
+    // sees (the spies record in the emitting thread).
+    std::thread worker([&] {
         view->GetMarkTools()->RepaintOwerView();
         view->GetMarkTools()->RepaintOwerView(QRegion(0, 0, 5, 5));
-    }));
-    worker->start();
-    ASSERT_TRUE(worker->wait(10000));
+    });
+    worker.join();
     EXPECT_EQ(whole.count(), 1);
     EXPECT_EQ(region.count(), 1);
 }

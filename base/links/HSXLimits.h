@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QtGlobal>
+
+// What the HSX links hold for their peers at most, so that no host, however
+// hostile, makes the controller run out of memory. The longest legitimate
+// line, a full high-precision calibration table, is about 3 MB.
+namespace HSXLimits {
+constexpr quint16 kTcpPort = 10461;
+constexpr quint16 kUdpPort = 10462;
+constexpr quint16 kDiscoveryPort = 10451;
+
+// TCP, per host.
+constexpr int kMaxHosts = 64;
+constexpr int kReceiveSize = 1000000;
+constexpr qint64 kMaxLineBytes = 16 << 20;
+constexpr int kMaxWaitingCommands = 1000;
+constexpr qint64 kMaxWaitingCommandBytes = 16 << 20;
+constexpr qint64 kMaxReplyBytes = 4 << 20;
+constexpr int kReplyStallMs = 10000;
+// TCP, all hosts together: unfinished lines, waiting commands and waiting replies.
+constexpr qint64 kMaxTotalBytes = qint64(64) << 20;
+
+// UDP status channel.
+constexpr int kDatagramSize = 1024;
+constexpr int kMaxPendingSenders = 256;
+constexpr int kMaxPendingTextBytes = 16 << 10;
+constexpr int kMaxWaitingRequests = 4096;
+
+// Every link thread looks at its stop flag at least this often.
+constexpr int kWaitSliceMs = 100;
+}

@@ -1,0 +1,44 @@
+#include "HSXLineBuffer.h"
+
+#include <cstring>
+
+QVector<QByteArray> HSXLineBuffer::Append(const char* data, qint64 size)
+{
+    if (const void* nul = std::memchr(data, '\0', size_t(size)))
+        size = static_cast<const char*>(nul) - data;
+    QVector<QByteArray> lines;
+    const char* end = data + size;
+    const char* start = data;
+    while (start < end) {
+        const char* feed = static_cast<const char*>(std::memchr(start, '\n', size_t(end - start)));
+        if (!feed)
+            break;
+        if (m_pending.isEmpty()) {
+            lines.append(QByteArray(start, int(feed - start)));
+        } else {
+            m_pending.append(start, int(feed - start));
+            lines.append(TakePending());
+        }
+        start = feed + 1;
+    }
+    m_pending.append(start, int(end - start));
+    return lines;
+}
+
+QByteArray HSXLineBuffer::TakePending()
+{
+    QByteArray pending;
+    pending.swap(m_pending);
+    return pending;
+}
+
+QVector<QString> HSXLineBuffer::ChangeQbvToQsv(const QVector<QByteArray>& lines)
+{
+    QVector<QString> texts;
+    texts.reserve(lines.size());
+    for (const QByteArray& line : lines) {
+        const int nul = line.indexOf('\0');
+        texts.append(QString::fromUtf8(line.constData(), nul < 0 ? line.size() : nul));
+    }
+    return texts;
+}

@@ -1,0 +1,162 @@
+#include "HSXCommClient.h"
+#include "HSXLimits.h"
+#include "HSXServer.h"
+#include "HSXServerManager.h"
+#include "LinkTestSupport.h"
+
+#include <QCoreApplication>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+// A client whose index counter starts where the test says.
+class IndexedClient : public HSXCommClient
+{
+public:
+    explicit IndexedClient(int lastIndex) { m_nCmdIndex = lastIndex; }
+};
+
+// A client's signals as this (GUI) thread receives them, whichever of the
+// client's threads emitted them.
+class ClientSignals : public QObject
+{
+public:
+    explicit ClientSignals(HSXCommClient& client)
+    {
+        connect(&client, &HSXCommClient::RecvSocketCmd, this, [this](const HSXCmd& cmd) { replies.append(cmd); },
+                Qt::QueuedConnection);
+        connect(&client, QOverload<>::of(&HSXCommClient::ConnectClosed), this, [this] { ++closed; },
+                Qt::QueuedConnection);
+        connect(&client, QOverload<int>::of(&HSXCommClient::ConnectClosed), this,
+                [this](int fd) { closedFds.append(fd); }, Qt::QueuedConnection);
+    }
+    QVector<HSXCmd> replies;
+    int closed = 0;
+    QVector<int> closedFds;
+};
+
+class HSXClientTest : public LinkFixture
+{
+protected:
+    void SetUp() override
+    {
+        LinkFixture::SetUp();
+        baselineThreads = ThreadCount();
+    }
+
+    static HSXCmd Command(const QString& name, int type = 0)
+    {
+        HSXCmd cmd;
+        cmd.type = type;
+        cmd.name = name;
+        return cmd;
+    }
+
+    int baselineThreads = 0;
+};
+}
+
+TEST_F(HSXClientTest, CommandsGetRisingIndicesAndTheirRepliesArrive)
+{
+    InitServer();
+    ReplySlot slot;
+    const int serverThreads = ThreadCount();
+    {
+        IndexedClient client(99999999);
+        ClientSignals signals_(client);
+        ASSERT_TRUE(client.Connected(QStringLiteral("127.0.0.1")));
+        for (int i = 0; i < 3; ++i) {
+            HSXCmd cmd = Command(QStringLiteral("Step"));
+            client.AddSendCMD(cmd);
+        }
+        ASSERT_TRUE(WaitFor([&] { return signals_.replies.size() == 3; }));
+        QVector<int> indices;
+        for (const HSXCmd& reply : signals_.replies)
+            indices.append(reply.index);
+        EXPECT_EQ(indices, (QVector<int>{100000000, 100000001, 1}));
+        EXPECT_EQ(signals_.replies.first().params, QStringList{"Step"});
+
+        HSXCmd first = Command(QStringLiteral("Fresh"));
+        HSXCommClient fresh;
+        fresh.GenCMDIndex(first);
+        EXPECT_EQ(first.index, 1);
+    }
+    EXPECT_TRUE(WaitFor([&] { return ThreadCount() == serverThreads; }));
+}
+
+TEST_F(HSXClientTest, AStatusRequestGoesByUdpAndIsAnswered)
+{
+    InitServer();
+    HSXCommClient client;
+    ClientSignals signals_(client);
+    ASSERT_TRUE(client.Connected(QStringLiteral("127.0.0.1")));
+    HSXCmd status = Command(QStringLiteral("InquireStatus"), 1);
+    client.AddSendCMD(status);
+    ASSERT_TRUE(WaitFor([&] { return signals_.replies.size() == 1; }));
+    const HSXCmd answer = signals_.replies.first();
+    EXPECT_EQ(answer.type, 1);
+    EXPECT_EQ(answer.index, 1);
+    EXPECT_EQ(answer.params.size(), 5);
+}
+
+TEST_F(HSXClientTest, AClosedServerEndsTheLinkOnce)
+{
+    InitServer();
+    const int serverThreads = ThreadCount();
+    HSXCommClient client;
+    ClientSignals signals_(client);
+    ASSERT_TRUE(client.Connected(QStringLiteral("127.0.0.1")));
+    const int fd = client.SocketFD();
+    ASSERT_TRUE(WaitFor([] { return HSXServer::Instance()->ClientCount() == 1; }));
+    CloseServer();
+    ASSERT_TRUE(WaitFor([&] { return signals_.closedFds.size() == 1; }));
+    EXPECT_EQ(signals_.closed, 1);
+    EXPECT_EQ(signals_.closedFds, QVector<int>{fd});
+    // The client's threads and the server's accept and host threads are gone;
+    // the UDP channel and the discovery responder serve on.
+    EXPECT_EQ(ThreadCount(), serverThreads - 1);
+    // The client's threads are joined: whatever they emitted has been posted.
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(signals_.closed, 1);
+    EXPECT_EQ(signals_.closedFds.size(), 1);
+}
+
+TEST_F(HSXClientTest, AResetEndsTheLinkOnceAndItsThreads)
+{
+    // A controller stand-in that resets every connection it accepts.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(HSXLimits::kTcpPort);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    {
+        HSXCommClient client;
+        ClientSignals signals_(client);
+        ASSERT_TRUE(client.Connected(QStringLiteral("127.0.0.1")));
+        const int accepted = ::accept(listener, nullptr, nullptr);
+        linger immediate{1, 0};
+        ::setsockopt(accepted, SOL_SOCKET, SO_LINGER, &immediate, sizeof immediate);
+        ::close(accepted);
+        ASSERT_TRUE(WaitFor([&] { return signals_.closedFds.size() == 1; }));
+        EXPECT_EQ(signals_.closed, 1);
+        EXPECT_EQ(ThreadCount(), baselineThreads);
+    }
+    ::close(listener);
+}
+
+TEST_F(HSXClientTest, TheManagerKnowsOnlyConnectedControllers)
+{
+    HSXServerManager* manager = HSXServerManager::Instance();
+    manager->QueryServer();
+    EXPECT_TRUE(manager->GetServers().isEmpty());
+    EXPECT_FALSE(manager->HasServer(QStringLiteral("127.0.0.1")));
+    EXPECT_FALSE(manager->HasServer(QStringLiteral("not an address")));
+    QSet<QString> found{QStringLiteral("10.0.0.1")};
+    QueryTQU5000Card(found, nullptr, 2000);
+    EXPECT_TRUE(found.isEmpty());
+}
