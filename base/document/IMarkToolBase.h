@@ -280,11 +280,15 @@ protected:
     FillGroups m_vMarkFills;
     PolylineSet m_vMarkEdges;
 
+protected:
+    // For a tool whose bounds follow data of its own (not its edges) and
+    // change outside Transform, SetToolAngle, Set and Read.
+    void ForgetBounds() { ++m_nGeometryGeneration; }
+
 private:
     // The bounds last computed and the edges they were computed from. The
     // edges are held as a shared copy: any change of m_vEdges, even in
     // place, then detaches it from this copy, which is how the change shows.
-    void ForgetBounds() { ++m_nGeometryGeneration; }
     QRectF m_boundsCache;
     PolylineSet m_boundsEdges;
     int m_nBoundsGeneration = -1;
