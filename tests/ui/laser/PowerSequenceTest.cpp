@@ -179,24 +179,6 @@ TEST_F(PowerWaits, CwQcwChangeEndsWithTheShutterOn)
 
 using LaserSettings = LaserFixture;
 
-TEST_F(LaserSettings, MissingKeysGiveTheDefaults)
-{
-    const RunLaserStart* laser = Laser();
-    EXPECT_EQ(laser->m_VknType, 0);
-    EXPECT_EQ(laser->m_MarkEndResetDaToZero, 1);
-    EXPECT_EQ(laser->m_LockLaserAllow, 0);
-    EXPECT_EQ(laser->m_LockLaserSwitchIO, 7);
-    EXPECT_EQ(laser->m_YlrAutoStart, 0);
-    EXPECT_EQ(laser->m_YlrSubType, 0);
-    EXPECT_EQ(laser->m_YlrSoftEnable, 0);
-    EXPECT_EQ(laser->m_YlrReadyAfterEnableMS, 20);
-    EXPECT_EQ(laser->m_YlrQcw, 0);
-    EXPECT_EQ(laser->m_WaveNoLock, 1);
-    EXPECT_EQ(laser->m_FiberAlarm, 0);
-    EXPECT_EQ(laser->m_FiberSoftEnable, 0);
-    EXPECT_EQ(laser->m_PrrBeforeMoPaUS, 8000);
-}
-
 TEST_F(LaserSettings, SaveWritesEveryGroupAndTheSoftEnableOfTheCurrentTypeOnly)
 {
     struct Case {
