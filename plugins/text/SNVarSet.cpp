@@ -1,5 +1,6 @@
 #include "SNVarSet.h"
 
+#include "AddIgnoreData.h"
 #include "LanguageManager.h"
 #include "ModalSeam.h"
 #include "NumberTypeSet.h"
@@ -7,20 +8,16 @@
 #include "SerialNumberVar.h"
 #include "ui_SNVarSet.h"
 
-#include <QInputDialog>
-
 namespace {
 const int kCustomSystem = 4;
 
 // The skip pattern the operator enters; empty when cancelled.
 QString AskSkipPattern(QWidget* parent)
 {
-    QInputDialog dialog(parent);
-    dialog.setWindowTitle(LanguageManager::GetLanText("添加忽略数据"));
-    dialog.setLabelText(LanguageManager::GetLanText("忽略数据"));
+    AddIgnoreData dialog(parent);
     if (ModalSeam::ExecDialog(dialog) != QDialog::Accepted)
         return QString();
-    return dialog.textValue().trimmed();
+    return dialog.IgnoreString();
 }
 }
 
