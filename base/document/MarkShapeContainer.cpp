@@ -157,7 +157,7 @@ void MarkShapeContainer::Save(QTextStream& stream)
 
 void MarkShapeContainer::Read(QString& text, double dx, double dy)
 {
-    const QStringList lines = text.split('\n');
+    const QStringList lines = ToolRecordReader::WithoutTooDeep(text.split('\n'));
     bool tooDeep = false;
     for (const ToolRecordReader::Span& span : ToolRecordReader::TopLevelRecords(lines)) {
         IMarkToolBase* tool =

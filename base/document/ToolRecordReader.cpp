@@ -31,6 +31,31 @@ QVector<ToolRecordReader::Span> ToolRecordReader::TopLevelRecords(const QStringL
     return records;
 }
 
+// Records open at a line are counted as TopLevelRecords pairs them. A record
+// at level MaxNesting + 1 keeps its own lines, so that reading still sees
+// (and notes) the group it skips.
+QStringList ToolRecordReader::WithoutTooDeep(const QStringList& lines)
+{
+    const int deepestKept = MaxNesting + 1;
+    QStringList kept;
+    int open = 0;
+    for (const QString& line : lines) {
+        if (line == kToolBegin) {
+            if (++open <= deepestKept)
+                kept.append(line);
+        } else if (line == kToolEnd) {
+            const bool inside = open > deepestKept;
+            if (open > 0)
+                --open;
+            if (!inside)
+                kept.append(line);
+        } else if (open <= deepestKept) {
+            kept.append(line);
+        }
+    }
+    return kept;
+}
+
 QString ToolRecordReader::RecordText(const QStringList& lines, const Span& span)
 {
     QString text;

@@ -27,6 +27,10 @@ public:
     // records (a group's children) stay inside their parent's span, and a
     // record without its "TOOL_END" is dropped.
     static QVector<Span> TopLevelRecords(const QStringList& lines);
+    // The lines without what lies inside records deeper than a group may
+    // sit, found in one pass: no level then reads the text of levels that
+    // will be skipped, and reading takes time in proportion to what is kept.
+    static QStringList WithoutTooDeep(const QStringList& lines);
     // The lines strictly inside a span, each ended by a line feed, trimmed
     // as a whole.
     static QString RecordText(const QStringList& lines, const Span& span);
