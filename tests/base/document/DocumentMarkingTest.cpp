@@ -18,6 +18,9 @@
 #include "SystemParam.h"
 #include "WorkerThreads.h"
 
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
 #include <climits>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -557,6 +560,16 @@ namespace {
 
 class GroupMarkingTest : public DocumentMarkingTest
 {
+protected:
+    QStringList ListCalls() const
+    {
+        QStringList lines;
+        for (const QString& call : RunCalls()) {
+            if (call.startsWith("AddListSub"))
+                lines << call;
+        }
+        return lines;
+    }
 };
 
 // A run takes a group apart: its leaves mark one after the other, each on
@@ -577,11 +590,7 @@ TEST_F(GroupMarkingTest, ADocumentRunMarksAGroupsLeavesInOrderEachOnItsLayer)
 
     EXPECT_TRUE(Run(doc));
 
-    QStringList lines;
-    for (const QString& call : RunCalls()) {
-        if (call.startsWith("AddListSub"))
-            lines << call;
-    }
+    const QStringList lines = ListCalls();
     const QStringList expected = {
         PolylineCall(1, Segment(0, 0, 1, 0)), PolylineCall(2, Segment(0, 1, 1, 1)),
         PolylineCall(3, Segment(0, 2, 1, 2)), PolylineCall(4, Segment(0, 3, 1, 3)),
@@ -613,6 +622,42 @@ TEST_F(GroupMarkingTest, AGroupMarkedDirectlyStopsAtTheFirstChildThatEndsTheRun)
     const MarkToolResult off = group.Mark(&card, &layers, {}, 4);
     EXPECT_EQ(off.m_nStatus, 0);
     EXPECT_TRUE(MarkedIds().isEmpty());
+}
+
+// An array copy marks as its original does: here only the fill, on its
+// own layer, and never the edge.
+TEST_F(GroupMarkingTest, ArrayCopiesOfAToolThatMarksOnlyItsFillMarkNoEdge)
+{
+    ModalAnswers answers;
+    MarkShapeContainer doc;
+    auto* square = new MarkToolRectangle(0, 0, 2, 2);
+    QVector<FillParam> fills(3);
+    fills[0].m_bEnable = true;
+    fills[0].m_dbDistance = 0.5;
+    fills[0].m_nLayer = 3;
+    square->SetFillParam(fills, false, true, false);
+    doc.AddMarkTool(new MarkTool(square));
+    EXPECT_TRUE(Run(doc));
+    const QStringList single = ListCalls();
+    ASSERT_FALSE(single.isEmpty());
+
+    answers.AnswerNextDialog([](QDialog& d) {
+        d.findChild<QSpinBox*>("spinBoxRowCnt")->setValue(1);
+        d.findChild<QSpinBox*>("spinBoxColCnt")->setValue(3);
+        QTest::mouseClick(d.findChild<QPushButton*>("pushButtonOK"), Qt::LeftButton);
+        return d.result();
+    });
+    QVector<MarkTool*> copies;
+    ASSERT_TRUE(doc.ArraySelectObj(copies));
+    ASSERT_EQ(copies.size(), 2);
+    for (MarkTool* copy : copies)
+        doc.AddMarkTool(copy);
+    card.ClearCalls();
+    EXPECT_TRUE(Run(doc));
+    const QStringList arrayed = ListCalls();
+    EXPECT_EQ(arrayed.size(), 3 * single.size());
+    for (const QString& call : single + arrayed)
+        EXPECT_TRUE(call.startsWith("AddListSub(3,")) << call.toStdString();
 }
 
 }
