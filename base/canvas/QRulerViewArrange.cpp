@@ -254,7 +254,7 @@ void QRulerView::SetSelectObjWorkType(int type)
         return;
     ChangeSelection([this, type](MarkShapeContainer& doc) {
         doc.SetSelectObjWorkType(type);
-        QImage picture(size(), QImage::Format_ARGB32_Premultiplied);
+        QImage picture(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&picture);
         doc.DisplayTools(painter, this, type == 1);
     });

@@ -10,15 +10,6 @@
 
 namespace {
 const int kCustomSystem = 4;
-
-// The skip pattern the operator enters; empty when cancelled.
-QString AskSkipPattern(QWidget* parent)
-{
-    AddIgnoreData dialog(parent);
-    if (ModalSeam::ExecDialog(dialog) != QDialog::Accepted)
-        return QString();
-    return dialog.IgnoreString();
-}
 }
 
 SNVarSet::SNVarSet(QWidget* parent)
@@ -227,7 +218,10 @@ void SNVarSet::on_checkBoxReset3_stateChanged(int)
 
 void SNVarSet::on_pushButtonAdd_clicked()
 {
-    const QString pattern = AskSkipPattern(this);
+    AddIgnoreData dialog(this);
+    if (ModalSeam::ExecDialog(dialog) != QDialog::Accepted)
+        return;
+    const QString pattern = dialog.IgnoreString();
     if (pattern.isEmpty() || m_SkipPatterns.contains(pattern))
         return;
     if (RefuseReservedText({pattern}, this))
