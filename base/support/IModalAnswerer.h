@@ -18,7 +18,7 @@ struct MessageBoxRequest
     // pressed) or standard buttons (the box returns the standard button code).
     QStringList buttonTexts;
     QMessageBox::StandardButtons buttons = QMessageBox::NoButton;
-    // The standard button that Enter presses; none for the toolkit's choice.
+    // The standard button that Enter presses; none: the box's own choice.
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
 
