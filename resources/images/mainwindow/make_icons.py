@@ -312,7 +312,7 @@ ICONS = {
     "Uptool/15RunMFiles.bmp": run(True),
 }
 
-LAMPS = {"red.png": RED, "green.png": GREEN, "yellow.png": (230, 200, 30)}
+LAMPS = {"red.png": RED, "green.png": GREEN, "yellow.png": (230, 200, 30), "gray.png": (150, 150, 150)}
 
 
 def write(name, size, draw):
