@@ -29,6 +29,7 @@ class IOSetting : public QDialog
 public:
     // The dialog, created on first use with the main window as parent.
     static IOSetting* Instance();
+    ~IOSetting() override;
     // Refreshes the signal captions, then shows the dialog.
     static void ShowWindow();
     // bit taken modulo 32.
@@ -79,7 +80,6 @@ private:
     void on_checkBoxIOFunc_stateChanged(int state);
 
     explicit IOSetting(QWidget* parent);
-    ~IOSetting() override;
 
     void InitUI();
     void InitOutput();
