@@ -16,6 +16,10 @@
 #include <cmath>
 #include <unistd.h>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace {
 const double kResetScale = 6.0;
 const double kResetTickSpacing = 6.0;
@@ -49,6 +53,23 @@ SystemParam* Settings()
 QMap<OperatorOnView, QCursor> g_Cursors;
 // The arrow: a default cursor, safe to build before the application object.
 QCursor g_CursorDefault;
+
+QRulerView::PaintLocker::PaintLocker(QMutex* lock)
+    : m_lock(lock)
+{
+    m_lock->lock();
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(m_lock);
+#endif
+}
+
+QRulerView::PaintLocker::~PaintLocker()
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(m_lock);
+#endif
+    m_lock->unlock();
+}
 
 QRulerView::QRulerView(QWidget* parent)
     : QWidget(parent),
@@ -374,7 +395,7 @@ QString QRulerView::DocFilePath(const QString& name)
 bool QRulerView::SaveDoc()
 {
     // One save at a time, so an older text never replaces a newer one.
-    QMutexLocker saving(&m_mutexSave);
+    std::lock_guard<std::mutex> saving(m_mutexSave);
     bool written = false;
     if (m_strFileName.isEmpty()) {
         written = SaveDocAs();
@@ -385,7 +406,7 @@ bool QRulerView::SaveDoc()
         // released, so a slow disk never holds up a paint.
         QByteArray bytes;
         {
-            QMutexLocker paintLock(&m_mutexPaint);
+            PaintLocker paintLock(&m_mutexPaint);
             QTextStream stream(&bytes);
             stream.setCodec("UTF-8");
             m_pMarkTools->Save(stream);
@@ -441,7 +462,7 @@ void QRulerView::LoadText(const QString& text)
     QString section;
     if (Section(text, kObjectsBegin, kObjectsEnd, section)) {
         {
-            QMutexLocker lock(&m_mutexPaint);
+            PaintLocker lock(&m_mutexPaint);
             m_pMarkTools->Read(section, 0.0, 0.0);
         }
         UpdateListView();
@@ -457,10 +478,7 @@ void QRulerView::RestartHistory()
 {
     ClearMarkShape();
     AddContainer();
-    bool redo = false;
-    bool undo = false;
-    RedoUndoStatus(redo, undo);
-    emit RedoUnDo(redo, undo);
+    EmitRedoUndoStatus();
     EmitSelectChanged();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DocumentImageCache.h"
 #include "LayerParamEx.h"
 #include "MarkShapeContainer.h"
 
@@ -15,9 +16,11 @@
 #include <QString>
 #include <QVector>
 #include <QWidget>
+#include <mutex>
 
 class MarkTool;
 class QAction;
+class QHideEvent;
 class QKeyEvent;
 class QListWidgetItem;
 class QMenu;
@@ -106,6 +109,8 @@ public:
     QRectF MirrorRect2WindRect(const QRectF& rect) const;
     QRectF WindRect2MirrorRect(const QRectF& rect) const;
     static bool EqulaPt(const QPointF& a, const QPointF& b);
+    // Every mouse position counts in whole pixels.
+    static QPoint RoundedPos(const QMouseEvent* event);
     static int DecimalPlaces(double value);
 
     // Repaint from any thread.
@@ -142,6 +147,23 @@ public:
     // Held for a whole paint and around every change of the document; a
     // looping preview takes it between objects.
     QMutex* GetPaintLock() { return &m_mutexPaint; }
+
+    // Holds a paint lock for its scope, so that ThreadSanitizer also sees the
+    // hand-over: the system's Qt is not built for the tool, and a lock that a
+    // waiting thread gets inside Qt orders nothing the tool can see. Code
+    // that reads the document under the lock off the GUI thread takes it
+    // through this.
+    class PaintLocker
+    {
+    public:
+        explicit PaintLocker(QMutex* lock);
+        ~PaintLocker();
+        PaintLocker(const PaintLocker&) = delete;
+        PaintLocker& operator=(const PaintLocker&) = delete;
+
+    private:
+        QMutex* m_lock;
+    };
 
     // Editing modes.
     void SetOperatorOnView(OperatorOnView mode);
@@ -219,6 +241,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
     void leftMousePressEvent(QMouseEvent* event);
     void rightMousePressEvent(QMouseEvent* event);
@@ -238,8 +261,16 @@ private slots:
     void OnLineInvert();
     void OnUpdateClientRect();
     void OnUpdateClientRect(const QRegion& rect);
+    void ApplyQueuedKeyMove();
 
 private:
+    // An arrow key taken by a call from another thread, waiting for the GUI thread.
+    struct KeyMove {
+        int key = 0;
+        int redView = 0;
+        bool onlySelected = false;
+    };
+
     QPointF Reference() const;
     double SignX() const { return m_bInvertX ? -1.0 : 1.0; }
     double SignY() const { return m_bInvertY ? -1.0 : 1.0; }
@@ -258,24 +289,23 @@ private:
     // Makes doc the document (it takes the view) and deletes the old one
     // after the paint lock is released.
     void ReplaceDocument(MarkShapeContainer* doc);
+    void EmitRedoUndoStatus();
     MarkShapeContainer* Snapshot();
     QRect SelectionFrame() const;
     bool SelectionOfOneClass() const;
     bool IsGuiThread() const;
-    // The logged-in user's rights to edit and to add or delete objects.
-    static bool MayEditObjects();
-    static bool MayAddObjects();
 
     void DrawField(QPainter& painter);
     void DrawTeachMarks(QPainter& painter);
     void DrawRuler(QPainter& painter);
     void DrawModeMarks(QPainter& painter);
 
-    QMutex m_mutexKey;
+    std::mutex m_mutexKey;
     QList<int> m_listKeys;
+    QList<KeyMove> m_listKeyMoves;
     QMutex m_mutexPaint;
     // Taken before the paint lock by every save.
-    QMutex m_mutexSave;
+    std::mutex m_mutexSave;
     QMenu* m_pContextMenu = nullptr;
     QAction* m_pActionDelete = nullptr;
     QAction* m_pActionCopy = nullptr;
@@ -323,4 +353,5 @@ private:
     bool m_bReadOnly = false;
     MarkTool* m_pAddMarkTool = nullptr;
     bool m_bActive = false;
+    DocumentImageCache m_drawCache;
 };

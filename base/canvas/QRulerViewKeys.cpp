@@ -2,6 +2,7 @@
 // history of the document.
 #include "QRulerView.h"
 
+#include "AuthorityManager.h"
 #include "MarkLog.h"
 #include "SystemParam.h"
 #include "TQListViewEx.h"
@@ -48,7 +49,7 @@ void QRulerView::keyReleaseEvent(QKeyEvent*)
 
 void QRulerView::keyPressEvent(QKeyEvent* event)
 {
-    if (!MayEditObjects())
+    if (!AuthorityManager::CanEditMarkTool())
         return;
     const int key = event->key();
     if (m_nOperatorOnView == OperatorTeach) {
@@ -115,7 +116,7 @@ void QRulerView::keyPressEvent(QKeyEvent* event)
 
 bool QRulerView::QueueKey(int key)
 {
-    QMutexLocker lock(&m_mutexKey);
+    std::lock_guard<std::mutex> lock(m_mutexKey);
     if (!m_listKeys.isEmpty())
         return false;
     m_listKeys.append(key);
@@ -124,22 +125,36 @@ bool QRulerView::QueueKey(int key)
 
 void QRulerView::OnKeyUpDonwEvent(int redView, bool onlySelected)
 {
+    // Only the GUI thread changes a document or touches a widget: a call
+    // from another thread leaves the move for a queued call, which finds it
+    // under the key-queue lock.
+    const bool gui = IsGuiThread();
     int key = 0;
     {
-        QMutexLocker lock(&m_mutexKey);
+        std::lock_guard<std::mutex> lock(m_mutexKey);
         if (m_listKeys.isEmpty())
             return;
         key = m_listKeys.last();
         m_listKeys.clear();
+        if (!gui)
+            m_listKeyMoves.append({key, redView, onlySelected});
     }
-    // Only the GUI thread changes a document or touches a widget.
-    if (IsGuiThread()) {
+    if (gui)
         ApplyKeyMove(key, redView, onlySelected);
-        return;
+    else
+        QMetaObject::invokeMethod(this, "ApplyQueuedKeyMove", Qt::QueuedConnection);
+}
+
+void QRulerView::ApplyQueuedKeyMove()
+{
+    KeyMove move;
+    {
+        std::lock_guard<std::mutex> lock(m_mutexKey);
+        if (m_listKeyMoves.isEmpty())
+            return;
+        move = m_listKeyMoves.takeFirst();
     }
-    QMetaObject::invokeMethod(
-        this, [this, key, redView, onlySelected] { ApplyKeyMove(key, redView, onlySelected); },
-        Qt::QueuedConnection);
+    ApplyKeyMove(move.key, move.redView, move.onlySelected);
 }
 
 // The objects move on the screen in the direction of the key, whichever way
@@ -189,7 +204,7 @@ void QRulerView::MoveSelectObjRelative(double dx, double dy)
     if (!m_pMarkTools || m_pMarkTools->GetSelectedToolCnt() == 0)
         return;
     {
-        QMutexLocker lock(&m_mutexPaint);
+        PaintLocker lock(&m_mutexPaint);
         m_pMarkTools->MoveSelectedObjectRelative(dx, dy);
     }
     AddContainer();
@@ -201,7 +216,7 @@ void QRulerView::MoveAllObjRelative(double dx, double dy)
     if (!m_pMarkTools)
         return;
     {
-        QMutexLocker lock(&m_mutexPaint);
+        PaintLocker lock(&m_mutexPaint);
         m_pMarkTools->MoveAllObjectRelative(dx, dy);
     }
     AddContainer();
@@ -274,7 +289,7 @@ void QRulerView::ReplaceDocument(MarkShapeContainer* doc)
     doc->SetOwerView(this);
     MarkShapeContainer* old = nullptr;
     {
-        QMutexLocker lock(&m_mutexPaint);
+        PaintLocker lock(&m_mutexPaint);
         old = m_pMarkTools;
         m_pMarkTools = doc;
     }
@@ -283,11 +298,16 @@ void QRulerView::ReplaceDocument(MarkShapeContainer* doc)
     delete old;
     UpdateListView();
     EmitSelectChanged();
+    EmitRedoUndoStatus();
+    UpdateRect();
+}
+
+void QRulerView::EmitRedoUndoStatus()
+{
     bool redo = false;
     bool undo = false;
     RedoUndoStatus(redo, undo);
     emit RedoUnDo(redo, undo);
-    UpdateRect();
 }
 
 void QRulerView::CopySelectObj()
@@ -300,7 +320,7 @@ void QRulerView::Paste()
     if (!MarkShapeContainer::ClipboardHasData())
         return;
     {
-        QMutexLocker lock(&m_mutexPaint);
+        PaintLocker lock(&m_mutexPaint);
         m_pMarkTools->Paste();
     }
     AddContainer();
@@ -315,7 +335,7 @@ void QRulerView::DeletSelectObj()
         return;
     QVector<MarkTool*> taken;
     {
-        QMutexLocker lock(&m_mutexPaint);
+        PaintLocker lock(&m_mutexPaint);
         taken = m_pMarkTools->TakeSelectTools();
     }
     qDeleteAll(taken);
@@ -326,7 +346,7 @@ void QRulerView::DeletSelectObj()
 
 void QRulerView::SelectAllObj()
 {
-    if (!MayEditObjects())
+    if (!AuthorityManager::CanEditMarkTool())
         return;
     m_pMarkTools->SelectAll();
     AddContainer();

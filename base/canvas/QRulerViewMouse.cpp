@@ -2,6 +2,7 @@
 // its frame, the context menu and the exchange with the object list.
 #include "QRulerView.h"
 
+#include "AuthorityManager.h"
 #include "GeometryHelpers.h"
 #include "IMarkCardBase.h"
 #include "LanguageManager.h"
@@ -20,13 +21,6 @@
 #include <cmath>
 
 namespace {
-// Every mouse position counts in whole pixels.
-QPoint Rounded(const QMouseEvent* event)
-{
-    return QPoint(static_cast<int>(std::lround(event->localPos().x())),
-                  static_cast<int>(std::lround(event->localPos().y())));
-}
-
 // Edges included, also for a rectangle of zero width or height.
 bool HoldsPoint(const QRectF& r, const QPointF& p)
 {
@@ -37,6 +31,12 @@ bool IsHandleMode(OperatorOnView mode)
 {
     return mode >= OperatorMoveSelection && mode <= OperatorMoveSelection + 8;
 }
+}
+
+QPoint QRulerView::RoundedPos(const QMouseEvent* event)
+{
+    return QPoint(static_cast<int>(std::lround(event->localPos().x())),
+                  static_cast<int>(std::lround(event->localPos().y())));
 }
 
 void QRulerView::BuildContextMenu()
@@ -111,8 +111,11 @@ void QRulerView::mousePressEvent(QMouseEvent* event)
 
 void QRulerView::leftMousePressEvent(QMouseEvent* event)
 {
-    const QPoint p = Rounded(event);
+    const QPoint p = RoundedPos(event);
     m_ptPress = p;
+    // A drag measures its steps from the last mouse point; a press on a touch
+    // screen comes without a move to it first.
+    m_ptMouse = p;
     const QPointF m = WindPos2MirrorPos(m_ptPress);
     switch (m_nOperatorOnView) {
     case OperatorSelect:
@@ -223,7 +226,7 @@ void QRulerView::AddTextTool(const QPointF& m)
 void QRulerView::mouseMoveEvent(QMouseEvent* event)
 {
     setFocus();
-    const QPoint p = Rounded(event);
+    const QPoint p = RoundedPos(event);
     m_ptMouseMirror = WindPos2MirrorPos(p);
     emit MouseMoveEvent(m_ptMouseMirror, p);
     const Qt::MouseButtons buttons = event->buttons();
@@ -253,7 +256,7 @@ void QRulerView::mouseMoveEvent(QMouseEvent* event)
 
 void QRulerView::mouseMoveEnventWithLeftMouse(QMouseEvent* event)
 {
-    const QPoint p = Rounded(event);
+    const QPoint p = RoundedPos(event);
     const double dx = p.x() - m_ptMouse.x();
     const double dy = p.y() - m_ptMouse.y();
     QRectF& f = m_rectMove;
@@ -373,7 +376,7 @@ void QRulerView::HandleRelease()
     const QPointF b = WindPos2MirrorPos(f.center());
     const QRect r0 = SelectionFrame();
     {
-        QMutexLocker lock(&m_mutexPaint);
+        PaintLocker lock(&m_mutexPaint);
         m_pMarkTools->TranslateSelectObj(QMatrix(sx, 0, 0, sy, b.x() - sx * a.x(), b.y() - sy * a.y()));
     }
     SetOperatorOnView(OperatorSelect);
@@ -386,12 +389,12 @@ void QRulerView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (m_bReadOnly || !(event->buttons() & Qt::LeftButton))
         return;
-    if (m_nOperatorOnView != OperatorSelect || !MayEditObjects())
+    if (m_nOperatorOnView != OperatorSelect || !AuthorityManager::CanEditMarkTool())
         return;
     MarkShapeContainer* doc = m_pMarkTools;
     if (doc->GetSelectedToolCnt() == 0)
         return;
-    const QPointF m = WindPos2MirrorPos(Rounded(event));
+    const QPointF m = WindPos2MirrorPos(RoundedPos(event));
     if (!HoldsPoint(doc->GetAllToolBoundRect(), m))
         return;
     for (int index : doc->GetSelectedIndex()) {
@@ -426,7 +429,7 @@ void QRulerView::ShowContextMenu()
     for (QAction* action : {m_pActionCopy, m_pActionPaste, m_pActionDelete, m_pActionEdit,
                             m_pActionLineInvert})
         action->setEnabled(false);
-    if (MayAddObjects()) {
+    if (AuthorityManager::CanAddMarkShape()) {
         const bool any = selected > 0;
         m_pActionCopy->setEnabled(any);
         m_pActionDelete->setEnabled(any);
@@ -436,7 +439,7 @@ void QRulerView::ShowContextMenu()
     }
     bool redo = false;
     bool undo = false;
-    if (MayEditObjects())
+    if (AuthorityManager::CanEditMarkTool())
         RedoUndoStatus(redo, undo);
     m_pActionUndo->setEnabled(undo);
     m_pActionRedo->setEnabled(redo);

@@ -11,7 +11,7 @@ void QRulerView::AddMarkTool(MarkTool* record)
         record->GetTool()->SetLayerNumber(m_nCurrentLayer);
     const QRect before = SelectionFrame();
     {
-        QMutexLocker lock(&m_mutexPaint);
+        PaintLocker lock(&m_mutexPaint);
         m_pMarkTools->AddMarkTool(record);
     }
     m_pObjList->AddItem(record);
@@ -49,7 +49,7 @@ void QRulerView::MoveIndex(int from, int to)
     if (from < 0 || from >= m_pMarkTools->Size())
         return;
     {
-        QMutexLocker lock(&m_mutexPaint);
+        PaintLocker lock(&m_mutexPaint);
         MarkTool* record = m_pMarkTools->TakeAt(from);
         const int at = to >= 0 && to < m_pMarkTools->Size() ? to : m_pMarkTools->Size();
         m_pMarkTools->InsertMarkTool(record, at);
@@ -92,7 +92,7 @@ void QRulerView::MoveSelectedObjStepInner(int step, QVector<int>& oldIndexes,
         moved.append(to);
     }
     {
-        QMutexLocker lock(&m_mutexPaint);
+        PaintLocker lock(&m_mutexPaint);
         QVector<MarkTool*> records(selected.size());
         for (int i = selected.size() - 1; i >= 0; --i)
             records[i] = m_pMarkTools->TakeAt(selected[i]);
@@ -105,15 +105,4 @@ void QRulerView::MoveSelectedObjStepInner(int step, QVector<int>& oldIndexes,
     newIndexes = moved;
     AddContainer();
     UpdateRect();
-}
-
-// RIGHTS-GATE: answered by the account rights once they are in the library.
-bool QRulerView::MayEditObjects()
-{
-    return true;
-}
-
-bool QRulerView::MayAddObjects()
-{
-    return true;
 }

@@ -27,7 +27,7 @@ QPen WindowPen(const QColor& colour)
 
 void QRulerView::paintEvent(QPaintEvent*)
 {
-    QMutexLocker lock(&m_mutexPaint);
+    PaintLocker lock(&m_mutexPaint);
     if (SystemParam* settings = SystemParam::Instance()) {
         m_rectField = settings->GetCanvasRect();
         m_bInvertX = settings->InvertX();
@@ -37,8 +37,16 @@ void QRulerView::paintEvent(QPaintEvent*)
     painter.save();
     painter.translate(Reference());
     painter.scale(SignX() * m_dbScale, SignY() * m_dbScale);
-    DrawField(painter);
-    m_pMarkTools->Draw(painter, this);
+    const auto scene = [this](QPainter& p) {
+        DrawField(p);
+        m_pMarkTools->DrawTools(p, this);
+    };
+    // Sort mode draws its numbers with the tools: no picture is kept then.
+    const bool cached = m_nOperatorOnView != OperatorSort
+        && m_drawCache.Draw(painter, *this, *m_pMarkTools, m_rectField, scene);
+    if (!cached)
+        scene(painter);
+    m_pMarkTools->DrawSelection(painter, this);
     DrawTeachMarks(painter);
     painter.restore();
     DrawRuler(painter);
@@ -48,6 +56,13 @@ void QRulerView::paintEvent(QPaintEvent*)
         painter.drawRect(m_rectMove.normalized());
     }
     DrawModeMarks(painter);
+}
+
+// A hidden canvas keeps no picture of its document.
+void QRulerView::hideEvent(QHideEvent* event)
+{
+    m_drawCache.Clear();
+    QWidget::hideEvent(event);
 }
 
 // The white field with its shadow on the window's bottom and right side,

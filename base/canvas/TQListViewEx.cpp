@@ -1,5 +1,6 @@
 #include "TQListViewEx.h"
 
+#include "AuthorityManager.h"
 #include "IMarkCardBase.h"
 #include "LanguageManager.h"
 #include "MarkCardInstance.h"
@@ -24,12 +25,6 @@ const int kIndexGap = 10;
 const int kFontPoints = 11;
 // Vertical movement from the press that starts dragging a row.
 const int kDragStart = 2;
-
-QPoint Rounded(const QMouseEvent* event)
-{
-    return QPoint(static_cast<int>(std::lround(event->localPos().x())),
-                  static_cast<int>(std::lround(event->localPos().y())));
-}
 
 TQListViewItem RowOf(const MarkTool* record)
 {
@@ -257,7 +252,7 @@ void TQListViewEx::paintEvent(QPaintEvent*)
     }
     // The drop line sits on the row boundary nearest the mouse, without the
     // scroll offset and the top margin.
-    if (m_bDrag && MayEditObjects()) {
+    if (m_bDrag && AuthorityManager::CanEditMarkTool()) {
         const int boundary = std::min(BoundaryAt(m_ptMouse.y()), m_vItems.size());
         painter.drawLine(0, boundary * RowHeight, width() - 1, boundary * RowHeight);
     }
@@ -274,7 +269,7 @@ void TQListViewEx::mousePressEvent(QMouseEvent* event)
 {
     if (m_pOwerView)
         m_pOwerView->SetActiveVariable(false);
-    m_ptPress = Rounded(event);
+    m_ptPress = QRulerView::RoundedPos(event);
     if (event->buttons() & Qt::LeftButton)
         leftMousePressEvent(event);
     else if (event->buttons() & Qt::RightButton)
@@ -298,7 +293,7 @@ void TQListViewEx::leftMousePressEvent(QMouseEvent* event)
 
 void TQListViewEx::rightMousePressEvent(QMouseEvent*)
 {
-    if (!MayEditObjects())
+    if (!AuthorityManager::CanEditMarkTool())
         return;
     for (QAction* action : {m_pActionDelete, m_pActionRename, m_pActionEdit, m_pActionCopy,
                             m_pActionPaste})
@@ -317,15 +312,15 @@ void TQListViewEx::rightMousePressEvent(QMouseEvent*)
 void TQListViewEx::mouseDoubleClickEvent(QMouseEvent*)
 {
     const QVector<int> selected = SelectedItemsIndex();
-    if (MayEditObjects() && selected.size() == 1)
+    if (AuthorityManager::CanEditMarkTool() && selected.size() == 1)
         emit itemDoubleClicked(selected.first());
 }
 
 void TQListViewEx::mouseMoveEvent(QMouseEvent* event)
 {
-    m_ptMouse = Rounded(event);
-    if (MayEditObjects() && (event->buttons() & Qt::LeftButton) && SelectedCount() == 1
-        && std::abs(m_ptMouse.y() - m_ptPress.y()) > kDragStart)
+    m_ptMouse = QRulerView::RoundedPos(event);
+    if (AuthorityManager::CanEditMarkTool() && (event->buttons() & Qt::LeftButton)
+        && SelectedCount() == 1 && std::abs(m_ptMouse.y() - m_ptPress.y()) > kDragStart)
         m_bDrag = true;
     if (m_bDrag)
         RepaintClient();
@@ -333,12 +328,12 @@ void TQListViewEx::mouseMoveEvent(QMouseEvent* event)
 
 void TQListViewEx::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || !m_bDrag || !MayEditObjects())
+    if (event->button() != Qt::LeftButton || !m_bDrag || !AuthorityManager::CanEditMarkTool())
         return;
     m_bDrag = false;
     const QVector<int> selected = SelectedItemsIndex();
     if (selected.size() == 1) {
-        const int y = Rounded(event).y() + ScrolledPixels();
+        const int y = QRulerView::RoundedPos(event).y() + ScrolledPixels();
         MoveItem2(selected.first(), BoundaryAt(y));
     }
     RepaintClient();
@@ -455,10 +450,4 @@ void TQListViewEx::RenameSelectObj()
         return;
     m_vItems[selected.first()].m_strName = name;
     RepaintClient();
-}
-
-// RIGHTS-GATE: answered by the account rights once they are in the library.
-bool TQListViewEx::MayEditObjects()
-{
-    return true;
 }

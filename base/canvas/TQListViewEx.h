@@ -95,7 +95,6 @@ private:
     int BoundaryAt(int y) const;
     int SelectedCount() const;
     void MoveSelectedObjStep(int how, bool up);
-    static bool MayEditObjects();
 
     Ui_TQListViewEx* ui;
     QRulerView* m_pOwerView = nullptr;

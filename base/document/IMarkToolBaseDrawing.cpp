@@ -25,6 +25,36 @@ void DrawPolylines(QPainter& painter, const PolylineSet& lines)
 }
 }
 
+bool IMarkToolBase::DrawingInputs::SameAs(const DrawingInputs& other) const
+{
+    return edges.isSharedWith(other.edges) && edgeLayers.isSharedWith(other.edgeLayers)
+        && fills.isSharedWith(other.fills) && fillParams.isSharedWith(other.fillParams)
+        && layer == other.layer && work == other.work && markEdge == other.markEdge
+        && showSimple == other.showSimple;
+}
+
+IMarkToolBase::DrawingInputs IMarkToolBase::TakeDrawingInputs() const
+{
+    ToolLock lock(m_mutex);
+    DrawingInputs inputs;
+    inputs.edges = m_vEdges;
+    inputs.edgeLayers = m_vEdgeLayers;
+    inputs.fills = m_vFills;
+    inputs.fillParams = m_vFillParam;
+    inputs.layer = m_nLayer;
+    inputs.work = m_bWork;
+    inputs.markEdge = m_bMarkEdge;
+    inputs.showSimple = m_bShowSimple;
+    return inputs;
+}
+
+bool IMarkToolBase::DrawsFromInputs() const
+{
+    static const QStringList shapes = {"MarkToolPoint", "MarkToolLine", "MarkToolCircle",
+                                       "MarkToolRectangle"};
+    return GetToolModuleName() == QLatin1String("Cordane") && shapes.contains(GetToolClassName());
+}
+
 void IMarkToolBase::DrawPointMark(QPainter& painter, const QPointF& p, const QColor& colour)
 {
     painter.save();
@@ -47,43 +77,48 @@ void IMarkToolBase::DrawSub(QPainter& painter, QRulerView* view)
     // A text tool rebuilds its outline in the marking thread while the
     // canvas paints it.
     ToolLock lock(m_mutex);
+    // Read only: edges and fills may be shared with the history's copies.
+    const PolylineSet& edges = m_vEdges;
+    const QVector<int>& edgeLayers = m_vEdgeLayers;
+    const QVector<FillParam>& records = m_vFillParam;
+    const FillGroups& fills = m_vFills;
     const qreal width = painter.pen().widthF();
     const QColor edgeColour = GetEdgeColor(view);
     painter.setPen(ToolPen(edgeColour, width));
 
-    if (m_bMarkEdge && !m_vEdges.isEmpty()) {
-        if (m_vEdgeLayers.size() == m_vEdges.size()) {
+    if (m_bMarkEdge && !edges.isEmpty()) {
+        if (edgeLayers.size() == edges.size()) {
             QMap<int, PolylineSet> byLayer;
-            for (int i = 0; i < m_vEdges.size(); ++i)
-                byLayer[m_vEdgeLayers[i]].append(m_vEdges[i]);
+            for (int i = 0; i < edges.size(); ++i)
+                byLayer[edgeLayers[i]].append(edges[i]);
             for (auto it = byLayer.cbegin(); it != byLayer.cend(); ++it) {
                 painter.setPen(ToolPen(GetLayerColor(view, it.key()), width));
                 DrawPolylines(painter, it.value());
             }
         } else {
-            for (const Polyline& line : m_vEdges) {
+            for (const Polyline& line : edges) {
                 if (line.size() == 1 && view)
                     DrawPointMark(painter, view->MirrorPos2WindPos(line.first()), edgeColour);
             }
-            DrawPolylines(painter, m_vEdges);
+            DrawPolylines(painter, edges);
         }
     }
 
     const int kShownRecords = 3;
     bool anyShownEnabled = false;
-    for (int i = 0; i < m_vFillParam.size() && i < kShownRecords; ++i)
-        anyShownEnabled = anyShownEnabled || m_vFillParam[i].m_bEnable;
+    for (int i = 0; i < records.size() && i < kShownRecords; ++i)
+        anyShownEnabled = anyShownEnabled || records[i].m_bEnable;
     if (m_bShowSimple && anyShownEnabled) {
         int layer = 0;
-        for (int i = m_vFillParam.size() - 1; i >= 0; --i) {
-            if (m_vFillParam[i].m_bEnable) {
-                layer = m_vFillParam[i].m_nLayer;
+        for (int i = records.size() - 1; i >= 0; --i) {
+            if (records[i].m_bEnable) {
+                layer = records[i].m_nLayer;
                 break;
             }
         }
         QPainterPath region;
         region.setFillRule(Qt::OddEvenFill);
-        for (const Polyline& line : m_vEdges) {
+        for (const Polyline& line : edges) {
             if (line.isEmpty())
                 continue;
             region.moveTo(line.first());
@@ -93,11 +128,11 @@ void IMarkToolBase::DrawSub(QPainter& painter, QRulerView* view)
         painter.fillPath(region, QBrush(GetLayerColor(view, layer)));
         return;
     }
-    for (int i = 0; i < m_vFills.size(); ++i) {
-        if (m_vFills[i].isEmpty())
+    for (int i = 0; i < fills.size(); ++i) {
+        if (fills[i].isEmpty())
             continue;
-        const int layer = i < m_vFillParam.size() ? m_vFillParam[i].m_nLayer : 0;
+        const int layer = i < records.size() ? records[i].m_nLayer : 0;
         painter.setPen(ToolPen(GetLayerColor(view, layer), width));
-        DrawPolylines(painter, m_vFills[i]);
+        DrawPolylines(painter, fills[i]);
     }
 }

@@ -137,6 +137,10 @@ public:
 
     // Drawing on the view's painter: tools, sort numbers, selection overlay.
     void Draw(QPainter& painter, QRulerView* view);
+    // The two halves of Draw: the tools (with their sort numbers in sort
+    // mode), then the overlay of the selection.
+    void DrawTools(QPainter& painter, QRulerView* view);
+    void DrawSelection(QPainter& painter, QRulerView* view);
     QRect GetSortRect(MarkTool* record, QRulerView* view) const;
     void DrawSortRect(QPainter& painter, int number, MarkTool* record, QRulerView* view);
     void DrawAround(QPainter& painter, const QRectF& frame);

@@ -56,7 +56,12 @@ void HorizontalArrow(QPainter& painter, int a, int m)
 
 void MarkShapeContainer::Draw(QPainter& painter, QRulerView* view)
 {
-    const int selected = GetSelectedToolCnt();
+    DrawTools(painter, view);
+    DrawSelection(painter, view);
+}
+
+void MarkShapeContainer::DrawTools(QPainter& painter, QRulerView* view)
+{
     const bool sorting = view && view->GetOperatorOnView() == OperatorSort;
     // Edits stay possible in sort mode, and a copied document starts
     // without numbers: numbering restarts rather than reading past its end.
@@ -69,6 +74,11 @@ void MarkShapeContainer::Draw(QPainter& painter, QRulerView* view)
             DrawSortRect(painter, m_vSortList[i] + 1, m_vMarkTools[i], view);
         }
     }
+}
+
+void MarkShapeContainer::DrawSelection(QPainter& painter, QRulerView* view)
+{
+    const int selected = GetSelectedToolCnt();
     if (selected == 0 || !view)
         return;
     painter.save();

@@ -6,11 +6,10 @@
 #include "ProgramDirFixture.h"
 #include "QRulerView.h"
 #include "SystemParam.h"
+#include "WorkerThreads.h"
 
 #include <QSignalSpy>
-#include <QThread>
 #include <QWheelEvent>
-#include <thread>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -231,13 +230,10 @@ TEST_F(CanvasViewTest, RepaintsAskedFromAnotherThreadGoThroughTheGuiThread)
     QSignalSpy region(view.get(), qOverload<const QRegion&>(&QRulerView::UpdateClientRect));
     view->UpdateRect();
     EXPECT_EQ(whole.count(), 0);
-    // A thread joined through the system's call, which a thread checker
-    // sees (the spies record in the emitting thread).
-    std::thread worker([&] {
+    RunInWorker([&] {
         view->GetMarkTools()->RepaintOwerView();
         view->GetMarkTools()->RepaintOwerView(QRegion(0, 0, 5, 5));
     });
-    worker.join();
     EXPECT_EQ(whole.count(), 1);
     EXPECT_EQ(region.count(), 1);
 }
