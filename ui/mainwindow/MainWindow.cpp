@@ -3,7 +3,9 @@
 
 #include "AuthorityManager.h"
 #include "BoxSpliceParam.h"
+#include "CalibrationMarking.h"
 #include "Class_CardPara.h"
+#include "FormTeaching.h"
 #include "IOOutputSet.h"
 #include "KeepDiskAliveThread.h"
 #include "LanguageManager.h"
@@ -125,6 +127,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     IOOutputSet::Instance()->SetYellow(MarkCardInstance::Instance());
     ShowUserMenu();
     SearchHomeAtStartUp();
+    m_pFormTeaching = new FormTeaching(this);
+    connect(ui->actionTeaching, &QAction::triggered, this, &MainWindow::onTeaching);
     // The Modbus laser panels are not part of this build yet.
     ui->action_LaserHostLayin->setVisible(false);
     ui->action_LaserHostMAX->setVisible(false);
@@ -287,6 +291,8 @@ void MainWindow::StartUp()
 
 void MainWindow::ClearMainWnd()
 {
+    // A calibration marking ends before the card it marks on is closed.
+    CalibrationMarking::StopAndWait(10000);
     if (IMarkCardBase* card = MarkCardInstance::Instance())
         card->CloseCard();
     MoveCardManager::CloseMoveCard();
@@ -329,7 +335,15 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 QRulerView* MainWindow::GetCurDoc()
 {
+    if (m_pCurDoc)
+        m_pCurDoc->SetCallBackMirrorPt(&MainWindow::GetCurMirrorPt);
     return m_pCurDoc;
+}
+
+void MainWindow::GetCurMirrorPt(QPointF point)
+{
+    if (MainWindow* window = Instance())
+        emit window->SetCurMirrorPos(point);
 }
 
 void MainWindow::HandDirEventOnRedView(QKeyEvent* event)

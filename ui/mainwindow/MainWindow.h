@@ -6,10 +6,12 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QPointF>
 #include <QString>
 #include <QTimer>
 #include <atomic>
 
+class FormTeaching;
 class KeepDiskAliveThread;
 class QKeyEvent;
 class QLabel;
@@ -66,6 +68,15 @@ public:
     // The disk keeper's day test: a purge ran on an earlier day.
     bool LogDayChanged() const;
 
+    // The canvas's teaching callback: passes a clicked point on as
+    // SetCurMirrorPos.
+    static void GetCurMirrorPt(QPointF point);
+    FormTeaching* GetFormTeaching() const { return m_pFormTeaching; }
+
+signals:
+    // Where a teaching click asks the scanner to go.
+    void SetCurMirrorPos(QPointF point);
+
 public slots:
     void countTime();
     void DeleteLog();
@@ -74,6 +85,9 @@ public slots:
     void onCcdToolVisible();
     void onSplitLaserSetVisible();
     void onFlyMarkSetteingVisible();
+    void onTeaching(bool on);
+    void onTeachingRecover();
+    void on_actionBoxCalib_triggered();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -124,6 +138,7 @@ private:
     QPixmap m_pixGreen;
     QPixmap m_pixYellow;
     QRulerView* m_pCurDoc = nullptr;
+    FormTeaching* m_pFormTeaching = nullptr;
     Ui::MainWindow* ui = nullptr;
     QTimer m_timerClock;
     EndRequest m_eEndRequest = EndNone;
