@@ -26,6 +26,8 @@ void MarkSquare(int light, int layer, double speed, double jumpSpeed, double siz
     LayerData data = *LayerData::GetDefaultLayerData();
     data.Vel = speed;
     data.JumpVel = jumpSpeed;
+    // The layer carries its own speeds, not the global default's.
+    data.UseDefault = false;
     LayerParamEx table;
     table.SetLayerData(layer, data);
     card->DownLayerPara(&table, LayerParamEx::LayerCount);

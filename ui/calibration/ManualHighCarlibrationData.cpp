@@ -230,6 +230,8 @@ void ManualHighCarlibrationData::PrepareLayerParams(int layer, double speed, dou
     LayerData data = *LayerData::GetDefaultLayerData();
     data.Vel = speed;
     data.JumpVel = jumpSpeed;
+    // The layer carries its own speeds, not the global default's.
+    data.UseDefault = false;
     m_LayerParams.SetLayerData(layer, data);
 }
 

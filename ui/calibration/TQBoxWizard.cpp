@@ -72,6 +72,8 @@ void TQBoxWizard::on_pushButtonStandardCalib_clicked()
         LayerData data = *LayerData::GetDefaultLayerData();
         data.Vel = speed;
         data.JumpVel = jumpSpeed;
+    // The layer carries its own speeds, not the global default's.
+    data.UseDefault = false;
         table.SetLayerData(0, data);
         layer = 0;
     }

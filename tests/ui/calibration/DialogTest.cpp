@@ -24,6 +24,7 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QCheckBox>
 #include <QTableWidget>
 #include <QTest>
@@ -173,6 +174,8 @@ TEST_F(DialogTest, HighPrecisionResetAndRefusedRuns)
 {
     ManualHighCarlibration dialog(0, 200, 2000);
     EXPECT_TRUE(BoxRunStatus::Instance()->m_bHighPreOpen);
+    Child<QCheckBox>(dialog, "checkBox_EnableHighCarlibration")->setChecked(true);
+    EXPECT_TRUE(Text("ini/REDuroRiza.cfg").contains("bHighPrecisionCali=1"));
     Child<QDoubleSpinBox>(dialog, "doubleSpinBox_Range")->setValue(80);
     Child<QComboBox>(dialog, "comboBox_Points")->setCurrentIndex(0);
     Click(dialog, "pushButton_ResetLIst");
