@@ -4,6 +4,7 @@
 
 #include "MainWindow.h"
 
+#include "CalibrationMarking.h"
 #include "Form_Marking.h"
 #include "MarkLog.h"
 #include "QRulerView.h"
@@ -74,6 +75,8 @@ void MainWindow::IOStartRun()
 
 void MainWindow::IOStopRun()
 {
+    // A calibration marking stops whatever window shows.
+    CalibrationMarking::StopAll();
     const int visible = MarkWindowIsVisible();
     if (visible == MarkWindowNormal)
         Form_Marking::Instance()->StopMark();
@@ -83,6 +86,8 @@ void MainWindow::IOStopRun()
 
 void MainWindow::IOPauseRun()
 {
+    // A calibration marking cannot be resumed: a pause stops it.
+    CalibrationMarking::StopAll();
     if (MarkWindowIsVisible() != MarkWindowNone)
         Form_Marking::Instance()->PauseMark();
 }

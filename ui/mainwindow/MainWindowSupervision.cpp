@@ -5,6 +5,8 @@
 
 #include "MainWindow.h"
 
+#include "CalibrationMarking.h"
+
 #include "AlarmCtrl.h"
 #include "GlassParam.h"
 #include "IOCheckedSys.h"

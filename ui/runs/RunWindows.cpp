@@ -1,5 +1,7 @@
 #include "RunWindows.h"
 
+#include "ActiveRuns.h"
+#include "CalibrationMarking.h"
 #include "Form_Marking.h"
 
 namespace RunWindows {
@@ -7,6 +9,8 @@ namespace RunWindows {
 void Init(QWidget* mainWindow)
 {
     Form_Marking::InitWindow(mainWindow);
+    // Calibration marks nothing while a run of these windows or the host's is active.
+    CalibrationMarking::SetRunsActiveQuery([] { return ActiveRuns::AnyActive(); });
 }
 
 int Visible()
