@@ -165,6 +165,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     connect(m_pLaserAlarmCtrl, &AlarmCtrl::clicked, this, &MainWindow::on_laserAlarm_clicked);
     IOOutputSet::Instance()->SetYellow(MarkCardInstance::Instance());
     UpdateIOSetting();
+    ConnectMachineDialogs();
     LaserAlarmPara::Instance()->ReadPara();
     connect(this, &MainWindow::LaserAlarm, this, &MainWindow::on_LaserAlarm);
     connect(this, &MainWindow::SetSystemUI, this, &MainWindow::onSetSystemUI);
