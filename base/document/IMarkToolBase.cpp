@@ -4,6 +4,7 @@
 #include "LayerData.h"
 #include "LayerParamEx.h"
 #include "MarkLog.h"
+#include "MarkToolImportVectorFile.h"
 #include "QRulerView.h"
 
 #include <QMouseEvent>
@@ -104,8 +105,6 @@ bool IMarkToolBase::Split(QVector<MarkTool*>&) { return false; }
 bool IMarkToolBase::CanSplit() { return false; }
 bool IMarkToolBase::IsPolygon() { return false; }
 bool IMarkToolBase::IsPoint() { return false; }
-// Path patterns arrive with the pattern tools.
-bool IMarkToolBase::Dissimilation(IMarkToolBase**, const DissimilationParam&) { return false; }
 bool IMarkToolBase::CanDissimilation() { return false; }
 bool IMarkToolBase::SupportEditLine() { return false; }
 int IMarkToolBase::GetCursorIndex() { return -1; }
@@ -175,6 +174,12 @@ void IMarkToolBase::SetWork(bool work)
 void IMarkToolBase::SetLayerNumber(int layer)
 {
     m_nLayer = layer;
+    // An imported drawing keeps a layer per polyline; the object's layer
+    // is given to all of them.
+    if (GetToolClassName() == QLatin1String("MarkToolImportVectorFile")) {
+        if (auto* drawing = dynamic_cast<MarkToolImportVectorFile*>(this))
+            drawing->SetLayers(layer);
+    }
 }
 
 bool IMarkToolBase::Set(const QPointF& point, bool place, int index, MarkShapeContainer* doc)

@@ -2,8 +2,12 @@
 
 #include "MarkShapeContainer.h"
 #include "MarkToolCircle.h"
+#include "MarkToolImportVectorFile.h"
 #include "MarkToolLine.h"
+#include "MarkToolLineSpiral.h"
 #include "MarkToolPoint.h"
+#include "MarkToolPointArraySpiral.h"
+#include "MarkToolPointSpiral.h"
 #include "MarkToolRectangle.h"
 #include "ModalSeam.h"
 #include "ProgramDir.h"
@@ -27,6 +31,10 @@ const std::map<QString, ToolMaker>& BuiltInTools()
         {"MarkToolRectangle", [] { return new MarkToolRectangle(); }},
         {"MarkToolLine", [] { return new MarkToolLine(); }},
         {"MarkToolCircle", [] { return new MarkToolCircle(); }},
+        {"MarkToolImportVectorFile", [] { return new MarkToolImportVectorFile(); }},
+        {"MarkToolPointSpiral", [] { return new MarkToolPointSpiral(); }},
+        {"MarkToolLineSpiral", [] { return new MarkToolLineSpiral(); }},
+        {"MarkToolPointArraySpiral", [] { return new MarkToolPointArraySpiral(); }},
     };
     return tools;
 }
