@@ -10,6 +10,7 @@
 
 #include <map>
 #include <string>
+#include <deque>
 #include <vector>
 
 // Collects the geometry of a DXF file as dxflib reports it: lines, polylines
@@ -84,7 +85,7 @@ private:
     };
     struct Block {
         QPointF base;
-        std::vector<Curve> curves;
+        std::deque<Curve> curves; // never moved once read
         std::vector<Insert> inserts;
         // File order: an index into curves, or -1 - an index into inserts.
         std::vector<int> order;
