@@ -4,6 +4,8 @@
 #include "LayerData.h"
 #include "LayerParamEx.h"
 #include "MarkLog.h"
+#include "MarkTool.h"
+#include "MarkToolCombine.h"
 #include "MarkToolImportVectorFile.h"
 #include "QRulerView.h"
 
@@ -169,17 +171,21 @@ bool IMarkToolBase::NeedsTooManyFillLines(const FillParam& fill) const
 void IMarkToolBase::SetWork(bool work)
 {
     m_bWork = work;
+    // Only the leaves: a nested group keeps its own flag.
+    if (auto* group = dynamic_cast<MarkToolCombine*>(this)) {
+        for (MarkTool* leaf : group->GetMarkTools())
+            leaf->GetTool()->SetWork(work);
+    }
 }
 
 void IMarkToolBase::SetLayerNumber(int layer)
 {
     m_nLayer = layer;
-    // An imported drawing keeps a layer per polyline; the object's layer
-    // is given to all of them.
-    if (GetToolClassName() == QLatin1String("MarkToolImportVectorFile")) {
-        if (auto* drawing = dynamic_cast<MarkToolImportVectorFile*>(this))
-            drawing->SetLayers(layer);
-    }
+    // A group and an imported drawing give the layer to all they hold.
+    if (auto* group = dynamic_cast<MarkToolCombine*>(this))
+        group->SetLayers(layer);
+    else if (auto* drawing = dynamic_cast<MarkToolImportVectorFile*>(this))
+        drawing->SetLayers(layer);
 }
 
 bool IMarkToolBase::Set(const QPointF& point, bool place, int index, MarkShapeContainer* doc)
@@ -240,7 +246,10 @@ IMarkToolBase* IMarkToolBase::Clone()
 IMarkToolBase* IMarkToolBase::CloneExact()
 {
     ToolLock lock(m_mutex);
-    IMarkToolBase* copy = CloneSub();
+    // A group's children are copied exactly too, not rebuilt as CloneSub
+    // would: the history copies the whole document at every change.
+    auto* group = dynamic_cast<MarkToolCombine*>(this);
+    IMarkToolBase* copy = group ? group->CopyChildrenExact() : CloneSub();
     if (!copy)
         return nullptr;
     copy->m_dbPreAngle = m_dbPreAngle;
@@ -275,6 +284,7 @@ IMarkToolBase* IMarkToolBase::CloneExact()
     copy->m_boundsEdges = m_boundsEdges;
     copy->m_nGeometryGeneration = m_nGeometryGeneration;
     copy->m_nBoundsGeneration = m_nBoundsGeneration;
+    copy->m_bKeepBounds = m_bKeepBounds;
     return copy;
 }
 
@@ -383,7 +393,8 @@ QRectF IMarkToolBase::GetBoundRect(const FillGroups& groups)
 QRectF IMarkToolBase::BoundRect()
 {
     ToolLock lock(m_mutex);
-    if (m_nBoundsGeneration == m_nGeometryGeneration && m_vEdges.isSharedWith(m_boundsEdges))
+    if (m_bKeepBounds && m_nBoundsGeneration == m_nGeometryGeneration
+        && m_vEdges.isSharedWith(m_boundsEdges))
         return m_boundsCache;
     m_boundsCache = BoundRectSub();
     // Taken after the call: a tool may build its edges on first need.

@@ -2,6 +2,7 @@
 
 #include "MarkShapeContainer.h"
 #include "MarkToolCircle.h"
+#include "MarkToolCombine.h"
 #include "MarkToolImportVectorFile.h"
 #include "MarkToolLine.h"
 #include "MarkToolLineSpiral.h"
@@ -31,6 +32,7 @@ const std::map<QString, ToolMaker>& BuiltInTools()
         {"MarkToolRectangle", [] { return new MarkToolRectangle(); }},
         {"MarkToolLine", [] { return new MarkToolLine(); }},
         {"MarkToolCircle", [] { return new MarkToolCircle(); }},
+        {"MarkToolCombine", [] { return new MarkToolCombine(); }},
         {"MarkToolImportVectorFile", [] { return new MarkToolImportVectorFile(); }},
         {"MarkToolPointSpiral", [] { return new MarkToolPointSpiral(); }},
         {"MarkToolLineSpiral", [] { return new MarkToolLineSpiral(); }},

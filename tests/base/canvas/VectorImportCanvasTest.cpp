@@ -1,13 +1,22 @@
 // The canvas's vector import and how path objects show and are edited on it.
 #include "CanvasTestSupport.h"
+#include "DimitionSet.h"
 #include "MarkTool.h"
+#include "MarkToolCombine.h"
 #include "MarkToolImportVectorFile.h"
+#include "MarkToolLine.h"
 #include "MarkToolLineSpiral.h"
+#include "MarkToolPoint.h"
 #include "MarkToolPointSpiral.h"
+#include "MarkToolRectangle.h"
+#include "ModalSeam.h"
 #include "SundrelTesting.h"
 #include "TestSystemActions.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -144,6 +153,89 @@ TEST_F(VectorImportCanvasTest, ALineSpiralShowsItsContoursAsStrokesAsWideAsItsRa
         EXPECT_TRUE(SameColour(image.pixel(403, 300 + dy), colour)) << dy;
     for (int dy : {-8, 8})
         EXPECT_FALSE(SameColour(image.pixel(403, 300 + dy), colour)) << dy;
+}
+
+TEST_F(VectorImportCanvasTest, CurvesJoinIntoADrawingThatKeepsEveryLayerAndSplitsBack)
+{
+    const auto lineOn = [&](double y, int layer) {
+        auto* line = new MarkToolLine({QPointF(0, y), QPointF(5, y)});
+        line->SetLayerNumber(layer);
+        return Put(line);
+    };
+    Put(new MarkToolPoint(9, 9));
+    lineOn(0, 2);
+    lineOn(1, 5);
+    Doc()->SelectItems({1, 2});
+    ASSERT_TRUE(view->CanCombineCurve());
+    view->CombineCurve();
+    ASSERT_EQ(Doc()->Size(), 2);
+    auto* joined = dynamic_cast<MarkToolImportVectorFile*>((*Doc())[1]->GetTool());
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->GetLayerNumber(), 0);
+    EXPECT_EQ(joined->GetLayers(), QVector<int>({2, 5}));
+
+    // Joined again with a third line, the drawing keeps 2 and 5.
+    lineOn(2, 7);
+    Doc()->SelectItems({1, 2});
+    view->CombineCurve();
+    joined = dynamic_cast<MarkToolImportVectorFile*>((*Doc())[1]->GetTool());
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->GetLayers(), QVector<int>({2, 5, 7}));
+
+    // A point and a line do not join.
+    Doc()->SelectItems({0, 1});
+    EXPECT_FALSE(view->CanCombineCurve());
+
+    Doc()->SelectItems({1});
+    view->UnCombineLine();
+    ASSERT_EQ(Doc()->Size(), 4);
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_EQ((*Doc())[i]->GetTool()->GetToolClassName(), "MarkToolLine") << i;
+        EXPECT_EQ((*Doc())[i]->GetTool()->GetLayerNumber(), QVector<int>({2, 5, 7})[i - 1]) << i;
+    }
+}
+
+TEST_F(VectorImportCanvasTest, DissimilatingASelectionReplacesWhatMakesAPatternAndUndoesAtOnce)
+{
+    Put(new MarkToolLine({QPointF(0, 0), QPointF(5, 0)}));
+    auto* group = new MarkToolCombine;
+    group->AddTool(new MarkTool(new MarkToolPoint(1, 1)));
+    Put(group);
+    Put(new MarkToolRectangle(0, 0, 4, 2));
+    Doc()->SelectItems({0, 1, 2});
+    view->AddContainer();
+    const QString before = ObjectSection();
+
+    // The main window's command, played: the dialog accepted with type 1 and
+    // the sources deleted.
+    answers.AnswerNextDialog([](QDialog& dialog) {
+        dialog.findChild<QComboBox*>("comboBoxType")->setCurrentIndex(1);
+        dialog.findChild<QCheckBox*>("checkBoxDelete")->setChecked(true);
+        dialog.findChild<QPushButton*>("pushButtonOK")->click();
+        return dialog.result();
+    });
+    DimitionSet dialog(true, view.get(), true);
+    ASSERT_EQ(ModalSeam::ExecDialog(dialog), QDialog::Accepted);
+    DissimilationParam param;
+    dialog.GetDimitionParam(param);
+    view->DissimilationSelectObj(&param);
+
+    ASSERT_EQ(Doc()->Size(), 3);
+    EXPECT_EQ((*Doc())[0]->GetTool()->GetToolClassName(), "MarkToolCombine");
+    EXPECT_EQ((*Doc())[1]->GetTool()->GetToolClassName(), "MarkToolLineSpiral");
+    EXPECT_EQ((*Doc())[2]->GetTool()->GetToolClassName(), "MarkToolLineSpiral");
+    EXPECT_EQ(dynamic_cast<MarkToolLineSpiral*>((*Doc())[2]->GetTool())->GetContours().first().size(), 5);
+
+    view->Undo();
+    EXPECT_EQ(ObjectSection(), before);
+
+    // A pattern that makes nothing keeps its source, even asked to delete it.
+    param.m_LineSpiralParam.m_bToPointArray = true;
+    param.m_LineSpiralParam.m_ToPointArrayParam.m_dbDistance = 0;
+    Doc()->SelectItems({0});
+    view->DissimilationSelectObj(&param);
+    ASSERT_EQ(Doc()->Size(), 3);
+    EXPECT_EQ((*Doc())[0]->GetTool()->GetToolClassName(), "MarkToolLine");
 }
 
 } // namespace
