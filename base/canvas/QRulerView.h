@@ -206,6 +206,9 @@ public:
     // Takes over a new record with the current layer, as the only selected tool.
     void AddMarkTool(MarkTool* record);
     void AddMarkPoint(const QPointF& point);
+    // Asks for a PLT or DXF file on the USB drive and adds its drawing as one
+    // object; a file that cannot be read adds nothing and is logged.
+    void ImportVectorFile();
     // Asks the operator for a new name of the object; false when refused.
     bool RenameObj(int index, QString& name);
     void MoveIndex(int from, int to);
@@ -351,6 +354,7 @@ private:
     MarkShapeContainer* Snapshot();
     QRect SelectionFrame() const;
     bool SelectionOfOneClass() const;
+    static bool SameEditKind(const IMarkToolBase& a, const IMarkToolBase& b);
     bool IsGuiThread() const;
 
     void DrawField(QPainter& painter);

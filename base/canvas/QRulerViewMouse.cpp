@@ -10,6 +10,7 @@
 #include "MarkCardInstance.h"
 #include "MarkToolCircle.h"
 #include "MarkToolLine.h"
+#include "MarkToolLineSpiral.h"
 #include "MarkToolPoint.h"
 #include "MarkToolRectangle.h"
 #include "ModalSeam.h"
@@ -475,17 +476,26 @@ void QRulerView::ShowContextMenu()
 }
 
 // The edit entry gives every selected object the base object's parameters,
-// which only objects of one class can take.
+// which only objects of one class can take, and line spirals only of one type.
 bool QRulerView::SelectionOfOneClass() const
 {
-    QString previous;
+    const IMarkToolBase* previous = nullptr;
     for (int index : m_pMarkTools->GetSelectedIndex()) {
-        const QString name = (*m_pMarkTools)[index]->GetTool()->GetToolClassName();
-        if (!previous.isEmpty() && name != previous)
+        const IMarkToolBase* tool = (*m_pMarkTools)[index]->GetTool();
+        if (previous && !SameEditKind(*previous, *tool))
             return false;
-        previous = name;
+        previous = tool;
     }
     return true;
+}
+
+bool QRulerView::SameEditKind(const IMarkToolBase& a, const IMarkToolBase& b)
+{
+    if (a.GetToolClassName() != b.GetToolClassName())
+        return false;
+    const auto* spiralA = dynamic_cast<const MarkToolLineSpiral*>(&a);
+    const auto* spiralB = dynamic_cast<const MarkToolLineSpiral*>(&b);
+    return !spiralA || !spiralB || spiralA->GetToolType() == spiralB->GetToolType();
 }
 
 void QRulerView::OnEdit()

@@ -2,7 +2,13 @@
 // direction and their place in the marking order.
 #include "QRulerView.h"
 
+#include "BoardType.h"
+#include "ImportVecotrFiles.h"
+#include "MarkLog.h"
+#include "MarkToolImportVectorFile.h"
 #include "MarkToolPoint.h"
+#include "ModalSeam.h"
+#include "SystemActions.h"
 #include "TQListViewEx.h"
 
 void QRulerView::AddMarkTool(MarkTool* record)
@@ -22,6 +28,24 @@ void QRulerView::AddMarkTool(MarkTool* record)
 void QRulerView::AddMarkPoint(const QPointF& point)
 {
     AddMarkTool(new MarkTool(new MarkToolPoint(point.x(), point.y())));
+}
+
+void QRulerView::ImportVectorFile()
+{
+    const QString drive = SystemActions::Instance().MediaRoot()
+                          + (GetCMType() == 1 ? QStringLiteral("/pi") : QStringLiteral("/root"));
+    const QString path = ModalSeam::GetOpenFileName(
+        this, QStringLiteral("text"), drive,
+        QStringLiteral("PLT(*.plt *.PLT);;DWG(*.dwg *.DWG);;DXF(*.dxf *.DXF)"));
+    if (path.isEmpty())
+        return;
+    QVector<QVector<QPointF>> polylines;
+    QVector<int> layers;
+    if (!ImportVecotrFiles::ImportVectorFile(path, polylines, layers)) {
+        MarkLog::Instance()->ShowNode(NoteType::Error, QString::fromUtf8("导入矢量文件失败:") + path);
+        return;
+    }
+    AddMarkTool(new MarkTool(new MarkToolImportVectorFile(polylines, layers)));
 }
 
 void QRulerView::OnLineInvert()

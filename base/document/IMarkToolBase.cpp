@@ -6,6 +6,7 @@
 #include "MarkLog.h"
 #include "MarkTool.h"
 #include "MarkToolCombine.h"
+#include "MarkToolImportVectorFile.h"
 #include "QRulerView.h"
 
 #include <QMouseEvent>
@@ -106,8 +107,6 @@ bool IMarkToolBase::Split(QVector<MarkTool*>&) { return false; }
 bool IMarkToolBase::CanSplit() { return false; }
 bool IMarkToolBase::IsPolygon() { return false; }
 bool IMarkToolBase::IsPoint() { return false; }
-// Path patterns arrive with the pattern tools.
-bool IMarkToolBase::Dissimilation(IMarkToolBase**, const DissimilationParam&) { return false; }
 bool IMarkToolBase::CanDissimilation() { return false; }
 bool IMarkToolBase::SupportEditLine() { return false; }
 int IMarkToolBase::GetCursorIndex() { return -1; }
@@ -182,8 +181,11 @@ void IMarkToolBase::SetWork(bool work)
 void IMarkToolBase::SetLayerNumber(int layer)
 {
     m_nLayer = layer;
+    // A group and an imported drawing give the layer to all they hold.
     if (auto* group = dynamic_cast<MarkToolCombine*>(this))
         group->SetLayers(layer);
+    else if (auto* drawing = dynamic_cast<MarkToolImportVectorFile*>(this))
+        drawing->SetLayers(layer);
 }
 
 bool IMarkToolBase::Set(const QPointF& point, bool place, int index, MarkShapeContainer* doc)

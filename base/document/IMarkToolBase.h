@@ -19,6 +19,7 @@ class LayerData;
 class LayerParamEx;
 class MarkShapeContainer;
 class MarkTool;
+class MarkToolPointArraySpiral;
 class QMouseEvent;
 class QPainter;
 class QRulerView;
@@ -190,6 +191,17 @@ public:
     // The mark of a single point: a black cross reaching 6 pixels from the
     // window point and a 4 x 4 square in the colour, the same at every zoom.
     static void DrawPointMark(QPainter& painter, const QPointF& windowPoint, const QColor& colour);
+
+    // Dissimilation of the edge polylines (the base Dissimilation's work):
+    // types 1, 3 and 5 make a line-spiral object (or, when the line record
+    // asks to continue, a point array along its paths), type 2 a point array;
+    // any other type, or a generator refusing one polyline, makes nothing.
+    // The new tool takes this tool's layer; this tool is not changed.
+    bool DissimilationEdges(IMarkToolBase** out, const DissimilationParam& param);
+    // A point array along the paths with this tool's layer; null when the
+    // generator refuses one of them.
+    MarkToolPointArraySpiral* GenMarkToolPointArraySpiral(const QVector<QVector<QPointF>>& paths,
+                                                          const PointSprialArrayParam& param);
 
     // Reverses the marking direction of lines, rectangles, circles and
     // imported vectors until their edges are next rebuilt.

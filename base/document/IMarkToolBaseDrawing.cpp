@@ -51,7 +51,7 @@ IMarkToolBase::DrawingInputs IMarkToolBase::TakeDrawingInputs() const
 bool IMarkToolBase::DrawsFromInputs() const
 {
     static const QStringList shapes = {"MarkToolPoint", "MarkToolLine", "MarkToolCircle",
-                                       "MarkToolRectangle"};
+                                       "MarkToolRectangle", "MarkToolImportVectorFile"};
     return GetToolModuleName() == QLatin1String("Cordane") && shapes.contains(GetToolClassName());
 }
 

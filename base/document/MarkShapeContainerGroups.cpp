@@ -3,6 +3,7 @@
 #include "MarkShapeContainer.h"
 
 #include "MarkToolCombine.h"
+#include "MarkToolImportVectorFile.h"
 #include "MarkToolLine.h"
 #include "ToolRecordReader.h"
 
@@ -57,18 +58,22 @@ void MarkShapeContainer::UnCombine(QVector<MarkTool*>& removed)
     InsertRecords(index, children);
 }
 
-// Polylines join into an imported-vector object, which this library does
-// not offer yet: only points join, into a line.
+// Curves join into an imported drawing, points into one as well or into a
+// line; a selection that mixes the two, or holds a group, does not join.
 bool MarkShapeContainer::CanCombineCurve() const
 {
     const QVector<int> selected = GetSelectedIndex();
     if (selected.size() < 2)
         return false;
+    int polygons = 0, points = 0;
     for (int index : selected) {
-        if (!m_vMarkTools[index]->GetTool()->IsPoint())
-            return false;
+        IMarkToolBase* tool = m_vMarkTools[index]->GetTool();
+        if (tool->IsPolygon())
+            ++polygons;
+        else if (tool->IsPoint())
+            ++points;
     }
-    return true;
+    return polygons == selected.size() || points == selected.size();
 }
 
 void MarkShapeContainer::CombineCurve()
@@ -83,9 +88,10 @@ void MarkShapeContainer::CombineCurve(bool asLine)
     qDeleteAll(removed);
 }
 
-// The plain join waits for the imported-vector object and leaves the
-// document as it is. The line through points takes no polygon: deleting one
-// would lose it, since it adds nothing to the line.
+// Every polyline keeps the layer it marks with: an object whose polylines
+// carry layers of their own (a joined drawing) keeps them. The line through
+// points takes no polygon: deleting one would lose it, since it adds nothing
+// to the line.
 void MarkShapeContainer::CombineCurve(bool asLine, QVector<MarkTool*>& removed)
 {
     QVector<int> chosen;
@@ -94,17 +100,32 @@ void MarkShapeContainer::CombineCurve(bool asLine, QVector<MarkTool*>& removed)
         if (tool->IsPolygon() || tool->IsPoint())
             chosen.append(index);
     }
-    if (chosen.isEmpty() || !asLine)
+    if (chosen.isEmpty())
         return;
-    QVector<QPointF> points;
-    for (int index : chosen) {
-        if (!m_vMarkTools[index]->GetTool()->IsPoint())
-            return;
-        points.append(m_vMarkTools[index]->GetCenter());
+    MarkTool* joined = nullptr;
+    if (asLine) {
+        QVector<QPointF> points;
+        for (int index : chosen) {
+            if (!m_vMarkTools[index]->GetTool()->IsPoint())
+                return;
+            points.append(m_vMarkTools[index]->GetCenter());
+        }
+        joined = new MarkTool(new MarkToolLine(points));
+    } else {
+        PolylineSet polylines;
+        QVector<int> layers;
+        for (int index : chosen) {
+            PolylineSet edges;
+            QVector<int> edgeLayers;
+            m_vMarkTools[index]->GetTool()->GetMarkEdges(edges, edgeLayers);
+            polylines += edges;
+            layers += edgeLayers;
+        }
+        joined = new MarkTool(new MarkToolImportVectorFile(polylines, layers));
     }
     for (int i = chosen.size() - 1; i >= 0; --i)
         removed.append(m_vMarkTools.takeAt(chosen[i]));
-    InsertRecords(chosen.first(), {new MarkTool(new MarkToolLine(points))});
+    InsertRecords(chosen.first(), {joined});
 }
 
 void MarkShapeContainer::SplitCurve()

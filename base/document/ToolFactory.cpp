@@ -3,8 +3,12 @@
 #include "MarkShapeContainer.h"
 #include "MarkToolCircle.h"
 #include "MarkToolCombine.h"
+#include "MarkToolImportVectorFile.h"
 #include "MarkToolLine.h"
+#include "MarkToolLineSpiral.h"
 #include "MarkToolPoint.h"
+#include "MarkToolPointArraySpiral.h"
+#include "MarkToolPointSpiral.h"
 #include "MarkToolRectangle.h"
 #include "ModalSeam.h"
 #include "ProgramDir.h"
@@ -29,6 +33,10 @@ const std::map<QString, ToolMaker>& BuiltInTools()
         {"MarkToolLine", [] { return new MarkToolLine(); }},
         {"MarkToolCircle", [] { return new MarkToolCircle(); }},
         {"MarkToolCombine", [] { return new MarkToolCombine(); }},
+        {"MarkToolImportVectorFile", [] { return new MarkToolImportVectorFile(); }},
+        {"MarkToolPointSpiral", [] { return new MarkToolPointSpiral(); }},
+        {"MarkToolLineSpiral", [] { return new MarkToolLineSpiral(); }},
+        {"MarkToolPointArraySpiral", [] { return new MarkToolPointArraySpiral(); }},
     };
     return tools;
 }

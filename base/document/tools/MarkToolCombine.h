@@ -41,6 +41,9 @@ public:
 
     bool UnCombine(QVector<MarkTool*>& out) override;
     bool CanDissimilation() override { return true; }
+    // A group holds no edges of its own to lay a pattern along: it makes
+    // nothing, and so is never replaced by an empty object.
+    bool Dissimilation(IMarkToolBase**, const DissimilationParam&) override { return false; }
     bool CanFill() override { return false; }
     IMarkToolBase* CloneSub() override;
     // A group has no parameter dialog.

@@ -1,8 +1,11 @@
 #include "MarkToolPoint.h"
 
+#include "DissimilationGen.h"
 #include "IMarkCardBase.h"
 #include "LayerParamEx.h"
 #include "MarkPointSet.h"
+#include "MarkToolPointArraySpiral.h"
+#include "MarkToolPointSpiral.h"
 #include "ModalSeam.h"
 #include "QRulerView.h"
 
@@ -40,11 +43,22 @@ MarkToolPoint::MarkToolPoint(const MarkToolPoint& other)
     ResetEdges();
 }
 
-// The spiral and point-array tools that a point turns into arrive with the
-// path-pattern tools; until then a point makes no pattern.
-bool MarkToolPoint::Dissimilation(IMarkToolBase**, const DissimilationParam&)
+bool MarkToolPoint::Dissimilation(IMarkToolBase** out, const DissimilationParam& param)
 {
-    return false;
+    if (param.m_nType != DissimilationParam::PointSpiral)
+        return false;
+    QVector<QPointF> points;
+    if (!DissimilationGen::GenPointHelical(param.m_PointSpiralParam, points, GetPos()))
+        return false;
+    const PointSpiralParam& line = param.m_LineSpiralParam;
+    if (line.m_bToPointArray) {
+        // A failing dot row makes nothing, yet the dissimilation succeeded.
+        *out = GenMarkToolPointArraySpiral({points}, line.m_ToPointArrayParam);
+        return true;
+    }
+    *out = new MarkToolPointSpiral(m_dbX, m_dbY, param.m_PointSpiralParam, points);
+    (*out)->SetLayerNumber(m_nLayer);
+    return true;
 }
 
 IMarkToolBase* MarkToolPoint::CloneSub()

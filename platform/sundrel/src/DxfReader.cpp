@@ -2,10 +2,9 @@
 
 #include <dl_extrusion.h>
 
-#include <QList>
-
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -13,14 +12,7 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kToleranceMm = 0.002;
 constexpr int kMaxBlockDepth = 16;
 constexpr qint64 kMaxInstances = 1000000;
-constexpr qint64 kMaxAnnouncedCount = 1000000;
-constexpr int kSplineSamplesPerControl = 8;
-constexpr int kMaxSplineSamples = 10000;
-
-bool finite(std::initializer_list<double> values)
-{
-    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
-}
+constexpr int kMaxSubdivision = 30;
 
 // Millimetres per drawing unit for the header's $INSUNITS; unitless drawings
 // are taken as millimetres.
@@ -63,85 +55,107 @@ void appendSegment(QVector<QPointF>& out, QPointF const& from, QPointF const& to
     out.append(to);
 }
 
-} // namespace
-
-struct DxfReader::Affine
+double distanceToSegment(QPointF const& p, QPointF const& a, QPointF const& b)
 {
-    double m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0;
-
-    QPointF Map(QPointF const& p) const
-    {
-        return QPointF(m11 * p.x() + m12 * p.y() + dx, m21 * p.x() + m22 * p.y() + dy);
-    }
-
-    // This transform applied after other.
-    Affine operator*(Affine const& other) const
-    {
-        Affine r;
-        r.m11 = m11 * other.m11 + m12 * other.m21;
-        r.m12 = m11 * other.m12 + m12 * other.m22;
-        r.m21 = m21 * other.m11 + m22 * other.m21;
-        r.m22 = m21 * other.m12 + m22 * other.m22;
-        const QPointF d = Map(QPointF(other.dx, other.dy));
-        r.dx = d.x();
-        r.dy = d.y();
-        return r;
-    }
-
-    static Affine Translate(double x, double y) { return {1, 0, 0, 1, x, y}; }
-    static Affine Scale(double sx, double sy) { return {sx, 0, 0, sy, 0, 0}; }
-    static Affine Rotate(double degrees)
-    {
-        const double r = degrees * kPi / 180.0;
-        return {std::cos(r), -std::sin(r), std::sin(r), std::cos(r), 0, 0};
-    }
-};
-
-bool DxfReader::CountsAreSane(QByteArray const& text)
-{
-    QByteArray entity;
-    int pos = 0;
-    while (pos < text.size()) {
-        int end = text.indexOf('\n', pos);
-        const QByteArray codeLine = text.mid(pos, (end < 0 ? text.size() : end) - pos).trimmed();
-        if (end < 0)
-            break;
-        pos = end + 1;
-        end = text.indexOf('\n', pos);
-        const QByteArray value = text.mid(pos, (end < 0 ? text.size() : end) - pos).trimmed();
-        pos = end < 0 ? text.size() : end + 1;
-
-        const int code = codeLine.toInt();
-        if (code == 0) {
-            entity = value;
-            continue;
-        }
-        const bool announcesCount = (entity == "LWPOLYLINE" && code == 90)
-                                    || (entity == "SPLINE" && code >= 72 && code <= 74)
-                                    || (entity == "LEADER" && code == 76)
-                                    || (entity == "HATCH" && code >= 91 && code <= 93);
-        if (announcesCount && value.toLongLong() > kMaxAnnouncedCount)
-            return false;
-    }
-    return true;
+    const QPointF ab = b - a;
+    const double length2 = ab.x() * ab.x() + ab.y() * ab.y();
+    double t = length2 > 0 ? ((p.x() - a.x()) * ab.x() + (p.y() - a.y()) * ab.y()) / length2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    const QPointF d = p - (a + ab * t);
+    return std::hypot(d.x(), d.y());
 }
 
-bool DxfReader::IsComplete(QByteArray const& text)
+} // namespace
+
+QPointF DxfReader::Affine::Map(QPointF const& p) const
 {
-    const QList<QByteArray> tail = text.right(64).trimmed().split('\n');
-    return tail.size() >= 2 && tail.last().trimmed() == "EOF"
-           && tail[tail.size() - 2].trimmed() == "0";
+    return QPointF(m11 * p.x() + m12 * p.y() + dx, m21 * p.x() + m22 * p.y() + dy);
+}
+
+DxfReader::Affine DxfReader::Affine::operator*(Affine const& other) const
+{
+    Affine r;
+    r.m11 = m11 * other.m11 + m12 * other.m21;
+    r.m12 = m11 * other.m12 + m12 * other.m22;
+    r.m21 = m21 * other.m11 + m22 * other.m21;
+    r.m22 = m21 * other.m12 + m22 * other.m22;
+    const QPointF d = Map(QPointF(other.dx, other.dy));
+    r.dx = d.x();
+    r.dy = d.y();
+    return r;
+}
+
+double DxfReader::Affine::MaxScale() const
+{
+    const double t = m11 * m11 + m12 * m12 + m21 * m21 + m22 * m22;
+    const double d = m11 * m22 - m12 * m21;
+    return std::sqrt((t + std::sqrt(std::max(0.0, t * t - 4 * d * d))) / 2);
+}
+
+DxfReader::Affine DxfReader::Affine::Rotate(double degrees)
+{
+    const double r = degrees * kPi / 180.0;
+    return {std::cos(r), -std::sin(r), std::sin(r), std::cos(r), 0, 0};
+}
+
+DxfReader::Affine DxfReader::Affine::FromExtrusion(const double* direction, double elevation)
+{
+    if (!direction)
+        return Affine();
+    double n[3] = {direction[0], direction[1], direction[2]};
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(length > 0) || !std::isfinite(length))
+        return Affine();
+    for (double& c : n)
+        c /= length;
+    if (n[0] == 0 && n[1] == 0 && n[2] > 0)
+        return Affine();
+    const auto cross = [](const double* a, const double* b, double* out) {
+        out[0] = a[1] * b[2] - a[2] * b[1];
+        out[1] = a[2] * b[0] - a[0] * b[2];
+        out[2] = a[0] * b[1] - a[1] * b[0];
+        const double l = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
+        for (int i = 0; i < 3; ++i)
+            out[i] /= l;
+    };
+    static const double worldY[3] = {0, 1, 0}, worldZ[3] = {0, 0, 1};
+    double ax[3], ay[3];
+    cross(std::fabs(n[0]) < 1.0 / 64 && std::fabs(n[1]) < 1.0 / 64 ? worldY : worldZ, n, ax);
+    cross(n, ax, ay);
+    return {ax[0], ay[0], ax[1], ay[1], n[0] * elevation, n[1] * elevation};
 }
 
 bool DxfReader::Finish(QString& error)
 {
     FinishOpenEntity();
     if (m_ok)
-        Emit(m_model, Affine(), std::string(), 0);
-    if (m_ok)
-        m_drawing.Scale(m_unitScale);
+        Emit(m_model, Affine::Scale(m_unitScale, m_unitScale), std::string(), 0);
     error = m_error;
     return m_ok;
+}
+
+bool DxfReader::Skip()
+{
+    FinishOpenEntity();
+    return !m_ok || getAttributes().isInPaperSpace();
+}
+
+DxfReader::Curve DxfReader::NewCurve()
+{
+    Curve curve;
+    curve.layer = getAttributes().getLayer();
+    return curve;
+}
+
+void DxfReader::Add(Curve curve)
+{
+    m_storedPoints += curve.points.size();
+    if (m_storedPoints > VectorDrawing::kMaxPoints) {
+        Fail(QStringLiteral("too many points"));
+        return;
+    }
+    m_current->order.push_back(int(m_current->curves.size()));
+    m_current->curves.push_back(std::move(curve));
 }
 
 void DxfReader::addBlock(const DL_BlockData& data)
@@ -161,63 +175,114 @@ void DxfReader::endBlock()
 
 void DxfReader::addPoint(const DL_PointData& data)
 {
-    FinishOpenEntity();
-    AddShape({QPointF(data.x, data.y)}, CurrentStyle(false));
+    if (Skip())
+        return;
+    Curve curve = NewCurve();
+    curve.points = {QPointF(data.x, data.y)};
+    Add(std::move(curve));
 }
 
 void DxfReader::addLine(const DL_LineData& data)
 {
-    FinishOpenEntity();
-    AddShape({QPointF(data.x1, data.y1), QPointF(data.x2, data.y2)}, CurrentStyle(false));
+    if (Skip())
+        return;
+    Curve curve = NewCurve();
+    curve.points = {QPointF(data.x1, data.y1), QPointF(data.x2, data.y2)};
+    Add(std::move(curve));
 }
 
 void DxfReader::addArc(const DL_ArcData& data)
 {
-    FinishOpenEntity();
+    if (Skip())
+        return;
+    if (!(data.radius > 0)) {
+        ++m_degenerate["ARC"];
+        return;
+    }
     double sweep = std::fmod(data.angle2 - data.angle1, 360.0);
     if (sweep <= 0.0)
         sweep += 360.0;
-    AddShape(VectorDrawing::Arc(QPointF(data.cx, data.cy), data.radius, data.radius, 0.0,
-                                data.angle1 * kPi / 180.0, sweep * kPi / 180.0,
-                                kToleranceMm / m_unitScale),
-             CurrentStyle(true));
+    Curve curve = NewCurve();
+    curve.kind = Curve::Kind::Arc;
+    curve.points = {QPointF(data.cx, data.cy)};
+    curve.rx = curve.ry = data.radius;
+    curve.start = data.angle1 * kPi / 180.0;
+    curve.sweep = sweep * kPi / 180.0;
+    curve.ocs = Affine::FromExtrusion(getExtrusion()->getDirection(), data.cz);
+    Add(std::move(curve));
 }
 
 void DxfReader::addCircle(const DL_CircleData& data)
 {
-    FinishOpenEntity();
-    AddShape(VectorDrawing::Arc(QPointF(data.cx, data.cy), data.radius, data.radius, 0.0, 0.0,
-                                2 * kPi, kToleranceMm / m_unitScale),
-             CurrentStyle(true));
+    if (Skip())
+        return;
+    if (!(data.radius > 0)) {
+        ++m_degenerate["CIRCLE"];
+        return;
+    }
+    Curve curve = NewCurve();
+    curve.kind = Curve::Kind::Arc;
+    curve.points = {QPointF(data.cx, data.cy)};
+    curve.rx = curve.ry = data.radius;
+    curve.sweep = 2 * kPi;
+    curve.ocs = Affine::FromExtrusion(getExtrusion()->getDirection(), data.cz);
+    Add(std::move(curve));
 }
 
 void DxfReader::addEllipse(const DL_EllipseData& data)
 {
-    FinishOpenEntity();
-    const double major = std::hypot(data.mx, data.my);
+    if (Skip())
+        return;
+    // Centre and major axis are world points; the minor axis runs along the
+    // extrusion crossed with the major axis, ratio as long.
+    const double* n = getExtrusion()->getDirection();
+    double normal[3] = {0, 0, 1};
+    if (n) {
+        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (length > 0)
+            for (int i = 0; i < 3; ++i)
+                normal[i] = n[i] / length;
+    }
+    const double m[3] = {data.mx, data.my, data.mz};
+    const double v[3] = {normal[1] * m[2] - normal[2] * m[1], normal[2] * m[0] - normal[0] * m[2],
+                         normal[0] * m[1] - normal[1] * m[0]};
+    if (!(data.ratio > 0) || data.ratio > 1 || std::hypot(std::hypot(m[0], m[1]), m[2]) == 0) {
+        ++m_degenerate["ELLIPSE"];
+        return;
+    }
     double sweep = std::fmod(data.angle2 - data.angle1, 2 * kPi);
     if (sweep <= 0.0)
         sweep += 2 * kPi;
-    AddShape(VectorDrawing::Arc(QPointF(data.cx, data.cy), major, major * data.ratio,
-                                std::atan2(data.my, data.mx), data.angle1, sweep,
-                                kToleranceMm / m_unitScale),
-             CurrentStyle(false));
+    Curve curve = NewCurve();
+    curve.kind = Curve::Kind::Arc;
+    curve.points = {QPointF(0, 0)};
+    curve.rx = curve.ry = 1;
+    curve.start = data.angle1;
+    curve.sweep = sweep;
+    curve.ocs = {m[0], data.ratio * v[0], m[1], data.ratio * v[1], data.cx, data.cy};
+    Add(std::move(curve));
 }
 
 void DxfReader::addPolyline(const DL_PolylineData& data)
 {
-    FinishOpenEntity();
-    m_open = Open::Polyline;
-    m_openStyle = CurrentStyle(true);
-    m_closed = (data.flags & 1) != 0;
+    if (Skip())
+        return;
+    m_open = true;
+    m_openCurve = NewCurve();
+    m_openCurve.kind = Curve::Kind::Polyline;
+    m_openCurve.closed = (data.flags & 1) != 0;
+    // A 2-D POLYLINE carries its elevation as the z of its own point, an
+    // LWPOLYLINE in group 38.
+    const double elevation = data.elevation != 0.0 ? data.elevation : getExtrusion()->getElevation();
+    m_openCurve.ocs = Affine::FromExtrusion(getExtrusion()->getDirection(), elevation);
 }
 
 void DxfReader::addVertex(const DL_VertexData& data)
 {
-    if (m_open != Open::Polyline)
+    if (!m_open || m_openCurve.kind != Curve::Kind::Polyline)
         return;
-    m_vertices.append(QPointF(data.x, data.y));
-    m_bulges.append(data.bulge);
+    m_openCurve.points.append(QPointF(data.x, data.y));
+    m_openCurve.values.append(data.bulge);
 }
 
 void DxfReader::endSequence()
@@ -227,39 +292,42 @@ void DxfReader::endSequence()
 
 void DxfReader::addSpline(const DL_SplineData& data)
 {
-    FinishOpenEntity();
-    m_open = Open::Spline;
-    m_openStyle = CurrentStyle(false);
-    m_degree = int(data.degree);
-    m_closed = (data.flags & 1) != 0;
+    if (Skip())
+        return;
+    m_open = true;
+    m_openCurve = NewCurve();
+    m_openCurve.kind = Curve::Kind::Spline;
+    m_openCurve.degree = int(data.degree);
+    m_openCurve.closed = (data.flags & 1) != 0;
 }
 
 void DxfReader::addControlPoint(const DL_ControlPointData& data)
 {
-    if (m_open != Open::Spline)
+    if (!m_open || m_openCurve.kind != Curve::Kind::Spline)
         return;
-    m_controls.append(QPointF(data.x, data.y));
-    m_weights.append(data.w > 0.0 ? data.w : 1.0);
+    m_openCurve.points.append(QPointF(data.x, data.y));
+    m_openCurve.weights.append(data.w > 0.0 ? data.w : 1.0);
 }
 
 void DxfReader::addKnot(const DL_KnotData& data)
 {
-    if (m_open == Open::Spline)
-        m_knots.append(data.k);
+    if (m_open && m_openCurve.kind == Curve::Kind::Spline)
+        m_openCurve.values.append(data.k);
 }
 
 void DxfReader::addFitPoint(const DL_FitPointData& data)
 {
-    if (m_open == Open::Spline)
+    if (m_open && m_openCurve.kind == Curve::Kind::Spline)
         m_fits.append(QPointF(data.x, data.y));
 }
 
 void DxfReader::addInsert(const DL_InsertData& data)
 {
-    FinishOpenEntity();
-    if (getAttributes().isInPaperSpace())
+    if (Skip())
         return;
-    m_current->inserts.append({data.name, getAttributes().getLayer(), data});
+    m_current->order.push_back(-1 - int(m_current->inserts.size()));
+    m_current->inserts.push_back({data.name, getAttributes().getLayer(), data,
+                                  Affine::FromExtrusion(getExtrusion()->getDirection(), data.ipz)});
 }
 
 void DxfReader::setVariableInt(const std::string& key, int value, int)
@@ -270,119 +338,158 @@ void DxfReader::setVariableInt(const std::string& key, int value, int)
 
 void DxfReader::FinishOpenEntity()
 {
-    if (m_open == Open::Polyline && !m_vertices.isEmpty()) {
-        const double tolerance = kToleranceMm / m_unitScale;
-        QVector<QPointF> points{m_vertices.first()};
-        for (int i = 0; i + 1 < m_vertices.size(); ++i)
-            appendSegment(points, m_vertices[i], m_vertices[i + 1], m_bulges[i], tolerance);
-        if (m_closed && m_vertices.size() > 2)
-            appendSegment(points, m_vertices.last(), m_vertices.first(), m_bulges.last(), tolerance);
-        AddShape(points, m_openStyle);
-    } else if (m_open == Open::Spline) {
-        AddShape(SplinePoints(), m_openStyle);
-    }
-    m_open = Open::None;
-    m_vertices.clear();
-    m_bulges.clear();
-    m_controls.clear();
-    m_weights.clear();
-    m_knots.clear();
-    m_fits.clear();
-}
-
-DxfReader::Style DxfReader::CurrentStyle(bool planar)
-{
-    // Circles, arcs and polylines are given in their own plane; one seen from
-    // below (extrusion toward -Z, as mirrored drawings have) runs mirrored.
-    // Lines and points are in world coordinates.
-    Style style;
-    style.layer = getAttributes().getLayer();
-    style.inPaperSpace = getAttributes().isInPaperSpace();
-    const double* direction = getExtrusion()->getDirection();
-    style.mirrored = planar && direction && direction[2] < 0.0;
-    return style;
-}
-
-void DxfReader::AddShape(QVector<QPointF> points, Style const& style)
-{
-    if (points.isEmpty() || style.inPaperSpace)
+    if (!m_open)
         return;
-    for (QPointF& p : points) {
-        if (!finite({p.x(), p.y()})) {
-            Fail(QStringLiteral("a coordinate is not a finite number"));
+    m_open = false;
+    Curve curve = std::move(m_openCurve);
+    m_openCurve = Curve();
+    QVector<QPointF> fits;
+    fits.swap(m_fits);
+    if (curve.kind == Curve::Kind::Spline) {
+        // Fit points count only where no control points are given.
+        const bool fitsOnly = curve.points.isEmpty();
+        if (fitsOnly)
+            curve.points = fits;
+        const int n = curve.points.size(), p = curve.degree;
+        bool fits = fitsOnly ? n >= 2
+                             : p >= 1 && n >= p + 1 && curve.values.size() == n + p + 1
+                                   && curve.values[n] > curve.values[p];
+        for (int i = 1; fits && !fitsOnly && i < curve.values.size(); ++i)
+            fits = curve.values[i] >= curve.values[i - 1];
+        if (!fits) {
+            Fail(QStringLiteral("a spline's knots do not fit its control points and degree"));
             return;
         }
-        if (style.mirrored)
-            p.setX(-p.x());
-    }
-    m_storedPoints += points.size();
-    if (m_storedPoints > VectorDrawing::kMaxPoints) {
-        Fail(QStringLiteral("too many points"));
+        if (fitsOnly) {
+            // Drawn through its fit points.
+            curve.kind = Curve::Kind::Points;
+            curve.values.clear();
+        }
+    } else if (curve.points.isEmpty()) {
         return;
     }
-    m_current->shapes.append({std::move(points), style.layer});
+    Add(std::move(curve));
 }
 
-QVector<QPointF> DxfReader::SplinePoints() const
+bool DxfReader::SplinePoints(Curve const& curve, Affine const& full, double tolerance,
+                             QVector<QPointF>& out)
 {
-    const int n = m_controls.size();
-    const int p = m_degree;
-    if (p < 1 || n < p + 1 || m_knots.size() != n + p + 1)
-        return m_fits.size() >= 2 ? m_fits : m_controls;
-
-    const double u0 = m_knots[p], u1 = m_knots[n];
-    if (!finite({u0, u1}) || !(u1 > u0))
-        return m_controls;
-    const int samples = std::clamp(n * kSplineSamplesPerControl, 16, kMaxSplineSamples);
-    QVector<QPointF> points;
-    points.reserve(samples + 1);
-    for (int i = 0; i <= samples; ++i) {
-        const double u = u0 + (u1 - u0) * i / samples;
+    const QVector<QPointF>& controls = curve.points;
+    const QVector<double>& knots = curve.values;
+    const int n = controls.size(), p = curve.degree;
+    // de Boor on homogeneous points, so weighted splines come out right.
+    QVector<double> x(p + 1), y(p + 1), w(p + 1);
+    const auto at = [&](double u) {
         int k = p;
-        while (k < n - 1 && u >= m_knots[k + 1])
+        while (k < n - 1 && u >= knots[k + 1])
             ++k;
-        // de Boor on homogeneous points, so weighted splines come out right.
-        QVector<double> x(p + 1), y(p + 1), w(p + 1);
         for (int j = 0; j <= p; ++j) {
             const int c = j + k - p;
-            w[j] = m_weights[c];
-            x[j] = m_controls[c].x() * w[j];
-            y[j] = m_controls[c].y() * w[j];
+            w[j] = curve.weights[c];
+            x[j] = controls[c].x() * w[j];
+            y[j] = controls[c].y() * w[j];
         }
         for (int r = 1; r <= p; ++r) {
             for (int j = p; j >= r; --j) {
-                const double span = m_knots[j + 1 + k - r] - m_knots[j + k - p];
-                const double a = span > 0.0 ? (u - m_knots[j + k - p]) / span : 0.0;
+                const double span = knots[j + 1 + k - r] - knots[j + k - p];
+                const double a = span > 0.0 ? (u - knots[j + k - p]) / span : 0.0;
                 x[j] = (1 - a) * x[j - 1] + a * x[j];
                 y[j] = (1 - a) * y[j - 1] + a * y[j];
                 w[j] = (1 - a) * w[j - 1] + a * w[j];
             }
         }
-        points.append(QPointF(x[p] / w[p], y[p] / w[p]));
+        return full.Map(QPointF(x[p] / w[p], y[p] / w[p]));
+    };
+    bool ok = true;
+    // Halves a piece until its chord stays within the tolerance at its
+    // middle and quarter points.
+    std::function<void(double, double, QPointF, QPointF, int)> refine =
+        [&](double a, double b, QPointF pa, QPointF pb, int depth) {
+            if (!ok)
+                return;
+            const double m = (a + b) / 2;
+            const QPointF pm = at(m);
+            const bool flat = depth >= 1 && distanceToSegment(pm, pa, pb) <= tolerance
+                              && distanceToSegment(at((a + m) / 2), pa, pb) <= tolerance
+                              && distanceToSegment(at((m + b) / 2), pa, pb) <= tolerance;
+            if (flat || depth >= kMaxSubdivision) {
+                if (m_storedPoints + out.size() >= VectorDrawing::kMaxPoints)
+                    ok = false;
+                out.append(pb);
+                return;
+            }
+            refine(a, m, pa, pm, depth + 1);
+            refine(m, b, pm, pb, depth + 1);
+        };
+    out.append(at(knots[p]));
+    for (int i = p; i < n && ok; ++i) {
+        const double a = knots[i], b = knots[i + 1];
+        if (b <= a)
+            continue;
+        const QPointF from = out.last();
+        refine(a, b, from, at(b), 0);
     }
-    return points;
+    return ok;
+}
+
+bool DxfReader::Place(Curve const& curve, Affine const& transform, QVector<QPointF>& out)
+{
+    const Affine full = transform * curve.ocs;
+    // The chord tolerance in the file's own units, from the largest stretch.
+    const double stretch = full.MaxScale();
+    const double tolerance = stretch > 0 ? kToleranceMm / stretch : kToleranceMm;
+    QVector<QPointF> source;
+    switch (curve.kind) {
+    case Curve::Kind::Points:
+        source = curve.points;
+        break;
+    case Curve::Kind::Polyline: {
+        const QVector<QPointF>& v = curve.points;
+        source.append(v.first());
+        for (int i = 0; i + 1 < v.size(); ++i)
+            appendSegment(source, v[i], v[i + 1], curve.values[i], tolerance);
+        if (curve.closed && v.size() > 2)
+            appendSegment(source, v.last(), v.first(), curve.values.last(), tolerance);
+        break;
+    }
+    case Curve::Kind::Arc:
+        source = VectorDrawing::Arc(curve.points.first(), curve.rx, curve.ry, curve.rotation,
+                                    curve.start, curve.sweep, tolerance);
+        break;
+    case Curve::Kind::Spline:
+        return SplinePoints(curve, full, kToleranceMm, out);
+    }
+    out.reserve(source.size());
+    for (const QPointF& p : qAsConst(source))
+        out.append(full.Map(p));
+    return true;
 }
 
 bool DxfReader::Emit(Block const& block, Affine const& transform, std::string const& insertLayer,
                      int depth)
 {
-    for (const Shape& shape : block.shapes) {
-        QVector<QPointF> points = shape.points;
-        for (QPointF& p : points)
-            p = transform.Map(p);
-        // Entities on layer "0" inside a block take the layer of the insert.
-        const std::string& layer = shape.layer == "0" && !insertLayer.empty() ? insertLayer : shape.layer;
-        if (!m_drawing.Add(points, LayerNumber(layer))) {
-            Fail(QStringLiteral("too many points or a coordinate out of range"));
+    for (int entry : block.order) {
+        if (entry < 0) {
+            const Insert& insert = block.inserts[size_t(-1 - entry)];
+            const bool takesLayer = insert.layer == "0" && !insertLayer.empty();
+            if (!EmitInsert(takesLayer ? Insert{insert.block, insertLayer, insert.data, insert.ocs}
+                                       : insert,
+                            transform, depth))
+                return false;
+            continue;
+        }
+        const Curve& curve = block.curves[size_t(entry)];
+        QVector<QPointF> points;
+        if (!Place(curve, transform, points)) {
+            Fail(QStringLiteral("too many points"));
             return false;
         }
-    }
-    for (const Insert& insert : block.inserts) {
-        if (!EmitInsert(insert.layer == "0" && !insertLayer.empty()
-                            ? Insert{insert.block, insertLayer, insert.data}
-                            : insert,
-                        transform, depth))
+        // Entities on layer "0" inside a block take the layer of the insert.
+        const std::string& layer = curve.layer == "0" && !insertLayer.empty() ? insertLayer : curve.layer;
+        if (!m_drawing.Add(points, LayerNumber(layer))) {
+            Fail(QStringLiteral("too many points or a coordinate beyond 1,000,000 mm"));
             return false;
+        }
     }
     return true;
 }
@@ -390,17 +497,16 @@ bool DxfReader::Emit(Block const& block, Affine const& transform, std::string co
 bool DxfReader::EmitInsert(Insert const& insert, Affine const& transform, int depth)
 {
     const auto found = m_blocks.find(insert.block);
-    if (found == m_blocks.end())
-        return true; // an insert of a missing block draws nothing
+    if (found == m_blocks.end()) {
+        Fail(QStringLiteral("an insert of the block \"%1\", which the file does not define")
+                 .arg(QString::fromStdString(insert.block)));
+        return false;
+    }
     if (depth >= kMaxBlockDepth) {
         Fail(QStringLiteral("blocks nest too deep"));
         return false;
     }
     const DL_InsertData& d = insert.data;
-    if (!finite({d.ipx, d.ipy, d.sx, d.sy, d.angle, d.colSp, d.rowSp})) {
-        Fail(QStringLiteral("an insert has a value that is not a finite number"));
-        return false;
-    }
     const int cols = std::max(1, d.cols), rows = std::max(1, d.rows);
     m_instances += qint64(cols) * rows;
     if (m_instances > kMaxInstances) {
@@ -408,7 +514,8 @@ bool DxfReader::EmitInsert(Insert const& insert, Affine const& transform, int de
         return false;
     }
     const Block& block = found->second;
-    const Affine place = transform * Affine::Translate(d.ipx, d.ipy) * Affine::Rotate(d.angle);
+    const Affine place =
+        transform * insert.ocs * Affine::Translate(d.ipx, d.ipy) * Affine::Rotate(d.angle);
     const Affine shape = Affine::Scale(d.sx, d.sy) * Affine::Translate(-block.base.x(), -block.base.y());
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c)
@@ -423,7 +530,8 @@ int DxfReader::LayerNumber(std::string const& name)
     const auto found = m_layerNumbers.find(name);
     if (found != m_layerNumbers.end())
         return found->second;
-    const int number = int(m_layerNumbers.size());
+    // Beyond the table every further name shares its last layer.
+    const int number = std::min(int(m_layerNumbers.size()), VectorDrawing::kLayerCount - 1);
     m_layerNumbers.emplace(name, number);
     return number;
 }

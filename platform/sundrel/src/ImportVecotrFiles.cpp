@@ -1,6 +1,7 @@
 #include "ImportVecotrFiles.h"
 
 #include "DxfReader.h"
+#include "DxfText.h"
 #include "PltReader.h"
 #include "VectorDrawing.h"
 
@@ -8,12 +9,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <clocale>
 #include <locale.h>
 #include <memory>
-#include <sstream>
+#include <istream>
+#include <map>
+#include <streambuf>
 
 namespace {
 
@@ -68,20 +72,35 @@ private:
     locale_t m_previous = nullptr;
 };
 
-bool readDxf(QByteArray const& contents, VectorDrawing& drawing, QString& error)
+// dxflib reads from a stream; this one reads the prepared text in place.
+class TextBuffer : public std::streambuf
 {
-    if (!DxfReader::IsComplete(contents)) {
-        error = QStringLiteral("the DXF file is cut short (no EOF marker)");
-        return false;
+public:
+    explicit TextBuffer(QByteArray const& text)
+    {
+        char* begin = const_cast<char*>(text.constData());
+        setg(begin, begin, begin + text.size());
     }
-    if (!DxfReader::CountsAreSane(contents)) {
-        error = QStringLiteral("an entity announces an impossible number of points");
+};
+
+QString NameCounts(std::map<std::string, int> const& counts)
+{
+    QStringList parts;
+    for (const auto& [name, count] : counts)
+        parts << QStringLiteral("%1 %2").arg(count).arg(QString::fromStdString(name));
+    return parts.join(QStringLiteral(", "));
+}
+
+bool readDxf(QByteArray const& contents, VectorDrawing& drawing, QString& error, QString& note)
+{
+    DxfText text;
+    if (!text.Prepare(contents, error))
         return false;
-    }
     DxfReader reader(drawing);
     const CNumericLocale numbers;
     try {
-        std::istringstream stream(contents.toStdString());
+        TextBuffer buffer(text.Text());
+        std::istream stream(&buffer);
         auto dxf = std::make_unique<DL_Dxf>();
         if (!dxf->in(stream, &reader)) {
             error = QStringLiteral("not a readable DXF file");
@@ -91,14 +110,21 @@ bool readDxf(QByteArray const& contents, VectorDrawing& drawing, QString& error)
         error = QStringLiteral("not a readable DXF file (%1)").arg(QString::fromLocal8Bit(e.what()));
         return false;
     }
-    return reader.Finish(error);
+    if (!reader.Finish(error))
+        return false;
+    std::map<std::string, int> skipped = text.Skipped();
+    for (const auto& [name, count] : reader.Degenerate())
+        skipped["degenerate " + name] += count;
+    if (!skipped.empty())
+        note = QStringLiteral("skipped %1").arg(NameCounts(skipped));
+    return true;
 }
 
-bool importInto(QString const& path, VectorDrawing& drawing, QString& error)
+bool importInto(QString const& path, VectorDrawing& drawing, QString& error, QString& note)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("dwg")) {
-        error = QStringLiteral("DWG files cannot be read; save the drawing as DXF");
+        error = QStringLiteral("DWG files cannot be read; save the drawing as ASCII DXF");
         return false;
     }
     if (suffix != QLatin1String("plt") && suffix != QLatin1String("dxf")) {
@@ -109,11 +135,13 @@ bool importInto(QString const& path, VectorDrawing& drawing, QString& error)
     if (!readFile(path, contents, error))
         return false;
     const bool read = suffix == QLatin1String("plt") ? readPlt(contents, drawing, error)
-                                                     : readDxf(contents, drawing, error);
+                                                     : readDxf(contents, drawing, error, note);
     if (!read)
         return false;
     if (drawing.IsEmpty()) {
-        error = QStringLiteral("the file holds no drawing");
+        error = note.isEmpty() ? QStringLiteral("the file holds no drawing")
+                               : QStringLiteral("the file holds nothing that can be drawn (%1)").arg(note);
+        note.clear();
         return false;
     }
     return true;
@@ -128,11 +156,13 @@ bool ImportVectorFile(QString path, QVector<QVector<QPointF>>& polylines, QVecto
     polylines.clear();
     layers.clear();
     VectorDrawing drawing;
-    QString error;
-    if (!importInto(path, drawing, error)) {
+    QString error, note;
+    if (!importInto(path, drawing, error, note)) {
         qWarning("Vector import of %s failed: %s", qUtf8Printable(path), qUtf8Printable(error));
         return false;
     }
+    if (!note.isEmpty())
+        qWarning("Vector import of %s: %s", qUtf8Printable(path), qUtf8Printable(note));
     drawing.TakeInto(polylines, layers);
     return true;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QStringList>
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -37,18 +39,28 @@ QByteArray numberToken(QByteArray const& text, int& pos)
     return text.mid(start, pos - start);
 }
 
-int skipLabel(QByteArray const& text, int pos)
+// Commands that draw something this reader does not know how to draw: a
+// drawing with them would come out incomplete.
+bool isUnknownDrawing(QByteArray const& name)
 {
-    int end = text.indexOf(kLabelTerminator, pos);
-    if (end < 0)
-        end = text.indexOf('\n', pos);
-    return end < 0 ? text.size() : end + 1;
+    static const char* const names[] = {"PE", "EA", "ER", "EP", "EW", "FP", "RA", "RR", "WG",
+                                        "AT", "RT", "BR", "BZ", "PM", "SM", "CP", "UC"};
+    for (const char* known : names)
+        if (name == known)
+            return true;
+    return false;
 }
 
 } // namespace
 
 bool PltReader::Read(QByteArray const& text, QString& error)
 {
+    if (text.contains('\0')) {
+        error = QStringLiteral("not a plot file (it holds NUL bytes)");
+        return false;
+    }
+    char terminator = kLabelTerminator;
+    QStringList unknown;
     int pos = 0;
     while (m_ok && pos < text.size()) {
         if (!(isLetter(text[pos]) && pos + 1 < text.size() && isLetter(text[pos + 1]))) {
@@ -58,27 +70,60 @@ bool PltReader::Read(QByteArray const& text, QString& error)
         const QByteArray name = text.mid(pos, 2).toUpper();
         pos += 2;
         if (name == "LB") {
-            pos = skipLabel(text, pos);
+            const int end = text.indexOf(terminator, pos);
+            if (end < 0) {
+                Fail(QStringLiteral("a label runs to the end of the file"));
+                break;
+            }
+            pos = end + 1;
             continue;
         }
+        if (name == "DT") {
+            // The next character ends labels from now on; none restores ETX.
+            terminator = pos < text.size() && text[pos] != ';' ? text[pos++] : kLabelTerminator;
+        }
         QVector<double> params;
+        bool inParameters = false;
         while (m_ok && pos < text.size()) {
-            while (pos < text.size() && isSeparator(text[pos]))
+            while (pos < text.size() && isSeparator(text[pos])) {
+                inParameters = inParameters || text[pos] == ',' || text[pos] == ' ';
                 ++pos;
+            }
             if (pos >= text.size() || !isNumberStart(text[pos]))
                 break;
+            inParameters = true;
             bool ok = false;
             const double value = numberToken(text, pos).toDouble(&ok);
             if (!ok || !std::isfinite(value))
                 Fail(QStringLiteral("bad number in %1").arg(QString::fromLatin1(name)));
             params.append(value);
         }
-        if (m_ok)
-            Command(name, params);
+        if (!m_ok)
+            break;
+        const char last = text[pos - 1];
+        if (pos >= text.size() && inParameters && last != ';' && last != '\n' && last != '\r') {
+            Fail(QStringLiteral("the file is cut short inside %1").arg(QString::fromLatin1(name)));
+            break;
+        }
+        const bool moves = name == "PU" || name == "PD" || name == "PA" || name == "PR";
+        if (moves && params.size() % 2 != 0) {
+            Fail(QStringLiteral("%1 with an odd count of numbers").arg(QString::fromLatin1(name)));
+            break;
+        }
+        if (name == "SC" && !params.isEmpty()) {
+            Fail(QStringLiteral("user scaling (SC with parameters) is not supported"));
+            break;
+        }
+        if (isUnknownDrawing(name)) {
+            if (!unknown.contains(QString::fromLatin1(name)))
+                unknown << QString::fromLatin1(name);
+            continue;
+        }
+        Command(name, params);
     }
+    if (m_ok && !unknown.isEmpty())
+        Fail(QStringLiteral("drawing commands that cannot be read: %1").arg(unknown.join(", ")));
     Flush();
-    if (m_ok)
-        m_drawing.Scale(kMillimetresPerUnit);
     error = m_error;
     return m_ok;
 }
@@ -141,10 +186,7 @@ void PltReader::Circle(double radius)
 {
     // A circle is drawn whatever the pen, and the pen comes back to the centre.
     Flush();
-    const QVector<QPointF> circle =
-        VectorDrawing::Arc(m_position, radius, radius, 0.0, 0.0, 2 * kPi, kArcTolerance);
-    if (!m_drawing.Add(circle, m_layer))
-        Fail(QStringLiteral("too many points"));
+    AddScaled(VectorDrawing::Arc(m_position, radius, radius, 0.0, 0.0, 2 * kPi, kArcTolerance));
 }
 
 void PltReader::MoveTo(QPointF const& target)
@@ -167,9 +209,17 @@ void PltReader::DrawTo(QPointF const& target)
 
 void PltReader::Flush()
 {
-    if (m_current.size() >= 2 && !m_drawing.Add(m_current, m_layer))
-        Fail(QStringLiteral("too many points"));
+    if (m_current.size() >= 2)
+        AddScaled(m_current);
     m_current.clear();
+}
+
+void PltReader::AddScaled(QVector<QPointF> polyline)
+{
+    for (QPointF& p : polyline)
+        p *= kMillimetresPerUnit;
+    if (!m_drawing.Add(polyline, m_layer))
+        Fail(QStringLiteral("too many points or a coordinate beyond 1,000,000 mm"));
 }
 
 void PltReader::Fail(QString const& reason)

@@ -8,9 +8,11 @@
 #include <QVector>
 
 // HP-GL plot files: pen moves (PU, PD, PA, PR), pen selection (SP, the layer
-// is the pen number less one), circles (CI) and arcs (AA, AR). Other commands
-// are skipped, labels (LB) with their text. Coordinates are plotter units of
-// 0.025 mm.
+// is the pen number less one), circles (CI) and arcs (AA, AR). Settings are
+// skipped, labels (LB) with their text up to the terminator DT sets. A file
+// cut short, user scaling or a drawing command of another kind makes the
+// whole file unreadable rather than drawn in part. Coordinates are plotter
+// units of 0.025 mm.
 class PltReader
 {
 public:
@@ -30,6 +32,7 @@ private:
     void MoveTo(QPointF const& target);
     void DrawTo(QPointF const& target);
     void Flush();
+    void AddScaled(QVector<QPointF> polyline);
     void Fail(QString const& reason);
 
     VectorDrawing& m_drawing;

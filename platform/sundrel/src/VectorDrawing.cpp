@@ -9,13 +9,9 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kMinSegmentsPerTurn = 16;
 constexpr double kMaxSegmentsPerTurn = 4096;
 
-// Beyond this no drawing unit makes sense; dxflib reports an overflowing
-// number as the largest double, which must not reach the geometry.
-constexpr double kMaxCoordinate = 1e12;
-
 bool isUsable(double value)
 {
-    return std::isfinite(value) && std::fabs(value) <= kMaxCoordinate;
+    return std::isfinite(value) && std::fabs(value) <= VectorDrawing::kMaxCoordinate;
 }
 
 double segmentsPerTurn(double radius, double tolerance)
@@ -41,13 +37,6 @@ bool VectorDrawing::Add(QVector<QPointF> const& polyline, int layer)
     m_layers.append(std::clamp(layer, 0, kLayerCount - 1));
     m_points += polyline.size();
     return true;
-}
-
-void VectorDrawing::Scale(double factor)
-{
-    for (auto& polyline : m_polylines)
-        for (auto& p : polyline)
-            p *= factor;
 }
 
 void VectorDrawing::TakeInto(QVector<QVector<QPointF>>& polylines, QVector<int>& layers)

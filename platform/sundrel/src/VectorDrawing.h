@@ -10,12 +10,14 @@ public:
     static constexpr qint64 kMaxPoints = 10000000;
     static constexpr int kLayerCount = 20;
 
-    // Adds a polyline (empty ones are skipped) with its layer, clamped to the
-    // layer table. False, and nothing added, once a point is not finite or
-    // absurdly far out, or the drawing would exceed the point budget.
-    bool Add(QVector<QPointF> const& polyline, int layer);
+    // No marking field comes near this, in millimetres.
+    static constexpr double kMaxCoordinate = 1000000;
 
-    void Scale(double factor);
+    // Adds a polyline in millimetres (empty ones are skipped) with its layer,
+    // clamped to the layer table. False, and nothing added, once a point is
+    // not finite or beyond kMaxCoordinate, or the drawing would exceed the
+    // point budget.
+    bool Add(QVector<QPointF> const& polyline, int layer);
     bool IsEmpty() const { return m_polylines.isEmpty(); }
     qint64 PointCount() const { return m_points; }
 

@@ -3,6 +3,7 @@
 #include "DocumentTestSupport.h"
 #include "MarkTool.h"
 #include "MarkToolCombine.h"
+#include "MarkToolImportVectorFile.h"
 #include "MarkToolLine.h"
 #include "MarkToolPoint.h"
 #include "MarkToolRectangle.h"
@@ -269,7 +270,7 @@ TEST_F(GroupTest, GroupingRefusesASixtyFifthLevel)
     EXPECT_EQ(SaveSection(again), SaveSection(shallow));
 }
 
-TEST_F(GroupTest, OnlyTwoOrMorePointsJoinAndTheFlaggedJoinDrawsALineThroughThem)
+TEST_F(GroupTest, PointsJoinIntoALineOrADrawingButNotWithOtherKinds)
 {
     struct Case {
         const char* name;
@@ -302,14 +303,23 @@ TEST_F(GroupTest, OnlyTwoOrMorePointsJoinAndTheFlaggedJoinDrawsALineThroughThem)
     for (int i = 1; i <= 3; ++i)
         doc[i]->GetTool()->SetLayerNumber(5);
     doc.SelectItems({3, 1, 2});
-    doc.CombineCurve();
-    EXPECT_EQ(Shape(doc), "R P0 P10 P20");
     doc.CombineCurve(true);
     ASSERT_EQ(Shape(doc), "R L");
     auto* line = dynamic_cast<MarkToolLine*>(doc[1]->GetTool());
     EXPECT_EQ(line->GetPoints(), QVector<QPointF>({QPointF(0, 0), QPointF(10, 1), QPointF(20, 2)}));
     EXPECT_EQ(line->GetLayerNumber(), 0);
     EXPECT_TRUE(line->IsSelected());
+
+    // Without the flag the points join into one drawing of one-point polylines.
+    MarkShapeContainer drawing;
+    AddPoints(drawing, 3);
+    drawing.SelectAll();
+    drawing.CombineCurve();
+    ASSERT_EQ(drawing.Size(), 1);
+    auto* joined = dynamic_cast<MarkToolImportVectorFile*>(drawing[0]->GetTool());
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->GetPolylines(),
+              PolylineSet({{QPointF(0, 0)}, {QPointF(10, 1)}, {QPointF(20, 2)}}));
 
     // A polygon among the points: the line would lose it, so nothing joins.
     MarkShapeContainer mixed;

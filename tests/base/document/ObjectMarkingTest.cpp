@@ -3,6 +3,7 @@
 #include "BoxSpliceParam.h"
 #include "MarkTool.h"
 #include "MarkToolLine.h"
+#include "MarkToolPointArraySpiral.h"
 #include "MarkToolPoint.h"
 #include "MarkToolRectangle.h"
 #include "MarkingTestSupport.h"
@@ -221,6 +222,27 @@ TEST_F(ObjectMarkingTest, TheSpliceCompensationMovesEveryQueuedPoint)
         }
     }
     EXPECT_EQ(card.Calls(), expected);
+}
+
+TEST_F(ObjectMarkingTest, APointArraySendsEachDotOnceWithTheLayersDotTime)
+{
+    // Three passes on the layer change nothing: placing each dot is the card's.
+    layers.m_LayerData[4].Workcount = 3;
+    BoxSpliceParam::m_EnableSplice = 1;
+    BoxSpliceParam::m_OffsetX = 1;
+    BoxSpliceParam::m_OffsetY = 2;
+    BoxSpliceParam::m_OffsetA = 0;
+    MarkToolPointArraySpiral array({{QPointF(0, 0), QPointF(3, 0)}}, PointSprialArrayParam(),
+                                   {QPointF(0, 0), QPointF(1, 0), QPointF(3, 0)});
+    array.SetLayerNumber(4);
+
+    EXPECT_EQ(MarkAlone(array).m_nStatus, 0);
+    EXPECT_EQ(card.Calls(), QStringList({"AddMarkPointSub(4,1,2,0)", "AddMarkPointSub(4,2,2,0)",
+                                         "AddMarkPointSub(4,4,2,0)"}));
+
+    array.SetWork(false);
+    EXPECT_EQ(MarkAlone(array).m_nStatus, 0);
+    EXPECT_TRUE(card.Calls().isEmpty());
 }
 
 } // namespace
