@@ -145,8 +145,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
 
     QRulerView::Init();
     LoadExternToolModules();
+    initMarkTool();
     initSlotSingle();
     SetSelectObjCnt(0);
+    UnSelectAllTooll();
     ui->Select->setChecked(true);
     ui->toolbar_AddMarkTool->setEnabled(false);
     SetUIText();
@@ -171,9 +173,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     onCodeToolVisible();
     onFlyMarkSetteingVisible();
     onSplitLaserSetVisible();
-    // Without a manual the manual tab stays hidden.
-    ui->tabWidgetMian->setTabVisible(ui->tabWidgetMian->count() - 1, false);
-    ui->actionShowDoc->setChecked(false);
+    InitDocuments();
 }
 
 MainWindow::~MainWindow()
@@ -211,6 +211,7 @@ void MainWindow::BuildPanels()
     ui->frameObjList->layout()->addWidget(m_pLeftPanel);
     ui->gridLayout->addWidget(m_pRightPanel, 0, 4, 1, 1);
 
+    BuildFileList();
     m_pStatusView = new StatuseView(m_pLeftPanel->StatusView());
     m_pLeftPanel->AddStatusWidged(m_pStatusView);
 }
@@ -358,6 +359,7 @@ void MainWindow::SearchHomeAtStartUp()
 
 void MainWindow::InitMainWindow()
 {
+    ReadRecentFile();
     countTime();
     DeleteLog();
     KeepDiskAvaliable();
@@ -410,6 +412,7 @@ void MainWindow::ClearMainWnd()
         AuthorityManager::StopAutoLoginOut();
         window->CloseThread();
         window->WaitForThreads();
+        window->KeepOpenFilesListed();
         delete window;
         m_pInstance = nullptr;
     }
@@ -449,11 +452,6 @@ void MainWindow::RequestEnd(EndRequest request)
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     event->accept();
-}
-
-QRulerView* MainWindow::GetCurDoc()
-{
-    return m_pCurDoc;
 }
 
 void MainWindow::countTime()

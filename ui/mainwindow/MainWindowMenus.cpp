@@ -187,6 +187,7 @@ void MainWindow::initSlotSingle()
                             ui->actionAddCircle, ui->actionAddText, ui->actionTeaching,
                             ui->actionTeachArc, ui->actionTeachCircle, ui->actionscaleRegion})
         action->setCheckable(true);
+    ConnectDrawingActions();
     // Marking threads report the end of a run; the label changes in the GUI thread.
     connect(this, &MainWindow::updateMatrBTTime, this, &MainWindow::ShowBufferRunTime);
 }
