@@ -346,7 +346,7 @@ ICONS = {
     "delete.png": delete_mark,
 }
 
-LAMPS = {"red.png": RED, "green.png": GREEN, "yellow.png": (230, 200, 30)}
+LAMPS = {"red.png": RED, "green.png": GREEN, "yellow.png": (230, 200, 30), "gray.png": (150, 150, 150)}
 
 
 def write(name, size, draw):
