@@ -205,6 +205,11 @@ public:
     void on_actAddMarkPoint_triiger(bool checked);
     void on_actAddLine_triiger(bool checked);
     void on_actAddMarkTools_triggered(bool checked);
+    void OnCombine();
+    void OnUnCombine();
+    void OnCombineLine();
+    void OnUnCpmbineLine();
+    void onAlign();
     void onSort();
     void onUndo();
     void onRedo();
@@ -288,6 +293,12 @@ private slots:
     void on_actionAddText_triggered(bool checked);
     void on_actionTeachCircle_triggered(bool checked);
     void on_actionTeachArc_triggered(bool checked);
+    void on_actionsameSize_triggered();
+    void on_actionsameWidth_triggered();
+    void on_actionsameHeight_triggered();
+    void on_actionmirrorTB_triggered();
+    void on_actionmirrorLR_triggered();
+    void on_actionarrayObj_triggered();
     void on_actionscaleSelect_triggered();
     void on_actionscaleReset_triggered();
     void on_actionscaleRegion_triggered();

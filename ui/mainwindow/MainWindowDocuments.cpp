@@ -496,6 +496,9 @@ void MainWindow::ApplyDocumentRights()
     view->RedoUndoStatus(redo, undo);
     ui->actionReDo->setEnabled(redo);
     ui->actionUnDo->setEnabled(undo);
+    ui->actionUnCompositeLine->setEnabled(view->CanSplit());
+    ui->actionCompositeLine->setEnabled(view->CanCombineCurve());
+    ui->actionUnComposite->setEnabled(view->CanUnCombine());
     ui->actionComposite->setEnabled(true);
 }
 

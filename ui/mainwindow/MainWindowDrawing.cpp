@@ -9,7 +9,10 @@
 #include "AuthorityManager.h"
 #include "ExternToolModule.h"
 #include "LanguageManager.h"
+#include "IMarkToolBase.h"
+#include "MarkShapeContainer.h"
 #include "MarkTool.h"
+#include "MirrorType.h"
 #include "QRulerView.h"
 #include "ToolFactory.h"
 
@@ -46,6 +49,13 @@ void MainWindow::ConnectDrawingActions()
     connect(ui->actionReDo, &QAction::triggered, this, &MainWindow::onRedo);
     connect(ui->actionUnDo, &QAction::triggered, this, &MainWindow::onUndo);
     connect(ui->actionSort, &QAction::triggered, this, &MainWindow::onSort);
+    for (QAction* align : {ui->actionAlignLeft, ui->actionAlignRight, ui->actionAlignTop, ui->actionAlignBottom,
+                           ui->actionAlignCenterH, ui->actionAlignCenterV})
+        connect(align, &QAction::triggered, this, &MainWindow::onAlign);
+    connect(ui->actionComposite, &QAction::triggered, this, &MainWindow::OnCombine);
+    connect(ui->actionUnComposite, &QAction::triggered, this, &MainWindow::OnUnCombine);
+    connect(ui->actionUnCompositeLine, &QAction::triggered, this, &MainWindow::OnUnCpmbineLine);
+    connect(ui->actionCompositeLine, &QAction::triggered, this, &MainWindow::OnCombineLine);
 }
 
 void MainWindow::UnSelectAllTooll()
@@ -141,6 +151,107 @@ void MainWindow::on_actAddMarkTools_triggered(bool checked)
         view->SetCurAddMarkTool(new MarkTool(tool));
 }
 
+void MainWindow::OnCombine()
+{
+    if (QRulerView* view = GetCurDoc())
+        view->Combine();
+}
+
+void MainWindow::OnUnCombine()
+{
+    if (QRulerView* view = GetCurDoc())
+        view->UnCombine();
+}
+
+void MainWindow::OnUnCpmbineLine()
+{
+    if (QRulerView* view = GetCurDoc())
+        view->UnCombineLine();
+}
+
+void MainWindow::OnCombineLine()
+{
+    QRulerView* view = GetCurDoc();
+    if (!view)
+        return;
+    // Points alone join into one curve; anything else takes the curve join.
+    MarkShapeContainer* tools = view->GetMarkTools();
+    bool allPoints = true;
+    for (int index : tools->GetSelectedIndex()) {
+        MarkTool* record = (*tools)[index];
+        if (!record || !record->GetTool() || !record->GetTool()->IsPoint()) {
+            allPoints = false;
+            break;
+        }
+    }
+    if (allPoints)
+        view->CombineCurve(true);
+    else
+        view->CombineCurve();
+}
+
+void MainWindow::onAlign()
+{
+    QRulerView* view = GetCurDoc();
+    if (!view)
+        return;
+    const QObject* action = sender();
+    if (action == ui->actionAlignLeft)
+        view->AlignLeft();
+    else if (action == ui->actionAlignRight)
+        view->AlignRight();
+    else if (action == ui->actionAlignTop)
+        view->AlignTop();
+    else if (action == ui->actionAlignBottom)
+        view->AlignBottom();
+    else if (action == ui->actionAlignCenterH)
+        view->AlignCenterH();
+    else if (action == ui->actionAlignCenterV)
+        view->AlignCenterV();
+}
+
+void MainWindow::on_actionsameSize_triggered()
+{
+    if (QRulerView* view = GetCurDoc())
+        view->SameSelectedSize();
+}
+
+void MainWindow::on_actionsameWidth_triggered()
+{
+    if (QRulerView* view = GetCurDoc())
+        view->SameSelectedWidth();
+}
+
+void MainWindow::on_actionsameHeight_triggered()
+{
+    if (QRulerView* view = GetCurDoc())
+        view->SameSelectedHeight();
+}
+
+// Mirror and array act on a selection; without one they do nothing.
+static QRulerView* WithSelection(QRulerView* view)
+{
+    return view && view->GetSelectedToolCnt() > 0 ? view : nullptr;
+}
+
+void MainWindow::on_actionmirrorTB_triggered()
+{
+    if (QRulerView* view = WithSelection(GetCurDoc()))
+        view->MirrorSelectObj(MirrorUpDown);
+}
+
+void MainWindow::on_actionmirrorLR_triggered()
+{
+    if (QRulerView* view = WithSelection(GetCurDoc()))
+        view->MirrorSelectObj(MirrorLeftRight);
+}
+
+void MainWindow::on_actionarrayObj_triggered()
+{
+    if (QRulerView* view = WithSelection(GetCurDoc()))
+        view->ArraySelectObj();
+}
+
 void MainWindow::on_actionscaleSelect_triggered()
 {
     if (QRulerView* view = GetCurDoc()) {
@@ -225,6 +336,9 @@ void MainWindow::SelectObjChange(double x, double y, double w, double h, double 
                             ui->actionRedLoopPreview})
         action->setEnabled(count >= 1);
     SetSelectObjCnt(count);
+    ui->actionUnCompositeLine->setEnabled(m_pCurDoc->CanSplit());
+    ui->actionCompositeLine->setEnabled(m_pCurDoc->CanCombineCurve());
+    ui->actionUnComposite->setEnabled(m_pCurDoc->CanUnCombine());
 }
 
 void MainWindow::onMouseMoveEvent(QPointF ptMirror, QPoint ptWnd)

@@ -216,3 +216,31 @@ TEST_F(DrawingActionsTest, KeysAndTheMoveButtonsReachTheCurrentDocument)
 }
 
 }
+
+namespace {
+
+TEST_F(DrawingActionsTest, PointsJoinIntoACurveAndMirrorAndArrayAskTheirDialogs)
+{
+    StartWindow();
+    New("a");
+    QRulerView* view = View();
+    view->AddMarkPoint(QPointF(0, 0));
+    view->AddMarkPoint(QPointF(5, 0));
+    view->SelectAllObj();
+    Action("actionCompositeLine")->setEnabled(true);
+    Action("actionCompositeLine")->trigger();
+    EXPECT_EQ(view->GetMarkTools()->Size(), 1) << "the points became one curve";
+
+    view->SelectAllObj();
+    for (const char* name : {"actionmirrorTB", "actionmirrorLR", "actionarrayObj"}) {
+        SCOPED_TRACE(name);
+        const int asked = answers.DialogsAsked();
+        answers.AnswerNextDialog([](QDialog&) { return int(QDialog::Rejected); });
+        Action(name)->setEnabled(true);
+        Action(name)->trigger();
+        EXPECT_EQ(answers.DialogsAsked(), asked + 1);
+        EXPECT_EQ(view->GetMarkTools()->Size(), 1) << "a rejected dialog changes nothing";
+    }
+}
+
+}
