@@ -36,6 +36,14 @@ struct MenuRequest
     QVector<MenuEntry> entries;
 };
 
+// A file the operator would have been asked to pick.
+struct OpenFileRequest
+{
+    QString caption;
+    QString folder;
+    QString filter;
+};
+
 // Answers modal boxes and dialogs in place of an operator. Installed through
 // ModalSeam; always asked in the GUI thread.
 class IModalAnswerer
@@ -54,5 +62,12 @@ public:
     {
         Q_UNUSED(request);
         return -1;
+    }
+    // The path picked, or empty as for a cancelled dialog. An answerer that
+    // expects no file question cancels it.
+    virtual QString AnswerOpenFile(const OpenFileRequest& request)
+    {
+        Q_UNUSED(request);
+        return QString();
     }
 };

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QFileDialog>
 #include <QMenu>
 #include <QPushButton>
 #include <atomic>
@@ -69,4 +70,12 @@ QAction* ModalSeam::ExecMenu(QMenu& menu, const QPoint& at)
         return nullptr;
     action->trigger();
     return action;
+}
+
+QString ModalSeam::GetOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
+                                   const QString& filter)
+{
+    if (IModalAnswerer* answerer = Installed())
+        return answerer->AnswerOpenFile({caption, folder, filter});
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
 }

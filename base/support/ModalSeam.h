@@ -26,4 +26,8 @@ public:
     // entry, which is then triggered as the menu would have triggered it.
     // The action picked, or null.
     static QAction* ExecMenu(QMenu& menu, const QPoint& at);
+    // Asks for an existing file (GUI thread only); the path, or empty when
+    // the operator cancelled.
+    static QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
+                                   const QString& filter);
 };

@@ -117,3 +117,26 @@ int ModalAnswers::AnswerMenu(const MenuRequest& request)
     }
     return answer(request);
 }
+
+void ModalAnswers::AnswerNextOpenFile(const QString& path)
+{
+    QMutexLocker locker(&m_mutex);
+    m_openFileAnswers.enqueue(path);
+}
+
+QVector<OpenFileRequest> ModalAnswers::AskedOpenFiles() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_openFiles;
+}
+
+QString ModalAnswers::AnswerOpenFile(const OpenFileRequest& request)
+{
+    QMutexLocker locker(&m_mutex);
+    m_openFiles.append(request);
+    if (m_openFileAnswers.isEmpty()) {
+        ADD_FAILURE() << "unexpected file question " << request.caption.toStdString();
+        return QString();
+    }
+    return m_openFileAnswers.dequeue();
+}

@@ -44,13 +44,18 @@ public:
     // closes it without a pick.
     void PickInNextMenu(const QString& text);
 
+    // The next file question answers this path (empty: cancelled).
+    void AnswerNextOpenFile(const QString& path);
+
     QVector<AskedBox> AskedBoxes() const;
+    QVector<OpenFileRequest> AskedOpenFiles() const;
     int DialogsAsked() const;
     QVector<MenuRequest> AskedMenus() const;
 
     int AnswerMessageBox(const MessageBoxRequest& request) override;
     int AnswerDialog(QDialog& dialog) override;
     int AnswerMenu(const MenuRequest& request) override;
+    QString AnswerOpenFile(const OpenFileRequest& request) override;
 
 private:
     mutable QMutex m_mutex;
@@ -61,4 +66,6 @@ private:
     int m_dialogsAsked = 0;
     QQueue<MenuAnswer> m_menuAnswers;
     QVector<MenuRequest> m_menus;
+    QQueue<QString> m_openFileAnswers;
+    QVector<OpenFileRequest> m_openFiles;
 };

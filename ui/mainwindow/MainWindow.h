@@ -300,6 +300,8 @@ private slots:
     void on_actionmirrorLR_triggered();
     void on_actionarrayObj_triggered();
     void on_actionscaleSelect_triggered();
+    void on_actionOpenTerminal_triggered();
+    void on_actionSetBackImage_triggered();
     void on_actionscaleReset_triggered();
     void on_actionscaleRegion_triggered();
     void on_actionzoomIn_triggered();

@@ -17,10 +17,12 @@
 #include "QRulerView.h"
 #include "StatuseView.h"
 #include "SystemActions.h"
+#include "SystemParam.h"
 #include "TQListViewEx.h"
 #include "UserMessage.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -522,6 +524,25 @@ void MainWindow::on_actionShowDoc_triggered(bool checked)
 {
     SetShowDoc(checked);
     ui->tabWidgetMian->setTabVisible(ui->tabWidgetMian->count() - 1, m_bShowDoc);
+}
+
+void MainWindow::on_actionOpenTerminal_triggered()
+{
+    // With user management on, a shell is the administrator's alone.
+    if (SystemParam::Instance()->IsEnableUserManager() && !AuthorityManager::IsAdminLogin())
+        return;
+    SystemActions::Instance().StartTerminal();
+}
+
+void MainWindow::on_actionSetBackImage_triggered()
+{
+    const QString chosen = ModalSeam::GetOpenFileName(this, QStringLiteral("open a file."), QString(),
+                                                      QStringLiteral("images(*.png *jpeg *bmp);;All files(*.*)"));
+    if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
+        return;
+    const QString target = ProgramDir::filePath(QStringLiteral("/Res/background.png"));
+    QFile::remove(target);
+    QFile::copy(chosen, target);
 }
 
 void MainWindow::KeepOpenFilesListed()

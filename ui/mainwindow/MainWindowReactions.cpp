@@ -67,6 +67,8 @@ void MainWindow::OnUserChanged()
     if (AuthorityManager::CanOpenFile())
         ui->actionOpenFlie->setEnabled(true);
     BoxSpliceParam::Read();
+    ui->actionOpenTerminal->setEnabled(!SystemParam::Instance()->IsEnableUserManager()
+                                       || AuthorityManager::IsAdminLogin());
     QRulerView* view = GetCurDoc();
     if (!view)
         return;

@@ -377,4 +377,19 @@ TEST_F(DocumentsTest, TheManualTabFollowsShowDocIni)
     EXPECT_EQ(Env().Dir().readFile("ini/ShowDoc.ini"), "1\n");
 }
 
+TEST_F(DocumentsTest, TheBackgroundPictureIsCopiedIntoRes)
+{
+    StartWindow();
+    ASSERT_TRUE(Env().Dir().writeFile("picked.png", "picture bytes"));
+    ASSERT_TRUE(Env().Dir().writeFile("Res/background.png", "old"));
+    answers.AnswerNextOpenFile(Path("picked.png"));
+    Action("actionSetBackImage")->trigger();
+    EXPECT_EQ(Env().Dir().readFile("Res/background.png"), "picture bytes");
+    EXPECT_EQ(answers.AskedOpenFiles().last().filter, "images(*.png *jpeg *bmp);;All files(*.*)");
+    answers.AnswerNextOpenFile(QString());
+    Action("actionSetBackImage")->trigger();
+    EXPECT_EQ(Env().Dir().readFile("Res/background.png"), "picture bytes");
+    QFile::remove(Path("picked.png"));
+}
+
 }

@@ -145,7 +145,6 @@ TEST_F(DrawingActionsTest, TheOperatorsRightsDecideTheDocumentActions)
     const Case cases[] = {{"all", true, true, true}, {"no save", false, true, true},
                           {"no add", true, false, true}, {"no edit", true, true, false}};
     MainWindow* window = StartWindow();
-    AuthorityManager::ChangeCurrentUser("admin", AuthorityManager::GetAdmin() ? "" : "");
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,6 +239,41 @@ TEST_F(DrawingActionsTest, PointsJoinIntoACurveAndMirrorAndArrayAskTheirDialogs)
         Action(name)->trigger();
         EXPECT_EQ(answers.DialogsAsked(), asked + 1);
         EXPECT_EQ(view->GetMarkTools()->Size(), 1) << "a rejected dialog changes nothing";
+    }
+}
+
+}
+
+namespace {
+
+TEST_F(DrawingActionsTest, TheTerminalIsTheAdministratorsWhileUsersAreManaged)
+{
+    struct Case {
+        const char* name;
+        bool managed;
+        const char* user;  // null: the administrator
+        bool opens;
+    };
+    const Case cases[] = {{"management off", false, "limited", true},
+                          {"administrator", true, nullptr, true},
+                          {"user", true, "limited", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteUiSettings(c.managed ? "[Authority]\nEnable=1\n" : "[Authority]\nEnable=0\n");
+        MainWindow* window = StartWindow();
+        if (c.user)
+            LogInUser([](Authority&) {});
+        else
+            ASSERT_TRUE(AuthorityManager::ChangeCurrentUser("admin", "4862"));
+        window->UserChange();
+        EXPECT_EQ(Action("actionOpenTerminal")->isEnabled(), c.opens);
+        const int before = recorder.Actions().count("StartTerminal");
+        QMetaObject::invokeMethod(window, "on_actionOpenTerminal_triggered");
+        EXPECT_EQ(recorder.Actions().count("StartTerminal") - before, c.opens ? 1 : 0);
+        AuthorityManager::Loginout();
+        if (c.user)
+            AuthorityManager::DeleteUser("limited");
+        MainWindow::ClearMainWnd();
     }
 }
 
