@@ -4,6 +4,9 @@
 #include "AlarmCtrl.h"
 #include "AuthorityManager.h"
 #include "BoxSpliceParam.h"
+#include "CalibrationMarking.h"
+#include "Class_CardPara.h"
+#include "FormTeaching.h"
 #include "CCDServer.h"
 #include "Class_CardPara.h"
 #include "GlassParam.h"
@@ -172,6 +175,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     ShowUserMenu();
     RunLaserStart::Instance()->RunLaser_Start();
     SearchHomeAtStartUp();
+    m_pFormTeaching = new FormTeaching(this);
+    CalibrationMarking::SetMainWindowBusyHandler([](bool busy) {
+        if (MainWindow* window = Instance())
+            window->SetMarkStatus(busy);
+    });
+    connect(ui->actionTeaching, &QAction::triggered, this, &MainWindow::onTeaching);
     StartModbusLasers();
     onCodeToolVisible();
     onFlyMarkSetteingVisible();
@@ -403,6 +412,8 @@ void MainWindow::WriteReadyOutput(int level)
 
 void MainWindow::ClearMainWnd()
 {
+    // A calibration marking ends before the card it marks on is closed.
+    CalibrationMarking::StopAndWait(10000);
     if (HostServerWanted())
         CloseServer();
     // The laser goes off while the card can still switch it.
@@ -459,6 +470,13 @@ void MainWindow::RequestEnd(EndRequest request)
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     event->accept();
+}
+
+QRulerView* MainWindow::GetCurDoc()
+{
+    if (m_pCurDoc)
+        m_pCurDoc->SetCallBackMirrorPt(&MainWindow::GetCurMirrorPt);
+    return m_pCurDoc;
 }
 
 void MainWindow::countTime()

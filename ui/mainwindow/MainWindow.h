@@ -17,6 +17,7 @@
 #include <QVector>
 #include <atomic>
 
+class FormTeaching;
 class AlarmCtrl;
 class ExternToolModule;
 class FileListView;
@@ -106,6 +107,8 @@ public:
 
     // The disk keeper's day test: a purge ran on an earlier day.
     bool LogDayChanged() const;
+
+    FormTeaching* GetFormTeaching() const { return m_pFormTeaching; }
 
     // --- machine supervision (any thread may read the safety-alarm word) ---
     // 1 just active, 0 just inactive, -1 unchanged, -2 not configured.
@@ -238,6 +241,9 @@ public slots:
     void onCcdToolVisible();
     void onSplitLaserSetVisible();
     void onFlyMarkSetteingVisible();
+    void onTeaching(bool on);
+    void onTeachingRecover();
+    void on_actionBoxCalib_triggered();
     void OnResetAlarmStatus();
     // One supervision cycle, while the card is open.
     void OnTimerUpDate();
@@ -379,6 +385,7 @@ private:
     AlarmCtrl* m_pLaserAlarmCtrl = nullptr;
     AlarmCtrl* m_pSafeAlarmCtrl = nullptr;
     QRulerView* m_pCurDoc = nullptr;
+    FormTeaching* m_pFormTeaching = nullptr;
     Ui::MainWindow* ui = nullptr;
     // Documents: the views in the order of the open-file list's rows, the
     // names in the order of opening (what "RecentFile.of" keeps).

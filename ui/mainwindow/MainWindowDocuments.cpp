@@ -62,13 +62,6 @@ void MainWindow::InitDocuments()
     ui->actionShowDoc->setChecked(m_bShowDoc);
 }
 
-QRulerView* MainWindow::GetCurDoc()
-{
-    if (m_pCurDoc)
-        m_pCurDoc->SetCallBackMirrorPt(&MainWindow::GetCurMirrorPt);
-    return m_pCurDoc;
-}
-
 QRulerView* MainWindow::GetDoc(const QString& name) const
 {
     if (!m_vecOpenFiles.contains(name))

@@ -6,6 +6,8 @@
 #include "MainWindow.h"
 #include "QRulerView.h"
 
+#include "CalibrationMarking.h"
+
 #include "AlarmCtrl.h"
 #include "GlassParam.h"
 #include "IOCheckedSys.h"
@@ -323,10 +325,14 @@ void MainWindow::IOStartRun()
 // so none is ever visible and they find nothing to command.
 void MainWindow::IOStopRun()
 {
+    // A calibration marking stops whatever window shows.
+    CalibrationMarking::StopAll();
 }
 
 void MainWindow::IOPauseRun()
 {
+    // A calibration marking cannot be resumed: a pause stops it.
+    CalibrationMarking::StopAll();
 }
 
 void MainWindow::IOStartPreview()
