@@ -27,6 +27,7 @@
 #include "RightPanel.h"
 #include "RunDataGather.h"
 #include "RunLaserStart.h"
+#include "RunWindows.h"
 #include "ShowDebugInfo.h"
 #include "StatuseView.h"
 #include "SystemParam.h"
@@ -119,6 +120,7 @@ void MainWindow::InitMainWnd()
     window->setWindowFlags(window->windowFlags()
                            & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     window->InitMainWindow();
+    RunWindows::Init(window);
     ShowDebugInfo::Instance();
     ShowDebugIno::SetInstance(window);
     IAutoLoginOutMsg::SetInstance(window);
@@ -165,6 +167,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     connect(m_pLaserAlarmCtrl, &AlarmCtrl::clicked, this, &MainWindow::on_laserAlarm_clicked);
     IOOutputSet::Instance()->SetYellow(MarkCardInstance::Instance());
     UpdateIOSetting();
+    ConnectMachineDialogs();
     LaserAlarmPara::Instance()->ReadPara();
     connect(this, &MainWindow::LaserAlarm, this, &MainWindow::on_LaserAlarm);
     connect(this, &MainWindow::SetSystemUI, this, &MainWindow::onSetSystemUI);
@@ -416,6 +419,9 @@ void MainWindow::ClearMainWnd()
     CalibrationMarking::StopAndWait(10000);
     if (HostServerWanted())
         CloseServer();
+    // The runs end and their workers are gone before the laser goes off and
+    // the card closes.
+    RunWindows::EndRuns();
     // The laser goes off while the card can still switch it.
     RunLaserStart::Instance()->RunLaser_End();
     StopModbusLasers();

@@ -285,6 +285,13 @@ private slots:
     void on_actionSplitLaserSet_triggered();
     void on_action_LaserHostLayin_triggered();
     void on_action_LaserHostMAX_triggered();
+    // The machine's configuration and maintenance dialogs.
+    void on_actionIOSet_triggered();
+    void onActionMotionSet();
+    void on_actionSystemSet_triggered();
+    void on_actionSetTime_triggered();
+    void on_actionUpdateTime_2_triggered();
+    void on_actionSetResolution_triggered();
     // The key thread's tick: the current document applies its queued arrow key.
     void OnKeyTick();
     // Documents and drawing actions reached by name.
@@ -347,6 +354,9 @@ private:
     // their links stopped at shutdown after the laser's power-off.
     void StartModbusLasers();
     static void StopModbusLasers();
+    // The IO dialog, a child of the window whose saved output signals reach
+    // the status view, and the motion settings' action.
+    void ConnectMachineDialogs();
 
     static MainWindow* m_pInstance;
 
