@@ -446,20 +446,31 @@ bool QRulerView::SaveDocAs()
 
 bool QRulerView::ReadDoc()
 {
+    // A file that exists but cannot be read counts as read: its callers
+    // only tell a missing document apart.
+    return ReadDocChecked() != DocMissing;
+}
+
+QRulerView::DocReadResult QRulerView::ReadDocChecked()
+{
     if (!IsPlainFileName(m_strFileName))
-        return false;
+        return DocMissing;
     QFile file(DocFilePath(m_strFileName));
     if (!file.exists())
-        return false;
+        return DocMissing;
     QByteArray bytes;
     if (file.open(QIODevice::ReadOnly))
         bytes = file.readAll();
     const int nul = bytes.indexOf('\0');
     if (nul >= 0)
         bytes.truncate(nul);
-    LoadText(QString::fromUtf8(bytes));
+    const QString text = QString::fromUtf8(bytes);
+    QString section;
+    const bool found =
+        Section(text, kObjectsBegin, kObjectsEnd, section) || Section(text, kLayersBegin, kLayersEnd, section);
+    LoadText(text);
     RestartHistory();
-    return true;
+    return found ? DocLoaded : DocUnreadable;
 }
 
 bool QRulerView::ReadDoc(QString text, QString name)

@@ -125,6 +125,9 @@ public:
     TQListViewEx* GetObjListView() const { return m_pObjList; }
     TQListViewEx* GetShowObjList() const { return m_pObjList; }
     void SetReadOnly(bool readOnly) { m_bReadOnly = readOnly; }
+    // Off: destroying the view reports no closing (SubWndClosed), as at
+    // shutdown, when the open documents stay listed for the next start.
+    void SetCloseNotify(bool notify) { m_bCloseNotify = notify; }
     bool IsReadOnly() const { return m_bReadOnly; }
     BasePoint GetBasePoint() const { return m_nBasePoint; }
     void SetBasePoint(BasePoint point) { m_nBasePoint = point; }
@@ -265,6 +268,11 @@ public:
     bool SaveDocAs();
     // False when the file does not exist.
     bool ReadDoc();
+    // What reading the document file found: a document (one section is
+    // enough), no file, or a file that exists but could not be opened or
+    // holds neither section. Only a loaded document changes the view.
+    enum DocReadResult { DocLoaded, DocMissing, DocUnreadable };
+    DocReadResult ReadDocChecked();
     // A document handed over as text (by a host); false for a name that is
     // empty or not a plain file name.
     bool ReadDoc(QString text, QString name);

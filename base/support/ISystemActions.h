@@ -29,6 +29,9 @@ public:
     // be run or reported a failure.
     virtual bool Reboot() = 0;
     virtual bool PowerOff() = 0;
+    // Opens the desktop's terminal as a process of its own ("lxterminal",
+    // detached); false when it could not be started.
+    virtual bool StartTerminal() = 0;
     // Runs a program and hands back its standard output; false when it did
     // not start or did not end within timeoutMs (it is then killed).
     virtual bool CommandOutput(const QString& program, const QStringList& arguments, int timeoutMs,

@@ -94,6 +94,11 @@ bool SystemActions::PowerOff()
     return RunProgram(QStringLiteral("shutdown"), {QStringLiteral("-h"), QStringLiteral("now")}, -1, nullptr) == 0;
 }
 
+bool SystemActions::StartTerminal()
+{
+    return QProcess::startDetached(QStringLiteral("lxterminal"), {});
+}
+
 bool SystemActions::CommandOutput(const QString& program, const QStringList& arguments, int timeoutMs,
                                   QByteArray& output)
 {

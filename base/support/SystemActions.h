@@ -18,6 +18,7 @@ public:
     bool Sync() override;
     bool Reboot() override;
     bool PowerOff() override;
+    bool StartTerminal() override;
     bool CommandOutput(const QString& program, const QStringList& arguments, int timeoutMs,
                        QByteArray& output) override;
     int RunProgram(const QString& program, const QStringList& arguments, int timeoutMs,

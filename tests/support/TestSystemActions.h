@@ -51,7 +51,8 @@ public:
     // Called with each machine action as it is asked, before it is recorded.
     std::function<void(const QString& action)> onAction;
 
-    // The machine actions in the order they were asked: "Sync", "Reboot", "PowerOff".
+    // The machine actions in the order they were asked: "Sync", "Reboot", "PowerOff",
+    // "StartTerminal".
     QStringList Actions() const;
     // The command lines run, with the time-out each was given.
     QStringList Commands() const;
@@ -73,6 +74,7 @@ public:
     bool Sync() override { return Record(QStringLiteral("Sync")); }
     bool Reboot() override { return Record(QStringLiteral("Reboot")); }
     bool PowerOff() override { return Record(QStringLiteral("PowerOff")); }
+    bool StartTerminal() override { return Record(QStringLiteral("StartTerminal")); }
     bool CommandOutput(const QString& program, const QStringList& arguments, int timeoutMs,
                        QByteArray& output) override;
     int RunProgram(const QString& program, const QStringList& arguments, int timeoutMs,

@@ -152,8 +152,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
 
     QRulerView::Init();
     LoadExternToolModules();
+    initMarkTool();
     initSlotSingle();
     SetSelectObjCnt(0);
+    UnSelectAllTooll();
     ui->Select->setChecked(true);
     ui->toolbar_AddMarkTool->setEnabled(false);
     SetUIText();
@@ -186,9 +188,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     onCodeToolVisible();
     onFlyMarkSetteingVisible();
     onSplitLaserSetVisible();
-    // Without a manual the manual tab stays hidden.
-    ui->tabWidgetMian->setTabVisible(ui->tabWidgetMian->count() - 1, false);
-    ui->actionShowDoc->setChecked(false);
+    InitDocuments();
 }
 
 MainWindow::~MainWindow()
@@ -226,6 +226,7 @@ void MainWindow::BuildPanels()
     ui->frameObjList->layout()->addWidget(m_pLeftPanel);
     ui->gridLayout->addWidget(m_pRightPanel, 0, 4, 1, 1);
 
+    BuildFileList();
     m_pStatusView = new StatuseView(m_pLeftPanel->StatusView());
     m_pLeftPanel->AddStatusWidged(m_pStatusView);
 }
@@ -374,6 +375,7 @@ void MainWindow::SearchHomeAtStartUp()
 
 void MainWindow::InitMainWindow()
 {
+    ReadRecentFile();
     countTime();
     DeleteLog();
     KeepDiskAvaliable();
@@ -434,6 +436,7 @@ void MainWindow::ClearMainWnd()
         AuthorityManager::StopAutoLoginOut();
         window->CloseThread();
         window->WaitForThreads();
+        window->KeepOpenFilesListed();
         delete window;
         m_pInstance = nullptr;
     }

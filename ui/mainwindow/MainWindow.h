@@ -19,6 +19,9 @@
 
 class FormTeaching;
 class AlarmCtrl;
+class ExternToolModule;
+class FileListView;
+class MarkToolBaseInfo;
 class KeepDiskAliveThread;
 class LeftPanel;
 class QKeyEvent;
@@ -91,7 +94,8 @@ public:
     void RequestEnd(EndRequest request);
     EndRequest GetEndRequest() const { return m_eEndRequest; }
 
-    // The current document's view, null when no document is open.
+    // The current document's view, null when no document is open; installs
+    // the teaching window's mirror-point callback in it.
     QRulerView* GetCurDoc();
     // A red-light preview runs: arrow keys move it (any thread may ask).
     bool IsRedView() const { return m_bRedView.load(); }
@@ -164,6 +168,62 @@ public:
     bool IsFullUIMode() const { return m_bUIMode; }
     void SwitchSysMode(bool on);
 
+    // --- open documents (MainWindowDocuments.cpp) ---
+    // The current view, changing nothing.
+    QRulerView* GetActiveView() const { return m_pCurDoc; }
+    QVector<QRulerView*> GetDocs() const { return m_vecDocs; }
+    QRulerView* GetDoc(const QString& name) const;
+    bool IsFileOpened(const QString& name) const;
+    bool SetCurDoc(int index);
+    bool SetCurDoc(const QString& name);
+    // Activates an open document, else reads it from "MarkFile".
+    void OpenFile(QString name);
+    // Closes without saving.
+    void CloseFile(QString name);
+    void CloseAllFile();
+    void ReadRecentFile();
+    void ResetRecentFile();
+    // After a restore: closes every document unsaved and re-opens the list.
+    void ResetFiles();
+    // A document sent by a host: saved under its name and opened; false when
+    // it was not (bad name or text, failed save).
+    bool SyncFileData(QString content, QString name);
+    bool IsShowDoc();
+    void SetShowDoc(bool value);
+    void on_actDoc_New_triggered();
+    void onOpenFile();
+    void onSaveFile();
+    void onSaveAllFile();
+    void SaveAs();
+    // The open-file list's reports; connected by pointer, as slots named
+    // like these would be taken for objects' signals.
+    void on_ActivDocChanged(int index);
+    void on_CloseFile(int index, bool save);
+    void OnChangeFileIndex(int from, int to);
+    void onSubWndClosed(QString name);
+    void SetUIChangeDoc(QRulerView* view);
+
+    // --- drawing and arrangement actions (MainWindowDrawing.cpp) ---
+    void on_actSelect_triggered();
+    void on_actAddMarkPoint_triiger(bool checked);
+    void on_actAddLine_triiger(bool checked);
+    void on_actAddMarkTools_triggered(bool checked);
+    void OnCombine();
+    void OnUnCombine();
+    void OnCombineLine();
+    void OnUnCpmbineLine();
+    void onAlign();
+    void onSort();
+    void onUndo();
+    void onRedo();
+    void enableRedoUndo(bool redo, bool undo);
+    void SelectObjChange(double x, double y, double w, double h, double angle, int workType, int count);
+    void onMouseMoveEvent(QPointF ptMirror, QPoint ptWnd);
+    void OnChangeOperatorOnView();
+    void UnSelectAllTooll();
+    // The plug-in tools' actions, in palette order.
+    QVector<QAction*> ToolActions() const { return m_vecToolActions; }
+
 signals:
     void UserChanged();
     void updateMatrBTTime();
@@ -234,6 +294,31 @@ private slots:
     void on_actionSetResolution_triggered();
     // The key thread's tick: the current document applies its queued arrow key.
     void OnKeyTick();
+    // Documents and drawing actions reached by name.
+    void on_actionNew_triggered();
+    void on_actionOpen_triggered();
+    void on_actionSave_triggered();
+    void on_actionSaveAs_triggered();
+    void on_actionFileManager_triggered();
+    void on_actionShowDoc_triggered(bool checked);
+    void on_actionAddRect_triggered(bool checked);
+    void on_actionAddCircle_triggered(bool checked);
+    void on_actionAddText_triggered(bool checked);
+    void on_actionTeachCircle_triggered(bool checked);
+    void on_actionTeachArc_triggered(bool checked);
+    void on_actionsameSize_triggered();
+    void on_actionsameWidth_triggered();
+    void on_actionsameHeight_triggered();
+    void on_actionmirrorTB_triggered();
+    void on_actionmirrorLR_triggered();
+    void on_actionarrayObj_triggered();
+    void on_actionscaleSelect_triggered();
+    void on_actionOpenTerminal_triggered();
+    void on_actionSetBackImage_triggered();
+    void on_actionscaleReset_triggered();
+    void on_actionscaleRegion_triggered();
+    void on_actionzoomIn_triggered();
+    void on_actionzoomOut_triggered();
 
 private:
     explicit MainWindow(QWidget* parent = nullptr);
@@ -312,6 +397,33 @@ private:
     QRulerView* m_pCurDoc = nullptr;
     FormTeaching* m_pFormTeaching = nullptr;
     Ui::MainWindow* ui = nullptr;
+    // Documents: the views in the order of the open-file list's rows, the
+    // names in the order of opening (what "RecentFile.of" keeps).
+    void BuildFileList();
+    void InitDocuments();
+    void initMarkTool();
+    void ConnectDrawingActions();
+    QRulerView* NewView(const QString& name);
+    void DiscardView(QRulerView* view);
+    void AttachView(QRulerView* view);
+    void AppendOpendFile(QString name);
+    void ShowSaveResult(const QStringList& failed);
+    bool RefuseOpenName(const QString& name);
+    void ReportUnreadable(const QString& name);
+    // Step 5 of shutdown: the views go without touching "RecentFile.of".
+    void KeepOpenFilesListed();
+    // The placing modes: the mode and its action, or select on unchecking.
+    void PlaceMode(bool checked, int mode, QAction* action);
+    void ApplyDocumentRights();
+    FileListView* m_pFileListView = nullptr;
+    QVector<QRulerView*> m_vecDocs;
+    QVector<QString> m_vecOpenFiles;
+    bool m_bWriteRecent = true;
+    bool m_bShowDoc = false;
+    QVector<QMetaObject::Connection> m_vecCurDocConnections;
+    QVector<QAction*> m_vecToolActions;
+    QVector<MarkToolBaseInfo*> m_vecToolInfos;
+    QVector<ExternToolModule*> m_vecToolModules;
     QTimer m_timerClock;
     // The card's own laser alarm (bit 0 of its alarm word) as last seen.
     bool m_bFiberAlarm = false;

@@ -193,6 +193,7 @@ void MainWindow::initSlotSingle()
                             ui->actionAddCircle, ui->actionAddText, ui->actionTeaching,
                             ui->actionTeachArc, ui->actionTeachCircle, ui->actionscaleRegion})
         action->setCheckable(true);
+    ConnectDrawingActions();
     // Marking threads report the end of a run; the label changes in the GUI thread.
     connect(this, &MainWindow::updateMatrBTTime, this, &MainWindow::ShowBufferRunTime);
 }
@@ -219,6 +220,7 @@ void MainWindow::onTeaching(bool on)
     QRulerView* doc = GetCurDoc();
     if (!doc)
         return;
+    UnSelectAllTooll();
     if (!on) {
         ui->Select->setChecked(true);
         doc->SetOperatorOnView(OperatorSelect);

@@ -12,6 +12,7 @@
 #include "IMarkCardBase.h"
 #include "MarkCardInstance.h"
 #include "ModalSeam.h"
+#include "QRulerView.h"
 #include "StatuseView.h"
 #include "SystemParam.h"
 
@@ -66,7 +67,37 @@ void MainWindow::OnUserChanged()
     if (AuthorityManager::CanOpenFile())
         ui->actionOpenFlie->setEnabled(true);
     BoxSpliceParam::Read();
-    // What a document's operator may do is decided once documents open here.
+    ui->actionOpenTerminal->setEnabled(!SystemParam::Instance()->IsEnableUserManager()
+                                       || AuthorityManager::IsAdminLogin());
+    QRulerView* view = GetCurDoc();
+    if (!view)
+        return;
+    if (AuthorityManager::CanSaveFile()) {
+        ui->actionSaveAll->setEnabled(true);
+        ui->actionSaveFile->setEnabled(true);
+    }
+    if (AuthorityManager::CanAddMarkShape()) {
+        ui->toolbar_AddMarkTool->setEnabled(true);
+        ui->actionTeaching->setEnabled(true);
+    } else {
+        view->SetOperatorOnView(OperatorSelect);
+        ui->Select->setChecked(true);
+    }
+    const bool edit = AuthorityManager::CanEditMarkTool();
+    if (edit && view->GetSelectedToolCnt() > 0) {
+        for (QAction* action : {ui->actionAlignLeft, ui->actionAlignTop, ui->actionsameWidth, ui->actionsameSize,
+                                ui->actionsameHeight, ui->actionAlignRight, ui->actionAlignBottom,
+                                ui->actionAlignCenterH, ui->actionAlignCenterV, ui->actionRedLoopPreview})
+            action->setEnabled(true);
+    }
+    if (edit) {
+        bool redo = false;
+        bool undo = false;
+        view->RedoUndoStatus(redo, undo);
+        ui->actionReDo->setEnabled(redo);
+        ui->actionUnDo->setEnabled(undo);
+    }
+    view->SetReadOnly(!edit);
 }
 
 void MainWindow::SetUIMode(bool full)

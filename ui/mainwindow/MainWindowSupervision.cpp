@@ -4,6 +4,7 @@
 // inputs into run commands.
 
 #include "MainWindow.h"
+#include "QRulerView.h"
 
 #include "CalibrationMarking.h"
 
@@ -162,6 +163,8 @@ void MainWindow::CheckInput(unsigned int input)
     CheckRunStop(input);
     CheckMultiDoc(input);
     CheckAutoManual(input);
+    if (m_pCurDoc)
+        runData->SetCurDocName(m_pCurDoc->GetFileName());
 }
 
 void MainWindow::CheckSafe(unsigned int input)

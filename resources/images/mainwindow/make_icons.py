@@ -286,6 +286,12 @@ def switch(on):
     return draw
 
 
+def delete_mark(c):
+    for d in (0, 1):
+        c.line(6 + d, 6, 17 + d, 17, RED)
+        c.line(17 + d, 6, 6 + d, 17, RED)
+
+
 def lamp(colour):
     def draw(c):
         c.circle(7, 7, 6, INK, fill=colour)
@@ -337,6 +343,7 @@ ICONS = {
     "MoveBottom.png": move(False, True),
     "btncheckon2.png": switch(True),
     "btncheckoff2.png": switch(False),
+    "delete.png": delete_mark,
 }
 
 LAMPS = {"red.png": RED, "green.png": GREEN, "yellow.png": (230, 200, 30), "gray.png": (150, 150, 150)}
