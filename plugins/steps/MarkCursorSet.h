@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+class IMarkToolBase;
+class MarkToolCursor;
+class MarkToolJumCursor;
+class Ui_MarkCursorSet;
+
+// The number of a cursor step, or of the cursor a jump step continues after.
+class MarkCursorSet : public QDialog
+{
+    Q_OBJECT
+public:
+    MarkCursorSet(IMarkToolBase* step, QWidget* parent);
+    ~MarkCursorSet() override;
+
+private slots:
+    void on_pushButtonOK_clicked();
+
+private:
+    std::unique_ptr<Ui_MarkCursorSet> ui;
+    MarkToolCursor* m_pCursor = nullptr;
+    MarkToolJumCursor* m_pJump = nullptr;
+};
