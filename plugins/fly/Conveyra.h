@@ -23,7 +23,7 @@ public:
         WaitEncode = 4,
     };
     // What follow mode passes as the laser-on length with no layers at hand.
-    static const int DefaultPointTimeUs = 10000;
+    static constexpr int DefaultPointTimeUs = 10000;
 
     Conveyra();
     Conveyra(double x, double y);

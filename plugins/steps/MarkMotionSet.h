@@ -23,7 +23,7 @@ class MarkMotionSet : public QDialog
 {
     Q_OBJECT
 public:
-    static const int RowCount = 8;
+    static constexpr int RowCount = 8;
 
     MarkMotionSet(IMarkToolBase* step, QWidget* parent);
     ~MarkMotionSet() override;

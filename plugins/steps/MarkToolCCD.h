@@ -26,7 +26,7 @@ public:
     enum FailMode : int { FailEnds = 0, FailGoesOn = 1, FailJumps = 2 };
     enum ParseResult : int { ReplyMalformed = -1, ReplyOk = 0, ReplyNg = 1 };
     // What one attempt gathers of a reply before it gives up on it.
-    static const int MaxReplyBytes = 1 << 20;
+    static constexpr int MaxReplyBytes = 1 << 20;
     static const char* const OkAnswer;
     static const char* const NgAnswer;
 

@@ -9,7 +9,7 @@ class MarkToolDelay : public StepTool
 {
 public:
     // The slice in which the immediate wait looks at the stop state.
-    static const int SliceMs = 50;
+    static constexpr int SliceMs = 50;
 
     MarkToolDelay();
     MarkToolDelay(const MarkToolDelay& other) = default;

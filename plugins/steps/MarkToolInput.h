@@ -10,10 +10,10 @@
 class MarkToolInput : public StepTool
 {
 public:
-    static const int WriteVersion = 1;
-    static const int SliceMs = 50;
+    static constexpr int WriteVersion = 1;
+    static constexpr int SliceMs = 50;
     // The card carries the buffered time limit in 24 bits.
-    static const unsigned int MaxCardLimit = 0xFFFFFF;
+    static constexpr unsigned int MaxCardLimit = 0xFFFFFF;
 
     MarkToolInput();
     MarkToolInput(const MarkToolInput& other);

@@ -10,9 +10,9 @@
 class MarkToolMotion : public StepTool
 {
 public:
-    static const int WriteVersion = 1;
-    static const int RowCount = 8;
-    static const int MovedAxes = 3;
+    static constexpr int WriteVersion = 1;
+    static constexpr int RowCount = 8;
+    static constexpr int MovedAxes = 3;
     enum Mode : int { BlockingMove = 0, StartOnly = 1, WaitOnly = 2 };
 
     MarkToolMotion();

@@ -9,8 +9,8 @@
 class MarkToolSetMotionPos : public StepTool
 {
 public:
-    static const int RowCount = 8;
-    static const int AppliedAxes = 3;
+    static constexpr int RowCount = 8;
+    static constexpr int AppliedAxes = 3;
 
     MarkToolSetMotionPos();
     MarkToolSetMotionPos(const MarkToolSetMotionPos& other) = default;

@@ -52,7 +52,7 @@ protected:
     // entries of at most MaxDelayEntryUs that add up to it; a negative one
     // queues nothing.
     static void QueueDelay(IMarkCardBase* card, qint64 ms);
-    static const unsigned int MaxDelayEntryUs = 4294967000u;
+    static constexpr unsigned int MaxDelayEntryUs = 4294967000u;
 
     // Record lines: an unsigned decimal, an int, a real, a flag; a line
     // that is not such a number reads as 0.

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QObject>
+#include <QString>
+#include <gtest/gtest.h>
+
+// A dialog's widget by its object name; a missing one fails the test.
+template <typename T>
+T* Child(QObject& parent, const char* name)
+{
+    T* child = parent.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
+
+inline void Click(QObject& dialog, const char* button)
+{
+    Child<QAbstractButton>(dialog, button)->click();
+}
