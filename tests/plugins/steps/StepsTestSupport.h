@@ -3,9 +3,9 @@
 #include "FakeMoveCard.h"
 #include "MarkingTestSupport.h"
 #include "PluginCardCalls.h"
+#include "QStringPrinter.h"
 
 #include <QStringList>
-#include <ostream>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -53,12 +53,6 @@ private:
 // A record of a step after its class and module lines: the body version,
 // the base lines of a new tool and the body.
 QStringList RecordAfterModule(const QString& name, int version, const QStringList& body);
-
-// Lists of texts print as text when a comparison fails.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 // The result record as text, "status,action,target", for comparisons.
 QString Outcome(const MarkToolResult& result);
