@@ -5,7 +5,9 @@
 #include "SystemParam.h"
 #include "UpdataIOThread.h"
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 
 const QString IMarkCardBase::MarkCardTypeName[6] = {
     QStringLiteral("FIBER"), QStringLiteral("YLR"), QStringLiteral("YAG"),
@@ -283,10 +285,18 @@ void IMarkCardBase::DownLayerPara(QVector<LayerData>& layers)
 
 void IMarkCardBase::AddMarkPoint(const LayerParamEx& layers, int layer, DOT3 point, double ms)
 {
-    const LayerParamEx copy = WithDefaultLayers(layers);
-    MarkLog::Instance()->ShowNode(NoteType::MarkData,
-        QString::asprintf("AddMarkPoint:%.3f,%.3f", point.x, point.y));
-    AddMarkPointSub(copy, layer, point, ms);
+    MarkLog* log = MarkLog::Instance();
+    if (log->EnableNote(NoteType::MarkData))
+        log->ShowNode(NoteType::MarkData, QString::asprintf("AddMarkPoint:%.3f,%.3f", point.x, point.y));
+    // A table without default layers goes as it is: a camera result marks
+    // tens of thousands of dots, and a copy each would cost more than the dot.
+    const auto usesDefault = [](const LayerData& l) { return l.UseDefault; };
+    if (!LayerData::GetDefaultLayerData()
+        || std::none_of(std::begin(layers.m_LayerData), std::end(layers.m_LayerData), usesDefault)) {
+        AddMarkPointSub(layers, layer, point, ms);
+        return;
+    }
+    AddMarkPointSub(WithDefaultLayers(layers), layer, point, ms);
 }
 
 void IMarkCardBase::AddJumpPoint(const LayerParamEx& layers, int layer, DOT3 point)
