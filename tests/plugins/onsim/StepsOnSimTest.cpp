@@ -8,6 +8,8 @@
 #include "MarkCardInstance.h"
 #include "MarkMotionSet.h"
 #include "MarkShapeContainer.h"
+#include "MarkToolCCD.h"
+#include "MarkToolCCDSet.h"
 #include "MarkToolLine.h"
 #include "MarkToolMotion.h"
 #include "MarkToolSetMotionPos.h"
@@ -16,6 +18,7 @@
 #include "TQMoveCard.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 
 namespace {
@@ -157,4 +160,22 @@ TEST_F(StepsOnSimTest, MoveToInTheMotionDialogDrivesTheEnabledAxesUnderTheWaitDi
     EXPECT_NEAR(motion.GetAxisPos(1), 5, 0.01);
     EXPECT_NEAR(motion.GetAxisPos(3), 7, 0.01);
     EXPECT_FALSE(step.m_AxisMove[0].m_bEnable);
+}
+
+TEST_F(StepsOnSimTest, GoInTheCameraDialogMovesTheGalvoToThePhotoPosition)
+{
+    QVector<QPointF> positions(40, QPointF(0, 0));
+    positions[4] = QPointF(7.5, -8.25);
+    SystemParam::Instance()->SetCCDPos(positions);
+    MarkToolCCD step;
+    MarkToolCCDSet dialog(&step, nullptr);
+    Child<QComboBox>(dialog, "comboBoxCCDPos")->setCurrentIndex(4);
+    SimCardScanner before{};
+    Sim().GetScanner(&before);
+    Click(dialog, "pushButtonMove2");
+    SimCardScanner after{};
+    Sim().GetScanner(&after);
+    EXPECT_EQ(after.immediateMoves, before.immediateMoves + 1);
+    EXPECT_NEAR(double(after.x), double(Drive(7.5)), 2);
+    EXPECT_NEAR(double(after.y), double(Drive(-8.25)), 2);
 }

@@ -69,17 +69,26 @@ TEST_F(MotionStepTest, SetAxisPositionSetsTheFirstThreeAxesAfterTheQueuedMarking
         int axisCount;
         QStringList positions;
     };
-    for (const Row& row : {Row{0, {}}, Row{2, {"SetCurPos(1,1.5)"}}, Row{9, {"SetCurPos(1,1.5)", "SetCurPos(3,12.5)"}}}) {
+    for (const Row& row : {Row{2, {"SetCurPos(1,1.5)"}}, Row{9, {"SetCurPos(1,1.5)", "SetCurPos(3,12.5)"}}}) {
         SCOPED_TRACE(row.axisCount);
         ConfigureAxes(row.axisCount);
         BeginRun();
         watch.ClearCalls();
         Mark(step);
         EXPECT_EQ(watch.Calls(), row.positions);
-        // With no axis handled the list is not flushed; reopening the open
-        // list changes nothing.
-        EXPECT_EQ(card.Calls(), row.axisCount == 0 ? QStringList() : QStringList({"StartMark(1)", "InitList(0,1)"}));
+        EXPECT_EQ(card.Calls(), QStringList({"StartMark(1)", "InitList(0,1)"}));
     }
+
+    // No axis: nothing is flushed or set, and the list is opened all the
+    // same (shown here with the list closed before; an open one stays).
+    ConfigureAxes(0);
+    BeginRun();
+    card.StartMark();
+    card.ClearCalls();
+    watch.ClearCalls();
+    Mark(step);
+    EXPECT_TRUE(watch.Calls().isEmpty());
+    EXPECT_EQ(card.Calls(), QStringList({"InitList(0,1)"}));
 
     ConfigureAxes(3);
     BeginRun();
