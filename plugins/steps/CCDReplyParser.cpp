@@ -4,60 +4,113 @@
 // elements separated by "|": "0,n,x1,y1,...", "1,n,x,y,r,..." or
 // "2,n,c1..cn,x,y,...". Counts are taken in 64 bits and must match the
 // parts exactly, so a huge or negative count never sizes anything.
+//
+// A reply may hold a hundred thousand numbers: the frame is cut into views
+// of its own bytes, and numbers are read from them in place.
 #include "MarkToolCCD.h"
 
 #include "DebugInfoType.h"
 #include "ShowDebugInfo.h"
 
-#include <QList>
+#include <charconv>
+#include <cstring>
+#include <vector>
 
 namespace {
-using Parts = QList<QByteArray>;
+struct Part
+{
+    const char* begin;
+    const char* end;
+};
+using Parts = std::vector<Part>;
 
 void Show(const QString& text)
 {
     ShowDebugInfo::Instance()->AddShowText(text, DebugInfoDebug);
 }
 
-QPointF PointAt(const Parts& parts, int index)
+void SplitAt(Part text, char separator, Parts& out)
 {
-    return QPointF(parts[index].toDouble(), parts[index + 1].toDouble());
+    out.clear();
+    const char* from = text.begin;
+    for (;;) {
+        const char* at = static_cast<const char*>(std::memchr(from, separator, text.end - from));
+        if (!at) {
+            out.push_back({from, text.end});
+            return;
+        }
+        out.push_back({from, at});
+        from = at + 1;
+    }
+}
+
+// Blanks around a number are allowed, as is a leading plus sign.
+Part Trimmed(Part p)
+{
+    while (p.begin < p.end && (*p.begin == ' ' || *p.begin == '\t'))
+        ++p.begin;
+    while (p.end > p.begin && (p.end[-1] == ' ' || p.end[-1] == '\t'))
+        --p.end;
+    if (p.end - p.begin > 1 && *p.begin == '+' && p.begin[1] != '-')
+        ++p.begin;
+    return p;
+}
+
+// Text that is not wholly a number counts as 0.
+template <typename T>
+T Number(Part p)
+{
+    p = Trimmed(p);
+    T value{};
+    const auto read = std::from_chars(p.begin, p.end, value);
+    return read.ec == std::errc() && read.ptr == p.end ? value : T{};
+}
+
+bool Equals(Part p, const char* text)
+{
+    const size_t length = std::strlen(text);
+    return static_cast<size_t>(p.end - p.begin) == length && std::memcmp(p.begin, text, length) == 0;
+}
+
+QPointF PointAt(const Parts& parts, qint64 index)
+{
+    return QPointF(Number<double>(parts[index]), Number<double>(parts[index + 1]));
 }
 
 bool ReadPoints(const Parts& parts, qint64 n, CCDData& shape)
 {
-    if (parts.size() != (n + 1) * 2)
+    if (static_cast<qint64>(parts.size()) != (n + 1) * 2)
         return false;
     shape.m_nKind = CCDData::Points;
     shape.m_vPoints.reserve(static_cast<int>(n));
-    for (int i = 0; i < n; ++i)
+    for (qint64 i = 0; i < n; ++i)
         shape.m_vPoints.append(PointAt(parts, 2 + 2 * i));
     return true;
 }
 
 bool ReadCircles(const Parts& parts, qint64 n, CCDData& shape)
 {
-    if (parts.size() != 3 * n + 2)
+    if (static_cast<qint64>(parts.size()) != 3 * n + 2)
         return false;
     shape.m_nKind = CCDData::ValuePoints;
     shape.m_vValuePoints.reserve(static_cast<int>(n));
     shape.m_vValues.reserve(static_cast<int>(n));
-    for (int i = 0; i < n; ++i) {
+    for (qint64 i = 0; i < n; ++i) {
         shape.m_vValuePoints.append(PointAt(parts, 2 + 3 * i));
-        shape.m_vValues.append(parts[4 + 3 * i].toDouble());
+        shape.m_vValues.append(Number<double>(parts[4 + 3 * i]));
     }
     return true;
 }
 
 bool ReadPolylines(const Parts& parts, qint64 n, CCDData& shape)
 {
-    const int m = parts.size();
+    const qint64 m = static_cast<qint64>(parts.size());
     if (n <= 0 || n + 2 >= m)
         return false;
     QVector<int> counts;
     qint64 total = 0;
-    for (int j = 0; j < n; ++j) {
-        const qint64 c = parts[2 + j].toLongLong();
+    for (qint64 j = 0; j < n; ++j) {
+        const qint64 c = Number<qint64>(parts[2 + j]);
         if (c < 0 || c > m)
             return false;
         counts.append(static_cast<int>(c));
@@ -66,7 +119,7 @@ bool ReadPolylines(const Parts& parts, qint64 n, CCDData& shape)
     if (m != n + 2 + 2 * total)
         return false;
     shape.m_nKind = CCDData::Polylines;
-    int next = static_cast<int>(n) + 2;
+    qint64 next = n + 2;
     for (int c : counts) {
         Polyline line;
         line.reserve(c);
@@ -78,17 +131,15 @@ bool ReadPolylines(const Parts& parts, qint64 n, CCDData& shape)
 }
 
 // An element the parts describe, or false for a piece that is skipped.
-bool ReadShape(const QByteArray& piece, CCDData& shape)
+bool ReadShape(const Parts& parts, CCDData& shape)
 {
-    const Parts parts = piece.split(',');
     if (parts.size() < 3)
         return false;
-    const int kind = parts[0].toInt();
-    const qint64 n = parts[1].toLongLong();
+    const qint64 n = Number<qint64>(parts[1]);
     // A count beyond the parts can match nothing; below it every product fits.
-    if (n < 0 || n > parts.size())
+    if (n < 0 || n > static_cast<qint64>(parts.size()))
         return false;
-    switch (kind) {
+    switch (Number<int>(parts[0])) {
     case CCDData::Points:
         return ReadPoints(parts, n, shape);
     case CCDData::ValuePoints:
@@ -104,13 +155,14 @@ bool ReadShape(const QByteArray& piece, CCDData& shape)
 int MarkToolCCD::ParseCCDCmd(const QByteArray& frame, QVector<CCDBufdata>& records) const
 {
     records.clear();
-    const Parts fields = frame.split(';');
-    if (fields.size() != 6 || fields[1] != "TrigerCCD") {
+    Parts fields;
+    SplitAt({frame.constData(), frame.constData() + frame.size()}, ';', fields);
+    if (fields.size() != 6 || !Equals(fields[1], "TrigerCCD")) {
         Show(QStringLiteral("CCDerr TrigerCCD ") + QString::number(fields.size()));
         return ReplyMalformed;
     }
-    const int kind = fields[2].toInt();
-    if (fields[3].toInt() != 1)
+    const int kind = Number<int>(fields[2]);
+    if (Number<int>(fields[3]) != 1)
         return ReplyNg;
 
     CCDBufdata fresh;
@@ -119,22 +171,24 @@ int MarkToolCCD::ParseCCDCmd(const QByteArray& frame, QVector<CCDBufdata>& recor
     fresh.m_bGalvo = m_MainSystem;
     fresh.m_bMotion = m_MotionSystem;
 
+    Parts pieces;
+    Parts parts;
     if (kind == CCDBufdata::Offset) {
-        const Parts pieces = fields[4].split('#');
-        for (int k = 0; k < pieces.size(); ++k) {
-            const Parts numbers = pieces[k].split(',');
-            if (numbers.size() != 5) {
-                Show(QString::number(k) + QStringLiteral("# CCDerr size ") + QString::number(numbers.size()));
+        SplitAt(fields[4], '#', pieces);
+        for (size_t k = 0; k < pieces.size(); ++k) {
+            SplitAt(pieces[k], ',', parts);
+            if (parts.size() != 5) {
+                Show(QString::number(k) + QStringLiteral("# CCDerr size ") + QString::number(parts.size()));
                 records.clear();
                 return ReplyMalformed;
             }
             CCDBufdata record = fresh;
             record.m_nKind = CCDBufdata::Offset;
-            record.m_dbOffsetX = numbers[0].toDouble();
-            record.m_dbOffsetY = numbers[1].toDouble();
-            record.m_dbAngle = numbers[2].toDouble();
-            record.m_dbCenterX = numbers[3].toDouble();
-            record.m_dbCenterY = numbers[4].toDouble();
+            record.m_dbOffsetX = Number<double>(parts[0]);
+            record.m_dbOffsetY = Number<double>(parts[1]);
+            record.m_dbAngle = Number<double>(parts[2]);
+            record.m_dbCenterX = Number<double>(parts[3]);
+            record.m_dbCenterY = Number<double>(parts[4]);
             records.append(record);
         }
         return ReplyOk;
@@ -142,9 +196,11 @@ int MarkToolCCD::ParseCCDCmd(const QByteArray& frame, QVector<CCDBufdata>& recor
     if (kind == CCDBufdata::Shapes) {
         CCDBufdata record = fresh;
         record.m_nKind = CCDBufdata::Shapes;
-        for (const QByteArray& piece : fields[4].split('|')) {
+        SplitAt(fields[4], '|', pieces);
+        for (const Part& piece : pieces) {
+            SplitAt(piece, ',', parts);
             CCDData shape;
-            if (ReadShape(piece, shape))
+            if (ReadShape(parts, shape))
                 record.m_vShapes.append(shape);
         }
         records.append(record);

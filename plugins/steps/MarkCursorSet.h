@@ -3,9 +3,8 @@
 #include <QDialog>
 #include <memory>
 
+class CursorStep;
 class IMarkToolBase;
-class MarkToolCursor;
-class MarkToolJumCursor;
 class Ui_MarkCursorSet;
 
 // The number of a cursor step, or of the cursor a jump step continues after.
@@ -21,6 +20,5 @@ private slots:
 
 private:
     std::unique_ptr<Ui_MarkCursorSet> ui;
-    MarkToolCursor* m_pCursor = nullptr;
-    MarkToolJumCursor* m_pJump = nullptr;
+    CursorStep* m_pStep;
 };

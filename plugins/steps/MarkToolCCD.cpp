@@ -94,21 +94,10 @@ MarkToolCCD::MarkToolCCD(double x, double y)
     InitCCD();
 }
 
+// The shapes of the last result stay with the original.
 MarkToolCCD::MarkToolCCD(const MarkToolCCD& other)
     : StepTool(other),
-      m_WorkMode(other.m_WorkMode),
-      m_CCDCnt(other.m_CCDCnt),
-      m_RetakeDelay(other.m_RetakeDelay),
-      m_Exposure(other.m_Exposure),
-      m_ModelIndex(other.m_ModelIndex),
-      m_CCDPosIndex(other.m_CCDPosIndex),
-      m_FailMode(other.m_FailMode),
-      m_CursorNum(other.m_CursorNum),
-      m_MainSystem(other.m_MainSystem),
-      m_MotionSystem(other.m_MotionSystem),
-      m_OffSetX(other.m_OffSetX),
-      m_OffSetY(other.m_OffSetY),
-      m_SaveInBuf(other.m_SaveInBuf)
+      CCDStepSettings(other)
 {
 }
 

@@ -8,6 +8,28 @@
 
 class CCDServer;
 
+// What a camera step is set to: saved with it, edited as a whole in its
+// dialog. The three per-attempt lists hold at least m_CCDCnt entries.
+struct CCDStepSettings
+{
+    enum WorkMode : int { Shot = 0, ClearOffset = 1, TakeBuffered = 2, ClearBuffer = 3 };
+    enum FailMode : int { FailEnds = 0, FailGoesOn = 1, FailJumps = 2 };
+
+    int m_WorkMode = Shot;            // any value above 2 clears the buffer
+    int m_CCDCnt = 1;                 // attempts of one shot
+    double m_RetakeDelay = 10;        // ms; kept, the exchange does not wait on it
+    QVector<int> m_Exposure;          // per attempt
+    QVector<int> m_ModelIndex;        // per attempt: the camera's template
+    QVector<int> m_CCDPosIndex;       // per attempt: the photo position, or none
+    int m_FailMode = FailEnds;        // any value above 1 jumps to m_CursorNum
+    int m_CursorNum = 0;
+    bool m_MainSystem = true;         // offsets correct the galvo
+    bool m_MotionSystem = true;       // offsets correct the platform
+    double m_OffSetX = 0;             // platform offsets, copied into every record
+    double m_OffSetY = 0;
+    bool m_SaveInBuf = false;         // results go to the correction buffer
+};
+
 // Connects a run to the camera system. In its shot mode it lets the card
 // finish what is queued, asks the camera for a measurement (retrying on NG
 // or silence), answers OK or NG, and applies the reply as the document's
@@ -19,11 +41,9 @@ class CCDServer;
 // reads them. The shapes of the last absolute record are replaced by the
 // marking thread while the canvas draws them: they are swapped under the
 // tool lock, and drawing works on a copy taken under it.
-class MarkToolCCD : public StepTool
+class MarkToolCCD : public StepTool, public CCDStepSettings
 {
 public:
-    enum WorkMode : int { Shot = 0, ClearOffset = 1, TakeBuffered = 2, ClearBuffer = 3 };
-    enum FailMode : int { FailEnds = 0, FailGoesOn = 1, FailJumps = 2 };
     enum ParseResult : int { ReplyMalformed = -1, ReplyOk = 0, ReplyNg = 1 };
     // What one attempt gathers of a reply before it gives up on it.
     static constexpr int MaxReplyBytes = 1 << 20;
@@ -60,20 +80,6 @@ public:
     void CCDMarkData(const CCDBufdata& record, LayerParamEx* layers);
     // The shapes of the last absolute record applied.
     QVector<CCDData> CCDDatas() const;
-
-    int m_WorkMode = Shot;
-    int m_CCDCnt = 1;
-    double m_RetakeDelay = 10;
-    QVector<int> m_Exposure;
-    QVector<int> m_ModelIndex;
-    QVector<int> m_CCDPosIndex;
-    int m_FailMode = FailEnds;
-    int m_CursorNum = 0;
-    bool m_MainSystem = true;
-    bool m_MotionSystem = true;
-    double m_OffSetX = 0;
-    double m_OffSetY = 0;
-    bool m_SaveInBuf = false;
 
 private:
     struct Attempt;

@@ -94,18 +94,11 @@ void MarkToolCCDSet::SetUIText()
 // range's end, while a retake delay beyond it is kept).
 void MarkToolCCDSet::InitFromInstance()
 {
-    m_WorkMode = m_pStep->m_WorkMode;
-    m_CCDCnt = m_pStep->m_CCDCnt;
-    m_RetakeDelay = m_pStep->m_RetakeDelay;
-    m_Exposure = m_pStep->m_Exposure;
-    m_ModelIndex = m_pStep->m_ModelIndex;
-    m_CCDPosIndex = m_pStep->m_CCDPosIndex;
-    m_FailMode = m_pStep->m_FailMode;
-    m_CursorNum = m_pStep->m_CursorNum;
-    ui->spinBoxDelay->setValue(static_cast<int>(std::trunc(m_RetakeDelay)));
+    m_copy = *m_pStep;
+    ui->spinBoxDelay->setValue(static_cast<int>(std::trunc(m_copy.m_RetakeDelay)));
     ResetData();
 
-    switch (m_WorkMode) {
+    switch (m_copy.m_WorkMode) {
     case MarkToolCCD::Shot: ui->radioButtonCCDShot->setChecked(true); break;
     case MarkToolCCD::ClearOffset: ui->radioButtonClearCCD->setChecked(true); break;
     case MarkToolCCD::TakeBuffered: ui->radioButtonGetBufData->setChecked(true); break;
@@ -113,53 +106,49 @@ void MarkToolCCDSet::InitFromInstance()
     }
     EnableGroups();
 
-    ui->spinBoxCCDCnt->setValue(m_CCDCnt);
+    ui->spinBoxCCDCnt->setValue(m_copy.m_CCDCnt);
     ResetCCDCnt();
 
-    ui->spinBoxCursorNum->setValue(m_CursorNum);
-    if (m_FailMode == MarkToolCCD::FailEnds)
+    ui->spinBoxCursorNum->setValue(m_copy.m_CursorNum);
+    if (m_copy.m_FailMode == MarkToolCCD::FailEnds)
         ui->radioButtonEnd->setChecked(true);
-    else if (m_FailMode == MarkToolCCD::FailGoesOn)
+    else if (m_copy.m_FailMode == MarkToolCCD::FailGoesOn)
         ui->radioButtonIgnore->setChecked(true);
     else
         ui->radioButtonJumpCursor->setChecked(true);
 
-    m_MainSystem = m_pStep->m_MainSystem;
-    m_MotionSystem = m_pStep->m_MotionSystem;
-    m_SaveInBuf = m_pStep->m_SaveInBuf;
-    m_OffSetX = m_pStep->m_OffSetX;
-    m_OffSetY = m_pStep->m_OffSetY;
-    ui->checkBoxMainSystem->setChecked(m_MainSystem);
-    ui->checkBoxMotionSystem->setChecked(m_MotionSystem);
-    ui->checkBoxSaveInBuf->setChecked(m_SaveInBuf);
-    ui->doubleSpinBoxOffSetX->setValue(m_OffSetX);
-    ui->doubleSpinBoxOffSetY->setValue(m_OffSetY);
-    ui->doubleSpinBoxOffSetX->setEnabled(m_MotionSystem);
-    ui->doubleSpinBoxOffSetY->setEnabled(m_MotionSystem);
+    ui->checkBoxMainSystem->setChecked(m_copy.m_MainSystem);
+    ui->checkBoxMotionSystem->setChecked(m_copy.m_MotionSystem);
+    ui->checkBoxSaveInBuf->setChecked(m_copy.m_SaveInBuf);
+    ui->doubleSpinBoxOffSetX->setValue(m_copy.m_OffSetX);
+    ui->doubleSpinBoxOffSetY->setValue(m_copy.m_OffSetY);
+    ui->doubleSpinBoxOffSetX->setEnabled(m_copy.m_MotionSystem);
+    ui->doubleSpinBoxOffSetY->setEnabled(m_copy.m_MotionSystem);
 
     ShowPhotoPosition(ui->comboBoxCCDPos->currentIndex());
 }
 
 void MarkToolCCDSet::EnableGroups()
 {
-    ui->groupBoxCommonParam->setEnabled(m_WorkMode == MarkToolCCD::Shot);
-    ui->groupBoxFailProcess->setEnabled(m_WorkMode == MarkToolCCD::Shot || m_WorkMode == MarkToolCCD::TakeBuffered);
+    ui->groupBoxCommonParam->setEnabled(m_copy.m_WorkMode == MarkToolCCD::Shot);
+    ui->groupBoxFailProcess->setEnabled(m_copy.m_WorkMode == MarkToolCCD::Shot
+                                        || m_copy.m_WorkMode == MarkToolCCD::TakeBuffered);
 }
 
 void MarkToolCCDSet::ResetData()
 {
-    Grow(m_Exposure, m_CCDCnt, kInitialExposure);
-    Grow(m_ModelIndex, m_CCDCnt, kInitialTemplate);
-    Grow(m_CCDPosIndex, m_CCDCnt, kInitialPosition);
+    Grow(m_copy.m_Exposure, m_copy.m_CCDCnt, kInitialExposure);
+    Grow(m_copy.m_ModelIndex, m_copy.m_CCDCnt, kInitialTemplate);
+    Grow(m_copy.m_CCDPosIndex, m_copy.m_CCDCnt, kInitialPosition);
 }
 
 void MarkToolCCDSet::ResetCCDCnt()
 {
     QComboBox* attempts = ui->comboBoxCCDIndex;
     const int selected = attempts->currentIndex();
-    while (attempts->count() < m_CCDCnt)
+    while (attempts->count() < m_copy.m_CCDCnt)
         attempts->addItem(LanguageManager::GetLanText(QString::asprintf("第%d次拍照", attempts->count() + 1)));
-    while (attempts->count() > std::max(m_CCDCnt, 0))
+    while (attempts->count() > std::max(m_copy.m_CCDCnt, 0))
         attempts->removeItem(attempts->count() - 1);
     attempts->setCurrentIndex(selected >= 0 && selected < attempts->count() ? selected : 0);
     ResetCCDIndex();
@@ -169,10 +158,10 @@ void MarkToolCCDSet::ResetCCDIndex()
 {
     m_bReady = false;
     const int i = ui->comboBoxCCDIndex->currentIndex();
-    if (i >= 0 && i < m_Exposure.size()) {
-        ui->spinBoxExposure->setValue(m_Exposure[i]);
-        ui->comboBoxModelIndex->setCurrentIndex(m_ModelIndex.value(i));
-        ui->comboBoxCCDPos->setCurrentIndex(m_CCDPosIndex.value(i));
+    if (i >= 0 && i < m_copy.m_Exposure.size()) {
+        ui->spinBoxExposure->setValue(m_copy.m_Exposure[i]);
+        ui->comboBoxModelIndex->setCurrentIndex(m_copy.m_ModelIndex.value(i));
+        ui->comboBoxCCDPos->setCurrentIndex(m_copy.m_CCDPosIndex.value(i));
     }
     m_bReady = true;
 }
@@ -196,7 +185,7 @@ void MarkToolCCDSet::on_radioButtonCCDShot_clicked()
 {
     if (!m_bReady || !ui->radioButtonCCDShot->isChecked())
         return;
-    m_WorkMode = MarkToolCCD::Shot;
+    m_copy.m_WorkMode = MarkToolCCD::Shot;
     EnableGroups();
 }
 
@@ -204,7 +193,7 @@ void MarkToolCCDSet::on_radioButtonClearCCD_clicked()
 {
     if (!m_bReady || !ui->radioButtonClearCCD->isChecked())
         return;
-    m_WorkMode = MarkToolCCD::ClearOffset;
+    m_copy.m_WorkMode = MarkToolCCD::ClearOffset;
     EnableGroups();
 }
 
@@ -212,7 +201,7 @@ void MarkToolCCDSet::on_radioButtonGetBufData_clicked()
 {
     if (!m_bReady || !ui->radioButtonGetBufData->isChecked())
         return;
-    m_WorkMode = MarkToolCCD::TakeBuffered;
+    m_copy.m_WorkMode = MarkToolCCD::TakeBuffered;
     EnableGroups();
 }
 
@@ -220,7 +209,7 @@ void MarkToolCCDSet::on_radioButtonClearBuf_clicked()
 {
     if (!m_bReady || !ui->radioButtonClearBuf->isChecked())
         return;
-    m_WorkMode = MarkToolCCD::ClearBuffer;
+    m_copy.m_WorkMode = MarkToolCCD::ClearBuffer;
     EnableGroups();
 }
 
@@ -228,7 +217,7 @@ void MarkToolCCDSet::on_spinBoxCCDCnt_valueChanged(int value)
 {
     if (!m_bReady)
         return;
-    m_CCDCnt = value;
+    m_copy.m_CCDCnt = value;
     ResetData();
     ResetCCDCnt();
 }
@@ -236,7 +225,7 @@ void MarkToolCCDSet::on_spinBoxCCDCnt_valueChanged(int value)
 void MarkToolCCDSet::on_spinBoxDelay_valueChanged(const QString&)
 {
     if (m_bReady)
-        m_RetakeDelay = ui->spinBoxDelay->value();
+        m_copy.m_RetakeDelay = ui->spinBoxDelay->value();
 }
 
 void MarkToolCCDSet::on_comboBoxCCDIndex_currentIndexChanged(int)
@@ -248,22 +237,22 @@ void MarkToolCCDSet::on_comboBoxCCDIndex_currentIndexChanged(int)
 void MarkToolCCDSet::on_spinBoxExposure_valueChanged(int value)
 {
     const int i = EditedAttempt();
-    if (m_bReady && i >= 0 && i < m_Exposure.size())
-        m_Exposure[i] = value;
+    if (m_bReady && i >= 0 && i < m_copy.m_Exposure.size())
+        m_copy.m_Exposure[i] = value;
 }
 
 void MarkToolCCDSet::on_comboBoxModelIndex_currentIndexChanged(int index)
 {
     const int i = EditedAttempt();
-    if (m_bReady && i >= 0 && i < m_ModelIndex.size())
-        m_ModelIndex[i] = index;
+    if (m_bReady && i >= 0 && i < m_copy.m_ModelIndex.size())
+        m_copy.m_ModelIndex[i] = index;
 }
 
 void MarkToolCCDSet::on_comboBoxCCDPos_currentIndexChanged(int index)
 {
     const int i = EditedAttempt();
-    if (m_bReady && i >= 0 && i < m_CCDPosIndex.size())
-        m_CCDPosIndex[i] = index;
+    if (m_bReady && i >= 0 && i < m_copy.m_CCDPosIndex.size())
+        m_copy.m_CCDPosIndex[i] = index;
     ShowPhotoPosition(index);
 }
 
@@ -288,75 +277,63 @@ void MarkToolCCDSet::on_pushButtonEditCCDPos_clicked()
 void MarkToolCCDSet::on_radioButtonEnd_clicked()
 {
     if (m_bReady && ui->radioButtonEnd->isChecked())
-        m_FailMode = MarkToolCCD::FailEnds;
+        m_copy.m_FailMode = MarkToolCCD::FailEnds;
 }
 
 void MarkToolCCDSet::on_radioButtonIgnore_clicked()
 {
     if (m_bReady && ui->radioButtonIgnore->isChecked())
-        m_FailMode = MarkToolCCD::FailGoesOn;
+        m_copy.m_FailMode = MarkToolCCD::FailGoesOn;
 }
 
 void MarkToolCCDSet::on_radioButtonJumpCursor_clicked()
 {
     if (m_bReady && ui->radioButtonJumpCursor->isChecked())
-        m_FailMode = MarkToolCCD::FailJumps;
+        m_copy.m_FailMode = MarkToolCCD::FailJumps;
 }
 
 void MarkToolCCDSet::on_spinBoxCursorNum_valueChanged(int value)
 {
     if (m_bReady)
-        m_CursorNum = value;
+        m_copy.m_CursorNum = value;
 }
 
 void MarkToolCCDSet::on_checkBoxMainSystem_stateChanged(int state)
 {
     if (m_bReady)
-        m_MainSystem = state == Qt::Checked;
+        m_copy.m_MainSystem = state == Qt::Checked;
 }
 
 void MarkToolCCDSet::on_checkBoxMotionSystem_stateChanged(int state)
 {
     if (!m_bReady)
         return;
-    m_MotionSystem = state == Qt::Checked;
-    ui->doubleSpinBoxOffSetX->setEnabled(m_MotionSystem);
-    ui->doubleSpinBoxOffSetY->setEnabled(m_MotionSystem);
+    m_copy.m_MotionSystem = state == Qt::Checked;
+    ui->doubleSpinBoxOffSetX->setEnabled(m_copy.m_MotionSystem);
+    ui->doubleSpinBoxOffSetY->setEnabled(m_copy.m_MotionSystem);
 }
 
 void MarkToolCCDSet::on_checkBoxSaveInBuf_stateChanged(int state)
 {
     if (m_bReady)
-        m_SaveInBuf = state == Qt::Checked;
+        m_copy.m_SaveInBuf = state == Qt::Checked;
 }
 
 void MarkToolCCDSet::on_doubleSpinBoxOffSetX_valueChanged(double value)
 {
     if (m_bReady)
-        m_OffSetX = value;
+        m_copy.m_OffSetX = value;
 }
 
 void MarkToolCCDSet::on_doubleSpinBoxOffSetY_valueChanged(double value)
 {
     if (m_bReady)
-        m_OffSetY = value;
+        m_copy.m_OffSetY = value;
 }
 
 void MarkToolCCDSet::on_pushButtonOK_clicked()
 {
-    m_pStep->m_WorkMode = m_WorkMode;
-    m_pStep->m_CCDCnt = m_CCDCnt;
-    m_pStep->m_RetakeDelay = m_RetakeDelay;
-    m_pStep->m_Exposure = m_Exposure;
-    m_pStep->m_ModelIndex = m_ModelIndex;
-    m_pStep->m_CCDPosIndex = m_CCDPosIndex;
-    m_pStep->m_FailMode = m_FailMode;
-    m_pStep->m_CursorNum = m_CursorNum;
-    m_pStep->m_MainSystem = m_MainSystem;
-    m_pStep->m_MotionSystem = m_MotionSystem;
-    m_pStep->m_OffSetX = m_OffSetX;
-    m_pStep->m_OffSetY = m_OffSetY;
-    m_pStep->m_SaveInBuf = m_SaveInBuf;
+    static_cast<CCDStepSettings&>(*m_pStep) = m_copy;
     accept();
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "MarkToolCCD.h"
+
 #include <QDialog>
-#include <QVector>
 #include <memory>
 
-class MarkToolCCD;
 class Ui_MarkToolCCDSet;
 
 // Edits a camera step on a working copy of its settings, written back only
@@ -66,18 +66,6 @@ private:
     std::unique_ptr<Ui_MarkToolCCDSet> ui;
     MarkToolCCD* m_pStep;
     bool m_bReady = false;
-
-    int m_WorkMode = 0;
-    int m_CCDCnt = 1;
-    double m_RetakeDelay = 10;
-    QVector<int> m_Exposure;
-    QVector<int> m_ModelIndex;
-    QVector<int> m_CCDPosIndex;
-    int m_FailMode = 0;
-    int m_CursorNum = 0;
-    bool m_MainSystem = true;
-    bool m_MotionSystem = true;
-    double m_OffSetX = 0;
-    double m_OffSetY = 0;
-    bool m_SaveInBuf = false;
+    // The working copy, written into the step on OK.
+    CCDStepSettings m_copy;
 };

@@ -4,50 +4,32 @@
 
 #include <QTextStream>
 
-MarkToolCursor::MarkToolCursor()
-    : StepTool(QString::fromUtf8("游标"), ":/Steppel/Res/15Nonius.bmp", 0)
-{
-}
-
-bool MarkToolCursor::SetSub(const QPointF& point, bool place, int, MarkShapeContainer*)
+bool CursorStep::SetSub(const QPointF& point, bool place, int, MarkShapeContainer*)
 {
     MarkCursorSet dialog(this, nullptr);
     return RunDialog(dialog, point, place);
 }
 
-void MarkToolCursor::SaveSub(QTextStream& stream)
+void CursorStep::SaveSub(QTextStream& stream)
 {
     SaveAnchor(stream);
     stream << m_CursorIndex << '\n';
 }
 
-void MarkToolCursor::ReadSub(QTextStream& stream)
+void CursorStep::ReadSub(QTextStream& stream)
 {
     ReadAnchor(stream);
     m_CursorIndex = ReadInt(stream);
+}
+
+MarkToolCursor::MarkToolCursor()
+    : CursorStep(QString::fromUtf8("游标"), ":/Steppel/Res/15Nonius.bmp", 0)
+{
 }
 
 MarkToolJumCursor::MarkToolJumCursor()
-    : StepTool(QString::fromUtf8("跳转游标"), ":/Steppel/Res/15Nonius01.bmp", 0)
+    : CursorStep(QString::fromUtf8("跳转游标"), ":/Steppel/Res/15Nonius01.bmp", 0)
 {
-}
-
-bool MarkToolJumCursor::SetSub(const QPointF& point, bool place, int, MarkShapeContainer*)
-{
-    MarkCursorSet dialog(this, nullptr);
-    return RunDialog(dialog, point, place);
-}
-
-void MarkToolJumCursor::SaveSub(QTextStream& stream)
-{
-    SaveAnchor(stream);
-    stream << m_CursorIndex << '\n';
-}
-
-void MarkToolJumCursor::ReadSub(QTextStream& stream)
-{
-    ReadAnchor(stream);
-    m_CursorIndex = ReadInt(stream);
 }
 
 MarkToolResult MarkToolJumCursor::Mark(IMarkCardBase*, LayerParamEx*, const QVector<MarkTool*>&, int)
