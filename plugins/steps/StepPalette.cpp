@@ -14,16 +14,38 @@
 #include <QIcon>
 
 namespace {
-void Append(QVector<MarkToolBaseInfo*>& palette, const char* name, const char* className, const char* icon)
+enum class Offered { Always, WithCamera, WithMotion };
+
+struct StepKind
 {
-    auto* entry = new MarkToolBaseInfo;
-    entry->SetToolName(QString::fromUtf8(name));
-    entry->SetToolDesc(QString::fromUtf8(name));
-    entry->SetClassName(QString::fromLatin1(className));
-    entry->SetIcon(QIcon(QString::fromLatin1(icon)));
-    palette.append(entry);
+    const char* className;
+    const char* toolName;
+    const char* icon;
+    Offered offered;
+    IMarkToolBase* (*make)();
+};
+
+template <class Step>
+IMarkToolBase* Make()
+{
+    return new Step;
 }
 
+// In palette order.
+const StepKind kSteps[] = {
+    {"MarkToolOutput", "输出", ":/Steppel/Res/12IOout.bmp", Offered::Always, &Make<MarkToolOutput>},
+    {"MarkToolInput", "输入", ":/Steppel/Res/13WaitInput.bmp", Offered::Always, &Make<MarkToolInput>},
+    {"MarkToolDelay", "延时", ":/Steppel/Res/14delay.bmp", Offered::Always, &Make<MarkToolDelay>},
+    {"MarkToolCCD", "CCD", ":/Steppel/Res/11CCD.bmp", Offered::WithCamera, &Make<MarkToolCCD>},
+    {"MarkToolCursor", "游标", ":/Steppel/Res/15Nonius.bmp", Offered::Always, &Make<MarkToolCursor>},
+    {"MarkToolJumpCursor", "跳转游标", ":/Steppel/Res/15Nonius01.bmp", Offered::Always, &Make<MarkToolJumCursor>},
+    {"MarkToolMotion", "平台运动", ":/Steppel/Res/17PMove.bmp", Offered::WithMotion, &Make<MarkToolMotion>},
+    {"MarkToolSetMotionPos", "设轴位置", ":/Steppel/Res/17PMove01.bmp", Offered::WithMotion,
+     &Make<MarkToolSetMotionPos>},
+};
+
+// The camera step in the marking mode, and in the custom and
+// central-control modes while the camera switch is on.
 bool OffersCamera(const SystemParam* settings)
 {
     if (!settings)
@@ -35,38 +57,25 @@ bool OffersCamera(const SystemParam* settings)
 
 void AppendStepPalette(QVector<MarkToolBaseInfo*>& palette)
 {
-    const SystemParam* settings = SystemParam::Instance();
+    const bool camera = OffersCamera(SystemParam::Instance());
     const bool motion = Class_CardPara::Instance()->m_EnableMove;
-    Append(palette, "输出", "MarkToolOutput", ":/Steppel/Res/12IOout.bmp");
-    Append(palette, "输入", "MarkToolInput", ":/Steppel/Res/13WaitInput.bmp");
-    Append(palette, "延时", "MarkToolDelay", ":/Steppel/Res/14delay.bmp");
-    if (OffersCamera(settings))
-        Append(palette, "CCD", "MarkToolCCD", ":/Steppel/Res/11CCD.bmp");
-    Append(palette, "游标", "MarkToolCursor", ":/Steppel/Res/15Nonius.bmp");
-    Append(palette, "跳转游标", "MarkToolJumpCursor", ":/Steppel/Res/15Nonius01.bmp");
-    if (motion) {
-        Append(palette, "平台运动", "MarkToolMotion", ":/Steppel/Res/17PMove.bmp");
-        Append(palette, "设轴位置", "MarkToolSetMotionPos", ":/Steppel/Res/17PMove01.bmp");
+    for (const StepKind& step : kSteps) {
+        if ((step.offered == Offered::WithCamera && !camera) || (step.offered == Offered::WithMotion && !motion))
+            continue;
+        auto* entry = new MarkToolBaseInfo;
+        entry->SetToolName(QString::fromUtf8(step.toolName));
+        entry->SetToolDesc(QString::fromUtf8(step.toolName));
+        entry->SetClassName(QString::fromLatin1(step.className));
+        entry->SetIcon(QIcon(QString::fromLatin1(step.icon)));
+        palette.append(entry);
     }
 }
 
 IMarkToolBase* CreateStepTool(const QString& className)
 {
-    if (className == QLatin1String("MarkToolOutput"))
-        return new MarkToolOutput;
-    if (className == QLatin1String("MarkToolInput"))
-        return new MarkToolInput;
-    if (className == QLatin1String("MarkToolCursor"))
-        return new MarkToolCursor;
-    if (className == QLatin1String("MarkToolJumpCursor"))
-        return new MarkToolJumCursor;
-    if (className == QLatin1String("MarkToolDelay"))
-        return new MarkToolDelay;
-    if (className == QLatin1String("MarkToolMotion"))
-        return new MarkToolMotion;
-    if (className == QLatin1String("MarkToolSetMotionPos"))
-        return new MarkToolSetMotionPos;
-    if (className == QLatin1String("MarkToolCCD"))
-        return new MarkToolCCD;
+    for (const StepKind& step : kSteps) {
+        if (className == QLatin1String(step.className))
+            return step.make();
+    }
     return nullptr;
 }
