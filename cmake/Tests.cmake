@@ -22,7 +22,10 @@ function(orbisk_add_test name)
             "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:fast_unwind_on_malloc=0")
     endif()
     if(ORBISK_TSAN)
-        list(APPEND environment "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp")
+        # Memory operations the system's Qt makes through the C library under
+        # its own locks are not reported (see cmake/tsan.supp).
+        list(APPEND environment
+            "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp:ignore_noninstrumented_modules=1")
     endif()
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${T_TIMEOUT}

@@ -3,8 +3,11 @@
 #include "MarkShapeContainer.h"
 #include "ProgramDir.h"
 #include "SystemParam.h"
+#include "TQListViewEx.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QPixmap>
 #include <QFile>
 #include <QSaveFile>
 #include <QTextStream>
@@ -12,6 +15,10 @@
 #include <QWheelEvent>
 #include <cmath>
 #include <unistd.h>
+
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
 
 namespace {
 const double kResetScale = 6.0;
@@ -43,17 +50,45 @@ SystemParam* Settings()
 }
 }
 
+QMap<OperatorOnView, QCursor> g_Cursors;
+// The arrow: a default cursor, safe to build before the application object.
+QCursor g_CursorDefault;
+
+QRulerView::PaintLocker::PaintLocker(QMutex* lock)
+    : m_lock(lock)
+{
+    m_lock->lock();
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(m_lock);
+#endif
+}
+
+QRulerView::PaintLocker::~PaintLocker()
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(m_lock);
+#endif
+    m_lock->unlock();
+}
+
 QRulerView::QRulerView(QWidget* parent)
     : QWidget(parent),
       m_pMarkTools(new MarkShapeContainer)
 {
     m_pMarkTools->SetOwerView(this);
+    AddContainer();
     ResetView();
     setMouseTracking(true);
+    m_pObjList = new TQListViewEx(nullptr);
+    m_pObjList->SetOwerView(this);
+    connect(m_pObjList, &TQListViewEx::itemSelectionChanged, this, &QRulerView::ObjViewSelectedChange);
+    connect(m_pObjList, &TQListViewEx::itemDoubleClicked, this,
+            qOverload<int>(&QRulerView::ObjDoubleClicked));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
     setAutoFillBackground(true);
+    BuildContextMenu();
     connect(this, qOverload<>(&QRulerView::UpdateClientRect), this,
             qOverload<>(&QRulerView::OnUpdateClientRect));
     connect(this, qOverload<const QRegion&>(&QRulerView::UpdateClientRect), this,
@@ -62,7 +97,41 @@ QRulerView::QRulerView(QWidget* parent)
 
 QRulerView::~QRulerView()
 {
+    if (m_bCloseNotify && m_pObjList) {
+        emit SubWndClosed(m_strFileName);
+        m_pObjList->hide();
+        m_pObjList->setParent(nullptr);
+        delete m_pObjList;
+        m_pObjList = nullptr;
+    }
+    ClearMarkShape();
     delete m_pMarkTools;
+    m_pMarkTools = nullptr;
+    delete m_pAddMarkTool;
+}
+
+void QRulerView::Init()
+{
+    const auto imageCursor = [](const char* path) {
+        const QPixmap image(QString::fromLatin1(path));
+        return QCursor(image, image.width() / 2, image.height() / 2);
+    };
+    const QCursor point = imageCursor(":/Image/res/DrawPointCursor.png");
+    const QCursor rectangle = imageCursor(":/Image/res/DrawRectangleCursor.png");
+    const QCursor curve = imageCursor(":/Image/res/DrawCurveCursor.png");
+    const QCursor circle = imageCursor(":/Image/res/DrawCircleCursor.png");
+    g_Cursors.clear();
+    g_Cursors.insert(OperatorPoint, point);
+    g_Cursors.insert(OperatorTeach, point);
+    g_Cursors.insert(OperatorRectangle, rectangle);
+    g_Cursors.insert(OperatorLine, curve);
+    g_Cursors.insert(OperatorCircle, circle);
+    g_Cursors.insert(OperatorTeachCircle, circle);
+    g_Cursors.insert(OperatorTeachArc, circle);
+    g_Cursors.insert(OperatorPlaceTool, QCursor(Qt::CrossCursor));
+    g_Cursors.insert(OperatorText, QCursor(Qt::CrossCursor));
+    g_Cursors.insert(OperatorCross, QCursor(Qt::CrossCursor));
+    g_CursorDefault = QCursor(Qt::ArrowCursor);
 }
 
 void QRulerView::ResetView()
@@ -224,9 +293,14 @@ int QRulerView::DecimalPlaces(double value)
     return places;
 }
 
+bool QRulerView::IsGuiThread() const
+{
+    return QThread::currentThread() == qApp->thread();
+}
+
 void QRulerView::UpdateRect()
 {
-    if (QThread::currentThread() == qApp->thread()) {
+    if (IsGuiThread()) {
         update(0, 0, width(), height());
         return;
     }
@@ -235,7 +309,7 @@ void QRulerView::UpdateRect()
 
 void QRulerView::UpdateRect(const QRegion& region)
 {
-    if (QThread::currentThread() == qApp->thread()) {
+    if (IsGuiThread()) {
         update(region);
         return;
     }
@@ -256,6 +330,19 @@ void QRulerView::SetFileName(const QString& name)
 {
     m_strFileName = name;
     setWindowTitle(name);
+}
+
+void QRulerView::SetCurAddMarkTool(MarkTool* record)
+{
+    if (record == m_pAddMarkTool)
+        return;
+    delete m_pAddMarkTool;
+    m_pAddMarkTool = record;
+}
+
+void QRulerView::UpdateListView()
+{
+    m_pObjList->UpdateListView(m_pMarkTools);
 }
 
 int QRulerView::GetSelectedToolCnt() const
@@ -294,15 +381,6 @@ bool QRulerView::GetSelectObjPos(double& x, double& y, double& width, double& he
     return true;
 }
 
-void QRulerView::AddMarkTool(MarkTool* record)
-{
-    const QRect before = m_pMarkTools->GetSelectToolDrawRect(this);
-    record->GetTool()->SetLayerNumber(m_nCurrentLayer);
-    m_pMarkTools->AddMarkTool(record);
-    const QRect after = m_pMarkTools->GetSelectToolDrawRect(this);
-    UpdateRect(QRegion(before).united(after));
-}
-
 bool QRulerView::IsPlainFileName(const QString& name)
 {
     return !name.isEmpty() && name != "." && name != ".." && !name.contains('/')
@@ -316,22 +394,28 @@ QString QRulerView::DocFilePath(const QString& name)
 
 bool QRulerView::SaveDoc()
 {
-    // A text object saves its document from the marking thread each time its
-    // text advances; holding the paint lock keeps a paint or a nudge from
-    // running over the document while it is written.
-    QMutexLocker paintLock(&m_mutexPaint);
+    // One save at a time, so an older text never replaces a newer one.
+    std::lock_guard<std::mutex> saving(m_mutexSave);
     bool written = false;
     if (m_strFileName.isEmpty()) {
         written = SaveDocAs();
     } else if (IsPlainFileName(m_strFileName)) {
-        QSaveFile file(DocFilePath(m_strFileName));
-        if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-            QTextStream stream(&file);
+        // A text object saves its document from the marking thread each time
+        // its text advances: the text is taken under the paint lock, so no
+        // paint or change runs over it, and written after the lock is
+        // released, so a slow disk never holds up a paint.
+        QByteArray bytes;
+        {
+            PaintLocker paintLock(&m_mutexPaint);
+            QTextStream stream(&bytes);
             stream.setCodec("UTF-8");
             m_pMarkTools->Save(stream);
             m_LayerParams.Save(stream);
             stream.flush();
-            written = stream.status() == QTextStream::Ok && file.commit();
+        }
+        QSaveFile file(DocFilePath(m_strFileName));
+        if (file.open(QIODevice::WriteOnly)) {
+            written = file.write(bytes) == bytes.size() && file.commit();
         }
     }
     ::sync();
@@ -357,6 +441,7 @@ bool QRulerView::ReadDoc()
     if (nul >= 0)
         bytes.truncate(nul);
     LoadText(QString::fromUtf8(bytes));
+    RestartHistory();
     return true;
 }
 
@@ -368,6 +453,7 @@ bool QRulerView::ReadDoc(QString text, QString name)
     if (text.isEmpty())
         return true;
     LoadText(text);
+    RestartHistory();
     return true;
 }
 
@@ -375,11 +461,25 @@ void QRulerView::LoadText(const QString& text)
 {
     QString section;
     if (Section(text, kObjectsBegin, kObjectsEnd, section)) {
-        m_pMarkTools->Read(section, 0.0, 0.0);
+        {
+            PaintLocker lock(&m_mutexPaint);
+            m_pMarkTools->Read(section, 0.0, 0.0);
+        }
+        UpdateListView();
         UpdateRect();
     }
     if (Section(text, kLayersBegin, kLayersEnd, section))
         m_LayerParams.Read(section);
+}
+
+// A loaded document starts a history of its own: one copy, so neither undo
+// nor redo is offered.
+void QRulerView::RestartHistory()
+{
+    ClearMarkShape();
+    AddContainer();
+    EmitRedoUndoStatus();
+    EmitSelectChanged();
 }
 
 void QRulerView::wheelEvent(QWheelEvent* event)

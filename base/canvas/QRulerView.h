@@ -1,18 +1,34 @@
 #pragma once
 
+#include "DocumentImageCache.h"
 #include "LayerParamEx.h"
+#include "MarkShapeContainer.h"
 
+#include <QCursor>
+#include <QList>
+#include <QMap>
 #include <QMutex>
+#include <QPoint>
 #include <QPointF>
 #include <QRectF>
 #include <QRegion>
 #include <QSizeF>
 #include <QString>
+#include <QVector>
 #include <QWidget>
+#include <mutex>
 
-class MarkShapeContainer;
 class MarkTool;
+class QAction;
+class QHideEvent;
+class QKeyEvent;
+class QListWidgetItem;
+class QMenu;
+class QMouseEvent;
+class QPaintEvent;
+class QPainter;
 class QWheelEvent;
+class TQListViewEx;
 
 // The reference point of the selection box, row by row in window terms.
 enum BasePoint : int {
@@ -45,16 +61,32 @@ enum OperatorOnView : int {
     OperatorCross = 21,
 };
 
-// The canvas of one document: it owns the document and its 20 layers, maps
-// document millimetres to widget pixels (with zoom, pan and the axis
-// inversion of the settings), and reads and writes the document file
-// "MarkFile/<name>.mkf" of the program directory.
+// Cursor per editing mode, built by QRulerView::Init; modes without an entry
+// show g_CursorDefault.
+extern QMap<OperatorOnView, QCursor> g_Cursors;
+extern QCursor g_CursorDefault;
+
+// The canvas of one document: it owns the document, its 20 layers, the object
+// list beside it and the undo copies, maps document millimetres to widget
+// pixels (with zoom, pan and the axis inversion of the settings), paints the
+// field, the objects and the rulers, is edited with the mouse in one editing
+// mode at a time and with the keyboard, and reads and writes the document
+// file "MarkFile/<name>.mkf" of the program directory.
+//
+// Threads: everything runs in the GUI thread except UpdateRect, SaveDoc (a
+// text object saves from the marking thread) and OnKeyUpDonwEvent. The paint
+// lock is held for a whole paint and around every change of the tools and of
+// the tool list, never across a dialog, and no tool is deleted while it is
+// held, so a reader off the GUI thread that takes it sees a whole list.
 class QRulerView : public QWidget
 {
     Q_OBJECT
 public:
     explicit QRulerView(QWidget* parent = nullptr);
     ~QRulerView() override;
+
+    // The cursors of the editing modes; once, before the first canvas.
+    static void Init();
 
     // View.
     void ResetView();
@@ -77,6 +109,8 @@ public:
     QRectF MirrorRect2WindRect(const QRectF& rect) const;
     QRectF WindRect2MirrorRect(const QRectF& rect) const;
     static bool EqulaPt(const QPointF& a, const QPointF& b);
+    // Every mouse position counts in whole pixels.
+    static QPoint RoundedPos(const QMouseEvent* event);
     static int DecimalPlaces(double value);
 
     // Repaint from any thread.
@@ -87,24 +121,91 @@ public:
     void SetFileName(const QString& name);
     LayerParamEx* GetLayerParams() { return &m_LayerParams; }
     MarkShapeContainer* GetMarkTools() const { return m_pMarkTools; }
+    TQListViewEx* GetObjListView() const { return m_pObjList; }
+    TQListViewEx* GetShowObjList() const { return m_pObjList; }
     void SetReadOnly(bool readOnly) { m_bReadOnly = readOnly; }
     bool IsReadOnly() const { return m_bReadOnly; }
     BasePoint GetBasePoint() const { return m_nBasePoint; }
     void SetBasePoint(BasePoint point) { m_nBasePoint = point; }
     int GetCurrentLayer() const { return m_nCurrentLayer; }
     void SetCurrentLayerWithOutChangeLayer(int layer) { m_nCurrentLayer = layer; }
+    bool GetActiveVariable() const { return m_bActive; }
+    void SetActiveVariable(bool active) { m_bActive = active; }
+    // Called with the document point of a click in teaching mode.
+    void SetCallBackMirrorPt(void (*callback)(QPointF)) { m_pCallBackMirrorPt = callback; }
     OperatorOnView GetOperatorOnView() const { return m_nOperatorOnView; }
+    // Takes over the object that clicks place in mode 10; the previous one is deleted.
+    void SetCurAddMarkTool(MarkTool* record);
+    MarkTool* GetCurAddMarkTool() const { return m_pAddMarkTool; }
     int GetSelectedToolCnt() const;
     // The selection's position at the base point, its size and common angle;
     // false when nothing is selected.
     bool GetSelectObjPos(double& x, double& y, double& width, double& height, double& angle) const;
     void GetSelectMarkToolPro(QRectF& box, double& angle) const;
+    void UpdateListView();
 
-    // Held for a whole paint; a looping preview takes it between objects.
+    // Held for a whole paint and around every change of the document; a
+    // looping preview takes it between objects.
     QMutex* GetPaintLock() { return &m_mutexPaint; }
 
+    // Holds a paint lock for its scope, so that ThreadSanitizer also sees the
+    // hand-over: the system's Qt is not built for the tool, and a lock that a
+    // waiting thread gets inside Qt orders nothing the tool can see. Code
+    // that reads the document under the lock off the GUI thread takes it
+    // through this.
+    class PaintLocker
+    {
+    public:
+        explicit PaintLocker(QMutex* lock);
+        ~PaintLocker();
+        PaintLocker(const PaintLocker&) = delete;
+        PaintLocker& operator=(const PaintLocker&) = delete;
+
+    private:
+        QMutex* m_lock;
+    };
+
+    // Editing modes.
+    void SetOperatorOnView(OperatorOnView mode);
+    void SetCurentCursor();
+    void SetSelectRectStatus(const MarkShapeContainer::CursorOnSelectRect& handle);
+    void Sort();
+    // F6 in teaching mode: a point at the mouse position.
+    void F6Pressed();
+    void EmitSelectChanged();
+
+    // Keys. Queues an arrow key unless one is waiting; any thread.
+    bool QueueKey(int key);
+    // Applies the queued arrow key (any thread; the move itself runs in the
+    // GUI thread, at once when called there, else as a queued call).
+    void OnKeyUpDonwEvent(int redView, bool onlySelected);
+    static void SetKeyMoveDist(double distance);
+    static double GetKeyMoveDist();
+    void MoveSelectObjRelative(double dx, double dy);
+    void MoveAllObjRelative(double dx, double dy);
+
+    // Undo history: up to 16 copies of the document, oldest first.
+    void AddContainer();
+    void Undo();
+    void Redo();
+    void RedoUndoStatus(bool& redo, bool& undo) const;
+    void ClearMarkShape();
+    int GetUndoIndex() const { return m_nUndoIndex; }
+    int GetUndoCount() const { return m_vUndoContainers.size(); }
+    void CopySelectObj();
+    void Paste();
+    void DeletSelectObj();
+    void SelectAllObj();
+
+    // Object operations.
     // Takes over a new record with the current layer, as the only selected tool.
     void AddMarkTool(MarkTool* record);
+    void AddMarkPoint(const QPointF& point);
+    // Asks the operator for a new name of the object; false when refused.
+    bool RenameObj(int index, QString& name);
+    void MoveIndex(int from, int to);
+    void MoveSelectedObjStep(int how, bool up, QVector<int>& oldIndexes, QVector<int>& newIndexes);
+    void MoveSelectedObjStepInner(int step, QVector<int>& oldIndexes, QVector<int>& newIndexes);
 
     // Writes the document file; false when it was not written (no name, a
     // name that is not a plain file name, or a failed write). The old file
@@ -121,31 +222,117 @@ public:
     static bool IsPlainFileName(const QString& name);
 
 signals:
+    void SelectChanged(double x, double y, double width, double height, double angle,
+                       int workType, int count);
+    void MouseMoveEvent(QPointF ptMirror, QPoint ptWnd);
+    void RedoUnDo(bool bRedo, bool bUndo);
+    void SubWndClosed(QString strFileName);
+    void ChangeOperatorOnView();
     void UpdateClientRect();
-    void UpdateClientRect(const QRegion& region);
+    void UpdateClientRect(const QRegion& rect);
+    void KeyUpDownEvent(bool Up);
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+    void leftMousePressEvent(QMouseEvent* event);
+    void rightMousePressEvent(QMouseEvent* event);
+    void mouseMoveEnventWithLeftMouse(QMouseEvent* event);
+    void leftMouseReleaseEvent(QMouseEvent* event);
 
 private slots:
+    void ObjViewSelectedChange();
+    void ObjDoubleClicked(QListWidgetItem* item);
+    void ObjDoubleClicked(int nIndex);
+    void OnCopy();
+    void OnPaste();
+    void OnEdit();
+    void OnDelete();
+    void OnUndo();
+    void OnRedo();
+    void OnLineInvert();
     void OnUpdateClientRect();
-    void OnUpdateClientRect(const QRegion& region);
+    void OnUpdateClientRect(const QRegion& rect);
+    void ApplyQueuedKeyMove();
 
 private:
+    // An arrow key taken by a call from another thread, waiting for the GUI thread.
+    struct KeyMove {
+        int key = 0;
+        int redView = 0;
+        bool onlySelected = false;
+    };
+
     QPointF Reference() const;
     double SignX() const { return m_bInvertX ? -1.0 : 1.0; }
     double SignY() const { return m_bInvertY ? -1.0 : 1.0; }
     void LabelStepDown();
     void LabelStepUp();
     void LoadText(const QString& text);
+    void RestartHistory();
+    void BuildContextMenu();
+    void ShowContextMenu();
+    void SelectPress(const QPoint& pressPoint, const QPointF& m, bool ctrl);
+    void HandleRelease();
+    void TeachPoint(const QPointF& m);
+    void AddTextTool(const QPointF& m);
+    void PlaceTool(const QPointF& m);
+    void ApplyKeyMove(int key, int redView, bool onlySelected);
+    // Makes doc the document (it takes the view) and deletes the old one
+    // after the paint lock is released.
+    void ReplaceDocument(MarkShapeContainer* doc);
+    void EmitRedoUndoStatus();
+    MarkShapeContainer* Snapshot();
+    QRect SelectionFrame() const;
+    bool SelectionOfOneClass() const;
+    bool IsGuiThread() const;
 
+    void DrawField(QPainter& painter);
+    void DrawTeachMarks(QPainter& painter);
+    void DrawRuler(QPainter& painter);
+    void DrawModeMarks(QPainter& painter);
+
+    std::mutex m_mutexKey;
+    QList<int> m_listKeys;
+    QList<KeyMove> m_listKeyMoves;
     QMutex m_mutexPaint;
+    // Taken before the paint lock by every save.
+    std::mutex m_mutexSave;
+    QMenu* m_pContextMenu = nullptr;
+    QAction* m_pActionDelete = nullptr;
+    QAction* m_pActionCopy = nullptr;
+    QAction* m_pActionPaste = nullptr;
+    QAction* m_pActionEdit = nullptr;
+    QAction* m_pActionLineInvert = nullptr;
+    QAction* m_pActionUndo = nullptr;
+    QAction* m_pActionRedo = nullptr;
+    bool m_bCloseNotify = true;
+    QVector<QPointF> m_vLinePoints;
+    bool m_bListSync = true;
+    void (*m_pCallBackMirrorPt)(QPointF) = nullptr;
     int m_nCurrentLayer = 0;
     LayerParamEx m_LayerParams;
     QString m_strFileName;
+    TQListViewEx* m_pObjList = nullptr;
     BasePoint m_nBasePoint = BasePointCenter;
     OperatorOnView m_nOperatorOnView = OperatorSelect;
     MarkShapeContainer* m_pMarkTools = nullptr;
+    int m_nUndoIndex = -1;
+    QVector<MarkShapeContainer*> m_vUndoContainers;
+    QVector<QPointF> m_vTeachPoints;
+    QPointF m_ptPress;
+    QRectF m_rectRubber;
+    bool m_bRubberSelecting = false;
+    QRectF m_rectMove;
+    QRectF m_rectMoveStart;
     double m_dbScale = 1.0;
     bool m_bInvertX = false;
     bool m_bInvertY = false;
@@ -159,7 +346,12 @@ private:
     double m_dbLabelStep = 10.0;
     double m_dbRulerWidth = 24.0;
     double m_dbRulerHeight = 24.0;
+    QPointF m_ptMouse;
+    QPointF m_ptMouseMirror;
     QRectF m_rectField = QRectF(-50, -50, 100, 100);
     int m_nLabelStepState = 0;
     bool m_bReadOnly = false;
+    MarkTool* m_pAddMarkTool = nullptr;
+    bool m_bActive = false;
+    DocumentImageCache m_drawCache;
 };

@@ -262,9 +262,7 @@ void DocumentMarkRun::WaitForPainter()
     QRulerView* view = m_doc.GetOwerView();
     if (!view)
         return;
-    QMutex* lock = view->GetPaintLock();
-    lock->lock();
-    lock->unlock();
+    QRulerView::PaintLocker wait(view->GetPaintLock());
 }
 
 void DocumentMarkRun::SetLaserOffInterval(IMarkToolBase& tool)

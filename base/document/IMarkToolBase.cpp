@@ -112,7 +112,6 @@ int IMarkToolBase::GetCursorIndex() { return -1; }
 bool IMarkToolBase::CanFill() { return false; }
 bool IMarkToolBase::SetSub(const IMarkToolBase*, MarkShapeContainer*, bool) { return false; }
 bool IMarkToolBase::SetSub(const QPointF&, bool, int, MarkShapeContainer*) { return false; }
-void IMarkToolBase::DrawSub(QPainter&, QRulerView*) {}
 QString IMarkToolBase::GetRunText() { return QString(); }
 bool IMarkToolBase::HasRunText() { return false; }
 
@@ -144,7 +143,7 @@ void IMarkToolBase::FillMarkTool()
 {
     ToolLock lock(m_mutex);
     m_vFills.clear();
-    for (const FillParam& fill : m_vFillParam) {
+    for (const FillParam& fill : qAsConst(m_vFillParam)) {
         if (!fill.m_bEnable) {
             m_vFills.append(PolylineSet());
             continue;
@@ -181,13 +180,17 @@ void IMarkToolBase::SetLayerNumber(int layer)
 bool IMarkToolBase::Set(const QPointF& point, bool place, int index, MarkShapeContainer* doc)
 {
     m_pMarkShapeContainer = doc;
-    return SetSub(point, place, index, doc);
+    const bool accepted = SetSub(point, place, index, doc);
+    ForgetBounds();
+    return accepted;
 }
 
 bool IMarkToolBase::Set(const IMarkToolBase* source, MarkShapeContainer* doc, bool apply)
 {
     m_pMarkShapeContainer = doc;
-    return SetSub(source, doc, apply);
+    const bool applied = SetSub(source, doc, apply);
+    ForgetBounds();
+    return applied;
 }
 
 QVector<FillParam> IMarkToolBase::GetFillParam(bool& markEdge, bool& fillFirst,
@@ -229,6 +232,47 @@ IMarkToolBase* IMarkToolBase::Clone()
     return copy;
 }
 
+IMarkToolBase* IMarkToolBase::CloneExact()
+{
+    ToolLock lock(m_mutex);
+    IMarkToolBase* copy = CloneSub();
+    if (!copy)
+        return nullptr;
+    copy->m_dbPreAngle = m_dbPreAngle;
+    copy->m_nWriteVersion = m_nWriteVersion;
+    copy->m_nReadVersion = m_nReadVersion;
+    copy->m_vFillParam = m_vFillParam;
+    copy->m_bMarkEdge = m_bMarkEdge;
+    copy->m_bFillFirst = m_bFillFirst;
+    copy->m_bMarkCnt = m_bMarkCnt;
+    copy->m_bCanWobb = m_bCanWobb;
+    copy->m_bIsMark = m_bIsMark;
+    copy->m_bShowSimple = m_bShowSimple;
+    copy->m_bAngleChanged = m_bAngleChanged;
+    copy->m_pMarkShapeContainer = nullptr;
+    std::copy(m_dbCCDMirror, m_dbCCDMirror + 6, copy->m_dbCCDMirror);
+    copy->m_bCCDMirror = m_bCCDMirror;
+    std::copy(m_dbCCDMotion, m_dbCCDMotion + 6, copy->m_dbCCDMotion);
+    copy->m_bCCDMotion = m_bCCDMotion;
+    copy->m_dbAngle = m_dbAngle;
+    copy->m_nRecordVersion = m_nRecordVersion;
+    copy->m_nLayer = m_nLayer;
+    copy->m_bSelected = m_bSelected;
+    copy->m_bWork = m_bWork;
+    copy->m_strName = m_strName;
+    copy->m_imgTool = m_imgTool;
+    copy->m_vEdges = m_vEdges;
+    copy->m_vEdgeLayers = m_vEdgeLayers;
+    copy->m_vFills = m_vFills;
+    copy->m_vMarkFills = m_vMarkFills;
+    copy->m_vMarkEdges = m_vMarkEdges;
+    copy->m_boundsCache = m_boundsCache;
+    copy->m_boundsEdges = m_boundsEdges;
+    copy->m_nGeometryGeneration = m_nGeometryGeneration;
+    copy->m_nBoundsGeneration = m_nBoundsGeneration;
+    return copy;
+}
+
 void IMarkToolBase::CloneBase(IMarkToolBase& other)
 {
     m_strName = other.m_strName;
@@ -258,7 +302,7 @@ void IMarkToolBase::SaveBase(QTextStream& stream)
            << (m_bMarkEdge ? 1 : 0) << '\n'
            << (m_bFillFirst ? 1 : 0) << '\n'
            << m_vFillParam.size() << '\n';
-    for (const FillParam& fill : m_vFillParam)
+    for (const FillParam& fill : qAsConst(m_vFillParam))
         WriteFill(stream, fill);
     stream << m_strName << '\n'
            << (m_bIsMark ? 1 : 0) << '\n'
@@ -267,6 +311,7 @@ void IMarkToolBase::SaveBase(QTextStream& stream)
 
 void IMarkToolBase::Read(QTextStream& stream)
 {
+    ForgetBounds();
     ReadBase(stream);
     ReadSub(stream);
     ResetEdges();
@@ -333,12 +378,19 @@ QRectF IMarkToolBase::GetBoundRect(const FillGroups& groups)
 QRectF IMarkToolBase::BoundRect()
 {
     ToolLock lock(m_mutex);
-    return BoundRectSub();
+    if (m_nBoundsGeneration == m_nGeometryGeneration && m_vEdges.isSharedWith(m_boundsEdges))
+        return m_boundsCache;
+    m_boundsCache = BoundRectSub();
+    // Taken after the call: a tool may build its edges on first need.
+    m_boundsEdges = m_vEdges;
+    m_nBoundsGeneration = m_nGeometryGeneration;
+    return m_boundsCache;
 }
 
 void IMarkToolBase::Transform(const QMatrix& matrix)
 {
     ToolLock lock(m_mutex);
+    ForgetBounds();
     TransformSub(matrix);
     ResetEdges();
     FillMarkTool();
@@ -347,6 +399,7 @@ void IMarkToolBase::Transform(const QMatrix& matrix)
 void IMarkToolBase::SetToolAngle(double angle)
 {
     ToolLock lock(m_mutex);
+    ForgetBounds();
     m_dbPreAngle = m_dbAngle;
     m_dbAngle = angle;
     SetToolAngleSub(angle);
@@ -398,12 +451,13 @@ QColor IMarkToolBase::GetLayerColor(QRulerView* view, int layer) const
 {
     if (!view)
         return QColor();
-    LayerData data;
+    // Asked for every tool at every paint: read the colour in place.
+    LayerData* data = nullptr;
     view->GetLayerParams()->GetLayerData(LayerParamEx::IsLayerNumber(layer) ? layer : 0, data);
     auto inRange = [](int c) { return c >= 0 && c <= 255; };
-    if (!inRange(data.ColorR) || !inRange(data.ColorG) || !inRange(data.ColorB))
+    if (!inRange(data->ColorR) || !inRange(data->ColorG) || !inRange(data->ColorB))
         return QColor();
-    return QColor(data.ColorR, data.ColorG, data.ColorB);
+    return QColor(data->ColorR, data->ColorG, data->ColorB);
 }
 
 void IMarkToolBase::mousePressEvent(QMouseEvent* event, const QPointF& point)
@@ -451,7 +505,7 @@ void IMarkToolBase::SetCCDOffSet()
     }
     m_vMarkEdges = MapPolylines(m_vEdges, m_dbCCDMirror);
     m_vMarkFills.clear();
-    for (const PolylineSet& group : m_vFills)
+    for (const PolylineSet& group : qAsConst(m_vFills))
         m_vMarkFills.append(MapPolylines(group, m_dbCCDMirror));
 }
 

@@ -124,6 +124,10 @@ public:
                       bool showSimple);
 
     IMarkToolBase* Clone();
+    // A copy that keeps every field, the edges, fills and marking copies
+    // included (shared, not rebuilt); only the document link is left null,
+    // since a copy belongs to whichever document takes it.
+    IMarkToolBase* CloneExact();
     void CloneBase(IMarkToolBase& other);
 
     // The tool record: "TOOL_BEG", common lines, the class's own lines, "TOOL_END".
@@ -141,7 +145,9 @@ public:
     const PolylineSet& GetMarkingEdges() const { return m_vMarkEdges; }
     const FillGroups& GetMarkingFills() const { return m_vMarkFills; }
 
-    // Geometry.
+    // Geometry. The bounds are kept until the edges change (or the tool is
+    // transformed, turned, read or set up again): hit tests and the rubber
+    // band ask every tool of a large document at each click.
     QRectF BoundRect();
     static QRectF GetBoundRect(const Polyline& points);
     static QRectF GetBoundRect(const PolylineSet& polylines);
@@ -158,7 +164,32 @@ public:
     void mousePressEvent(QMouseEvent* event, const QPointF& point);
 
     // Drawing goes through here so every tool shares the framing.
-    void Draw(QPainter& painter, QRulerView* view) { DrawSub(painter, view); }
+    void Draw(QPainter& painter, QRulerView* view)
+    {
+        DrawBase(painter, view);
+        DrawSub(painter, view);
+    }
+    bool DrawBase(QPainter&, QRulerView*) { return IsWork(); }
+    // What the base drawing of a tool is made of, held as shared copies: any
+    // later change of the tool detaches it from them, so SameAs sees it.
+    struct DrawingInputs {
+        PolylineSet edges;
+        QVector<int> edgeLayers;
+        FillGroups fills;
+        QVector<FillParam> fillParams;
+        int layer = 0;
+        bool work = false;
+        bool markEdge = false;
+        bool showSimple = false;
+        bool SameAs(const DrawingInputs& other) const;
+    };
+    DrawingInputs TakeDrawingInputs() const;
+    // True for the built-in shapes, whose drawing follows from their drawing
+    // inputs alone; other tools may draw from data of their own.
+    bool DrawsFromInputs() const;
+    // The mark of a single point: a black cross reaching 6 pixels from the
+    // window point and a 4 x 4 square in the colour, the same at every zoom.
+    static void DrawPointMark(QPainter& painter, const QPointF& windowPoint, const QColor& colour);
 
     // Reverses the marking direction of lines, rectangles, circles and
     // imported vectors until their edges are next rebuilt.
@@ -248,4 +279,18 @@ protected:
     FillGroups m_vFills;
     FillGroups m_vMarkFills;
     PolylineSet m_vMarkEdges;
+
+protected:
+    // For a tool whose bounds follow data of its own (not its edges) and
+    // change outside Transform, SetToolAngle, Set and Read.
+    void ForgetBounds() { ++m_nGeometryGeneration; }
+
+private:
+    // The bounds last computed and the edges they were computed from. The
+    // edges are held as a shared copy: any change of m_vEdges, even in
+    // place, then detaches it from this copy, which is how the change shows.
+    QRectF m_boundsCache;
+    PolylineSet m_boundsEdges;
+    int m_nBoundsGeneration = -1;
+    int m_nGeometryGeneration = 0;
 };

@@ -64,6 +64,27 @@ bool AllFinite(std::initializer_list<double> values)
     return true;
 }
 
+// What this process last put on the clipboard and exact copies of the tools
+// it wrote there.
+struct KeptClipboard {
+    QByteArray bytes;
+    QVector<MarkTool*> records;
+
+    void Forget()
+    {
+        qDeleteAll(records);
+        records.clear();
+        bytes.clear();
+    }
+    ~KeptClipboard() { Forget(); }
+};
+
+KeptClipboard& Kept()
+{
+    static KeptClipboard kept;
+    return kept;
+}
+
 QString Numbers(std::initializer_list<double> values)
 {
     QStringList parts;
@@ -100,8 +121,10 @@ MarkShapeContainer::~MarkShapeContainer()
 
 void MarkShapeContainer::CopyData(const MarkShapeContainer& other)
 {
+    // Through the exact copy: an undo must give back every flag, and a
+    // history copy at each nudge must not rebuild every fill.
     for (const MarkTool* record : other.m_vMarkTools)
-        m_vMarkTools.append(new MarkTool(*record));
+        m_vMarkTools.append(record->CloneExact());
     m_nBaseSelectedIndex = other.m_nBaseSelectedIndex;
 }
 
@@ -153,6 +176,13 @@ void MarkShapeContainer::RemoveAt(int index)
     delete m_vMarkTools.takeAt(index);
 }
 
+MarkTool* MarkShapeContainer::TakeAt(int index)
+{
+    if (index < 0 || index >= m_vMarkTools.size())
+        return nullptr;
+    return m_vMarkTools.takeAt(index);
+}
+
 void MarkShapeContainer::Save(QTextStream& stream)
 {
     stream << kSectionBegin << '\n';
@@ -193,14 +223,21 @@ void MarkShapeContainer::CopySelectObj()
     QString text;
     QTextStream stream(&text);
     stream << kSectionBegin << '\n';
+    QVector<MarkTool*> copies;
     for (MarkTool* record : m_vMarkTools) {
-        if (record->GetTool()->IsSelected())
-            record->GetTool()->Save(stream);
+        if (!record->GetTool()->IsSelected())
+            continue;
+        record->GetTool()->Save(stream);
+        copies.append(record->CloneExact());
     }
     stream << kSectionEnd << '\n';
     stream.flush();
+    KeptClipboard& kept = Kept();
+    kept.Forget();
+    kept.bytes = text.toUtf8();
+    kept.records = copies;
     auto* data = new QMimeData;
-    data->setData(MimeType, text.toUtf8());
+    data->setData(MimeType, kept.bytes);
     QApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
 }
 
@@ -210,11 +247,25 @@ bool MarkShapeContainer::ClipboardHasData()
     return data && data->hasFormat(MimeType);
 }
 
+void MarkShapeContainer::ForgetClipboardCopies()
+{
+    Kept().Forget();
+}
+
 void MarkShapeContainer::Paste()
 {
     if (!ClipboardHasData())
         return;
     QByteArray bytes = QApplication::clipboard()->mimeData(QClipboard::Clipboard)->data(MimeType);
+    double dx = 0;
+    double dy = 0;
+    if (SystemParam* settings = SystemParam::Instance())
+        settings->GetPasteOffSet(dx, dy);
+    const KeptClipboard& kept = Kept();
+    if (!kept.bytes.isEmpty() && bytes == kept.bytes) {
+        AppendCopies(kept.records, dx, dy);
+        return;
+    }
     const int nul = bytes.indexOf('\0');
     if (nul >= 0)
         bytes.truncate(nul);
@@ -225,11 +276,24 @@ void MarkShapeContainer::Paste()
     if (bodyLength <= 0)
         return;
     QString body = text.mid(kSectionBegin.size() + 1, bodyLength);
-    double dx = 0;
-    double dy = 0;
-    if (SystemParam* settings = SystemParam::Instance())
-        settings->GetPasteOffSet(dx, dy);
     Read(body, dx, dy);
+}
+
+void MarkShapeContainer::AppendCopies(const QVector<MarkTool*>& records, double dx, double dy)
+{
+    for (const MarkTool* record : records) {
+        MarkTool* copy = record->CloneExact();
+        IMarkToolBase* tool = copy->GetTool();
+        if (!tool) {
+            delete copy;
+            continue;
+        }
+        tool->setMarkShapeContainer(this);
+        tool->SetSelected(false);
+        if (dx != 0 || dy != 0)
+            tool->Transform(QMatrix(1, 0, 0, 1, dx, dy));
+        m_vMarkTools.append(copy);
+    }
 }
 
 void MarkShapeContainer::AddCCDBuf(const CCDBufdata& data)

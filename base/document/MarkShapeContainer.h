@@ -14,6 +14,7 @@
 #include <atomic>
 
 class LayerParamEx;
+class QPainter;
 class QRulerView;
 class QTextStream;
 
@@ -41,7 +42,8 @@ public:
     static const char* const MimeType;
 
     MarkShapeContainer();
-    // Deep copies of the tools and the base index; no view, corrections off.
+    // Exact copies of the tools (selection included) and the base index; no
+    // view, corrections off, no sort state.
     MarkShapeContainer(MarkShapeContainer& other);
     MarkShapeContainer& operator=(const MarkShapeContainer& other);
     ~MarkShapeContainer();
@@ -65,6 +67,9 @@ public:
     // 0 <= index <= Size(); any other index leaves the record with the caller.
     bool InsertMarkTool(MarkTool* record, int index);
     void RemoveAt(int index);
+    // Takes the record out of the list and hands it to the caller; null for
+    // an index out of range.
+    MarkTool* TakeAt(int index);
 
     // The object section of the document file.
     void Save(QTextStream& stream);
@@ -72,10 +77,15 @@ public:
     // records that cannot be created are skipped.
     void Read(QString& text, double dx, double dy);
 
-    // The clipboard under the MIME type "Orbisk".
+    // The clipboard under the MIME type "Orbisk". The text on the clipboard
+    // has no line for every field of a tool (the work flag, for one), so the
+    // process keeps exact copies of what it put there: while the clipboard
+    // still holds those bytes, a paste appends copies of the kept tools.
     void CopySelectObj();
     static bool ClipboardHasData();
     void Paste();
+    // Drops the kept copies; before the plug-ins that made them unload.
+    static void ForgetClipboardCopies();
 
     bool IsEditFromList() const { return m_bEditFromList; }
     void SetEditFromList(bool fromList) { m_bEditFromList = fromList; }
@@ -113,6 +123,32 @@ public:
     QCursor OperatorCursor(QPoint windowPoint, QRulerView* view) const;
     // angle: the common angle, 360 with nothing selected, -360 when they differ.
     void GetSelectObjPos(QRectF& rect, double& angle) const;
+
+    // Moving and transforming.
+    void MoveAllObjectRelative(double dx, double dy);
+    void MoveSelectedObjectRelative(double dx, double dy);
+    void TranslateObj(const QMatrix& matrix, QVector<MarkTool*>& records);
+    void TranslateSelectObj(const QMatrix& matrix);
+    // Removes and deletes the selected tools; the base index stays.
+    void DeletSelectTool();
+    // Takes the selected records out, in document order, for the caller to
+    // delete (a view deletes them after releasing its paint lock).
+    QVector<MarkTool*> TakeSelectTools();
+
+    // Drawing on the view's painter: tools, sort numbers, selection overlay.
+    void Draw(QPainter& painter, QRulerView* view);
+    // The two halves of Draw: the tools (with their sort numbers in sort
+    // mode), then the overlay of the selection.
+    void DrawTools(QPainter& painter, QRulerView* view);
+    void DrawSelection(QPainter& painter, QRulerView* view);
+    QRect GetSortRect(MarkTool* record, QRulerView* view) const;
+    void DrawSortRect(QPainter& painter, int number, MarkTool* record, QRulerView* view);
+    void DrawAround(QPainter& painter, const QRectF& frame);
+    void DisplayTools(QPainter& painter, QRulerView* view, bool work);
+
+    // Sort mode: every tool keeps its position until the operator renumbers.
+    void ResetSortList();
+    const QVector<int>& GetSortList() const { return m_vSortList; }
 
     // The shared buffer of camera and host results, first in, first out.
     static void AddCCDBuf(const CCDBufdata& data);
@@ -164,6 +200,10 @@ private:
                                 double* matrix);
     QRectF UniteBounds(const QVector<MarkTool*>& records) const;
     bool HasSelectedWorking() const;
+    void DrawSelectedFrames(QPainter& painter, QRulerView* view);
+    // Appends a copy of each record, linked to this document, unselected and
+    // moved by (dx, dy).
+    void AppendCopies(const QVector<MarkTool*>& records, double dx, double dy);
 
     QRulerView* m_pOwerView = nullptr;
     QVector<MarkTool*> m_vMarkTools;

@@ -22,6 +22,14 @@ MarkTool::MarkTool(const MarkTool& other)
     m_pMarkTool->FillMarkTool();
 }
 
+MarkTool* MarkTool::CloneExact() const
+{
+    // Wrapping would select the copy; it keeps the original's flag instead.
+    auto* copy = new MarkTool(nullptr);
+    copy->m_pMarkTool = m_pMarkTool ? m_pMarkTool->CloneExact() : nullptr;
+    return copy;
+}
+
 MarkTool& MarkTool::operator=(const MarkTool& other)
 {
     if (this == &other)

@@ -16,6 +16,8 @@ public:
 
     IMarkToolBase* GetTool() const { return m_pMarkTool; }
     MarkTool* Clone() const { return new MarkTool(*this); }
+    // A record holding IMarkToolBase::CloneExact of this one's tool.
+    MarkTool* CloneExact() const;
 
     MarkToolResult Mark(IMarkCardBase* card, LayerParamEx* layers,
                         const QVector<MarkTool*>& tools, int index);

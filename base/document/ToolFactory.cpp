@@ -1,5 +1,6 @@
 #include "ToolFactory.h"
 
+#include "MarkShapeContainer.h"
 #include "MarkToolCircle.h"
 #include "MarkToolLine.h"
 #include "MarkToolPoint.h"
@@ -122,6 +123,8 @@ QVector<ExternToolModule*> GetExternModules()
 
 void FreeExternModules()
 {
+    // The clipboard's kept copies may hold plug-in tools.
+    MarkShapeContainer::ForgetClipboardCopies();
     for (ExternToolModule* module : g_externModules) {
         module->m_pFreeExternLib();
         module->m_pLibrary->unload();

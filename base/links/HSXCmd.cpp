@@ -8,9 +8,14 @@ const QChar kParam = QLatin1Char(',');
 
 QString HSXCmd::ToString() const
 {
-    return kMagic + kField + QString::number(type) + kField + name + kField + QString::number(tag)
-        + kField + QString::number(index) + kField + params.join(kParam) + kField
-        + QLatin1Char('\n');
+    // Built in one buffer: a line can carry a whole calibration table.
+    const QString joined = params.join(kParam);
+    QString line;
+    line.reserve(kMagic.size() + name.size() + joined.size() + 40);
+    line.append(kMagic).append(kField).append(QString::number(type)).append(kField).append(name).append(kField);
+    line.append(QString::number(tag)).append(kField).append(QString::number(index)).append(kField);
+    line.append(joined).append(kField).append(QLatin1Char('\n'));
+    return line;
 }
 
 bool HSXCmd::IsHSXCmd(const QString& text)

@@ -82,7 +82,7 @@ void IMarkCardBase::StopIOThread()
     if (!m_pIOThread)
         return;
     m_pIOThread->Stop();
-    m_pIOThread->wait();
+    m_pIOThread->Join();
     m_pIOThread.reset();
 }
 

@@ -21,6 +21,9 @@ MotionMoveThread::MotionMoveThread(bool homing, const QVector<AxisMoveStruct>& l
 MotionMoveThread::~MotionMoveThread()
 {
     wait();
+    // Pairs with the end of run(): QThread::wait() learns of the end inside
+    // Qt's own locks, which a thread checker cannot see.
+    std::lock_guard<std::mutex> lock(m_stopMutex);
 }
 
 void MotionMoveThread::StopRun()
@@ -47,6 +50,7 @@ void MotionMoveThread::run()
     else
         Move();
     emit workFinished();
+    std::lock_guard<std::mutex> lock(m_stopMutex);
 }
 
 void MotionMoveThread::Move()

@@ -4,9 +4,10 @@
 
 void UpdataIOThread::run()
 {
-    const unsigned long periodMs = 30;
-    while (!m_bStop.load()) {
+    const int periodMs = 30;
+    while (!m_stop.IsRequested()) {
         m_pCard->UpdateInput();
-        msleep(periodMs);
+        if (m_stop.WaitFor(periodMs))
+            break;
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "StopRequest.h"
+
 #include <QThread>
-#include <atomic>
 
 class IMarkCardBase;
 
@@ -12,12 +13,18 @@ class UpdataIOThread : public QThread
 public:
     explicit UpdataIOThread(IMarkCardBase* card) : m_pCard(card) {}
 
-    void Stop() { m_bStop.store(true); }
+    void Stop() { m_stop.Request(); }
+    // Waits for the end after Stop(); the thread object may go afterwards.
+    void Join()
+    {
+        wait();
+        m_stop.Joined();
+    }
 
 protected:
     void run() override;
 
 private:
-    std::atomic<bool> m_bStop{false};
+    StopRequest m_stop;
     IMarkCardBase* m_pCard;
 };

@@ -29,6 +29,7 @@ void EndWatch()
         return;
     g_hThread->RequestEnd();
     g_hThread->wait();
+    g_hThread->Joined();
     delete g_hThread;
     g_hThread = nullptr;
 }

@@ -13,6 +13,10 @@ public:
     using QThread::QThread;
 
     void RequestEnd();
+    // After wait(): takes the lock the thread released last, so a thread
+    // checker sees the thread's end (QThread::wait() learns of it inside
+    // Qt's own locks) before the object goes.
+    void Joined() { std::lock_guard<std::mutex> locker(m_mutex); }
 
 protected:
     void run() override;

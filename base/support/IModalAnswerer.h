@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 class QDialog;
 
@@ -19,6 +20,20 @@ struct MessageBoxRequest
     QMessageBox::StandardButtons buttons = QMessageBox::NoButton;
 };
 
+// One entry of a context menu as the operator would have seen it.
+struct MenuEntry
+{
+    QString text;
+    bool enabled = true;
+    bool separator = false;
+};
+
+// A context menu about to open, its entries top to bottom.
+struct MenuRequest
+{
+    QVector<MenuEntry> entries;
+};
+
 // Answers modal boxes and dialogs in place of an operator. Installed through
 // ModalSeam; always asked in the GUI thread.
 class IModalAnswerer
@@ -31,4 +46,11 @@ public:
     // The dialog is constructed and filled as for exec(); the answerer may
     // change its widgets, and returns what exec() would have returned.
     virtual int AnswerDialog(QDialog& dialog) = 0;
+    // The index of the entry picked, or -1 when the menu is closed without a
+    // pick. An answerer that expects no menus closes them.
+    virtual int AnswerMenu(const MenuRequest& request)
+    {
+        Q_UNUSED(request);
+        return -1;
+    }
 };

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Everything the program asks of or does to the operating system outside its
 // own program directory goes through this seam, so tests can point it into a
@@ -18,6 +20,20 @@ public:
     // Name of the effective user of the process; empty when unknown.
     virtual QString EffectiveUserName() const = 0;
 
+    // Flushes the file systems to storage; false when that failed.
+    virtual bool Sync() = 0;
+    // Restart and power-off of the machine; false when the command could not
+    // be run or reported a failure.
+    virtual bool Reboot() = 0;
+    virtual bool PowerOff() = 0;
+    // Runs a program and hands back its standard output; false when it did
+    // not start or did not end within timeoutMs (it is then killed).
+    virtual bool CommandOutput(const QString& program, const QStringList& arguments, int timeoutMs,
+                               QByteArray& output) = 0;
+    // The file holding the processor temperature in millidegrees.
+    virtual QString ThermalFile() const = 0;
+    // Bytes the program may still write on the root file system.
+    virtual qint64 RootFreeBytes() const = 0;
     // The network configuration file a static address is written to
     // ("/etc/network/interfaces" on the board).
     virtual QString NetworkInterfacesFile() const = 0;

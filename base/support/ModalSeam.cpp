@@ -1,6 +1,8 @@
 #include "ModalSeam.h"
 
+#include <QAction>
 #include <QDialog>
+#include <QMenu>
 #include <QPushButton>
 #include <atomic>
 
@@ -45,4 +47,24 @@ int ModalSeam::ExecDialog(QDialog& dialog)
     if (IModalAnswerer* answerer = Installed())
         return answerer->AnswerDialog(dialog);
     return dialog.exec();
+}
+
+QAction* ModalSeam::ExecMenu(QMenu& menu, const QPoint& at)
+{
+    IModalAnswerer* answerer = Installed();
+    if (!answerer)
+        return menu.exec(at);
+    const QList<QAction*> actions = menu.actions();
+    MenuRequest request;
+    for (const QAction* action : actions)
+        request.entries.append({action->text(), action->isEnabled(), action->isSeparator()});
+    const int index = answerer->AnswerMenu(request);
+    if (index < 0 || index >= actions.size())
+        return nullptr;
+    QAction* action = actions[index];
+    // An operator cannot pick a separator or a disabled entry either.
+    if (action->isSeparator() || !action->isEnabled())
+        return nullptr;
+    action->trigger();
+    return action;
 }

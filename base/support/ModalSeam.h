@@ -2,6 +2,9 @@
 
 #include "IModalAnswerer.h"
 
+class QAction;
+class QMenu;
+class QPoint;
 class QWidget;
 
 // Every modal message box and dialog goes through here. Without an installed
@@ -19,4 +22,8 @@ public:
     static int ShowMessageBox(const MessageBoxRequest& request, QWidget* parent = nullptr);
     // Runs dialog.exec() (GUI thread only), or asks the answerer instead.
     static int ExecDialog(QDialog& dialog);
+    // Runs menu.exec(at) (GUI thread only), or lets the answerer pick an
+    // entry, which is then triggered as the menu would have triggered it.
+    // The action picked, or null.
+    static QAction* ExecMenu(QMenu& menu, const QPoint& at);
 };

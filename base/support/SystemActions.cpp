@@ -1,7 +1,9 @@
 #include "SystemActions.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
+#include <QStorageInfo>
 #include <QTimer>
 #include <atomic>
 #include <pwd.h>
@@ -73,4 +75,62 @@ bool SystemActions::RestartNetwork(int timeoutMs)
         return false;
     }
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool SystemActions::Sync()
+{
+    ::sync();
+    return true;
+}
+
+namespace {
+// Runs a system command to its end; true when it ran and exited with 0.
+bool RunToEnd(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted() || !process.waitForFinished(-1))
+        return false;
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+}
+
+bool SystemActions::Reboot()
+{
+    return RunToEnd(QStringLiteral("reboot"), {});
+}
+
+bool SystemActions::PowerOff()
+{
+    return RunToEnd(QStringLiteral("shutdown"), {QStringLiteral("-h"), QStringLiteral("now")});
+}
+
+bool SystemActions::CommandOutput(const QString& program, const QStringList& arguments, int timeoutMs,
+                                  QByteArray& output)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QProcess process;
+    process.start(program, arguments, QIODevice::ReadOnly);
+    const bool started = process.waitForStarted(timeoutMs);
+    const int left = int(qMax<qint64>(0, timeoutMs - clock.elapsed()));
+    if (!started || !process.waitForFinished(left)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return false;
+    }
+    output = process.readAllStandardOutput();
+    return true;
+}
+
+QString SystemActions::ThermalFile() const
+{
+    return QStringLiteral("/sys/class/thermal/thermal_zone0/temp");
+}
+
+qint64 SystemActions::RootFreeBytes() const
+{
+    QStorageInfo root = QStorageInfo::root();
+    root.refresh();
+    return root.bytesAvailable();
 }

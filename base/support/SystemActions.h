@@ -15,6 +15,13 @@ public:
     QString MediaRoot() const override;
     bool LoginName(QString& name) const override;
     QString EffectiveUserName() const override;
+    bool Sync() override;
+    bool Reboot() override;
+    bool PowerOff() override;
+    bool CommandOutput(const QString& program, const QStringList& arguments, int timeoutMs,
+                       QByteArray& output) override;
+    QString ThermalFile() const override;
+    qint64 RootFreeBytes() const override;
     QString NetworkInterfacesFile() const override;
     bool RestartNetwork(int timeoutMs) override;
 };

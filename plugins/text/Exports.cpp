@@ -1,4 +1,6 @@
 // The plug-in contract: the loader finds these four by name.
+#include "BarCodeManager.h"
+#include "CodeRecord.h"
 #include "Letterine.h"
 #include "MarkToolBaseInfo.h"
 #include "ShapeFontManager.h"
@@ -14,12 +16,15 @@ Q_DECL_EXPORT void LoadExternLib()
 {
     TTFManager::InitTTFManager();
     ShapeFontManager::Instance();
+    BarCodeManager::InitBarCodeManager();
+    CreateCodeRecord();
 }
 
-// The fonts go with the library: its code is unloaded after this, and every
-// tool it made is gone by then.
+// The fonts and the code record go with the library: its code is unloaded
+// after this, and every tool it made is gone by then.
 Q_DECL_EXPORT void FreeExternLib()
 {
+    ReleaseCodeRecord();
     ShapeFontManager::Release();
     TTFManager::ReleaseTTFManager();
 }

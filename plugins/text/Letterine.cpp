@@ -1,5 +1,7 @@
 #include "Letterine.h"
 
+#include "BarCodeManager.h"
+#include "CodeRecord.h"
 #include "LanguageManager.h"
 #include "MarkShapeContainer.h"
 #include "ModalSeam.h"
@@ -14,6 +16,10 @@
 #include <QTextStream>
 #include <cmath>
 #include <limits>
+
+namespace {
+const int kBarCodeErrorBytes = 128;
+}
 
 // What the outlines are drawn from.
 struct Letterine::OutlineSource
@@ -264,7 +270,9 @@ Letterine::Snapshot Letterine::TakeSnapshot() const
 {
     ToolLock lock(m_mutex);
     Snapshot snapshot;
-    snapshot.text = m_Text;
+    // A step works on this copy and hands it back: the parts keep what they
+    // fetched.
+    snapshot.text = m_Text.CopyWithRunState();
     snapshot.source.type = m_FontType;
     snapshot.source.ttfName = m_TTFFontName;
     snapshot.source.shxName = m_SHXFontName;
@@ -302,6 +310,16 @@ bool Letterine::GenerateOutlines(const OutlineSource& source, const QString& tex
         lineHeight = height;
         return true;
     }
+    case TextFontType_BarCode: {
+        // A bar code has no line height: its outlines are millimetres.
+        BarCodePolygons polys;
+        int version = 0;
+        char error[kBarCodeErrorBytes];
+        BarCodeManager::GenBarCode(text, source.barCode, version, polys, error);
+        if (!polys.isEmpty())
+            out.append(polys);
+        return false;
+    }
     default:
         return false;
     }
@@ -310,8 +328,19 @@ bool Letterine::GenerateOutlines(const OutlineSource& source, const QString& tex
 void Letterine::GetTextPoly(TextFontType type, const QString& fontName, const QString& text,
                             bool bold, bool italic, int align, int distMode, double dist, bool arc,
                             double radius, bool outside, bool reverse, double baseAngle,
-                            double toolAngle, PolylineSet& result, char*, const BarCodeParam& barCode)
+                            double toolAngle, PolylineSet& result, char* error,
+                            const BarCodeParam& barCode)
 {
+    if (type == TextFontType_BarCode) {
+        // The symbol as it comes, rows upwards: no frames, no fixed size.
+        int version = 0;
+        BarCodeManager::GenBarCode(text, barCode, version, result, error);
+        for (Polyline& line : result) {
+            for (QPointF& p : line)
+                p.setY(-p.y());
+        }
+        return;
+    }
     OutlineSource source;
     source.type = type;
     source.ttfName = fontName;
@@ -401,6 +430,7 @@ bool Letterine::GetNextText()
         if (snapshot.revision != m_nRevision)
             return ok;
         m_Text = std::move(snapshot.text);
+        m_bStepFailed = !ok;
         ++m_nRevision;
         if (ok)
             PutOutlines(outlines);
@@ -436,19 +466,36 @@ MarkToolResult Letterine::Mark(IMarkCardBase* card, LayerParamEx* layers,
     result.m_nAction = MarkToolResult::EndRun;
     bool variable = false;
     int mode = 0;
+    bool stepOwed = false;
     Inspect([&](const Letterine& tool) {
         variable = tool.m_Text.IsVarText();
         mode = tool.m_UpdateMode;
+        stepOwed = tool.m_bStepFailed;
     });
-    if (variable && mode == 0 && !GetNextText()) {
+    // In modes 1 and 2 a step that failed after the last marking left that
+    // marking's text in place: it is made up now, or the old code would go
+    // on a new part.
+    if (variable && (mode == 0 || stepOwed) && !GetNextText()) {
         result.m_nStatus = 1;
         result.m_strMessage = LanguageManager::GetLanText("GetNextText Failed");
         return result;
     }
+    // Before the record: a code that is not marked must not be recorded.
     if (!HasEdges()) {
         result.m_nStatus = 1;
         result.m_strMessage = LanguageManager::GetLanText("Letterine No MarkData");
         return result;
+    }
+    if (NeedCheckCodeText()) {
+        QString code;
+        Inspect([&code](const Letterine& tool) { code = tool.m_CurText; });
+        const CodeCheck check = CheckCode(code);
+        if (check != CodeCheck::Recorded) {
+            result.m_nStatus = 1;
+            result.m_strMessage = LanguageManager::GetLanText(
+                check == CodeCheck::Failed ? "Code Record Failed" : "Dump Code");
+            return result;
+        }
     }
     if (IsMark())
         IMarkToolBase::Mark(card, layers, tools, index);

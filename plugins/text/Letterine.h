@@ -142,11 +142,14 @@ private:
     static bool GenerateOutlines(const OutlineSource& source, const QString& text, Glyphs& out,
                                  double& lineHeight);
     void LayOutFont();
+    void LayOutBarCode();
     void StartUpdateThread();
     bool HasEdges() const;
 
     // Bumped by every change of the text or its outline source.
     quint64 m_nRevision = 0;
+    // The last step failed: the text still is the one marked before it.
+    bool m_bStepFailed = false;
 };
 
 // c = a * b for row-by-row 3 x 3 matrices; c must be neither a nor b.

@@ -2,6 +2,7 @@
 // millimetres, scaled to the text height, spaced, straight or on an arc.
 #include "Letterine.h"
 
+#include "BarCodeManager.h"
 #include "GeometryHelpers.h"
 #include "ShapeFontManager.h"
 #include "TTFManager.h"
@@ -156,6 +157,12 @@ void BendOnArc(const Glyphs& glyphs, const ArcLayout& arc, PolylineSet& edges)
     }
 }
 
+Polyline ClosedRect(double left, double top, double right, double bottom)
+{
+    return {QPointF(left, top), QPointF(right, top), QPointF(right, bottom), QPointF(left, bottom),
+            QPointF(left, top)};
+}
+
 bool AllFinite(const PolylineSet& edges)
 {
     for (const Polyline& line : edges) {
@@ -205,6 +212,8 @@ void Letterine::ResetEdges()
     m_vEdges.clear();
     if (m_FontType == TextFontType_TTF || m_FontType == TextFontType_SHX)
         LayOutFont();
+    else if (m_FontType == TextFontType_BarCode)
+        LayOutBarCode();
     SetAngleChanged(false);
 }
 
@@ -232,6 +241,63 @@ void Letterine::LayOutFont()
         Shift(out, m_X - middle.x(), 0);
         BendOnArc(out, {m_Radius, m_Outside, m_Reverse, m_BaseAngle, m_Align, GetToolAngle()},
                   m_vEdges);
+    }
+    if (!AllFinite(m_vEdges))
+        m_vEdges.clear();
+}
+
+// Frames are added right after a regeneration only; later rebuilds find
+// them among the outlines.
+void Letterine::LayOutBarCode()
+{
+    QRectF box = GlyphsBox(m_TextPolys);
+    if (m_TextPolys.isEmpty() || box.width() <= 0 || box.height() <= 0)
+        return;
+    const BarCodeParam& p = m_BarCodeParam;
+    if (BarCodeManager::BarCodeCanInvert(MarkBarCodeType(p.m_Type)) && p.m_Invert && m_bNewPolys) {
+        const QRectF frame = box.adjusted(-p.m_ModuleWidth, -p.m_ModuleWidth, p.m_ModuleWidth,
+                                          p.m_ModuleWidth);
+        m_TextPolys.append({ClosedRect(frame.left(), frame.top(), frame.right(), frame.bottom())});
+        box = frame.normalized();
+    }
+    if (p.m_AddRect && m_bNewPolys) {
+        const double left = box.left() - p.m_RectLeft;
+        const double top = box.top() - p.m_RectTop;
+        const double right = box.right() + p.m_RectRight;
+        const double bottom = box.bottom() + p.m_RectBottom;
+        m_TextPolys.append({ClosedRect(left, top, right, bottom)});
+        box = box.united(QRectF(QPointF(left, top), QPointF(right, bottom)).normalized());
+    }
+    const QPointF c = box.center();
+    // The box centre to the origin, rows upwards.
+    const double flip[9] = {1, 0, -c.x(), 0, -1, c.y(), 0, 0, 1};
+    double form[9];
+    std::copy(flip, flip + 9, form);
+    if (p.m_FixSize) {
+        const double fx = p.m_FixWidth / box.width();
+        const double fy = p.m_FixHeight / box.height();
+        const double fixed[9] = {fx, 0, (1 - fx) * c.x(), 0, fy, (1 - fy) * c.y(), 0, 0, 1};
+        MatrixMult(flip, fixed, form);
+    }
+    const QPointF q = Apply(m_Matrix, QPointF(m_X, m_Y));
+    const double a = GetToolAngle() * M_PI / 180;
+    const double cs = std::cos(a);
+    const double sn = std::sin(a);
+    const double turn[9] = {cs, -sn, q.x() - q.x() * cs + q.y() * sn,
+                            sn, cs,  q.y() - q.x() * sn - q.y() * cs,
+                            0,  0,   1};
+    double placed[9];
+    double all[9];
+    MatrixMult(m_Matrix, form, placed);
+    MatrixMult(turn, placed, all);
+    for (const auto& glyph : m_TextPolys) {
+        for (const QVector<QPointF>& line : glyph) {
+            Polyline edge;
+            edge.reserve(line.size());
+            for (const QPointF& point : line)
+                edge.append(Apply(all, point));
+            m_vEdges.append(edge);
+        }
     }
     if (!AllFinite(m_vEdges))
         m_vEdges.clear();

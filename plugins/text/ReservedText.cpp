@@ -1,6 +1,7 @@
 #include "ReservedText.h"
 
-#include <QStringList>
+#include "LanguageManager.h"
+#include "ModalSeam.h"
 
 bool IsReservedTextLine(const QString& line)
 {
@@ -10,4 +11,20 @@ bool IsReservedTextLine(const QString& line)
         QStringLiteral("LayerParamExBeg"), QStringLiteral("LayerParamExEnd"),
     };
     return words.contains(line);
+}
+
+bool RefuseReservedText(const QStringList& lines, QWidget* parent)
+{
+    bool reserved = false;
+    for (const QString& line : lines)
+        reserved = reserved || IsReservedTextLine(line);
+    if (!reserved)
+        return false;
+    MessageBoxRequest request;
+    request.icon = QMessageBox::Warning;
+    request.title = LanguageManager::GetLanText("Error");
+    request.text = LanguageManager::GetLanText("Reserved Text");
+    request.buttons = QMessageBox::Ok;
+    ModalSeam::ShowMessageBox(request, parent);
+    return true;
 }

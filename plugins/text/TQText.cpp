@@ -61,6 +61,18 @@ bool TQText::Next(MarkShapeContainer* doc)
     return allOk;
 }
 
+TQText TQText::CopyWithRunState() const
+{
+    TQText copy;
+    copy.m_bVarText = m_bVarText;
+    copy.m_strStaticText = m_strStaticText;
+    copy.m_LastUpdate = m_LastUpdate;
+    copy.m_vParts.reserve(m_vParts.size());
+    for (const TQTextProxy& part : m_vParts)
+        copy.m_vParts.append(TQTextProxy(part->CloneRunState()));
+    return copy;
+}
+
 QString TQText::GetCurrent(MarkShapeContainer* doc) const
 {
     if (!m_bVarText)

@@ -37,6 +37,9 @@ public:
     // One step at the text clock's now; false when a part failed (every part
     // is still stepped, and the last update is set either way).
     bool Next(MarkShapeContainer* doc);
+    // A copy whose parts keep their run-time state (see
+    // TQTextVar::CloneRunState), for a step to work on and hand back.
+    TQText CopyWithRunState() const;
     QString GetCurrent(MarkShapeContainer* doc) const;
 
     void Save(QTextStream& stream) const;

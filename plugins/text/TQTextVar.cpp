@@ -1,7 +1,11 @@
 #include "TQTextVar.h"
 
 #include "ConstTextVar.h"
+#include "DateVar.h"
 #include "PrevTextVar.h"
+#include "SerialNumberVar.h"
+#include "SocketTextVar.h"
+#include "TimeVar.h"
 
 #include <QTextStream>
 
@@ -42,7 +46,15 @@ TQTextVar* CreateTextVarInstance(const QString& className)
 {
     if (className == QLatin1String("ConstTextVar"))
         return new ConstTextVar;
+    if (className == QLatin1String("SerialNumberVar"))
+        return new SerialNumberVar;
+    if (className == QLatin1String("DateVar"))
+        return new DateVar;
+    if (className == QLatin1String("TimeVar"))
+        return new TimeVar;
     if (className == QLatin1String("PrevTextVar"))
         return new PrevTextVar;
+    if (className == QLatin1String("SocketTextVar"))
+        return new SocketTextVar;
     return nullptr;
 }

@@ -40,6 +40,10 @@ public:
     virtual void ReadSubClass(QTextStream& stream) = 0;
     virtual QString GetTextVarClassName() const = 0;
     virtual bool SetVarText(const QString& first, const QString& second);
+    // A clone that also keeps what the part fetched at run time, for the
+    // copy a step works on and hands back. Clone gives a part as a new
+    // object starts.
+    virtual TQTextVar* CloneRunState() const { return Clone(); }
 
     // The class-name line, then the part's own lines.
     void Save(QTextStream& stream) const;

@@ -6,8 +6,12 @@
 #include <QDialog>
 
 class ConstTextSet;
+class DateVarSet;
 class MarkShapeContainer;
 class PreTextSet;
+class SNVarSet;
+class SockVarSet;
+class TimeVarSet;
 class Ui_TextVarSet;
 
 // Creates or edits one part of a variable text: a kind and its page. The
@@ -27,19 +31,28 @@ public:
 
 private slots:
     void on_radioButtonConstText_clicked();
+    void on_radioButtonSN_clicked();
+    void on_radioButtonDateText_clicked();
+    void on_radioButtonTime_clicked();
     void on_radioButtonPrevText_toggled(bool checked);
+    void on_radioButtonSocketText_toggled(bool checked);
     void on_pushButtonOK_clicked();
     void on_pushButton_clicked();
 
 private:
     void InitFromInstance(const TQTextProxy& part);
     void SetUIText();
-    void Warn(const char* key);
+    // The text lines the chosen page would store.
+    QStringList StoredTexts() const;
 
     Ui_TextVarSet* ui;
     MarkShapeContainer* m_pDoc;
     int m_nPosition;
     TQTextProxy m_Result;
     ConstTextSet* m_pConstPage = nullptr;
+    SNVarSet* m_pSNPage = nullptr;
+    DateVarSet* m_pDatePage = nullptr;
+    TimeVarSet* m_pTimePage = nullptr;
     PreTextSet* m_pPrevPage = nullptr;
+    SockVarSet* m_pSockPage = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "ToolTextSet.h"
 
+#include "BarCodeAdvSetting.h"
+#include "BarCodeManager.h"
 #include "FontAdvSetting.h"
 #include "LanguageManager.h"
 #include "Letterine.h"
@@ -32,6 +34,8 @@ QStringList FontNames(int fontType)
             names = fonts->GetFontParams()->keys();
     } else if (fontType == TextFontType_SHX) {
         names = ShapeFontManager::Instance()->InstalledShapeFont();
+    } else if (fontType == TextFontType_BarCode) {
+        names = BarCodeManager::GetEnableBarCodes().toList();
     }
     return names;
 }
@@ -153,7 +157,9 @@ void ToolTextSet::ChangeFontType()
 
 void ToolTextSet::FontTypeChanged()
 {
-    ui->pushButtonAdvFont->setVisible(ui->comboBoxFontType->currentIndex() != TextFontType_BarCode);
+    const bool barCode = ui->comboBoxFontType->currentIndex() == TextFontType_BarCode;
+    ui->pushButtonAdvFont->setVisible(!barCode);
+    ui->pushButtonAdvBarCode->setVisible(barCode);
     ChangeFontType();
 }
 
@@ -187,7 +193,8 @@ void ToolTextSet::UpdateText()
                            m_Adv.radius, m_Adv.outside, m_Adv.reverse, m_Adv.baseAngle,
                            m_pTool->GetToolAngle(), result, error, m_BarCodeParam);
     error[kErrorSize - 1] = 0;
-    ui->lineEdit->setText(QString::fromLatin1(error));
+    // UTF-8: a translated error text keeps its characters.
+    ui->lineEdit->setText(QString::fromUtf8(error));
     m_pShowFont->ShowData(Glyphs{result});
 }
 
@@ -325,6 +332,13 @@ void ToolTextSet::on_pushButtonAdvFont_clicked()
         UpdateText();
 }
 
+void ToolTextSet::on_pushButtonAdvBarCode_clicked()
+{
+    BarCodeAdvSetting dialog(this);
+    if (ModalSeam::ExecDialog(dialog) == QDialog::Accepted)
+        UpdateText();
+}
+
 void ToolTextSet::on_pushButtonRefresh_clicked()
 {
     UpdateText();
@@ -333,20 +347,12 @@ void ToolTextSet::on_pushButtonRefresh_clicked()
 // A line the document reader takes for framing would cut the document.
 bool ToolTextSet::RefuseReservedText()
 {
-    bool reserved = IsReservedTextLine(m_Text.GetStaticText());
-    for (int i = 0; i < m_Text.Size() && !reserved; ++i) {
+    QStringList lines{m_Text.GetStaticText()};
+    for (int i = 0; i < m_Text.Size(); ++i) {
         if (m_Text[i]->VarType() == TextVarType_Const)
-            reserved = IsReservedTextLine(m_Text[i]->GetCurText(nullptr));
+            lines << m_Text[i]->GetCurText(nullptr);
     }
-    if (!reserved)
-        return false;
-    MessageBoxRequest request;
-    request.icon = QMessageBox::Warning;
-    request.title = LanguageManager::GetLanText("Error");
-    request.text = LanguageManager::GetLanText("Reserved Text");
-    request.buttons = QMessageBox::Ok;
-    ModalSeam::ShowMessageBox(request, this);
-    return true;
+    return ::RefuseReservedText(lines, this);
 }
 
 void ToolTextSet::on_pushButtonOK_clicked()

@@ -37,6 +37,8 @@ public:
     ~ToolTextSet() override;
 
     FontAdv& AdvValues() { return m_Adv; }
+    // The copy BarCodeAdvSetting edits.
+    BarCodeParam& BarCodeValues() { return m_BarCodeParam; }
     const TQText& WorkingText() const { return m_Text; }
 
 private slots:
@@ -54,6 +56,7 @@ private slots:
     void on_radioButtonDistEdge_clicked(bool checked);
     void on_radioButtonDistCenter_clicked(bool checked);
     void on_pushButtonAdvFont_clicked();
+    void on_pushButtonAdvBarCode_clicked();
     void on_pushButtonRefresh_clicked();
     void on_pushButtonOK_clicked();
     void on_pushButtonCancel_clicked();

@@ -79,3 +79,41 @@ int ModalAnswers::AnswerDialog(QDialog& dialog)
     }
     return answer(dialog);
 }
+
+void ModalAnswers::AnswerNextMenu(MenuAnswer answer)
+{
+    QMutexLocker locker(&m_mutex);
+    m_menuAnswers.enqueue(std::move(answer));
+}
+
+void ModalAnswers::PickInNextMenu(const QString& text)
+{
+    AnswerNextMenu([text](const MenuRequest& request) {
+        for (int i = 0; i < request.entries.size(); ++i) {
+            if (!text.isEmpty() && request.entries[i].text == text)
+                return i;
+        }
+        return -1;
+    });
+}
+
+QVector<MenuRequest> ModalAnswers::AskedMenus() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_menus;
+}
+
+int ModalAnswers::AnswerMenu(const MenuRequest& request)
+{
+    MenuAnswer answer;
+    {
+        QMutexLocker locker(&m_mutex);
+        m_menus.append(request);
+        if (m_menuAnswers.isEmpty()) {
+            ADD_FAILURE() << "unexpected context menu of " << request.entries.size() << " entries";
+            return -1;
+        }
+        answer = m_menuAnswers.dequeue();
+    }
+    return answer(request);
+}

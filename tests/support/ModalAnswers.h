@@ -21,6 +21,8 @@ public:
     };
     using DialogAnswer = std::function<int(QDialog&)>;
     using BoxResponder = std::function<int(const MessageBoxRequest&)>;
+    // Returns the index of the entry to pick, -1 for none.
+    using MenuAnswer = std::function<int(const MenuRequest&)>;
 
     ModalAnswers();
     ~ModalAnswers() override;
@@ -36,11 +38,19 @@ public:
     // what exec() would have returned.
     void AnswerNextDialog(DialogAnswer answer);
 
+    // The next context menu is handed to the function.
+    void AnswerNextMenu(MenuAnswer answer);
+    // The next context menu picks the entry with this text; an empty text
+    // closes it without a pick.
+    void PickInNextMenu(const QString& text);
+
     QVector<AskedBox> AskedBoxes() const;
     int DialogsAsked() const;
+    QVector<MenuRequest> AskedMenus() const;
 
     int AnswerMessageBox(const MessageBoxRequest& request) override;
     int AnswerDialog(QDialog& dialog) override;
+    int AnswerMenu(const MenuRequest& request) override;
 
 private:
     mutable QMutex m_mutex;
@@ -49,4 +59,6 @@ private:
     QQueue<DialogAnswer> m_dialogAnswers;
     QVector<AskedBox> m_asked;
     int m_dialogsAsked = 0;
+    QQueue<MenuAnswer> m_menuAnswers;
+    QVector<MenuRequest> m_menus;
 };

@@ -26,3 +26,54 @@ bool TestSystemActions::RestartNetwork(int timeoutMs)
     ++networkRestarts;
     return networkRestartResult;
 }
+
+bool TestSystemActions::CommandOutput(const QString& program, const QStringList& arguments,
+                                      int timeoutMs, QByteArray& output)
+{
+    const QString line = (QStringList(program) + arguments).join(QLatin1Char(' '));
+    {
+        std::lock_guard<std::mutex> locker(m_mutex);
+        m_commands << line;
+        m_timeouts << timeoutMs;
+    }
+    const auto found = commandOutputs.constFind(line);
+    if (found == commandOutputs.constEnd())
+        return false;
+    output = found.value();
+    return true;
+}
+
+bool TestSystemActions::Record(const QString& action)
+{
+    if (onAction)
+        onAction(action);
+    std::lock_guard<std::mutex> locker(m_mutex);
+    m_actions << action;
+    return !failActions;
+}
+
+QStringList TestSystemActions::Actions() const
+{
+    std::lock_guard<std::mutex> locker(m_mutex);
+    return m_actions;
+}
+
+QStringList TestSystemActions::Commands() const
+{
+    std::lock_guard<std::mutex> locker(m_mutex);
+    return m_commands;
+}
+
+QList<int> TestSystemActions::CommandTimeouts() const
+{
+    std::lock_guard<std::mutex> locker(m_mutex);
+    return m_timeouts;
+}
+
+void TestSystemActions::ClearRecords()
+{
+    std::lock_guard<std::mutex> locker(m_mutex);
+    m_actions.clear();
+    m_commands.clear();
+    m_timeouts.clear();
+}

@@ -2,9 +2,15 @@
 
 #include "ISystemActions.h"
 
+#include <QMap>
+#include <mutex>
+#include <QStringList>
+#include <functional>
+
 // Operating-system actions for tests: every root folder points where the test
 // says (a temporary folder), and the session's user names are chosen by the
-// test. Installed for its lifetime.
+// test. Installed for its lifetime. Machine actions (sync, reboot, power-off)
+// are only recorded; system readings answer with canned values.
 class TestSystemActions : public ISystemActions
 {
 public:
@@ -19,6 +25,26 @@ public:
     QString loginName;
     QString effectiveUserName;
 
+    // Set these before the code under test runs (other threads read them;
+    // the records are guarded by a plain mutex, which thread checkers see).
+    // Output of a command line ("program arg ..."); a command without an
+    // entry fails as one that did not start or did not end in time.
+    QMap<QString, QByteArray> commandOutputs;
+    QString thermalFile;
+    // Free bytes of the root file system, asked at every reading.
+    std::function<qint64()> rootFreeBytes = [] { return qint64(100) * 1024 * 1024 * 1024; };
+    // Sync, reboot and power-off report a failure (they are still recorded).
+    bool failActions = false;
+    // Called with each machine action as it is asked, before it is recorded.
+    std::function<void(const QString& action)> onAction;
+
+    // The machine actions in the order they were asked: "Sync", "Reboot", "PowerOff".
+    QStringList Actions() const;
+    // The command lines run, with the time-out each was given.
+    QStringList Commands() const;
+    QList<int> CommandTimeouts() const;
+    void ClearRecords();
+
     QString MediaRoot() const override { return mediaRoot; }
     bool LoginName(QString& name) const override;
     QString EffectiveUserName() const override { return effectiveUserName; }
@@ -31,4 +57,19 @@ public:
 
     QString NetworkInterfacesFile() const override { return networkInterfacesFile; }
     bool RestartNetwork(int timeoutMs) override;
+    bool Sync() override { return Record(QStringLiteral("Sync")); }
+    bool Reboot() override { return Record(QStringLiteral("Reboot")); }
+    bool PowerOff() override { return Record(QStringLiteral("PowerOff")); }
+    bool CommandOutput(const QString& program, const QStringList& arguments, int timeoutMs,
+                       QByteArray& output) override;
+    QString ThermalFile() const override { return thermalFile; }
+    qint64 RootFreeBytes() const override { return rootFreeBytes(); }
+
+private:
+    bool Record(const QString& action);
+
+    mutable std::mutex m_mutex;
+    QStringList m_actions;
+    QStringList m_commands;
+    QList<int> m_timeouts;
 };

@@ -44,7 +44,7 @@ IMarkToolBase* MarkToolLine::CloneSub()
 void MarkToolLine::SaveSub(QTextStream& stream)
 {
     stream << m_vPoints.size() << '\n';
-    for (const QPointF& p : m_vPoints)
+    for (const QPointF& p : qAsConst(m_vPoints))
         stream << p.x() << '\n' << p.y() << '\n';
 }
 
@@ -61,9 +61,11 @@ void MarkToolLine::ReadSub(QTextStream& stream)
 
 QRectF MarkToolLine::BoundRectSub()
 {
-    if (m_vEdges.size() != 1 || m_vEdges.first().size() != m_vPoints.size())
+    // Read through a const view: the edges may be shared with history copies.
+    const PolylineSet& edges = m_vEdges;
+    if (edges.size() != 1 || edges.first().size() != m_vPoints.size())
         ResetEdges();
-    return GetBoundRect(m_vEdges.first());
+    return GetBoundRect(qAsConst(m_vEdges).first());
 }
 
 void MarkToolLine::TransformSub(const QMatrix& matrix)
@@ -80,7 +82,7 @@ void MarkToolLine::ResetEdges()
     const QMatrix rotation = RotationMatrix(m_dbAngle, 0, 0);
     Polyline turned;
     turned.reserve(m_vPoints.size());
-    for (const QPointF& p : m_vPoints)
+    for (const QPointF& p : qAsConst(m_vPoints))
         turned.append(TransPoint(p, rotation));
     const QRectF after = GetBoundRect(turned);
     // The turn keeps the centre of the bounds where it was.

@@ -72,18 +72,7 @@ void MarkToolPoint::DrawSub(QPainter& painter, QRulerView* view)
 {
     if (!m_bWork || !view)
         return;
-    painter.save();
-    painter.resetTransform();
-    const QPointF p = view->MirrorPos2WindPos(GetPos());
-    painter.setPen(QPen(QColor(0, 0, 0), 1));
-    painter.drawLine(QPointF(p.x() - 6, p.y()), QPointF(p.x() + 6, p.y()));
-    painter.drawLine(QPointF(p.x(), p.y() - 6), QPointF(p.x(), p.y() + 6));
-    const QColor colour = GetEdgeColor(view);
-    const QRectF square(p.x() - 2, p.y() - 2, 4, 4);
-    painter.fillRect(square, colour);
-    painter.setPen(QPen(colour, 1));
-    painter.drawRect(square);
-    painter.restore();
+    DrawPointMark(painter, view->MirrorPos2WindPos(GetPos()), GetEdgeColor(view));
 }
 
 void MarkToolPoint::SaveSub(QTextStream& stream)

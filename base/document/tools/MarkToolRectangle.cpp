@@ -102,7 +102,7 @@ QRectF MarkToolRectangle::BoundRectSub()
 {
     if (m_vEdges.isEmpty())
         ResetEdges();
-    return GetBoundRect(m_vEdges.first());
+    return GetBoundRect(qAsConst(m_vEdges).first());
 }
 
 void MarkToolRectangle::TransformSub(const QMatrix& matrix)

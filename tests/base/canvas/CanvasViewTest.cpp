@@ -6,9 +6,9 @@
 #include "ProgramDirFixture.h"
 #include "QRulerView.h"
 #include "SystemParam.h"
+#include "WorkerThreads.h"
 
 #include <QSignalSpy>
-#include <QThread>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <memory>
@@ -230,12 +230,10 @@ TEST_F(CanvasViewTest, RepaintsAskedFromAnotherThreadGoThroughTheGuiThread)
     QSignalSpy region(view.get(), qOverload<const QRegion&>(&QRulerView::UpdateClientRect));
     view->UpdateRect();
     EXPECT_EQ(whole.count(), 0);
-    std::unique_ptr<QThread> worker(QThread::create([&] {
+    RunInWorker([&] {
         view->GetMarkTools()->RepaintOwerView();
         view->GetMarkTools()->RepaintOwerView(QRegion(0, 0, 5, 5));
-    }));
-    worker->start();
-    ASSERT_TRUE(worker->wait(10000));
+    });
     EXPECT_EQ(whole.count(), 1);
     EXPECT_EQ(region.count(), 1);
 }

@@ -172,6 +172,37 @@ TEST_F(DocumentTest, ACopyHasDeepCopiesAndTheBaseIndexButNoViewOrCorrections)
     EXPECT_EQ(assigned.Size(), doc.Size());
 }
 
+TEST_F(DocumentTest, MovesTransformsAndDeletionsActOnTheirTools)
+{
+    MarkShapeContainer doc;
+    for (int i = 0; i < 4; ++i)
+        doc.AddMarkTool(new MarkTool(new MarkToolPoint(i, 0)));
+    const auto positions = [&] {
+        QVector<QPointF> points;
+        for (int i = 0; i < doc.Size(); ++i)
+            points << dynamic_cast<MarkToolPoint*>(doc[i]->GetTool())->GetPos();
+        return points;
+    };
+    doc.SelectItems({1, 3});
+    doc.MoveSelectedObjectRelative(0, 1);
+    EXPECT_EQ(positions(), (QVector<QPointF>{{0, 0}, {1, 1}, {2, 0}, {3, 1}}));
+    doc.MoveAllObjectRelative(1, 0);
+    EXPECT_EQ(positions(), (QVector<QPointF>{{1, 0}, {2, 1}, {3, 0}, {4, 1}}));
+    doc.TranslateSelectObj(QMatrix(2, 0, 0, 2, 0, 0));
+    EXPECT_EQ(positions(), (QVector<QPointF>{{1, 0}, {4, 2}, {3, 0}, {8, 2}}));
+    QVector<MarkTool*> first = {doc[0]};
+    doc.TranslateObj(QMatrix(1, 0, 0, -1, 0, 5), first);
+    EXPECT_EQ(positions(), (QVector<QPointF>{{1, 5}, {4, 2}, {3, 0}, {8, 2}}));
+
+    // Deleting walks from the last index; the base index is left alone.
+    doc.SetBaseSelectedIndex(3);
+    doc.DeletSelectTool();
+    EXPECT_EQ(positions(), (QVector<QPointF>{{1, 5}, {3, 0}}));
+    EXPECT_EQ(doc.GetBaseSelectedIndex(), 3);
+    doc.DeletSelectTool();
+    EXPECT_EQ(doc.Size(), 2);
+}
+
 TEST_F(DocumentTest, CopyAndPasteGoThroughTheClipboardUnderOrbisk)
 {
     SystemParam::Instance()->SetPasteOffset(2, -1);

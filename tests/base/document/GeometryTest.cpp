@@ -2,6 +2,7 @@
 // points, layer colours and the press test.
 #include "DocumentTestSupport.h"
 #include "MarkTool.h"
+#include "MarkToolLine.h"
 #include "MarkToolPoint.h"
 #include "MarkToolRectangle.h"
 #include "QRulerView.h"
@@ -10,6 +11,7 @@
 #include <QTextStream>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -212,3 +214,52 @@ TEST_F(GeometryTest, MovingARecordShiftsOrCentresItsTool)
 }
 
 } // namespace
+
+namespace {
+
+// A tool whose bounds follow its own value, not its edges, unless a caller
+// changes the edges in place.
+class ValueBoundsTool : public RecordingTool
+{
+public:
+    double size = 1;
+    QRectF BoundRectSub() override
+    {
+        return m_vEdges.isEmpty() ? QRectF(0, 0, size, size) : GetBoundRect(m_vEdges);
+    }
+    void TransformSub(const QMatrix&) override { size *= 2; }
+    void Flip()
+    {
+        for (Polyline& line : m_vEdges)
+            for (QPointF& p : line)
+                p = -p;
+    }
+};
+
+TEST_F(GeometryTest, KeptBoundsFollowEveryChangeOfTheTool)
+{
+    MarkToolLine line({QPointF(0, 0), QPointF(4, 2)});
+    EXPECT_EQ(line.BoundRect(), QRectF(0, 0, 4, 2));
+    line.SetParam(QVector<QPointF>{QPointF(-1, -1), QPointF(1, 3)});
+    EXPECT_EQ(line.BoundRect(), QRectF(-1, -1, 2, 4));
+    line.Transform(QMatrix(1, 0, 0, 1, 10, 0));
+    EXPECT_EQ(line.BoundRect(), QRectF(9, -1, 2, 4));
+    std::unique_ptr<IMarkToolBase> copy(line.CloneExact());
+    EXPECT_EQ(copy->BoundRect(), QRectF(9, -1, 2, 4));
+    copy->Transform(QMatrix(1, 0, 0, 1, 0, 5));
+    EXPECT_EQ(copy->BoundRect(), QRectF(9, 4, 2, 4));
+    EXPECT_EQ(line.BoundRect(), QRectF(9, -1, 2, 4));
+
+    // Bounds from the tool's own value change with a transform; edges
+    // changed in place change them too.
+    ValueBoundsTool tool;
+    EXPECT_EQ(tool.BoundRect(), QRectF(0, 0, 1, 1));
+    tool.Transform(QMatrix());
+    EXPECT_EQ(tool.BoundRect(), QRectF(0, 0, 2, 2));
+    tool.SetEdges({{QPointF(1, 1), QPointF(3, 2)}});
+    EXPECT_EQ(tool.BoundRect(), QRectF(1, 1, 2, 1));
+    tool.Flip();
+    EXPECT_EQ(tool.BoundRect(), QRectF(-3, -2, 2, 1));
+}
+
+}

@@ -246,6 +246,39 @@ TEST_F(ToolRecordTest, CloneKeepsIdentityButNotTheFillAndMarkFlags)
     EXPECT_TRUE(clone->IsMark());
 }
 
+// The copies of the history, the clipboard and place mode keep every field
+// and take the edges and fills over as they are, without rebuilding them.
+TEST_F(ToolRecordTest, AnExactCloneKeepsEveryFieldButTheDocument)
+{
+    MarkShapeContainer doc;
+    auto* source = new MarkToolRectangle(0, 0, 4, 4);
+    doc.AddMarkTool(new MarkTool(source));
+    QVector<FillParam> fills(2);
+    fills[1].m_bEnable = true;
+    fills[1].m_dbDistance = 0.5;
+    source->SetFillParam(fills, false, true, false);
+    source->SetLayerNumber(7);
+    source->SetToolAngle(30);
+    source->SetWork(false);
+    source->setMarkShapeContainer(&doc);
+    const double galvo[6] = {1, 0, 2, 0, 1, 3};
+    const double none[6] = {1, 0, 0, 0, 1, 0};
+    source->SetCCDOffSet(galvo, true, none, false);
+
+    std::unique_ptr<MarkTool> record(doc[0]->CloneExact());
+    IMarkToolBase* copy = record->GetTool();
+    ASSERT_NE(copy, source);
+    EXPECT_EQ(SaveRecord(*copy), SaveRecord(*source));
+    EXPECT_TRUE(copy->IsSelected());
+    EXPECT_FALSE(copy->IsWork());
+    EXPECT_TRUE(copy->IsCCDMirrorOn());
+    EXPECT_EQ(copy->GetMarkShapeContainer(), nullptr);
+    EXPECT_TRUE(copy->GetEdges().isSharedWith(source->GetEdges()));
+    EXPECT_TRUE(copy->GetFills().isSharedWith(source->GetFills()));
+    EXPECT_TRUE(copy->GetMarkingEdges().isSharedWith(source->GetMarkingEdges()));
+    EXPECT_EQ(copy->BoundRect(), source->BoundRect());
+}
+
 TEST_F(ToolRecordTest, CopyingARecordRebuildsEdgesAndFillsOfTheClone)
 {
     auto* rect = new MarkToolRectangle(0, 0, 10, 10);

@@ -203,7 +203,7 @@ TEST_F(HSXServerTest, AnUnfinishedLinePast16MiBClosesItsHost)
 TEST_F(HSXServerTest, ALargeReplyReachesASlowReaderWholeAndInOrder)
 {
     const QString big(3 << 20, QLatin1Char('r'));
-    slot->SetAnswer([&](HSXCmd& reply, int) {
+    slot->SetAnswer([big](HSXCmd& reply, int) {
         if (reply.name == QLatin1String("Big"))
             reply.params = QStringList{big};
         return true;
@@ -221,6 +221,24 @@ TEST_F(HSXServerTest, ALargeReplyReachesASlowReaderWholeAndInOrder)
     expected.params = QStringList{big};
     EXPECT_TRUE(first + '\n' == expected.ToString().toUtf8());
     EXPECT_TRUE(second.startsWith("TQU5000;0;After;0;2;"));
+}
+
+TEST_F(HSXServerTest, AHostThatTakesNoneOfItsRepliesIsClosedPastTheirLimit)
+{
+    const QString half(512 << 10, QLatin1Char('h'));
+    slot->SetAnswer([half](HSXCmd& reply, int) {
+        if (reply.name == QLatin1String("Deaf"))
+            reply.params = QStringList{half};
+        return true;
+    });
+    TcpPeer host;
+    ASSERT_TRUE(host.Connect(HSXLimits::kTcpPort, 4096));
+    QByteArray lines;
+    for (int i = 1; i <= 20; ++i)
+        lines += CommandLine("Deaf", i);
+    ASSERT_TRUE(host.Send(lines));
+    EXPECT_TRUE(log.WaitFor(QStringLiteral("waiting replies passed 4 MiB")));
+    EXPECT_TRUE(WaitFor([] { return HSXServer::Instance()->BufferedBytes() == 0; }));
 }
 
 TEST_F(HSXServerTest, AReplyToAHostThatHasGoneReachesNobodyEvenOnItsDescriptorNumber)

@@ -6,6 +6,7 @@
 #include "MarkToolPoint.h"
 #include "ModalAnswers.h"
 #include "ModalSeam.h"
+#include "PreTextSet.h"
 #include "PrevTextVar.h"
 #include "ShapeFontManager.h"
 #include "ShowFontWidget.h"
@@ -279,7 +280,7 @@ TEST_F(PartDialogTest, TheEarlierObjectPageOffersOnlyEarlierObjects)
     for (const Case& c : cases) {
         TextVarSet dialog(TQTextProxy(new PrevTextVar), &doc, c.position, nullptr);
         EXPECT_TRUE(Child<QRadioButton>(dialog, "radioButtonPrevText")->isChecked());
-        auto* list = Child<QListWidget>(dialog, "listWidget");
+        auto* list = Child<QListWidget>(*dialog.findChild<PreTextSet*>(), "listWidget");
         ASSERT_EQ(list->count(), c.position);
         if (c.position == 2) {
             EXPECT_EQ(list->item(0)->text(), QString::fromUtf8("0.字符"));

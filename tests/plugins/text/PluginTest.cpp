@@ -1,13 +1,17 @@
 // The built plug-in through the host's loader, and a document of text
 // objects saved, read back through the plug-in and marked.
+#include "CodeImage.h"
+#include "DateVar.h"
 #include "ModalAnswers.h"
 #include "ModalSeam.h"
 #include "QRulerView.h"
+#include "SerialNumberVar.h"
 #include "TextTestSupport.h"
 #include "ToolFactory.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -92,6 +96,52 @@ TEST_F(PluginTest, ADocumentOfTextObjectsSavesReadsBackAndMarksItsEdges)
     card.onPolyline = [&queued](const QVector<QPointF>& line, int) { queued.append(line); };
     EXPECT_TRUE(Run(doc));
     EXPECT_EQ(queued, expected);
+}
+
+TEST_F(PluginTest, ASerialNumberCodeRunsThreePassesAndIsRecorded)
+{
+    QRulerView* written = NewView("codes");
+    auto* code = new Letterine(-20, 0);
+    code->m_FontType = TextFontType_BarCode;
+    code->m_PreventDumpText = true;
+    code->m_Text.SetVarText(true);
+    code->m_Text.AddTextVar(TQTextProxy(new SerialNumberVar));
+    auto* date = new Letterine(20, 0);
+    date->m_TTFFontName = kSansKey;
+    date->m_Text.SetVarText(true);
+    date->m_Text.AddTextVar(TQTextProxy(new DateVar));
+    for (Letterine* tool : {code, date}) {
+        tool->setMarkShapeContainer(written->GetMarkTools());
+        tool->UpdateText(true);
+        written->GetMarkTools()->AddMarkTool(new MarkTool(tool));
+    }
+    ASSERT_TRUE(written->SaveDoc());
+
+    QRulerView* read = NewView("codes");
+    ASSERT_TRUE(read->ReadDoc());
+    MarkShapeContainer& doc = *read->GetMarkTools();
+    ASSERT_EQ(doc.Size(), 2);
+    PolylineSet queued;
+    card.onPolyline = [&queued](const QVector<QPointF>& line, int) { queued.append(line); };
+    QStringList decoded;
+    for (int pass = 0; pass < 3; ++pass) {
+        queued.clear();
+        ASSERT_TRUE(Run(doc)) << pass;
+        decoded << Decode(CodeImage::Filled(queued, BarCodeParam().m_ModuleWidth)).text;
+    }
+    EXPECT_EQ(decoded, (QStringList{"0001", "0002", "0003"}));
+    EXPECT_TRUE(QString::fromUtf8(ReadFile("MarkFile/codes.mkf"))
+                    .contains("\nSerialNumberVar\n1\n0\n99999999999\n3\n"));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.filePath("CodeRecordFile.db").toUtf8().constData(), &db), SQLITE_OK);
+    QStringList recorded;
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT CODE FROM code_table ORDER BY rowid", -1, &statement, nullptr);
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        recorded << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    EXPECT_EQ(recorded, (QStringList{"0001", "0002", "0003"}));
 }
 
 // The canvas's document reader still takes a section marker found inside a

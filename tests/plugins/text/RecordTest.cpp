@@ -157,7 +157,7 @@ TEST_F(RecordTest, AnUnknownPartLeavesTheRestOfTheRecordAtItsDefaults)
 {
     QStringList body = BodyStart();
     body[30] = "2";  // two parts: the constant, then one the plug-in does not know
-    body += {"DateVar", "yyyy", "45", "1", "1", "1", "beta"};
+    body += {"BlinkVar", "yyyy", "45", "1", "1", "1", "beta"};
     body += kDefaultBarCode;
     std::unique_ptr<Letterine> tool = ReadTool(BaseLines(4) + body);
     EXPECT_EQ(tool->m_Text.Size(), 1);
@@ -166,7 +166,7 @@ TEST_F(RecordTest, AnUnknownPartLeavesTheRestOfTheRecordAtItsDefaults)
     EXPECT_FALSE(tool->m_PreventDumpText);
     EXPECT_EQ(tool->m_SHXFontName, "alpha");
     EXPECT_EQ(tool->GetRunText(), "AB");
-    EXPECT_TRUE(ErrorLog().contains("DateVar"));
+    EXPECT_TRUE(ErrorLog().contains("BlinkVar"));
 }
 
 TEST_F(RecordTest, CountsBeyondTheRecordAndUnparsableLinesReadAsZero)

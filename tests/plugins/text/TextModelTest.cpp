@@ -182,13 +182,13 @@ TEST_F(TextModelTest, AStaticTextWithLineBreaksIsStoredOnOneLine)
 
 TEST_F(TextModelTest, AnUnknownPartEndsThePartListAndIsLogged)
 {
-    QString block = Lines({"1", "static", "", "3", "ConstTextVar", "kept", "SerialNumberVar", "5",
+    QString block = Lines({"1", "static", "", "3", "ConstTextVar", "kept", "BlinkVar", "5",
                            "ConstTextVar", "dropped"});
     QTextStream in(&block, QIODevice::ReadOnly);
     TQText text;
     EXPECT_FALSE(text.Read(in));
     EXPECT_EQ(Names(text), QStringList{"Text:kept"});
-    EXPECT_TRUE(ErrorLog().contains("SerialNumberVar")) << ErrorLog().toStdString();
+    EXPECT_TRUE(ErrorLog().contains("BlinkVar")) << ErrorLog().toStdString();
 }
 
 TEST_F(TextModelTest, ACopyOwnsClonesOfTheParts)

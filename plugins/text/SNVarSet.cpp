@@ -1,0 +1,278 @@
+#include "SNVarSet.h"
+
+#include "LanguageManager.h"
+#include "ModalSeam.h"
+#include "NumberTypeSet.h"
+#include "ReservedText.h"
+#include "SerialNumberVar.h"
+#include "ui_SNVarSet.h"
+
+#include <QInputDialog>
+
+namespace {
+const int kCustomSystem = 4;
+
+// The skip pattern the operator enters; empty when cancelled.
+QString AskSkipPattern(QWidget* parent)
+{
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(LanguageManager::GetLanText("添加忽略数据"));
+    dialog.setLabelText(LanguageManager::GetLanText("忽略数据"));
+    if (ModalSeam::ExecDialog(dialog) != QDialog::Accepted)
+        return QString();
+    return dialog.textValue().trimmed();
+}
+}
+
+SNVarSet::SNVarSet(QWidget* parent)
+    : QWidget(parent),
+      ui(new Ui_SNVarSet),
+      m_Part(new SerialNumberVar)
+{
+    ui->setupUi(this);
+    m_vResetBoxes = {ui->checkBoxReset1, ui->checkBoxReset2, ui->checkBoxReset3};
+    m_vResetTimes = {ui->timeEditReset1, ui->timeEditReset2, ui->timeEditReset3};
+    SetUIText();
+    ui->pushButtonSetType->hide();
+    ResetTextFromTQText();
+}
+
+SNVarSet::~SNVarSet()
+{
+    delete ui;
+}
+
+SerialNumberVar& SNVarSet::Part()
+{
+    return static_cast<SerialNumberVar&>(*m_Part.operator->());
+}
+
+void SNVarSet::SetUIText()
+{
+    ui->label->setText(LanguageManager::GetLanText("开始序列号"));
+    ui->label_2->setText(LanguageManager::GetLanText("结束序列号"));
+    ui->labelIncreace->setText(LanguageManager::GetLanText("序列号增量"));
+    ui->labelMarkCnt->setText(LanguageManager::GetLanText("标刻个数"));
+    ui->checkBoxFixSize->setText(LanguageManager::GetLanText("定长"));
+    ui->pushButtonSetType->setText(LanguageManager::GetLanText("设置"));
+    ui->checkBoxIgnoreSN->setText(LanguageManager::GetLanText("过滤下列序号"));
+    ui->pushButtonAdd->setText(LanguageManager::GetLanText("添加"));
+    ui->pushButtonDel->setText(LanguageManager::GetLanText("删除"));
+    ui->groupBoxReset->setTitle(LanguageManager::GetLanText("复位"));
+    for (const char* key : {"十进制", "八进制", "十六进制HEX", "十六进制hex", "自定义"})
+        ui->comboBoxNumType->addItem(LanguageManager::GetLanText(key));
+}
+
+void SNVarSet::SetTextVar(const TQTextProxy& part)
+{
+    if (part.IsEmpty() || part->VarType() != TextVarType_SerialNumber)
+        return;
+    m_Part = part;
+    ResetTextFromTQText();
+}
+
+void SNVarSet::ResetTextFromTQText()
+{
+    m_bReady = false;
+    const SerialNumberVar& part = Part();
+    m_nStart = qint64(part.m_nStart);
+    m_nEnd = qint64(part.m_nEnd);
+    m_nCurrent = qint64(part.m_nCurrent);
+    m_nNumberSystem = part.m_nNumberSystem;
+    m_DigitTable = part.m_DigitTable;
+    m_nDigitCount = part.m_nDigitCount;
+    m_MarkCount.Show(ui->spinBoxMarkCnt, part.m_nMarkCount);
+    m_Step.Show(ui->spinBoxIncreace, part.m_nStep);
+    ui->checkBoxFixSize->setChecked(part.m_bFixSize);
+    m_FixLength.Show(ui->spinBoxFixSize, part.m_nFixLength);
+    ui->spinBoxFixSize->setEnabled(part.m_bFixSize);
+    ui->checkBoxIgnoreSN->setChecked(part.m_bSkip);
+    ui->comboBoxNumType->setCurrentIndex(
+        m_nNumberSystem >= 0 && m_nNumberSystem < ui->comboBoxNumType->count() ? m_nNumberSystem : -1);
+    for (int slot = 0; slot < m_vResetBoxes.size(); ++slot) {
+        m_vResetTimes[slot]->setTime(part.m_ResetTimes.value(slot, QTime(0, 0)));
+        m_vResetBoxes[slot]->setChecked(part.m_ResetEnabled.value(slot, false));
+        EnableResetSlot(slot);
+    }
+    m_SkipPatterns = part.m_SkipPatterns;
+    ui->listWidgetIgnoneStr->clear();
+    ui->listWidgetIgnoneStr->addItems(m_SkipPatterns);
+    ui->listWidgetIgnoneStr->setEnabled(ui->checkBoxIgnoreSN->isChecked());
+    FormatSN();
+    m_bReady = true;
+}
+
+QString SNVarSet::Shown(qint64 value) const
+{
+    SerialNumberVar format;
+    format.m_nNumberSystem = m_nNumberSystem;
+    format.m_DigitTable = m_DigitTable;
+    format.m_bFixSize = ui->checkBoxFixSize->isChecked();
+    format.m_nFixLength = ui->spinBoxFixSize->value();
+    return format.FormatString(quint64(value));
+}
+
+void SNVarSet::FormatSN()
+{
+    ui->lineEditCurrenSN->setText(Shown(m_nCurrent));
+    ui->lineEditStartSn->setText(Shown(m_nStart));
+    ui->lineEditEndSN->setText(Shown(m_nEnd));
+}
+
+qint64 SNVarSet::SNFromFormatStr(const QString& text) const
+{
+    const int bases[] = {10, 8, 16, 16};
+    if (m_nNumberSystem >= 0 && m_nNumberSystem < 4)
+        return text.toLongLong(nullptr, bases[m_nNumberSystem]);
+    const qint64 base = m_DigitTable.size();
+    qint64 value = 0;
+    qint64 weight = 1;
+    for (int i = text.size() - 1; i >= 0; --i) {
+        int digit = 0;
+        for (auto it = m_DigitTable.cbegin(); it != m_DigitTable.cend(); ++it) {
+            if (it.value() == text.at(i)) {
+                digit = it.key();
+                break;
+            }
+        }
+        value += digit * weight;
+        weight *= base;
+    }
+    return value;
+}
+
+qint64 SNVarSet::FieldValue(QLineEdit* field, qint64 shown) const
+{
+    if (field->text() == Shown(shown))
+        return shown;
+    return SNFromFormatStr(field->text().trimmed());
+}
+
+void SNVarSet::on_lineEditStartSn_editingFinished()
+{
+    if (!m_bReady)
+        return;
+    m_nStart = FieldValue(ui->lineEditStartSn, m_nStart);
+    FormatSN();
+}
+
+void SNVarSet::on_lineEditEndSN_editingFinished()
+{
+    if (!m_bReady)
+        return;
+    m_nEnd = FieldValue(ui->lineEditEndSN, m_nEnd);
+    FormatSN();
+}
+
+void SNVarSet::on_comboBoxNumType_currentIndexChanged(int index)
+{
+    if (!m_bReady)
+        return;
+    m_nNumberSystem = index;
+    FormatSN();
+}
+
+void SNVarSet::on_comboBoxNumType_activated(int index)
+{
+    ui->pushButtonSetType->setVisible(index == kCustomSystem);
+}
+
+void SNVarSet::on_checkBoxFixSize_stateChanged(int state)
+{
+    if (!m_bReady)
+        return;
+    ui->spinBoxFixSize->setEnabled(state == Qt::Checked);
+    FormatSN();
+}
+
+void SNVarSet::on_spinBoxFixSize_valueChanged(int)
+{
+    if (m_bReady)
+        FormatSN();
+}
+
+void SNVarSet::on_pushButtonSetType_clicked()
+{
+    if (!m_bReady)
+        return;
+    NumberTypeSet dialog(m_nDigitCount, m_DigitTable, this);
+    if (ModalSeam::ExecDialog(dialog) != QDialog::Accepted)
+        return;
+    m_nDigitCount = dialog.GetCount();
+    m_DigitTable = dialog.GetTable();
+    FormatSN();
+}
+
+void SNVarSet::on_checkBoxIgnoreSN_stateChanged(int state)
+{
+    ui->listWidgetIgnoneStr->setEnabled(state == Qt::Checked);
+}
+
+void SNVarSet::EnableResetSlot(int slot)
+{
+    m_vResetTimes[slot]->setEnabled(m_vResetBoxes[slot]->isChecked());
+}
+
+void SNVarSet::on_checkBoxReset1_stateChanged(int)
+{
+    EnableResetSlot(0);
+}
+
+void SNVarSet::on_checkBoxReset2_stateChanged(int)
+{
+    EnableResetSlot(1);
+}
+
+void SNVarSet::on_checkBoxReset3_stateChanged(int)
+{
+    EnableResetSlot(2);
+}
+
+void SNVarSet::on_pushButtonAdd_clicked()
+{
+    const QString pattern = AskSkipPattern(this);
+    if (pattern.isEmpty() || m_SkipPatterns.contains(pattern))
+        return;
+    if (RefuseReservedText({pattern}, this))
+        return;
+    m_SkipPatterns.append(pattern);
+    ui->listWidgetIgnoneStr->addItem(pattern);
+}
+
+void SNVarSet::on_pushButtonDel_clicked()
+{
+    const int row = ui->listWidgetIgnoneStr->currentRow();
+    if (row < 0 || row >= m_SkipPatterns.size())
+        return;
+    MessageBoxRequest request;
+    request.icon = QMessageBox::Question;
+    request.title = LanguageManager::GetLanText("是否删除");
+    request.text = LanguageManager::GetLanText("是否删除选中忽略项?");
+    request.buttons = QMessageBox::Yes | QMessageBox::No;
+    if (ModalSeam::ShowMessageBox(request, this) != QMessageBox::Yes)
+        return;
+    m_SkipPatterns.removeAt(row);
+    delete ui->listWidgetIgnoneStr->takeItem(row);
+}
+
+bool SNVarSet::Update()
+{
+    SerialNumberVar& part = Part();
+    part.m_nStart = quint64(FieldValue(ui->lineEditStartSn, m_nStart));
+    part.m_nEnd = quint64(FieldValue(ui->lineEditEndSN, m_nEnd));
+    part.m_nCurrent = quint64(FieldValue(ui->lineEditCurrenSN, m_nCurrent));
+    part.m_nNumberSystem = m_nNumberSystem;
+    part.m_DigitTable = m_DigitTable;
+    part.m_nDigitCount = m_nDigitCount;
+    part.m_nMarkCount = m_MarkCount.Value();
+    part.m_nStep = m_Step.Value();
+    part.m_bFixSize = ui->checkBoxFixSize->isChecked();
+    part.m_nFixLength = m_FixLength.Value();
+    part.m_bSkip = ui->checkBoxIgnoreSN->isChecked();
+    part.m_SkipPatterns = m_SkipPatterns;
+    for (int slot = 0; slot < m_vResetBoxes.size(); ++slot) {
+        part.m_ResetEnabled[slot] = m_vResetBoxes[slot]->isChecked();
+        part.m_ResetTimes[slot] = m_vResetTimes[slot]->time();
+    }
+    return true;
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+// The main window built as the program builds it: the settings steps of the
+// program's start-up, then MainWindow::InitMainWnd(), on the card library and
+// the simulated card of the shared card environment, whose folder is both the
+// working directory and the program directory. System readings and machine
+// actions come from the recorder; message boxes and dialogs from the answerer.
+
+#include "../../cardlib/CardTestSupport.h"
+
+#include "AuthorityManager.h"
+#include "Class_CardPara.h"
+#include "IOOutputSet.h"
+#include "LanguageManager.h"
+#include "MainWindow.h"
+#include "ModalAnswers.h"
+#include "ProgramDir.h"
+#include "SystemParam.h"
+#include "TestSystemActions.h"
+#include "UIConfig.h"
+
+#include <QAction>
+#include <QDate>
+#include <QDir>
+#include <QLabel>
+#include <QStatusBar>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+// Canned readings: 45.50 °C, 512 of 1987 MB used.
+const QByteArray kProcStat = "cpu  100 0 100 800 0 0 0 0 0 0\ncpu0 100 0 100 800 0 0 0 0 0 0\n";
+const QByteArray kFreeM =
+    "               total        used        free      shared  buff/cache   available\n"
+    "Mem:            1987         512         900          10         575        1400\n"
+    "Swap:              0           0           0\n";
+
+class MainWindowFixture : public CardFixture
+{
+protected:
+    void SetUp() override
+    {
+        CardFixture::SetUp();
+        ProgramDir::setPath(Env().Dir().path());
+        for (const char* folder : {"日志文件", "Language", "Res"}) {
+            QDir(Env().Path(QString::fromUtf8(folder))).removeRecursively();
+            QDir().mkpath(Env().Path(QString::fromUtf8(folder)));
+        }
+        QFile::remove(Env().Path("version.ini"));
+        ASSERT_TRUE(Env().Dir().writeFile("thermal_zone0_temp", "45500\n"));
+        recorder.thermalFile = Env().Path("thermal_zone0_temp");
+        recorder.commandOutputs = {{"cat /proc/stat", kProcStat}, {"free -m", kFreeM}};
+    }
+
+    void TearDown() override
+    {
+        MainWindow::ClearMainWnd();
+        ProgramDir::setPath(QString());
+        CardFixture::TearDown();
+    }
+
+    // What the program's start-up reads before it builds the window, then the window.
+    MainWindow* StartWindow()
+    {
+        LanguageManager::InitLanInstance();
+        UIConfig::Init();
+        SystemParam::Init();
+        AuthorityManager::InitUsers();
+        IOOutputSet::Instance()->Read();
+        Class_CardPara::Instance()->ReadParaData(0);
+        MainWindow::InitMainWnd();
+        return MainWindow::Instance();
+    }
+
+    void WriteUiSettings(const QByteArray& text)
+    {
+        ASSERT_TRUE(Env().Dir().writeFile("ini/uisetting.ini", text));
+    }
+
+    static QAction* Action(const char* name)
+    {
+        QAction* action = MainWindow::Instance()->findChild<QAction*>(QString::fromLatin1(name));
+        EXPECT_NE(action, nullptr) << name;
+        return action;
+    }
+
+    // The labels on the status bar, left to right (the window is shown first).
+    static QList<QLabel*> StatusFields()
+    {
+        QList<QLabel*> labels = MainWindow::Instance()->statusBar()->findChildren<QLabel*>();
+        std::sort(labels.begin(), labels.end(),
+                  [](QLabel* a, QLabel* b) { return a->geometry().x() < b->geometry().x(); });
+        return labels;
+    }
+
+    // A label that is a direct child of the window whose text ends with `tail`.
+    static QLabel* WindowLabelEndingWith(const QString& tail)
+    {
+        for (QLabel* label : MainWindow::Instance()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+            if (label->text().endsWith(tail))
+                return label;
+        return nullptr;
+    }
+
+    QString DailyLog()
+    {
+        const QString name = QDate::currentDate().toString("yyyy-MM-dd") + ".log";
+        return QString::fromUtf8(Env().Dir().readFile(QString::fromUtf8("日志文件/") + name));
+    }
+
+    TestSystemActions recorder;
+    ModalAnswers answers;
+};
