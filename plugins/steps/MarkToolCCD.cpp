@@ -15,7 +15,6 @@
 
 namespace {
 const double kFullTurn = 6.2831852;
-const int kCrossHalf = 6;
 
 void Note(const char* text)
 {
@@ -157,10 +156,12 @@ QVector<CCDData> MarkToolCCD::CCDDatas() const
     return m_CCDDatas;
 }
 
+// The bounds follow the shapes.
 void MarkToolCCD::SetShapes(const QVector<CCDData>& shapes)
 {
     ToolLock lock(m_mutex);
     m_CCDDatas = shapes;
+    ForgetBounds();
 }
 
 MarkToolResult MarkToolCCD::Mark(IMarkCardBase* card, LayerParamEx* layers, const QVector<MarkTool*>&, int)
@@ -297,19 +298,8 @@ void MarkToolCCD::DrawSub(QPainter& painter, QRulerView* view)
         switch (shape.m_nKind) {
         case CCDData::Points:
             // Crosses of a fixed size in pixels, whatever the zoom.
-            painter.save();
-            painter.resetTransform();
-            for (const QPointF& point : shape.m_vPoints) {
-                const QPointF p = view->MirrorPos2WindPos(point);
-                painter.setPen(QPen(Qt::black));
-                painter.drawLine(QPointF(p.x() - kCrossHalf, p.y()), QPointF(p.x() + kCrossHalf, p.y()));
-                painter.drawLine(QPointF(p.x(), p.y() - kCrossHalf), QPointF(p.x(), p.y() + kCrossHalf));
-                painter.setPen(QPen(colour));
-                const QRectF box(p.x() - 2, p.y() - 2, 4, 4);
-                painter.fillRect(box, QBrush(colour));
-                painter.drawRect(box);
-            }
-            painter.restore();
+            for (const QPointF& point : shape.m_vPoints)
+                DrawPointMark(painter, view->MirrorPos2WindPos(point), colour);
             break;
         case CCDData::ValuePoints: {
             painter.setPen(outline);

@@ -32,13 +32,16 @@ StepTool::StepTool(const StepTool& other)
 
 QPointF StepTool::Anchor() const
 {
+    ToolLock lock(m_mutex);
     return QPointF(m_X, m_Y);
 }
 
 void StepTool::SetAnchor(const QPointF& anchor)
 {
+    ToolLock lock(m_mutex);
     m_X = anchor.x();
     m_Y = anchor.y();
+    ForgetBounds();
 }
 
 void StepTool::DrawSub(QPainter& painter, QRulerView* view)
