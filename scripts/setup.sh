@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs (only those missing), then
 # configures and builds into ./build. Extra arguments go to the CMake configure
-# step, e.g. scripts/setup.sh -DORBISK_ASAN=ON
+# step, e.g. scripts/setup.sh -DORBISK_ASAN=ON; JOBS limits the parallel jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,4 +25,4 @@ fi
 
 build_dir=${BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} "$@"
-cmake --build "$build_dir" -j "$(nproc)"
+cmake --build "$build_dir" -j "${JOBS:-$(nproc)}"

@@ -5,4 +5,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh "$@"
 build_dir=${BUILD_DIR:-build}
-ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$(nproc)"
+ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "${JOBS:-$(nproc)}"
