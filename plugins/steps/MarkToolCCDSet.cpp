@@ -181,36 +181,38 @@ void MarkToolCCDSet::ShowPhotoPosition(int index)
                                  + QString::asprintf("(%.3f,%.3f)", positions[index].x(), positions[index].y()));
 }
 
+void MarkToolCCDSet::ChooseWorkMode(const QAbstractButton* button, int mode)
+{
+    if (!m_bReady || !button->isChecked())
+        return;
+    m_copy.m_WorkMode = mode;
+    EnableGroups();
+}
+
+void MarkToolCCDSet::ChooseFailMode(const QAbstractButton* button, int mode)
+{
+    if (m_bReady && button->isChecked())
+        m_copy.m_FailMode = mode;
+}
+
 void MarkToolCCDSet::on_radioButtonCCDShot_clicked()
 {
-    if (!m_bReady || !ui->radioButtonCCDShot->isChecked())
-        return;
-    m_copy.m_WorkMode = MarkToolCCD::Shot;
-    EnableGroups();
+    ChooseWorkMode(ui->radioButtonCCDShot, MarkToolCCD::Shot);
 }
 
 void MarkToolCCDSet::on_radioButtonClearCCD_clicked()
 {
-    if (!m_bReady || !ui->radioButtonClearCCD->isChecked())
-        return;
-    m_copy.m_WorkMode = MarkToolCCD::ClearOffset;
-    EnableGroups();
+    ChooseWorkMode(ui->radioButtonClearCCD, MarkToolCCD::ClearOffset);
 }
 
 void MarkToolCCDSet::on_radioButtonGetBufData_clicked()
 {
-    if (!m_bReady || !ui->radioButtonGetBufData->isChecked())
-        return;
-    m_copy.m_WorkMode = MarkToolCCD::TakeBuffered;
-    EnableGroups();
+    ChooseWorkMode(ui->radioButtonGetBufData, MarkToolCCD::TakeBuffered);
 }
 
 void MarkToolCCDSet::on_radioButtonClearBuf_clicked()
 {
-    if (!m_bReady || !ui->radioButtonClearBuf->isChecked())
-        return;
-    m_copy.m_WorkMode = MarkToolCCD::ClearBuffer;
-    EnableGroups();
+    ChooseWorkMode(ui->radioButtonClearBuf, MarkToolCCD::ClearBuffer);
 }
 
 void MarkToolCCDSet::on_spinBoxCCDCnt_valueChanged(int value)
@@ -276,20 +278,17 @@ void MarkToolCCDSet::on_pushButtonEditCCDPos_clicked()
 
 void MarkToolCCDSet::on_radioButtonEnd_clicked()
 {
-    if (m_bReady && ui->radioButtonEnd->isChecked())
-        m_copy.m_FailMode = MarkToolCCD::FailEnds;
+    ChooseFailMode(ui->radioButtonEnd, MarkToolCCD::FailEnds);
 }
 
 void MarkToolCCDSet::on_radioButtonIgnore_clicked()
 {
-    if (m_bReady && ui->radioButtonIgnore->isChecked())
-        m_copy.m_FailMode = MarkToolCCD::FailGoesOn;
+    ChooseFailMode(ui->radioButtonIgnore, MarkToolCCD::FailGoesOn);
 }
 
 void MarkToolCCDSet::on_radioButtonJumpCursor_clicked()
 {
-    if (m_bReady && ui->radioButtonJumpCursor->isChecked())
-        m_copy.m_FailMode = MarkToolCCD::FailJumps;
+    ChooseFailMode(ui->radioButtonJumpCursor, MarkToolCCD::FailJumps);
 }
 
 void MarkToolCCDSet::on_spinBoxCursorNum_valueChanged(int value)

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <memory>
 
+class QAbstractButton;
 class Ui_MarkToolCCDSet;
 
 // Edits a camera step on a working copy of its settings, written back only
@@ -59,6 +60,10 @@ private slots:
 private:
     void SetUIText();
     void EnableGroups();
+    // A work-mode or failure button that the operator clicked and that is
+    // now checked chooses its mode.
+    void ChooseWorkMode(const QAbstractButton* button, int mode);
+    void ChooseFailMode(const QAbstractButton* button, int mode);
     void ShowPhotoPosition(int index);
     // The selected attempt when it has list entries, else -1.
     int EditedAttempt() const;

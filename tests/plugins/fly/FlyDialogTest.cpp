@@ -30,8 +30,6 @@ protected:
         DocumentFixture::TearDown();
     }
 
-    static bool Shown(QDialog& d, const char* name) { return Child<QWidget>(d, name)->isVisibleTo(&d); }
-    static bool Enabled(QDialog& d, const char* name) { return Child<QWidget>(d, name)->isEnabled(); }
     static void Check(QDialog& d, const char* name) { Child<QRadioButton>(d, name)->setChecked(true); }
 
     // Which of the follow-mode values are shown: galvo, laser positions.

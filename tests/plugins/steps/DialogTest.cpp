@@ -57,8 +57,6 @@ protected:
         return step.Set(point, place, 0, &doc);
     }
 
-    static bool Shown(QDialog& dialog, const char* name) { return Child<QWidget>(dialog, name)->isVisibleTo(&dialog); }
-    static bool Enabled(QDialog& dialog, const char* name) { return Child<QWidget>(dialog, name)->isEnabled(); }
     static void Tick(QDialog& dialog, const QString& name, bool on)
     {
         Child<QCheckBox>(dialog, name.toLatin1().constData())->setChecked(on);
