@@ -2,7 +2,7 @@
 // 60,000 points and 5,000 circles at 72 steps per circle) parsed and applied
 // into a card that does nothing, with layers of their own (argument 1) and
 // with every layer standing for the global default (argument 0), whose dots
-// each take a copy of the layer table with the default put in; the parse
+// share one copy of the layer table with the default put in; the parse
 // alone; and the searches of a fly jump and a cursor jump over a run list of
 // 10,000 objects, the step they look for at its end. The operation log's
 // per-dot notes are off, as the card's own cost is not what is measured.

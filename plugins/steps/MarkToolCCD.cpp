@@ -261,10 +261,14 @@ void MarkToolCCD::AddShapes(const CCDData& shape, LayerParamEx* layers)
     if (shape.m_nNumber >= 0)
         layer = shape.m_nNumber;
     switch (shape.m_nKind) {
-    case CCDData::Points:
+    case CCDData::Points: {
+        QVector<DOT3> dots;
+        dots.reserve(shape.m_vPoints.size());
         for (const QPointF& p : shape.m_vPoints)
-            card->AddMarkPoint(table, layer, DOT3{p.x(), p.y(), 0}, 0);
+            dots.append(DOT3{p.x(), p.y(), 0});
+        card->AddMarkPoints(table, layer, dots.constData(), dots.size(), 0);
         break;
+    }
     case CCDData::ValuePoints: {
         // A resolution below 1 would never close the polygon.
         const SystemParam* settings = SystemParam::Instance();
