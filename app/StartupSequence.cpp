@@ -4,6 +4,7 @@
 #include "BoardType.h"
 #include "EndSignalWatcher.h"
 #include "Halvric.h"
+#include "HostLinks.h"
 #include "LanguageManager.h"
 #include "MarkLog.h"
 #include "ProgramDir.h"
@@ -54,6 +55,7 @@ void ShowMainWindow(QWidget* window, bool frameless)
 void EndProgram(SingleInstanceGuard& guard, MainWindow::EndRequest request)
 {
     MainWindow::ClearMainWnd();
+    HostLinks::Shutdown();
     guard.Release();
     RunEndAction(request);
 }

@@ -22,8 +22,10 @@ void ShowMainWindow(QWidget* window, bool frameless);
 class SingleInstanceGuard;
 
 // The end of the program after its event loop: the main window's shutdown
-// (cards, threads, window, plug-ins), then the guard, so a new start never
-// opens the card while this instance still closes it; then the end action.
+// (host server, cards, threads, window, plug-ins), the links that serve to
+// the process's end (UDP status, discovery, camera), then the guard, so a
+// new start never opens the card while this instance still closes it; then
+// the end action.
 void EndProgram(SingleInstanceGuard& guard, MainWindow::EndRequest request);
 // After the program ended: flushes the file systems and restarts or powers
 // off the machine as the main window was asked; a failure goes to the error log.

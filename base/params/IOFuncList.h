@@ -11,6 +11,10 @@ struct IOFuncList
     // The masked input word of the last evaluation; kept by the IO
     // supervision for edge detection, never stored.
     uint32_t m_LastInput = 0;
+    // Set at the supervision's first evaluation after the table was read;
+    // a safety function reports its state at that evaluation, so a door that
+    // is open when the table is read counts as opening.
+    bool m_bEvaluated = false;
     bool m_bInput = false;
     uint32_t m_InputMask = 0;
     uint32_t m_InputValue = 0;

@@ -18,6 +18,8 @@ struct MessageBoxRequest
     // pressed) or standard buttons (the box returns the standard button code).
     QStringList buttonTexts;
     QMessageBox::StandardButtons buttons = QMessageBox::NoButton;
+    // The standard button that Enter presses; none: the box's own choice.
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
 
 // One entry of a context menu as the operator would have seen it.

@@ -17,6 +17,8 @@ int ExecMessageBox(const MessageBoxRequest& request, QWidget* parent)
         custom.append(box.addButton(text, QMessageBox::AcceptRole));
     if (!custom.isEmpty())
         box.setDefaultButton(static_cast<QPushButton*>(custom.first()));
+    else if (request.defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(request.defaultButton);
     const int code = box.exec();
     if (custom.isEmpty())
         return code;

@@ -8,12 +8,14 @@
 
 // The status sink: the main window implements it and registers itself; the
 // static forwarders call it in the caller's thread, so an implementation hands
-// lines to its widgets in the GUI thread itself. Without a sink lines are dropped.
+// lines to its widgets in the GUI thread itself; it must not change the sink
+// from inside such a call. Without a sink lines are dropped.
 class ShowDebugIno
 {
 public:
     ShowDebugIno() = default;
 
+    // Returns once no call into the previous sink is still running.
     static void SetInstance(ShowDebugIno* sink);
     static ShowDebugIno* Instance();
 

@@ -12,18 +12,6 @@
 
 namespace {
 
-// The names of this process's threads, as the system lists them.
-QStringList ThreadNames()
-{
-    QStringList names;
-    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm("/proc/self/task/" + task + "/comm");
-        if (comm.open(QIODevice::ReadOnly))
-            names << QString::fromUtf8(comm.readAll()).trimmed();
-    }
-    return names;
-}
-
 class EndOfProgramTest : public MainWindowFixture
 {
 protected:
@@ -69,6 +57,35 @@ TEST_F(EndOfProgramTest, TheMachineActionFollowsTheClosedCardAndTheReleasedGuard
             EXPECT_TRUE(seen.endsWith(" offline")) << seen.toStdString();
         SingleInstanceGuard next(TestKey());
         EXPECT_TRUE(next.Acquire());
+    }
+}
+
+TEST_F(EndOfProgramTest, RebootAndShutdownFromTheMenuActOnlyAfterTheProgramEnded)
+{
+    struct Case {
+        const char* action;
+        QStringList actions;
+    };
+    for (const Case& c : {Case{"actionReboot", {"Sync", "Reboot"}}, Case{"actionShutdown", {"Sync", "PowerOff"}}}) {
+        SCOPED_TRACE(c.action);
+        FreshCard();
+        recorder.ClearRecords();
+        SingleInstanceGuard guard(TestKey());
+        ASSERT_TRUE(guard.Acquire());
+        MainWindow* window = StartWindow();
+        answers.AnswerNextBox(QMessageBox::Yes);
+        Action(c.action)->trigger();
+        EXPECT_TRUE(recorder.Actions().isEmpty());
+        TakeTheQuit();
+
+        QStringList seen;
+        recorder.onAction = [&](const QString& action) {
+            seen << action + (Sim().IsOnline() ? " online" : " offline");
+        };
+        EndProgram(guard, window->GetEndRequest());
+        recorder.onAction = nullptr;
+        EXPECT_EQ(recorder.Actions(), c.actions);
+        EXPECT_EQ(seen, (QStringList{c.actions[0] + " offline", c.actions[1] + " offline"}));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTest>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ protected:
         // Started from elsewhere: the program moves to its own directory.
         process->setWorkingDirectory(QDir::tempPath());
         process->setStandardOutputFile(QProcess::nullDevice());
-        process->setStandardErrorFile(QProcess::nullDevice());
+        process->setStandardErrorFile(dir->filePath(QStringLiteral("stderr-%1.txt").arg(processes.size())));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         process->setProcessEnvironment(environment);
@@ -96,11 +97,20 @@ protected:
         ASSERT_TRUE(shown) << "no \"Aft Show\" in time: " << Trace().join('|').toStdString();
     }
 
-    static void EndsInOrder(QProcess* process)
+    // Ends with code 0, every thread joined: nothing on its error output
+    // speaks of a thread.
+    void EndsInOrder(QProcess* process)
     {
         ASSERT_TRUE(process->waitForFinished(kEndMs));
         EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process->exitCode(), 0);
+        for (size_t i = 0; i < processes.size(); ++i) {
+            if (processes[i].get() != process)
+                continue;
+            const QString errors = QString::fromUtf8(dir->readFile(QStringLiteral("stderr-%1.txt").arg(i)));
+            for (const QString& line : errors.split('\n'))
+                EXPECT_FALSE(line.contains("thread", Qt::CaseInsensitive)) << line.toStdString();
+        }
     }
 
     std::unique_ptr<TempProgramDir> dir;
@@ -142,6 +152,22 @@ TEST_F(ProgramProcessTest, ASecondStartIsRefusedAndSigintEndsInOrder)
     EndsInOrder(program);
     EXPECT_EQ(Trace().value(2), "Aft exec");
     EXPECT_TRUE(DailyLog().contains(QString::fromUtf8("[关闭卡]  关闭卡\n"))) << DailyLog().toStdString();
+}
+
+TEST_F(ProgramProcessTest, InCentralControlTheHostLinksServeAndEndWithTheProgram)
+{
+    ASSERT_TRUE(dir->writeFile("ini/uisetting.ini", "[OTHER]\nm_bWorkMode=3\n"));
+    QProcess* program = Start();
+    WaitShown(program);
+    QTcpSocket host;
+    host.connectToHost(QHostAddress::LocalHost, 10461);
+    EXPECT_TRUE(host.waitForConnected(kEndMs));
+    QTcpSocket camera;
+    camera.connectToHost(QHostAddress::LocalHost, 10305);
+    EXPECT_TRUE(camera.waitForConnected(kEndMs));
+    ::kill(pid_t(program->processId()), SIGTERM);
+    EndsInOrder(program);
+    EXPECT_EQ(Trace().value(2), "Aft exec");
 }
 
 TEST_F(ProgramProcessTest, AKilledInstanceDoesNotBlockTheNextStart)

@@ -1,31 +1,41 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "AlarmCtrl.h"
 #include "AuthorityManager.h"
 #include "BoxSpliceParam.h"
+#include "CCDServer.h"
 #include "Class_CardPara.h"
+#include "GlassParam.h"
+#include "HSXCmd.h"
+#include "HSXServer.h"
 #include "IOOutputSet.h"
 #include "KeepDiskAliveThread.h"
 #include "LanguageManager.h"
 #include "LayerData.h"
+#include "LeftPanel.h"
 #include "MarkCardInstance.h"
 #include "MarkLog.h"
 #include "MessageBox.h"
 #include "MoveCardManager.h"
 #include "ProgramDir.h"
 #include "QRulerView.h"
+#include "RightPanel.h"
 #include "RunDataGather.h"
 #include "ShowDebugInfo.h"
+#include "StatuseView.h"
 #include "SystemParam.h"
 #include "TQMarkCard.h"
 #include "TQMarkCardLib.h"
 #include "TQMoveCard.h"
 #include "ToolFactory.h"
+#include "UpdateInputThread.h"
 #include "WaitAxisStop.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
@@ -41,6 +51,9 @@ const int kLampSize = 16;
 const int kClockPeriodMs = 1000;
 // The window leaves the desktop's task bar free at the bottom.
 const int kTaskBarHeight = 50;
+const int kRightPanelWidth = 245;
+// Central control: a host computer commands the machine.
+const int kWorkModeCentralControl = 3;
 
 // The card objects live until the process ends (the card library and the
 // document's marking loop reach them through their registries), so they are
@@ -78,6 +91,13 @@ void SetTextColour(QLabel* label, const QColor& colour)
     palette.setColor(QPalette::All, QPalette::WindowText, colour);
     label->setPalette(palette);
 }
+
+// The HSX host server runs in central-control work mode, never in system mode.
+bool HostServerWanted()
+{
+    const SystemParam* settings = SystemParam::Instance();
+    return settings && !settings->GetSysMode() && settings->GetWorkMode() == kWorkModeCentralControl;
+}
 }
 
 void MainWindow::InitMainWnd()
@@ -85,10 +105,18 @@ void MainWindow::InitMainWnd()
     LayerData::InitLayerData();
     m_pInstance = new MainWindow(nullptr);
     MainWindow* window = m_pInstance;
+    CCDServer::InitCCDServer();
+    // A new static address asks for a reboot; it ends the program in order first.
+    CCDServer::SetRebootHook([] {
+        if (MainWindow* current = Instance())
+            current->RequestEnd(EndReboot);
+    });
     window->setWindowFlags(window->windowFlags()
                            & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     window->InitMainWindow();
     ShowDebugInfo::Instance();
+    ShowDebugIno::SetInstance(window);
+    IAutoLoginOutMsg::SetInstance(window);
     window->setContextMenuPolicy(Qt::NoContextMenu);
     window->m_pKeepDiskThread = new KeepDiskAliveThread(window);
     // The name shows in the system's thread list.
@@ -100,12 +128,14 @@ void MainWindow::InitMainWnd()
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWindow)
 {
+    ResetSupervision();
     ui->setupUi(this);
     QFile version(ProgramDir::filePath(QStringLiteral("/version.ini")));
     if (version.open(QIODevice::ReadOnly | QIODevice::Text))
         m_strSoftVersion = QString::fromUtf8(version.readLine()).trimmed();
     OpenDebugTrace();
     setWindowTitle(QStringLiteral("TQ Orbisk"));
+    BuildPanels();
 
     QApplication::setStyle(QStringLiteral("fusion"));
     m_pixRed = Lamp(":/Icon/Res/red.png");
@@ -115,6 +145,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
 
     QRulerView::Init();
     LoadExternToolModules();
+    initSlotSingle();
     SetSelectObjCnt(0);
     ui->Select->setChecked(true);
     ui->toolbar_AddMarkTool->setEnabled(false);
@@ -122,7 +153,16 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
 
     InitMarkCard();
     ShowCardVersion();
+    connect(this, &MainWindow::UserChanged, this, &MainWindow::OnUserChanged);
+    connect(this, &MainWindow::TimerUpDate, this, &MainWindow::OnTimerUpDate);
     IOOutputSet::Instance()->SetYellow(MarkCardInstance::Instance());
+    UpdateIOSetting();
+    connect(this, &MainWindow::LaserAlarm, this, &MainWindow::on_LaserAlarm);
+    connect(this, &MainWindow::SetSystemUI, this, &MainWindow::onSetSystemUI);
+    emit SetSystemUI();
+    HSXCmd::RegisterMetaType();
+    if (HostServerWanted())
+        InitServer();
     ShowUserMenu();
     SearchHomeAtStartUp();
     // The Modbus laser panels are not part of this build yet.
@@ -160,6 +200,21 @@ void MainWindow::SaveDebugText(const QString& text)
     m_pDebugStream->flush();
 }
 
+void MainWindow::BuildPanels()
+{
+    // The right column lies over the form's own place holder in the same cell.
+    m_pRightPanel = new RightPanel(ui->centralwidget);
+    m_pRightPanel->setObjectName(QStringLiteral("widgetRight"));
+    m_pRightPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    m_pRightPanel->setFixedWidth(kRightPanelWidth);
+    m_pLeftPanel = new LeftPanel(ui->frameObjList);
+    ui->frameObjList->layout()->addWidget(m_pLeftPanel);
+    ui->gridLayout->addWidget(m_pRightPanel, 0, 4, 1, 1);
+
+    m_pStatusView = new StatuseView(m_pLeftPanel->StatusView());
+    m_pLeftPanel->AddStatusWidged(m_pStatusView);
+}
+
 void MainWindow::BuildStatusBar()
 {
     m_pLabelSelectCnt = new QLabel();
@@ -173,12 +228,23 @@ void MainWindow::BuildStatusBar()
     m_pLampRed = LampLabel(m_pixRed);
     // The clock lies over the middle of the status bar (resizeEvent).
     m_pLabelClock = new QLabel(this);
+    BuildAlarmIndicators();
 
     QStatusBar* bar = statusBar();
     for (QLabel* label : {m_pLabelSelectCnt, m_pLabelMousePos, m_pLabelBufferTime, m_pLabelSpare})
         bar->addWidget(label);
     for (QLabel* lamp : {m_pLampGreen, m_pLampYellow, m_pLampRed})
         bar->addPermanentWidget(lamp);
+    GlassParam* glass = GlassParam::Instance();
+    glass->SetShowLaserAlarm(true);
+    if (glass->IsShowLaserAlarm()) {
+        m_pLaserAlarmCtrl->setVisible(true);
+        bar->addPermanentWidget(m_pLaserAlarmCtrl);
+    } else {
+        m_pLaserAlarmCtrl->setVisible(false);
+    }
+    bar->addPermanentWidget(m_pSafeAlarmCtrl);
+    FillAlarmTexts();
 
     m_pLabelCardOpen = new QLabel(this);
     m_pLabelCardVersion = new QLabel();
@@ -189,6 +255,37 @@ void MainWindow::BuildStatusBar()
     ui->actionSetBackImage->setText(LanguageManager::GetLanText("设置背景图"));
     for (QLabel* label : {m_pLabelCardVersion, m_pLabelSoftVersion, m_pLabelCardStatus})
         bar->addPermanentWidget(label);
+}
+
+void MainWindow::BuildAlarmIndicators()
+{
+    m_pLaserAlarmCtrl = new AlarmCtrl();
+    m_pLaserAlarmCtrl->m_EnableClick = true;
+    m_pLaserAlarmCtrl->SetStatus(AlarmColor_Green, LanguageManager::GetLanText("激光器正常"));
+    m_pSafeAlarmCtrl = new AlarmCtrl();
+    m_pSafeAlarmCtrl->SetStatus(AlarmColor_Green, LanguageManager::GetLanText("安全报警"));
+}
+
+void MainWindow::FillAlarmTexts()
+{
+    const QString door = LanguageManager::GetLanText("安全门");
+    const QString alarm = LanguageManager::GetLanText("报警");
+    // Door 5 is listed like the others: an open door refuses a run start.
+    const unsigned int doors[] = {SafeDoor1, SafeDoor2, SafeDoor3, SafeDoor4, SafeDoor5};
+    for (int i = 0; i < 5; ++i) {
+        m_vecAlarmBits << doors[i];
+        m_mapAlarmInfo.insert(doors[i], door + QString::number(i + 1) + alarm);
+    }
+    const std::pair<unsigned int, const char*> others[] = {
+        {SafeLightCurtain, "安全光幕触发"},
+        {SafeEmergencyStop, "急停"},
+        {SafeLaserAlarm, "激光器报警"},
+        {SafeChillerAlarm, "水冷机报警"},
+    };
+    for (const auto& entry : others) {
+        m_vecAlarmBits << entry.first;
+        m_mapAlarmInfo.insert(entry.first, LanguageManager::GetLanText(entry.second));
+    }
 }
 
 void MainWindow::InitMarkCard()
@@ -265,11 +362,15 @@ void MainWindow::InitMainWindow()
     DeleteLog();
     KeepDiskAvaliable();
     connect(&m_timerClock, &QTimer::timeout, this, &MainWindow::countTime);
+    connect(this, &MainWindow::MoveMarkWnd2Center, this, &MainWindow::onMoveMarkWnd2Center);
     m_timerClock.start(kClockPeriodMs);
     QRect area = QGuiApplication::primaryScreen()->geometry();
     area.setBottom(area.bottom() - kTaskBarHeight);
     setGeometry(area);
     AuthorityManager::StartAutoLoginOut();
+    connect(&m_keyThread, &KeyEventHandleThread::Tick, this, &MainWindow::OnKeyTick);
+    m_keyThread.setObjectName(QStringLiteral("KeyEventHandle"));
+    m_keyThread.Start();
 }
 
 void MainWindow::StartUp()
@@ -277,21 +378,35 @@ void MainWindow::StartUp()
     const int mode = SystemParam::Instance()->GetStartUpMark();
     MarkLog::Instance()->ShowNode(NoteType::Debug,
                                   QString::fromUtf8("开软件启动方式:") + QString::number(mode));
-    if (mode == 2)
+    if (mode == 1) {
+        ShowNormalMarkWindow();
+    } else if (mode == 2) {
+        ShowMultDocMarkWindow();
         return;
+    }
+    WriteReadyOutput(0);
+}
+
+void MainWindow::WriteReadyOutput(int level)
+{
     IOOutputSet* outputs = IOOutputSet::Instance();
     IMarkCardBase* card = MarkCardInstance::Instance();
     if (outputs->EnableReadyOut() && card)
-        card->SetOutputBit(outputs->GetReadyOut(), 0);
+        card->SetOutputBit(outputs->GetReadyOut(), level);
 }
 
 void MainWindow::ClearMainWnd()
 {
+    if (HostServerWanted())
+        CloseServer();
     if (IMarkCardBase* card = MarkCardInstance::Instance())
         card->CloseCard();
     MoveCardManager::CloseMoveCard();
     if (MainWindow* window = m_pInstance) {
-        // The watch tells the window of a log-out; it ends before the window goes.
+        // Nothing may reach the window once it goes: a late status line from
+        // a worker or the card library, the log-out watch.
+        ShowDebugIno::SetInstance(nullptr);
+        IAutoLoginOutMsg::SetInstance(nullptr);
         AuthorityManager::StopAutoLoginOut();
         window->CloseThread();
         window->WaitForThreads();
@@ -303,17 +418,26 @@ void MainWindow::ClearMainWnd()
 
 void MainWindow::CloseThread()
 {
+    if (m_pUpdateInputThread)
+        m_pUpdateInputThread->EndThread();
     if (m_pKeepDiskThread)
         m_pKeepDiskThread->EndThread();
+    m_keyThread.Stop();
 }
 
 void MainWindow::WaitForThreads()
 {
+    if (m_pUpdateInputThread) {
+        m_pUpdateInputThread->Join();
+        delete m_pUpdateInputThread;
+        m_pUpdateInputThread = nullptr;
+    }
     if (m_pKeepDiskThread) {
         m_pKeepDiskThread->Join();
         delete m_pKeepDiskThread;
         m_pKeepDiskThread = nullptr;
     }
+    m_keyThread.Join();
 }
 
 void MainWindow::RequestEnd(EndRequest request)
@@ -330,16 +454,6 @@ void MainWindow::closeEvent(QCloseEvent* event)
 QRulerView* MainWindow::GetCurDoc()
 {
     return m_pCurDoc;
-}
-
-void MainWindow::HandDirEventOnRedView(QKeyEvent* event)
-{
-    const int key = event->key();
-    const bool arrow = key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Right || key == Qt::Key_Down;
-    if (!AuthorityManager::CanEditMarkTool() || !arrow || !m_pCurDoc || !IsRedView())
-        return;
-    // The view keeps at most one pending key; the key thread applies it.
-    m_pCurDoc->QueueKey(key);
 }
 
 void MainWindow::countTime()

@@ -1,48 +1,85 @@
 #pragma once
 
 #include "DiskKeeper.h"
+#include "IAutoLoginOutMsg.h"
+#include "KeyEventHandleThread.h"
+#include "ShowDebugIno.h"
 #include "SystemReadings.h"
 
 #include <QFile>
 #include <QMainWindow>
+#include <QMap>
+#include <QMutex>
 #include <QPixmap>
+#include <QPointF>
 #include <QString>
 #include <QTimer>
+#include <QVector>
 #include <atomic>
 
+class AlarmCtrl;
 class KeepDiskAliveThread;
+class LeftPanel;
 class QKeyEvent;
 class QLabel;
 class QRulerView;
 class QTextStream;
+class RightPanel;
+class StatuseView;
+class UpdateInputThread;
 
 namespace Ui {
 class MainWindow;
 }
 
 // The one top-level window, and the place where the user-interface library
-// brings the machine's services up and down: the card objects, start-up
-// homing, the status bar with its clock, and the disk keeper. The program
-// entry builds it with InitMainWnd() and takes it down with ClearMainWnd().
-class MainWindow : public QMainWindow
+// brings the machine's services up and down: the card objects, the host and
+// camera links, start-up homing, the status bar with its clock and alarm
+// indicators, the disk keeper, and the supervision of the card's inputs.
+// The program entry builds it with InitMainWnd() and takes it down with
+// ClearMainWnd().
+//
+// It is the status sink of the whole program and the listener of the
+// automatic log-out: both may be called from any thread and hand their work
+// to the GUI thread.
+class MainWindow : public QMainWindow, public ShowDebugIno, public IAutoLoginOutMsg
 {
     Q_OBJECT
 public:
     // What the machine does once the program has ended.
     enum EndRequest : int { EndNone = 0, EndReboot = 1, EndPowerOff = 2 };
 
+    // Bits of the safety-alarm word.
+    enum SafeAlarmBit : unsigned int {
+        SafeMachineReady = 1,
+        SafeDoor1 = 2,
+        SafeDoor2 = 4,
+        SafeDoor3 = 8,
+        SafeDoor4 = 16,
+        SafeDoor5 = 32,
+        SafeLightCurtain = 64,
+        SafeEmergencyStop = 128,
+        SafeLaserAlarm = 256,
+        SafeChillerAlarm = 512,
+    };
+
+    // Run-window visibility: none, the run box, the multi-document window.
+    enum MarkWindow : int { MarkWindowNone = 0, MarkWindowNormal = 1, MarkWindowMultiDoc = 2 };
+
     // Builds and initialises the window and its services; Instance() is
     // valid afterwards. GUI thread only.
     static void InitMainWnd();
     // Null before InitMainWnd() and after ClearMainWnd().
     static MainWindow* Instance() { return m_pInstance; }
-    // Closes the cards, ends the window's threads, deletes it and unloads
-    // the tool plug-ins; without a window only the card and plug-in steps run.
+    // Stops the host server, closes the cards, ends the window's threads,
+    // deletes it and unloads the tool plug-ins; without a window only the
+    // server, card and plug-in steps run.
     static void ClearMainWnd();
 
     void InitMarkCard();
     void InitMainWindow();
-    // After the first show: logs the start-up mode and resets the ready output.
+    // After the first show: opens the run window the settings ask for, or
+    // resets the ready output.
     void StartUp();
     // Appends a line to the start-up trace "日志文件/Debug.txt".
     void SaveDebugText(const QString& text);
@@ -66,6 +103,73 @@ public:
     // The disk keeper's day test: a purge ran on an earlier day.
     bool LogDayChanged() const;
 
+    // --- machine supervision (any thread may read the safety-alarm word) ---
+    // 1 just active, 0 just inactive, -1 unchanged, -2 not configured.
+    int IsAccess(const QString& name, unsigned int input);
+    bool IsSafeAlarm(unsigned int bits);
+    void SetSafeAlarm(bool set, unsigned int bits);
+    unsigned int GetSafeAlarm();
+    // The texts of the alarms that refuse a run, which also replace the
+    // status list when there are any.
+    QVector<QString> GetAlarmInfos();
+    // True when no alarm refuses a run start.
+    bool CheckAlarmStatus();
+    // Asks for one supervision cycle in the GUI thread (the polling thread).
+    void timerUpDate();
+    void CheckInput(unsigned int input);
+    void CheckSafe(unsigned int input);
+    int CheckSafeDoor(const QString& name, bool mayStop, unsigned int input, unsigned int bit);
+    void CheckRunStop(unsigned int input);
+    void CheckMultiDoc(unsigned int input);
+    void CheckAutoManual(unsigned int input);
+    void CheckFilberLaserAlarm();
+    // Run commands to the visible run window.
+    void IOStartRun();
+    void IOStopRun();
+    void IOPauseRun();
+    void IOStartPreview();
+    // Stops the visible run after `ms` milliseconds (GUI thread); a stop
+    // still pending when the window goes does nothing.
+    void StopWithDelay(int ms);
+
+    // --- run windows, run status and keys ---
+    int MarkWindowIsVisible();
+    void ShowNormalMarkWindow();
+    void ShowMultDocMarkWindow();
+    // Any thread.
+    void MoveMarkWindowToCenter(bool bForce);
+    void MoveMarkWindow2Center(bool bForce);
+    // Where a run window goes: left where it is when it lies inside the
+    // main window and the move is not forced, else centred on the main
+    // window's size (a larger one gets negative edges). Screen coordinates.
+    static QRect CenteredMarkWindow(const QRect& mainWindow, const QRect& markWindow, bool bForce);
+    // Locks the editing areas for a run and unlocks them after it.
+    void SetMarkStatus(bool running);
+    void SetMarkStatus(bool running, bool wholeTabs);
+    // Enables or disables the two run actions (host-started runs).
+    void on_EnableMarkAction(bool enable);
+    // Any thread.
+    void UpdateMarkBTTime();
+    // The teaching window's mirror-point callback of the current document.
+    static void GetCurMirrorPt(QPointF point);
+
+    // --- operator, modes and status sink ---
+    void UserChange();
+    void AutoLoginOut() override;
+    void SetUIMode(bool full);
+    void ChangeUIMode();
+    bool IsFullUIMode() const { return m_bUIMode; }
+    void SwitchSysMode(bool on);
+
+signals:
+    void UserChanged();
+    void updateMatrBTTime();
+    void MoveMarkWnd2Center(bool bForce);
+    void SetCurMirrorPos(QPointF point);
+    void TimerUpDate();
+    void LaserAlarm(bool alarm, QString alarminfo);
+    void SetSystemUI();
+
 public slots:
     void countTime();
     void DeleteLog();
@@ -74,41 +178,93 @@ public slots:
     void onCcdToolVisible();
     void onSplitLaserSetVisible();
     void onFlyMarkSetteingVisible();
+    void OnResetAlarmStatus();
+    // One supervision cycle, while the card is open.
+    void OnTimerUpDate();
+    void ShowBufferRunTime();
+    void OnUserChanged();
+    void onMoveMarkWnd2Center(bool bForce);
+    void UpdateIOSetting();
+    void onSetSystemUI();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     // The tool bars have no context menu.
     QMenu* createPopupMenu() override { return nullptr; }
+
+    void ClearTextSub() override;
+    void ShowTextsSub(QString text, DebugInfoType type) override;
+    void SetTextsSub(QVector<QString> texts, QVector<DebugInfoType> types) override;
 
 private slots:
     void on_actionSetLan_triggered();
     void on_actionShowDebugInfo_triggered();
+    void on_actionCCD_triggered();
+    void on_actionChangeUser_triggered();
+    void on_actionChangePassWord_triggered();
+    void on_actionNewUser_triggered();
+    void on_actionViewPermission_triggered();
+    void on_actionChangeDebug_triggered();
+    void on_actionMark_triggered();
+    void on_actionMultiDocMark_triggered();
+    void on_actionResetTQCard_triggered();
+    void on_actionReboot_triggered();
+    void on_actionShutdown_triggered();
+    // The key thread's tick: the current document applies its queued arrow key.
+    void OnKeyTick();
 
 private:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
     void OpenDebugTrace();
+    void BuildPanels();
     void BuildStatusBar();
+    void BuildAlarmIndicators();
+    void FillAlarmTexts();
     void ShowCardOpenStatus(bool opened);
     void ShowCardVersion();
     void SearchHomeAtStartUp();
+    void initSlotSingle();
     void SetUIText();
     void ShowUserMenu();
     void PlaceOverlayLabels();
     void WaitForThreads();
+    void WriteReadyOutput(int level);
+    // A window built after an earlier one in the same process counts its
+    // shows and input evaluations afresh.
+    static void ResetSupervision();
+    // Stops the visible run after a safety input; the trigger type decides
+    // between pausing and stopping.
+    void SafetyStop(bool mayStop);
+    bool AskEnd(const char* title, const char* question);
+    // The laser indicator follows the laser-alarm detection. Connected by
+    // pointer: a slot named like this would be taken for an object's signal.
+    void on_LaserAlarm(bool alarm, QString alarminfo);
 
     static MainWindow* m_pInstance;
 
+    QMutex m_mutexSafe;
+    unsigned int m_nSafeAlarm = 0;
+    QVector<unsigned int> m_vecAlarmBits;
+    QMap<unsigned int, QString> m_mapAlarmInfo;
     QFile m_fileDebug;
     QTextStream* m_pDebugStream = nullptr;
     QString m_strSoftVersion = QStringLiteral("1.0.0");
+    UpdateInputThread* m_pUpdateInputThread = nullptr;
     KeepDiskAliveThread* m_pKeepDiskThread = nullptr;
     DiskKeeper m_diskKeeper;
     SystemReadings m_readings;
     std::atomic<bool> m_bRedView{false};
+    bool m_bUIMode = false;
+    QMutex m_mutexMarkWnd;
     QLabel* m_pLabelCardOpen = nullptr;
+    RightPanel* m_pRightPanel = nullptr;
+    LeftPanel* m_pLeftPanel = nullptr;
+    StatuseView* m_pStatusView = nullptr;
     QLabel* m_pLabelSpare = nullptr;
     QLabel* m_pLabelCardStatus = nullptr;
     QLabel* m_pLabelSoftVersion = nullptr;
@@ -123,8 +279,16 @@ private:
     QPixmap m_pixRed;
     QPixmap m_pixGreen;
     QPixmap m_pixYellow;
+    AlarmCtrl* m_pLaserAlarmCtrl = nullptr;
+    AlarmCtrl* m_pSafeAlarmCtrl = nullptr;
     QRulerView* m_pCurDoc = nullptr;
     Ui::MainWindow* ui = nullptr;
     QTimer m_timerClock;
+    // The card's own laser alarm (bit 0 of its alarm word) as last seen.
+    bool m_bFiberAlarm = false;
+    // The input function "激光器报警" is active; with the card's laser alarm
+    // gone, bit 256 stays while it is.
+    bool m_bLaserInputAlarm = false;
+    KeyEventHandleThread m_keyThread;
     EndRequest m_eEndRequest = EndNone;
 };

@@ -4,6 +4,8 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "AuthorityManager.h"
+#include "CCDPosSet.h"
 #include "LanSelect.h"
 #include "LanguageManager.h"
 #include "ModalSeam.h"
@@ -179,6 +181,16 @@ void MainWindow::PlaceOverlayLabels()
     m_pLabelClock->raise();
 }
 
+void MainWindow::initSlotSingle()
+{
+    for (QAction* action : {ui->Select, ui->actionAddPoint, ui->actionaddLine, ui->actionAddRect,
+                            ui->actionAddCircle, ui->actionAddText, ui->actionTeaching,
+                            ui->actionTeachArc, ui->actionTeachCircle, ui->actionscaleRegion})
+        action->setCheckable(true);
+    // Marking threads report the end of a run; the label changes in the GUI thread.
+    connect(this, &MainWindow::updateMatrBTTime, this, &MainWindow::ShowBufferRunTime);
+}
+
 void MainWindow::on_actionSetLan_triggered()
 {
     LanSelect dialog(this);
@@ -188,4 +200,47 @@ void MainWindow::on_actionSetLan_triggered()
 void MainWindow::on_actionShowDebugInfo_triggered()
 {
     ShowDebugInfo::ShowWindow();
+}
+
+void MainWindow::on_actionCCD_triggered()
+{
+    if (!CCDPosSet::IsVisible())
+        CCDPosSet::ShowCCDPosSet(this);
+}
+
+void MainWindow::on_actionChangeUser_triggered()
+{
+    if (AuthorityManager::Logining())
+        UserChange();
+}
+
+void MainWindow::on_actionChangePassWord_triggered()
+{
+    AuthorityManager::ChangePassWord();
+}
+
+void MainWindow::on_actionNewUser_triggered()
+{
+    AuthorityManager::addUser();
+}
+
+void MainWindow::on_actionViewPermission_triggered()
+{
+    AuthorityManager::UsersManagerConfig();
+}
+
+void MainWindow::on_actionChangeDebug_triggered()
+{
+    ChangeUIMode();
+}
+
+void MainWindow::on_actionMark_triggered()
+{
+    ShowNormalMarkWindow();
+    WriteReadyOutput(0);
+}
+
+void MainWindow::on_actionMultiDocMark_triggered()
+{
+    ShowMultDocMarkWindow();
 }

@@ -2,8 +2,8 @@
 """Draws the main window's tool-bar icons and status lamps.
 
 Plain pictograms on a light tile, 24 x 24 (lamps 16 x 16), written as 24-bit
-BMP or RGBA PNG by file extension. Run from this folder to regenerate them:
-    python3 make_icons.py
+BMP or RGBA PNG by file extension. Run from this folder to regenerate them (or only the files named):
+    python3 make_icons.py [name ...]
 """
 import math
 import struct
@@ -265,6 +265,27 @@ def run(many):
     return draw
 
 
+def move(up, to_end):
+    def draw(c):
+        if up:
+            c.arrow(12, 20, 12, 6, BLUE)
+            if to_end:
+                c.line(5, 3, 19, 3, INK)
+        else:
+            c.arrow(12, 4, 12, 18, BLUE)
+            if to_end:
+                c.line(5, 21, 19, 21, INK)
+    return draw
+
+
+def switch(on):
+    def draw(c):
+        c.rect(2, 7, 21, 16, INK, GREEN if on else (170, 170, 170))
+        knob = 15 if on else 4
+        c.rect(knob, 8, knob + 5, 15, INK, (255, 255, 255))
+    return draw
+
+
 def lamp(colour):
     def draw(c):
         c.circle(7, 7, 6, INK, fill=colour)
@@ -310,6 +331,12 @@ ICONS = {
     "Uptool/21Rectlook.bmp": look("fit"),
     "Uptool/15Run.bmp": run(False),
     "Uptool/15RunMFiles.bmp": run(True),
+    "MoveUp.png": move(True, False),
+    "MoveTop.png": move(True, True),
+    "MoveDown.png": move(False, False),
+    "MoveBottom.png": move(False, True),
+    "btncheckon2.png": switch(True),
+    "btncheckoff2.png": switch(False),
 }
 
 LAMPS = {"red.png": RED, "green.png": GREEN, "yellow.png": (230, 200, 30)}
@@ -318,7 +345,7 @@ LAMPS = {"red.png": RED, "green.png": GREEN, "yellow.png": (230, 200, 30)}
 def write(name, size, draw):
     import os
     canvas = Canvas(size, TILE if size > 16 else (0, 0, 0))
-    if size == 16:
+    if size == 16 or name.startswith("btncheck"):
         canvas.pixels = [[(0, 0, 0, 0)] * size for _ in range(size)]
     draw(canvas)
     os.makedirs(os.path.dirname(name) or ".", exist_ok=True)
@@ -327,7 +354,11 @@ def write(name, size, draw):
 
 
 if __name__ == "__main__":
+    import sys
+    only = set(sys.argv[1:])
     for name, draw in ICONS.items():
-        write(name, 24, draw)
+        if not only or name in only:
+            write(name, 24, draw)
     for name, colour in LAMPS.items():
-        write(name, 16, lamp(colour))
+        if not only or name in only:
+            write(name, 16, lamp(colour))

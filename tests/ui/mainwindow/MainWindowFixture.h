@@ -10,6 +10,8 @@
 
 #include "AuthorityManager.h"
 #include "Class_CardPara.h"
+#include "HostLinks.h"
+#include "IOCheckedSys.h"
 #include "IOOutputSet.h"
 #include "LanguageManager.h"
 #include "MainWindow.h"
@@ -20,15 +22,38 @@
 #include "UIConfig.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QLabel>
 #include <QStatusBar>
+#include <QTimer>
 #include <ostream>
 
 inline void PrintTo(const QString& text, std::ostream* out)
 {
     *out << '"' << text.toStdString() << '"';
+}
+
+// The names of this process's threads, as the system lists them.
+inline QStringList ThreadNames()
+{
+    QStringList names;
+    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm("/proc/self/task/" + task + "/comm");
+        if (comm.open(QIODevice::ReadOnly))
+            names << QString::fromUtf8(comm.readAll()).trimmed();
+    }
+    return names;
+}
+
+// MainWindow::RequestEnd quits the event loop, as the program's end needs. A
+// test takes that quit with a loop of its own, so the later local event loops
+// of the test process run.
+inline void TakeTheQuit()
+{
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
 }
 
 // Canned readings: 45.50 °C, 512 of 1987 MB used.
@@ -58,6 +83,7 @@ protected:
     void TearDown() override
     {
         MainWindow::ClearMainWnd();
+        HostLinks::Shutdown();
         ProgramDir::setPath(QString());
         CardFixture::TearDown();
     }
@@ -70,6 +96,7 @@ protected:
         SystemParam::Init();
         AuthorityManager::InitUsers();
         IOOutputSet::Instance()->Read();
+        IOCheckedSys::Instance()->ReadList();
         Class_CardPara::Instance()->ReadParaData(0);
         MainWindow::InitMainWnd();
         return MainWindow::Instance();
@@ -87,13 +114,15 @@ protected:
         return action;
     }
 
-    // The labels on the status bar, left to right (the window is shown first).
-    static QList<QLabel*> StatusFields()
+    // The fields on the status bar, left to right (the window is shown first).
+    template <class Field = QLabel>
+    static QList<Field*> StatusFields()
     {
-        QList<QLabel*> labels = MainWindow::Instance()->statusBar()->findChildren<QLabel*>();
-        std::sort(labels.begin(), labels.end(),
-                  [](QLabel* a, QLabel* b) { return a->geometry().x() < b->geometry().x(); });
-        return labels;
+        QList<Field*> fields =
+            MainWindow::Instance()->statusBar()->findChildren<Field*>(QString(), Qt::FindDirectChildrenOnly);
+        std::sort(fields.begin(), fields.end(),
+                  [](Field* a, Field* b) { return a->geometry().x() < b->geometry().x(); });
+        return fields;
     }
 
     // A label that is a direct child of the window whose text ends with `tail`.

@@ -1,0 +1,83 @@
+// The laser settings the user-interface side keeps, read from the card
+// library's settings and the box-calibration file.
+
+#include "ProgramDirFixture.h"
+#include "RunLaserStart.h"
+#include "XProfIniFile.h"
+
+namespace {
+
+class RunLaserStartTest : public ProgramDirFixture
+{
+protected:
+    void TearDown() override
+    {
+        Forget();
+        ProgramDirFixture::TearDown();
+    }
+
+    // The settings and their files are read once per process; the test
+    // makes them be read again from its own program directory.
+    static RunLaserStart* ReadAfresh()
+    {
+        Forget();
+        return RunLaserStart::Instance();
+    }
+    static void Forget()
+    {
+        for (ProfIniFile** shared : {&XProfIniFile_TQBOXINI::m_pInstance, &XProfIniFile_CardCfg::m_pInstance}) {
+            delete *shared;
+            *shared = nullptr;
+        }
+        delete RunLaserStart::m_pInstance;
+        RunLaserStart::m_pInstance = nullptr;
+    }
+
+    struct Field {
+        const char* name;
+        int RunLaserStart::*field;
+        int defaultValue;
+        int stored;
+    };
+    static const Field kFields[13];
+};
+
+const RunLaserStartTest::Field RunLaserStartTest::kFields[13] = {
+    {"VKN_TYPE", &RunLaserStart::m_VknType, 0, 3},
+    {"MarkEndResetDaToZero", &RunLaserStart::m_MarkEndResetDaToZero, 1, 0},
+    {"bLockLaserAllow", &RunLaserStart::m_LockLaserAllow, 0, 1},
+    {"nLockLaserSwitchIO", &RunLaserStart::m_LockLaserSwitchIO, 7, 12},
+    {"OUTB_07", &RunLaserStart::m_YlrAutoStart, 0, 1},
+    {"bYLS", &RunLaserStart::m_YlrSubType, 0, 2},
+    {"TopSoftWareControlYlrEnable (YLR)", &RunLaserStart::m_YlrSoftEnable, 0, 1},
+    {"YLRReadyAfterEnableMS", &RunLaserStart::m_YlrReadyAfterEnableMS, 20, 35},
+    {"LaserType", &RunLaserStart::m_YlrQcw, 0, 1},
+    {"WaveNoLock", &RunLaserStart::m_WaveNoLock, 1, 0},
+    {"Fiber_Alarm", &RunLaserStart::m_FiberAlarm, 0, 1},
+    {"TopSoftWareControlYlrEnable (fibre)", &RunLaserStart::m_FiberSoftEnable, 0, 1},
+    {"nPrrBeforeMoPaUS", &RunLaserStart::m_PrrBeforeMoPaUS, 8000, 6500},
+};
+
+TEST_F(RunLaserStartTest, FilesWithoutTheKeysGiveTheDefaults)
+{
+    ASSERT_TRUE(WriteFile("ini/REDuroRiza.cfg", "[LASER]\nLASER_TYPE=2\n[Main]\nOther=1\n"));
+    ASSERT_TRUE(WriteFile("ini/Demarcate.ini", "[LASER]\nSomething=4\n"));
+    RunLaserStart* laser = ReadAfresh();
+    for (const Field& f : kFields)
+        EXPECT_EQ(laser->*f.field, f.defaultValue) << f.name;
+}
+
+TEST_F(RunLaserStartTest, EveryFieldComesFromItsFileGroupAndKey)
+{
+    ASSERT_TRUE(WriteFile("ini/REDuroRiza.cfg",
+                          "[LASER]\nVKN_TYPE=3\nbLockLaserAllow=1\nnLockLaserSwitchIO=12\nbYLS=2\n"
+                          "TopSoftWareControlYlrEnable=1\nYLRReadyAfterEnableMS=35\nWaveNoLock=0\n"
+                          "nPrrBeforeMoPaUS=6500\n[Main]\nMarkEndResetDaToZero=0\n"));
+    ASSERT_TRUE(WriteFile("ini/Demarcate.ini", "[LaserS_YLR]\nOUTB_07=1\nLaserType=1\n[LASER]\nFiber_Alarm=1\n"));
+    RunLaserStart* laser = ReadAfresh();
+    for (const Field& f : kFields)
+        EXPECT_EQ(laser->*f.field, f.stored) << f.name;
+    EXPECT_EQ(RunLaserStart::Instance(), laser);
+}
+
+} // namespace

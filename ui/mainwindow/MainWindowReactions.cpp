@@ -1,0 +1,188 @@
+// The main window's reactions to a change of operator, to the custom-window
+// and system modes, and to status lines; and the card flash reset, reboot and
+// shutdown of the machine.
+
+#include "MainWindow.h"
+#include "ui_MainWindow.h"
+
+#include "AlarmCtrl.h"
+#include "AuthorityManager.h"
+#include "BoxSpliceParam.h"
+#include "LanguageManager.h"
+#include "IMarkCardBase.h"
+#include "MarkCardInstance.h"
+#include "ModalSeam.h"
+#include "StatuseView.h"
+#include "SystemParam.h"
+
+#include <QLabel>
+#include <QStatusBar>
+#include <QThread>
+
+namespace {
+// The card-open text over the right end of the main tool bar in full mode.
+const int kCardOpenWidthFullMode = 120;
+const int kClockLeftOfMiddle = 220;
+const int kClockRightOfMiddle = 179;
+
+// The custom window takes the whole working area (type 1).
+const int kCustomWindowGlobal = 1;
+
+bool OnGuiThread(const QObject* object)
+{
+    return QThread::currentThread() == object->thread();
+}
+}
+
+void MainWindow::UserChange()
+{
+    emit UserChanged();
+}
+
+void MainWindow::AutoLoginOut()
+{
+    // The watch thread: the rights are applied in the GUI thread.
+    emit UserChanged();
+}
+
+void MainWindow::OnUserChanged()
+{
+    ui->action_NewFile->setEnabled(false);
+    ui->actionOpenFlie->setEnabled(false);
+    ui->toolbar_AddMarkTool->setEnabled(false);
+    const QList<QAction*> documentActions{
+        ui->actionSaveAll,    ui->actionSaveFile,     ui->actionUnDo,         ui->actionReDo,
+        ui->actionAlignLeft,  ui->actionAlignTop,     ui->actionsameWidth,    ui->actionsameSize,
+        ui->actionsameHeight, ui->actionAlignRight,   ui->actionAlignBottom,  ui->actionAlignCenterH,
+        ui->actionAlignCenterV, ui->actionmirrorTB,   ui->actionmirrorLR,     ui->actionarrayObj,
+        ui->actionalienation, ui->actionTeaching,     ui->actionRedLoopPreview,
+    };
+    for (QAction* action : documentActions)
+        action->setEnabled(false);
+    ui->actionSort->setEnabled(true);
+
+    if (AuthorityManager::CanNewFile())
+        ui->action_NewFile->setEnabled(true);
+    if (AuthorityManager::CanOpenFile())
+        ui->actionOpenFlie->setEnabled(true);
+    BoxSpliceParam::Read();
+    // What a document's operator may do is decided once documents open here.
+}
+
+void MainWindow::SetUIMode(bool full)
+{
+    const SystemParam* settings = SystemParam::Instance();
+    if (settings->Type != kCustomWindowGlobal)
+        return;
+    const QList<QWidget*> workingArea{ui->centralwidget, ui->toolBar_main, ui->toolBar, statusBar(),
+                                      m_pLabelCardOpen, m_pLabelClock};
+    for (QWidget* widget : workingArea)
+        widget->setVisible(full);
+    m_bUIMode = full;
+    ui->menuBar->setVisible(settings->HideMenu ? full : true);
+    if (!m_bUIMode)
+        return;
+    const QRect bar = ui->toolBar_main->geometry();
+    m_pLabelCardOpen->setGeometry(bar.x() + bar.width() - kCardOpenWidthFullMode, bar.y(),
+                                  kCardOpenWidthFullMode, bar.height());
+    const QRect status = statusBar()->geometry();
+    const int middle = (status.left() + status.right()) / 2;
+    m_pLabelClock->setGeometry(QRect(QPoint(middle - kClockLeftOfMiddle, status.top()),
+                                     QPoint(middle + kClockRightOfMiddle, status.bottom())));
+}
+
+void MainWindow::ChangeUIMode()
+{
+    SetUIMode(!m_bUIMode);
+}
+
+void MainWindow::SwitchSysMode(bool on)
+{
+    SystemParam* settings = SystemParam::Instance();
+    settings->SetSysMode(on);
+    settings->Save();
+    emit SetSystemUI();
+}
+
+void MainWindow::onSetSystemUI()
+{
+    const bool visible = !SystemParam::Instance()->GetSysMode();
+    for (QAction* action : {ui->actionMark, ui->actionMultiDocMark, ui->actionRedLoopPreview})
+        action->setVisible(visible);
+    const QList<QWidget*> cardFields{m_pLabelBufferTime, m_pLabelCardOpen,    m_pLaserAlarmCtrl,
+                                     m_pSafeAlarmCtrl,   m_pLabelCardVersion, m_pLabelCardStatus,
+                                     m_pLampGreen,       m_pLampRed,          m_pLampYellow};
+    for (QWidget* field : cardFields)
+        field->setVisible(visible);
+}
+
+void MainWindow::ClearTextSub()
+{
+    if (!OnGuiThread(this)) {
+        QMetaObject::invokeMethod(this, [this] { ClearTextSub(); }, Qt::QueuedConnection);
+        return;
+    }
+    m_pStatusView->ClearText();
+}
+
+void MainWindow::ShowTextsSub(QString text, DebugInfoType type)
+{
+    if (!OnGuiThread(this)) {
+        QMetaObject::invokeMethod(this, [this, text, type] { ShowTextsSub(text, type); }, Qt::QueuedConnection);
+        return;
+    }
+    m_pStatusView->ShowText(text, type);
+}
+
+void MainWindow::SetTextsSub(QVector<QString> texts, QVector<DebugInfoType> types)
+{
+    if (!OnGuiThread(this)) {
+        QMetaObject::invokeMethod(this, [this, texts, types] { SetTextsSub(texts, types); },
+                                  Qt::QueuedConnection);
+        return;
+    }
+    m_pStatusView->ClearText();
+    for (int i = 0; i < texts.size(); ++i)
+        m_pStatusView->ShowText(texts[i], i < types.size() ? types[i] : DebugInfoStatus);
+}
+
+void MainWindow::on_actionResetTQCard_triggered()
+{
+    MessageBoxRequest request;
+    request.icon = QMessageBox::Warning;
+    request.title = LanguageManager::GetLanText("警告");
+    request.text = LanguageManager::GetLanText(
+        "注意:卡Flash复位一般为出厂操作,除非必要请不要执行,复位需要几分钟时间,请保证复位过程中不要断电");
+    request.buttons = QMessageBox::Ok | QMessageBox::Cancel;
+    request.defaultButton = QMessageBox::Cancel;
+    if (ModalSeam::ShowMessageBox(request, this) != QMessageBox::Ok)
+        return;
+    IMarkCardBase* card = MarkCardInstance::Instance();
+    // Blocks until the card library returns; no run can start meanwhile.
+    if (card && card->IsCardOpend())
+        card->ResetCardFlash();
+}
+
+bool MainWindow::AskEnd(const char* title, const char* question)
+{
+    MessageBoxRequest request;
+    request.icon = QMessageBox::Question;
+    request.title = LanguageManager::GetLanText(title);
+    request.text = LanguageManager::GetLanText(question);
+    request.buttons = QMessageBox::Yes | QMessageBox::No;
+    return ModalSeam::ShowMessageBox(request, this) == QMessageBox::Yes;
+}
+
+// The machine is restarted or powered off only after the program has ended
+// in order: laser off, card closed, threads joined.
+void MainWindow::on_actionReboot_triggered()
+{
+    if (AskEnd("重启设备", "是否重启设备"))
+        RequestEnd(EndReboot);
+}
+
+void MainWindow::on_actionShutdown_triggered()
+{
+    if (AskEnd("关闭设备", "是否关闭设备"))
+        RequestEnd(EndPowerOff);
+}
