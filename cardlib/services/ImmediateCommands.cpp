@@ -147,8 +147,11 @@ int TQ_SendCtrlCmd(unsigned short code, unsigned int p1, unsigned int p2, unsign
         if (g_Sys.bCmdWithNum && IsPlainExtendedCode(code))
             code = static_cast<unsigned short>(((code >> 8) + 0x100) & 0xFFFF);
         const tagCMD reply = g_Driver.Exchange(code, p1, p2);
-        *r1 = reply.p1;
-        *r2 = reply.p2;
+        // A caller that only sends a command passes no reply words.
+        if (r1)
+            *r1 = reply.p1;
+        if (r2)
+            *r2 = reply.p2;
     });
 }
 

@@ -147,6 +147,10 @@ void SimCard::setVkn(bool present, uint32_t r1, uint32_t r2, uint32_t need)
     m_vknR1 = r1;
     m_vknR2 = r2;
     m_vknNeed = need;
+    // The low halves seed every path's stored position and the galvo's.
+    for (uint32_t& path : m_vknPaths)
+        path = r1 & 0xFFFF;
+    m_vknGalvo = r2 & 0xFFFF;
 }
 
 void SimCard::setRouteStates(uint32_t low, uint32_t high)
@@ -528,7 +532,7 @@ bool SimCard::handleCommand(uint16_t number, uint32_t p1, uint32_t p2, uint32_t&
         return true;
     }
     if (number >= 0x148 && number <= 0x14E) {
-        vknCommand(number, r1, r2);
+        vknCommand(number, p1, p2, r1, r2);
         return true;
     }
     // Settings commands (1, 2, 5, 8, 9, 10, 36, 37, 40, 49, 84, 91, 97-99,
@@ -536,13 +540,18 @@ bool SimCard::handleCommand(uint16_t number, uint32_t p1, uint32_t p2, uint32_t&
     return true;
 }
 
-void SimCard::vknCommand(uint32_t n, uint32_t& r1, uint32_t& r2) const
+void SimCard::vknCommand(uint32_t n, uint32_t p1, uint32_t p2, uint32_t& r1, uint32_t& r2)
 {
     if (!m_vknPresent)
         return;
     if (n == 0x149) {
-        r1 = m_vknR1;
-        r2 = m_vknR2 | (1u << 28);
+        // Path word of the path asked for; status word with the galvo position.
+        r1 = (m_vknR1 & 0xFFFF0000u) | m_vknPaths[p1 & 3];
+        r2 = (m_vknR2 & 0xFFFF0000u) | m_vknGalvo | (1u << 28);
+    } else if (n == 0x14A) {
+        m_vknGalvo = p2 & 0xFFFF;
+    } else if (n == 0x14B) {
+        m_vknPaths[p1 & 3] = p2 & 0xFFFF;
     } else if (n == 0x14E) {
         r2 = m_vknNeed;
     }

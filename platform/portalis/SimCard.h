@@ -126,7 +126,7 @@ private:
     void status(uint32_t& r1, uint32_t& r2);
     void cardSpace(uint32_t& r1, uint32_t& r2) const;
     void endOfTransfer(uint32_t& r1, uint32_t& r2) const;
-    void vknCommand(uint32_t n, uint32_t& r1, uint32_t& r2) const;
+    void vknCommand(uint32_t n, uint32_t p1, uint32_t p2, uint32_t& r1, uint32_t& r2);
     void startBusy(uint32_t taskBit, uint32_t subEvent);
 
     SimTask* current();
@@ -182,6 +182,9 @@ private:
     std::deque<std::pair<uint32_t, uint32_t>> m_recordEntries, m_positionEntries;
     bool m_vknPresent = false;
     uint32_t m_vknR1 = 0, m_vknR2 = 0, m_vknNeed = 0;
+    // The beam-split card's stored path positions and its galvo position.
+    uint32_t m_vknPaths[4] = {0, 0, 0, 0};
+    uint32_t m_vknGalvo = 0;
     uint32_t m_routeLow = 0, m_routeHigh = 0;
 
     // tasks

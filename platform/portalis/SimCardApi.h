@@ -260,6 +260,9 @@ int SimCard_RecordEntriesLeft(void);
 void SimCard_SetAxisStatus(int axis, int64_t status); /* -1: follow the simulated motion */
 void SimCard_SetAxisBusyPolls(int polls);         /* 0x126 reports moving this often after a move */
 void SimCard_SetAxisHomeStates(uint32_t raw16);   /* raw home states of 0x125 queries, default 0x2222 */
+/* The beam-split card: flags of the path word (r1) and status word (r2) of 0x149; their low 16 bits seed
+   the four stored path positions (0x14B stores one, 0x149 reads the one of path p1) and the galvo
+   position (0x14A moves it). Card number (r2 bits 16-17) and version (bits 20-25) come from stateR2. */
 void SimCard_SetVkn(int present, uint32_t stateR1, uint32_t stateR2, uint32_t needWord);
 void SimCard_SetRouteStates(uint32_t low, uint32_t high);
 void SimCard_SetLaserReply(const char* line, const char* reply); /* scripted laser: "QS" -> "0\r\n" */

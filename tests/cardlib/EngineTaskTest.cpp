@@ -548,6 +548,7 @@ TEST_F(EngineTask, BeamSplitSwitchingTestReportsEachPath)
     const std::string text = Messages::Texts().back();
     EXPECT_NE(text.find("1光路切换到1光路总时间"), std::string::npos);
     EXPECT_NE(text.find("4光路切换到1光路总时间"), std::string::npos);
-    EXPECT_EQ(Sim().commandsNumbered(0x14A).size(), 4u * 3u) << "position 3 stepped to 5 for each path";
+    EXPECT_EQ(Sim().commandsNumbered(0x14A).size(), 3u + 3u * 1u)
+        << "position 3 stepped to 5 for the first path; the galvo then stays at 5";
     EXPECT_EQ(Sim().Outputs() & (1ull << 30), 0u) << "output 30 back low";
 }

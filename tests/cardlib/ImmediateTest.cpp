@@ -58,6 +58,17 @@ TEST_F(Immediate, FreeCommandCodesAreRewrittenOnlyWhenTheyAreExtendedCodes)
     }
 }
 
+TEST_F(Immediate, ACommandSentWithoutReplyWordsStillReachesTheCard)
+{
+    ASSERT_EQ(Open(), 0);
+    const int first = Sim().CommandCount();
+    EXPECT_EQ(TQ_SendCtrlCmd(81, 3, 4, nullptr, nullptr), 0);
+    const std::vector<SimCardCommand> sent = MyCommands(first);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].p1, 3u);
+    EXPECT_EQ(sent[0].p2, 4u);
+}
+
 TEST_F(Immediate, RecordEntriesAreDecodedByKind)
 {
     ASSERT_EQ(Open(), 0);

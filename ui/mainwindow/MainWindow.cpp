@@ -12,6 +12,7 @@
 #include "IOOutputSet.h"
 #include "KeepDiskAliveThread.h"
 #include "LanguageManager.h"
+#include "LaserAlarmPara.h"
 #include "LayerData.h"
 #include "LeftPanel.h"
 #include "MarkCardInstance.h"
@@ -22,6 +23,7 @@
 #include "QRulerView.h"
 #include "RightPanel.h"
 #include "RunDataGather.h"
+#include "RunLaserStart.h"
 #include "ShowDebugInfo.h"
 #include "StatuseView.h"
 #include "SystemParam.h"
@@ -155,8 +157,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     ShowCardVersion();
     connect(this, &MainWindow::UserChanged, this, &MainWindow::OnUserChanged);
     connect(this, &MainWindow::TimerUpDate, this, &MainWindow::OnTimerUpDate);
+    connect(m_pLaserAlarmCtrl, &AlarmCtrl::clicked, this, &MainWindow::on_laserAlarm_clicked);
     IOOutputSet::Instance()->SetYellow(MarkCardInstance::Instance());
     UpdateIOSetting();
+    LaserAlarmPara::Instance()->ReadPara();
     connect(this, &MainWindow::LaserAlarm, this, &MainWindow::on_LaserAlarm);
     connect(this, &MainWindow::SetSystemUI, this, &MainWindow::onSetSystemUI);
     emit SetSystemUI();
@@ -164,10 +168,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     if (HostServerWanted())
         InitServer();
     ShowUserMenu();
+    RunLaserStart::Instance()->RunLaser_Start();
     SearchHomeAtStartUp();
-    // The Modbus laser panels are not part of this build yet.
-    ui->action_LaserHostLayin->setVisible(false);
-    ui->action_LaserHostMAX->setVisible(false);
+    StartModbusLasers();
     onCodeToolVisible();
     onFlyMarkSetteingVisible();
     onSplitLaserSetVisible();
@@ -252,6 +255,7 @@ void MainWindow::BuildStatusBar()
                                      + m_strSoftVersion + QStringLiteral("  "));
     m_pLabelCardStatus = new QLabel(LanguageManager::GetLanText("卡/振镜状态"));
     m_pLabelCardStatus->setStyleSheet(QStringLiteral("QLabel{ color:blue}"));
+    m_pLabelCardStatus->installEventFilter(this);
     ui->actionSetBackImage->setText(LanguageManager::GetLanText("设置背景图"));
     for (QLabel* label : {m_pLabelCardVersion, m_pLabelSoftVersion, m_pLabelCardStatus})
         bar->addPermanentWidget(label);
@@ -399,6 +403,9 @@ void MainWindow::ClearMainWnd()
 {
     if (HostServerWanted())
         CloseServer();
+    // The laser goes off while the card can still switch it.
+    RunLaserStart::Instance()->RunLaser_End();
+    StopModbusLasers();
     if (IMarkCardBase* card = MarkCardInstance::Instance())
         card->CloseCard();
     MoveCardManager::CloseMoveCard();

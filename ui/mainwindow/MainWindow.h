@@ -188,6 +188,8 @@ public slots:
     void onSetSystemUI();
 
 protected:
+    // A press on the card and galvo status field shows or hides the status window.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -213,6 +215,10 @@ private slots:
     void on_actionResetTQCard_triggered();
     void on_actionReboot_triggered();
     void on_actionShutdown_triggered();
+    void on_actionLaserTypeSet_triggered();
+    void on_actionSplitLaserSet_triggered();
+    void on_action_LaserHostLayin_triggered();
+    void on_action_LaserHostMAX_triggered();
     // The key thread's tick: the current document applies its queued arrow key.
     void OnKeyTick();
 
@@ -244,6 +250,12 @@ private:
     // The laser indicator follows the laser-alarm detection. Connected by
     // pointer: a slot named like this would be taken for an object's signal.
     void on_LaserAlarm(bool alarm, QString alarminfo);
+    // Opens the laser alarm settings (the laser indicator's click).
+    void on_laserAlarm_clicked();
+    // The Modbus laser panels the settings enable, started with the window and
+    // their links stopped at shutdown after the laser's power-off.
+    void StartModbusLasers();
+    static void StopModbusLasers();
 
     static MainWindow* m_pInstance;
 

@@ -11,6 +11,8 @@
 #include "IOFunctionEdge.h"
 #include "IOOutputSet.h"
 #include "LanguageManager.h"
+#include "LaserAlarmPara.h"
+#include "LaserAlarmSet.h"
 #include "IMarkCardBase.h"
 #include "MarkCardInstance.h"
 #include "MarkLog.h"
@@ -134,12 +136,23 @@ void MainWindow::OnTimerUpDate()
 
 void MainWindow::CheckInput(unsigned int input)
 {
-    // Laser-alarm detection is not configurable in this build: it counts as off.
-    emit LaserAlarm(false, QString());
     RunDataGather* runData = RunDataGather::Instance();
-    if (runData->GetRunStatus() == RunStatus_LaserAlarm) {
-        runData->SetRunStatus(RunStatus_Idle);
-        TQ_OutputError(0);
+    LaserAlarmPara* laserAlarm = LaserAlarmPara::Instance();
+    if (laserAlarm->m_EnableLaserAlarm) {
+        // Each cycle judges afresh: a custom rule never lowers the flag itself.
+        bool alarm = false;
+        const QString text = laserAlarm->DetectAlarm(alarm);
+        emit LaserAlarm(alarm, text);
+        if (alarm)
+            runData->SetRunStatus(RunStatus_LaserAlarm);
+        else if (runData->GetRunStatus() == RunStatus_LaserAlarm)
+            runData->SetRunStatus(RunStatus_Idle);
+    } else {
+        emit LaserAlarm(false, QString());
+        if (runData->GetRunStatus() == RunStatus_LaserAlarm) {
+            runData->SetRunStatus(RunStatus_Idle);
+            TQ_OutputError(0);
+        }
     }
     if (!SystemParam::Instance()->EnableIO)
         return;
@@ -339,6 +352,13 @@ void MainWindow::on_LaserAlarm(bool alarm, QString alarminfo)
         m_pLaserAlarmCtrl->SetStatus(AlarmColor_Red, LanguageManager::GetLanText("激光器报警"));
     else
         m_pLaserAlarmCtrl->SetStatus(AlarmColor_Green, LanguageManager::GetLanText("激光器正常"));
+}
+
+void MainWindow::on_laserAlarm_clicked()
+{
+    auto* dialog = new LaserAlarmSet(nullptr);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
 }
 
 void MainWindow::UpdateIOSetting()

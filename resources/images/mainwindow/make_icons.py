@@ -339,7 +339,7 @@ ICONS = {
     "btncheckoff2.png": switch(False),
 }
 
-LAMPS = {"red.png": RED, "green.png": GREEN, "yellow.png": (230, 200, 30)}
+LAMPS = {"red.png": RED, "green.png": GREEN, "yellow.png": (230, 200, 30), "gray.png": (150, 150, 150)}
 
 
 def write(name, size, draw):

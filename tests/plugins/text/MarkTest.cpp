@@ -147,8 +147,9 @@ TEST_F(MarkTest, WhatIsQueuedAndWhatSteps)
         tool->WaitForUpdate();
         EXPECT_EQ(result.m_nStatus, c.status) << c.what;
         EXPECT_EQ(result.m_strMessage, c.message) << c.what;
-        if (c.status == 1)
+        if (c.status == 1) {
             EXPECT_EQ(result.m_nAction, int(MarkToolResult::EndRun)) << c.what;
+        }
         EXPECT_EQ(TakeQueued(), c.marked.isEmpty() ? PolylineSet() : EdgesOf(c.marked)) << c.what;
         EXPECT_EQ(tool->GetRunText(), c.afterwards) << c.what;
         EXPECT_EQ(SavedDocument().contains("Sat Dec 14 04:31:00 2024"), c.saved) << c.what;

@@ -1,0 +1,161 @@
+// The main window's laser hooks on the simulated card: the power-on at
+// start-up and the power-off at shutdown, the laser-alarm detection of the
+// supervision cycle, and the card and galvo status window of the status bar.
+
+#include "MainWindowFixture.h"
+
+#include "AlarmCtrl.h"
+#include "CardMirrorStatus.h"
+#include "LaserAlarmPara.h"
+#include "MarkingMParam_TQ.h"
+#include "RunDataGather.h"
+#include "RunLaserStart.h"
+#include "XProfIniFile.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+namespace {
+
+const uint32_t kOut23 = 1u << 23, kOut26 = 1u << 26;
+
+class LaserHooksTest : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        Forget();
+        RunLaserStart::SetSleeper([](int) {});
+    }
+
+    void TearDown() override
+    {
+        MainWindowFixture::TearDown();
+        RunLaserStart::SetSleeper({});
+        MarkingMParam_TQ::Instance()->InitParaData();
+        Forget();
+    }
+
+    static void Forget()
+    {
+        for (ProfIniFile** ini : {&XProfIniFile_CardCfg::m_pInstance, &XProfIniFile_TQBOXINI::m_pInstance}) {
+            delete *ini;
+            *ini = nullptr;
+        }
+        delete RunLaserStart::m_pInstance;
+        RunLaserStart::m_pInstance = nullptr;
+        delete LaserAlarmPara::m_pInstance;
+        LaserAlarmPara::m_pInstance = nullptr;
+    }
+
+    // A YLS laser: its ready input (22) reads active on the simulated card.
+    void UseYls()
+    {
+        MarkingMParam_TQ::Instance()->SetMarkCardType(MarkCard_YLR);
+        MarkingMParam_TQ::Instance()->SetAutoSetCardType(false);
+        RunLaserStart::Instance()->m_YlrSubType = 1;
+        Sim().SetInputs(0);
+    }
+
+    // Output commands (34) that switch `bit`, as (value) in the order sent.
+    std::vector<bool> Switches(uint32_t bit)
+    {
+        std::vector<bool> levels;
+        for (const SimCardCommand& c : Sim().commandsNumbered(34))
+            if (c.p1 & bit)
+                levels.push_back((c.p2 & bit) != 0);
+        return levels;
+    }
+};
+
+TEST_F(LaserHooksTest, TheLaserIsSwitchedOnAtStartUpAndOffBeforeTheCardCloses)
+{
+    UseYls();
+    StartWindow();
+    ASSERT_TRUE(Sim().IsOnline());
+    EXPECT_EQ(Sim().Outputs() & (kOut23 | kOut26), kOut23 | kOut26);
+
+    Sim().ClearRecords();
+    MainWindow::ClearMainWnd();
+    const std::vector<SimCardCommand> commands = Sim().commands();
+    int off23 = -1, off26 = -1;
+    for (int i = 0; i < int(commands.size()); ++i) {
+        if (commands[i].number == 34 && (commands[i].p1 & kOut23) && !(commands[i].p2 & kOut23))
+            off23 = i;
+        if (commands[i].number == 34 && (commands[i].p1 & kOut26) && !(commands[i].p2 & kOut26))
+            off26 = i;
+    }
+    ASSERT_GE(off23, 0);
+    ASSERT_GE(off26, 0);
+    EXPECT_LT(off23, off26) << "shutter first, then remote start";
+    EXPECT_LT(off26, int(commands.size()) - 1) << "the card closes after the power-off";
+    EXPECT_EQ(Sim().Outputs() & (kOut23 | kOut26), 0u);
+    EXPECT_EQ(Sim().IsOnline(), 0);
+}
+
+TEST_F(LaserHooksTest, APowerOffOnALostLinkIsAttemptedAndEndsInBoundedTime)
+{
+    WriteUiSettings("[LOG]\nMarkData=1\n");
+    UseYls();
+    StartWindow();
+    Sim().DropLink();
+    QElapsedTimer clock;
+    clock.start();
+    MainWindow::ClearMainWnd();
+    EXPECT_LT(clock.elapsed(), 15000);
+    const QString log = DailyLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("SetOutputBit(23,0)"))) << "each step attempted";
+    EXPECT_TRUE(log.contains(QStringLiteral("SetOutputBit(26,0)")));
+}
+
+TEST_F(LaserHooksTest, TheCycleShowsTheLaserAlarmAndTheRunStatus)
+{
+    ASSERT_TRUE(Env().Dir().writeFile("ini/UserINI.ini", "[LaserAlarm]\nm_EnableLaserAlarm=1\nm_LaserType=5\n"));
+    MarkingMParam_TQ::Instance()->SetMarkCardType(MarkCard_FIBER);
+    MarkingMParam_TQ::Instance()->SetAutoSetCardType(false);
+    Sim().SetInputs(1u << 23);
+    MainWindow* window = StartWindow();
+    window->show();
+    AlarmCtrl* indicator = nullptr;
+    for (AlarmCtrl* candidate : window->statusBar()->findChildren<AlarmCtrl*>())
+        if (candidate->m_EnableClick)
+            indicator = candidate;
+    ASSERT_NE(indicator, nullptr);
+    QLabel* text = indicator->findChild<QLabel*>("label_2");
+
+    Sim().SetInputs(0); // both alarm inputs of the fibre laser active: temperature
+    EXPECT_TRUE(QTest::qWaitFor([&] { return text->text() == QString::fromUtf8("激光器报警"); }, 3000));
+    EXPECT_EQ(RunDataGather::Instance()->GetRunStatus(), RunStatus_LaserAlarm);
+    EXPECT_FALSE(Sim().controls(0x200000).empty());
+
+    Sim().SetInputs(1u << 23);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return text->text() == QString::fromUtf8("激光器正常"); }, 3000));
+    EXPECT_EQ(RunDataGather::Instance()->GetRunStatus(), RunStatus_Idle);
+}
+
+TEST_F(LaserHooksTest, AStatusBarPressShowsTheCardWindowInTheCornerAndTheNextHidesIt)
+{
+    MainWindow* window = StartWindow();
+    window->setGeometry(100, 100, 900, 700);
+    window->show();
+    QLabel* field = nullptr;
+    for (QLabel* label : StatusFields())
+        if (label->text() == QString::fromUtf8("卡/振镜状态"))
+            field = label;
+    ASSERT_NE(field, nullptr);
+    QTest::mousePress(field, Qt::LeftButton);
+    CardMirrorStatus* status = CardMirrorStatus::Instance();
+    ASSERT_TRUE(status->isVisible());
+    const QRect frame = window->geometry();
+    EXPECT_EQ(status->pos(), QPoint(frame.right() - status->width() - 10, frame.bottom() - status->height() - 35));
+    QTest::mousePress(field, Qt::LeftButton);
+    EXPECT_FALSE(status->isVisible());
+    window->setGeometry(50, 60, 800, 650);
+    QTest::mousePress(field, Qt::LeftButton);
+    EXPECT_EQ(status->pos(), QPoint(window->geometry().right() - status->width() - 10,
+                                    window->geometry().bottom() - status->height() - 35));
+    status->hide();
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QDialog>
+#include <QPixmap>
+
+class QButtonGroup;
+class QLabel;
+class QTimer;
+
+namespace Ui {
+class HighSpeedSplitLaser;
+}
+
+// Settings of the beam-split card beside the marking card: the switching
+// parameters (sent in one command and kept in group "HighSPeedS" of
+// "ini/GlassSystemPara.ini"), the galvo position of each of the four light
+// paths, jogging, a live view of the card's state every 200 ms, and two
+// tests. Only marking card number 0 may change anything.
+class HighSpeedSplitLaser : public QDialog
+{
+    Q_OBJECT
+public:
+    // The beam-split card's control commands, as the marking card takes them.
+    enum Command : unsigned short {
+        SetPara = 0x4855,
+        GetState = 0x4955,
+        MoveScan = 0x4A55,
+        SetLightPos = 0x4B55,
+    };
+
+    struct Settings {
+        int Para_Delay = 10;
+        int Para_Vel = 30;
+        int Para_WaitLaserEnd = 0;
+        int Para_WaitGratingRunEnd = 0;
+        int Para_SelLaserType = 0;
+        int Para_GlassClosedloop = 0;
+        int Para_SpectralMode = 0;
+        int Para_AnswerType = 0;
+    };
+
+    explicit HighSpeedSplitLaser(QWidget* parent = nullptr);
+    ~HighSpeedSplitLaser() override;
+
+    // The parameter word of the set command; the speed takes bits 0-7.
+    static unsigned int ParameterWord(const Settings& settings);
+
+    void SetUIText();
+    void ReadParaFormINI();
+    void WriteParaToINI();
+    // Applies the split system in memory to the check boxes; modes 0 and 1
+    // force their flags and save when the stored ones differ.
+    void UpdataShowSpectralMode();
+
+    bool IsRefused() const { return m_bRefused; }
+
+private slots:
+    void on_pushButtonSave_clicked();
+    void on_checkBoxWaitShut_stateChanged(int);
+    void on_pushButton_clicked();
+    void on_pushButton_2_clicked();
+    void OnUpdate();
+    void on_pushButtonSetPos1_clicked() { SetPathPosition(1); }
+    void on_pushButtonSetPos2_clicked() { SetPathPosition(2); }
+    void on_pushButtonSetPos3_clicked() { SetPathPosition(3); }
+    void on_pushButtonSetPos4_clicked() { SetPathPosition(4); }
+    void on_pushButtonMovePos1_clicked() { MoveToPath(1); }
+    void on_pushButtonMovePos2_clicked() { MoveToPath(2); }
+    void on_pushButtonMovePos3_clicked() { MoveToPath(3); }
+    void on_pushButtonMovePos4_clicked() { MoveToPath(4); }
+    void on_radioButtonVKN_clicked();
+    void on_radioButtonCommon_clicked();
+    void on_radioButtonCustom_clicked();
+    void on_pushButtonShutTimeTest_clicked();
+    void on_pushButtonTest_clicked();
+
+private:
+    // Sends one command to the beam-split card; the replies start cleared.
+    void Send(unsigned short command, unsigned int p1, unsigned int p2, unsigned int* r1 = nullptr,
+              unsigned int* r2 = nullptr);
+    unsigned int CurrentPosition();
+    void SetPathPosition(int path);
+    void MoveToPath(int path);
+    void Jog(int direction);
+    void SaveSettings();
+    void SetLamp(QLabel* lamp, bool red);
+
+    Ui::HighSpeedSplitLaser* ui;
+    Settings m_settings;
+    QButtonGroup* m_pSystemGroup = nullptr;
+    QButtonGroup* m_pAnswerGroup = nullptr;
+    QTimer* m_pTimer = nullptr;
+    QPixmap m_pixGreen;
+    QPixmap m_pixRed;
+    bool m_bRefused = false;
+};

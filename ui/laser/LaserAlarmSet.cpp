@@ -1,0 +1,130 @@
+#include "LaserAlarmSet.h"
+#include "ui_LaserAlarmSet.h"
+
+#include "LanguageManager.h"
+#include "LaserAlarmPara.h"
+#include "ProgramDir.h"
+
+#include <QCloseEvent>
+#include <QShowEvent>
+#include <QTimerEvent>
+
+namespace {
+const int kLivePeriodMs = 100;
+}
+
+LaserAlarmSet::LaserAlarmSet(QWidget* parent) : QDialog(parent), ui(new Ui::LaserAlarmSet)
+{
+    ui->setupUi(this);
+    setWindowFlags(windowFlags() | Qt::Tool | Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(LanguageManager::GetLanText("激光器报警"));
+    m_pixGreen = QPixmap(ProgramDir::filePath(QStringLiteral("/Res/Res/green.png")));
+    m_pixRed = QPixmap(ProgramDir::filePath(QStringLiteral("/Res/Res/red.png")));
+
+    LaserAlarmPara::Instance()->ReadPara();
+    FillFromPara();
+    ui->textEditShowInfo->setEnabled(false);
+    ui->labelAlarm->setIcon(m_pixGreen);
+    for (int n = 1; n <= 4; ++n) {
+        auto* label = findChild<QLabel*>(QStringLiteral("labelIn%1").arg(n));
+        label->setText(QString::number(LaserAlarmPara::AlarmInputBit(n)));
+    }
+    connect(this, &LaserAlarmSet::AlarmChanged, this, &LaserAlarmSet::OnAlarmChanged);
+}
+
+LaserAlarmSet::~LaserAlarmSet()
+{
+    delete ui;
+}
+
+void LaserAlarmSet::FillFromPara()
+{
+    const LaserAlarmPara* para = LaserAlarmPara::Instance();
+    ui->checkBoxEnableLaserAlarm->setChecked(para->m_EnableLaserAlarm);
+    // The column rule runs also for the stored type (the box starts at 0).
+    ui->spinBoxLaserType->setValue(para->m_LaserType);
+    on_spinBoxLaserType_valueChanged(ui->spinBoxLaserType->value());
+    const bool checks[] = {para->m_CheckIn1, para->m_CheckIn2, para->m_CheckIn3, para->m_CheckIn4};
+    const bool masks[] = {para->m_CheckMask1, para->m_CheckMask2, para->m_CheckMask3, para->m_CheckMask4};
+    QCheckBox* checkBoxes[] = {ui->checkBoxIn1, ui->checkBoxIn2, ui->checkBoxIn3, ui->checkBoxIn4};
+    QCheckBox* maskBoxes[] = {ui->checkBoxMask1, ui->checkBoxMask2, ui->checkBoxMask3, ui->checkBoxMask4};
+    for (int i = 0; i < 4; ++i) {
+        checkBoxes[i]->setChecked(checks[i]);
+        maskBoxes[i]->setChecked(masks[i]);
+    }
+    ui->spinBoxResetOut->setValue(para->m_ResetOut);
+    ui->checkNeg->setChecked(para->m_CheckNeg);
+}
+
+void LaserAlarmSet::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_timerId)
+        m_timerId = startTimer(kLivePeriodMs);
+}
+
+void LaserAlarmSet::closeEvent(QCloseEvent* event)
+{
+    if (m_timerId) {
+        killTimer(m_timerId);
+        m_timerId = 0;
+    }
+    QDialog::closeEvent(event);
+}
+
+void LaserAlarmSet::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_timerId)
+        return QDialog::timerEvent(event);
+    LaserAlarmPara* para = LaserAlarmPara::Instance();
+    if (!para->m_EnableLaserAlarm)
+        return;
+    const QString text = para->DetectAlarm(para->m_LaserAlarmState);
+    emit AlarmChanged(text);
+}
+
+void LaserAlarmSet::OnAlarmChanged(QString alarminfo)
+{
+    const bool alarm = LaserAlarmPara::Instance()->m_LaserAlarmState;
+    ui->labelAlarm->setIcon(alarm ? m_pixRed : m_pixGreen);
+    ui->labelAlarmInfo->setText(LanguageManager::GetLanText(alarm ? "激光器报警" : "激光器正常"));
+    ui->textEditShowInfo->setPlainText(alarminfo);
+}
+
+void LaserAlarmSet::on_pushButtonReset_clicked()
+{
+    // One pulse at a time; the pulse ends on its own even if the dialog goes.
+    ui->pushButtonReset->setEnabled(false);
+    LaserAlarmPara::Instance()->ResetAlarm(this, [this] { ui->pushButtonReset->setEnabled(true); });
+    emit AlarmChanged(QString());
+}
+
+void LaserAlarmSet::on_pushButtonSavePara_clicked()
+{
+    LaserAlarmPara* para = LaserAlarmPara::Instance();
+    para->m_EnableLaserAlarm = ui->checkBoxEnableLaserAlarm->isChecked();
+    para->m_LaserType = ui->spinBoxLaserType->value();
+    para->m_CheckIn1 = ui->checkBoxIn1->isChecked();
+    para->m_CheckIn2 = ui->checkBoxIn2->isChecked();
+    para->m_CheckIn3 = ui->checkBoxIn3->isChecked();
+    para->m_CheckIn4 = ui->checkBoxIn4->isChecked();
+    para->m_CheckMask1 = ui->checkBoxMask1->isChecked();
+    para->m_CheckMask2 = ui->checkBoxMask2->isChecked();
+    para->m_CheckMask3 = ui->checkBoxMask3->isChecked();
+    para->m_CheckMask4 = ui->checkBoxMask4->isChecked();
+    para->m_ResetOut = ui->spinBoxResetOut->value();
+    para->m_CheckNeg = ui->checkNeg->isChecked();
+    para->SavePara();
+}
+
+void LaserAlarmSet::on_spinBoxLaserType_valueChanged(int type)
+{
+    const bool custom = type == 0;
+    ui->labelInfo->setVisible(custom);
+    QWidget* columns[] = {ui->labelIn1,      ui->labelIn2,      ui->labelIn3,      ui->labelIn4,
+                          ui->checkBoxIn1,   ui->checkBoxIn2,   ui->checkBoxIn3,   ui->checkBoxIn4,
+                          ui->checkBoxMask1, ui->checkBoxMask2, ui->checkBoxMask3, ui->checkBoxMask4};
+    for (QWidget* widget : columns)
+        widget->setVisible(custom);
+}

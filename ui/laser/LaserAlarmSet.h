@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDialog>
+#include <QPixmap>
+#include <QString>
+
+namespace Ui {
+class LaserAlarmSet;
+}
+
+// The operator's view of the laser alarm settings: edits and saves them,
+// shows the alarm state live while it is open (every 100 ms, when detection
+// is on) and clears the laser's alarm. A tool window kept on top that deletes
+// itself when closed.
+class LaserAlarmSet : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit LaserAlarmSet(QWidget* parent = nullptr);
+    ~LaserAlarmSet() override;
+
+signals:
+    void AlarmChanged(QString alarminfo);
+
+private slots:
+    void OnAlarmChanged(QString alarminfo);
+    void on_pushButtonReset_clicked();
+    void on_pushButtonSavePara_clicked();
+    void on_spinBoxLaserType_valueChanged(int type);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    void FillFromPara();
+
+    Ui::LaserAlarmSet* ui;
+    int m_timerId = 0;
+    QPixmap m_pixGreen;
+    QPixmap m_pixRed;
+};

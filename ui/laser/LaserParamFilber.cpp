@@ -1,0 +1,35 @@
+#include "LaserParamFilber.h"
+#include "ui_LaserParamFilber.h"
+
+#include "LanguageManager.h"
+#include "RunLaserStart.h"
+
+LaserParamFilber::LaserParamFilber(QWidget* parent) : QWidget(parent), ui(new Ui::LaserParamFilber)
+{
+    ui->setupUi(this);
+    SetUIText();
+    const RunLaserStart* laser = RunLaserStart::Instance();
+    ui->checkBoxEnFilberAlarm->setChecked(laser->m_FiberAlarm == 1);
+    ui->spinBox->setValue(laser->m_PrrBeforeMoPaUS);
+    ui->checkBoxBootEnable->setChecked(laser->m_FiberSoftEnable != 0);
+}
+
+LaserParamFilber::~LaserParamFilber()
+{
+    delete ui;
+}
+
+void LaserParamFilber::SetUIText()
+{
+    ui->label->setText(LanguageManager::GetLanText("D频率切换时长"));
+    ui->checkBoxEnFilberAlarm->setText(LanguageManager::GetLanText("启用激光器报警捕获"));
+    ui->checkBoxBootEnable->setText(LanguageManager::GetLanText("开软件使能"));
+}
+
+void LaserParamFilber::Apply()
+{
+    RunLaserStart* laser = RunLaserStart::Instance();
+    laser->m_FiberAlarm = ui->checkBoxEnFilberAlarm->isChecked() ? 1 : 0;
+    laser->m_PrrBeforeMoPaUS = ui->spinBox->value();
+    laser->m_FiberSoftEnable = ui->checkBoxBootEnable->isChecked() ? 1 : 0;
+}

@@ -1,0 +1,126 @@
+#include "LaserParamSet.h"
+#include "ui_LaserParamSet.h"
+
+#include "LanguageManager.h"
+#include "LaserParamFilber.h"
+#include "LaserParamYAG.h"
+#include "LaserParamYLR.h"
+#include "LaserSelect.h"
+#include "MarkingMParam_TQ.h"
+#include "ModalSeam.h"
+#include "ProgramDir.h"
+#include "RunLaserStart.h"
+#include "SystemParam.h"
+#include "TQMarkCardLib.h"
+
+#include <QVBoxLayout>
+
+LaserParamSet::LaserParamSet(QWidget* parent) : QDialog(parent), ui(new Ui::LaserParamSet)
+{
+    ui->setupUi(this);
+    SetUIText();
+    const char* const modes[] = {"无分光",
+                                 "时间分光",
+                                 "高速分光",
+                                 "能量分光(主)",
+                                 "能量分光(从)--2分光",
+                                 "能量分光(从)--3分光",
+                                 "能量分光(从)--4分光"};
+    for (const char* mode : modes)
+        ui->comboBoxLaserSpectral->addItem(LanguageManager::GetLanText(mode));
+    const RunLaserStart* laser = RunLaserStart::Instance();
+    if (laser->m_VknType >= 0 && laser->m_VknType < ui->comboBoxLaserSpectral->count())
+        ui->comboBoxLaserSpectral->setCurrentIndex(laser->m_VknType);
+    ui->checkBoxDAZero->setChecked(laser->m_MarkEndResetDaToZero == 1);
+    ui->checkBoxEnableLock->setChecked(laser->m_LockLaserAllow == 1);
+    ui->spinBoxLockIndex->setValue(laser->m_LockLaserSwitchIO);
+    ui->spinBoxLockIndex->setEnabled(ui->checkBoxEnableLock->isChecked());
+
+    auto* layout = new QVBoxLayout(ui->widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_pYLR = new LaserParamYLR(ui->widget);
+    m_pYAG = new LaserParamYAG(ui->widget);
+    m_pFilber = new LaserParamFilber(ui->widget);
+    for (QWidget* panel : {static_cast<QWidget*>(m_pYLR), static_cast<QWidget*>(m_pYAG),
+                           static_cast<QWidget*>(m_pFilber)})
+        layout->addWidget(panel);
+    ui->spinBox->setValue(SystemParam::Instance()->GetChangeLayerDelay());
+    SetLaserParamUI();
+}
+
+LaserParamSet::~LaserParamSet()
+{
+    delete ui;
+}
+
+void LaserParamSet::SetUIText()
+{
+    setWindowTitle(LanguageManager::GetLanText("激光器主机设置"));
+    ui->labelWarning->setText(LanguageManager::GetLanText("注意:参数为重启软件生效"));
+    ui->labelLaserSpectral->setText(LanguageManager::GetLanText("激光器分光选择"));
+    ui->pushButtonSelectLaser->setText(LanguageManager::GetLanText("激光器选择"));
+    ui->groupBoxCommonParam->setTitle(LanguageManager::GetLanText("激光器通用参数"));
+    ui->checkBoxDAZero->setText(LanguageManager::GetLanText("工作文档完成后是否降DA置为0"));
+    ui->label->setText(LanguageManager::GetLanText("切换波形延时(ms)"));
+    ui->checkBoxEnableLock->setText(LanguageManager::GetLanText("启用锁光控制"));
+    ui->labelLock->setText(LanguageManager::GetLanText("锁光输出号"));
+    ui->pushButtonOK->setText(LanguageManager::GetLanText("确认"));
+}
+
+void LaserParamSet::SetLaserParamUI()
+{
+    m_pYLR->hide();
+    m_pYAG->hide();
+    m_pFilber->hide();
+    switch (MarkingMParam_TQ::Instance()->GetMarkCardType()) {
+    case MarkCard_FIBER:
+        ui->groupBoxSpecialParam->setTitle(QStringLiteral("FILBER"));
+        m_pFilber->show();
+        break;
+    case MarkCard_YLR:
+    case MarkCard_YLM:
+        ui->groupBoxSpecialParam->setTitle(QStringLiteral("YLR/YLM"));
+        m_pYLR->show();
+        break;
+    case MarkCard_YAG:
+        ui->groupBoxSpecialParam->setTitle(QStringLiteral("YAG"));
+        m_pYAG->show();
+        break;
+    case MarkCard_SPI:
+        ui->groupBoxSpecialParam->setTitle(QStringLiteral("SPI"));
+        break;
+    case MarkCard_EP:
+        ui->groupBoxSpecialParam->setTitle(QStringLiteral("EP"));
+        break;
+    default:
+        break;
+    }
+}
+
+void LaserParamSet::on_checkBoxEnableLock_stateChanged(int)
+{
+    ui->spinBoxLockIndex->setEnabled(ui->checkBoxEnableLock->isChecked());
+}
+
+void LaserParamSet::on_pushButtonSelectLaser_clicked()
+{
+    LaserSelect select(this);
+    ModalSeam::ExecDialog(select);
+    SetLaserParamUI();
+}
+
+void LaserParamSet::on_pushButtonOK_clicked()
+{
+    m_pYLR->Apply();
+    m_pYAG->Apply();
+    m_pFilber->Apply();
+    RunLaserStart* laser = RunLaserStart::Instance();
+    laser->m_VknType = ui->comboBoxLaserSpectral->currentIndex();
+    SystemParam::Instance()->SetChaneLayerDelay(ui->spinBox->value());
+    laser->m_MarkEndResetDaToZero = ui->checkBoxDAZero->isChecked() ? 1 : 0;
+    laser->m_LockLaserAllow = ui->checkBoxEnableLock->isChecked() ? 1 : 0;
+    laser->m_LockLaserSwitchIO = ui->spinBoxLockIndex->value();
+    laser->SaveParam();
+    TQ_SetCardParaFile(ProgramDir::filePath(QStringLiteral("/ini/REDuroRiza.cfg")).toLatin1().constData());
+    accept();
+}

@@ -1,0 +1,102 @@
+#include "LaserSelect.h"
+#include "ui_LaserSelect.h"
+
+#include "LanguageManager.h"
+#include "MarkingMParam_TQ.h"
+#include "SystemActions.h"
+#include "TQMarkCardLib.h"
+
+LaserSelect::LaserSelect(QWidget* parent) : QDialog(parent), ui(new Ui::LaserSelect)
+{
+    ui->setupUi(this);
+    SetUIText();
+    m_radioButtons = {ui->radioButtonIPG20W, ui->radioButtonMOPA, ui->radioButtonYLPN, ui->radioButtonAPD};
+    {
+        const QSignalBlocker blocker(ui->comboBoxLaserType);
+        ui->comboBoxLaserType->addItems({QStringLiteral("FILBER"), QStringLiteral("YLR"), QStringLiteral("YAG"),
+                                         QStringLiteral("SPI"), QStringLiteral("EP"), QStringLiteral("YLM")});
+    }
+    MarkingMParam_TQ* params = MarkingMParam_TQ::Instance();
+    // Radio buttons of one parent exclude each other; none ticked needs that off for a moment.
+    for (QRadioButton* button : m_radioButtons) {
+        button->setAutoExclusive(false);
+        button->setChecked(false);
+        button->setAutoExclusive(true);
+    }
+    const int subType = params->GetIPG100WType();
+    if (subType >= 0 && subType < m_radioButtons.size())
+        m_radioButtons[subType]->setChecked(true);
+    ui->checkBox->setChecked(params->IsAutoSetCardType());
+    // The stored type wins over a detected one.
+    ui->comboBoxLaserType->setCurrentIndex(params->GetMarkCardType());
+    LaserTypeChanged();
+}
+
+LaserSelect::~LaserSelect()
+{
+    delete ui;
+}
+
+void LaserSelect::SetUIText()
+{
+    setWindowTitle(LanguageManager::GetLanText("激光器主机设置"));
+    ui->labelLaserType->setText(LanguageManager::GetLanText("激光器类型选择"));
+    ui->textEdit->setPlainText(LanguageManager::GetLanText(
+        "TQ_STAND：统一接口激光器类型（支持能量分光，时间分光，高速时间分光等激光器）"));
+    ui->checkBox->setText(LanguageManager::GetLanText("自动识别卡类型"));
+    ui->pushButton->setText(LanguageManager::GetLanText("确认"));
+}
+
+void LaserSelect::LaserTypeChanged()
+{
+    const bool fiber = ui->comboBoxLaserType->currentIndex() == MarkCard_FIBER;
+    for (QRadioButton* button : m_radioButtons)
+        button->setVisible(fiber);
+}
+
+void LaserSelect::on_comboBoxLaserType_currentIndexChanged(int)
+{
+    LaserTypeChanged();
+}
+
+int LaserSelect::DetectedTypeIndex(unsigned int word)
+{
+    return int(4 * ((word >> 7) & 1u) + ((word >> 5) & 3u));
+}
+
+void LaserSelect::on_checkBox_stateChanged(int)
+{
+    const bool automatic = ui->checkBox->isChecked();
+    ui->comboBoxLaserType->setEnabled(!automatic);
+    if (!automatic)
+        return;
+    unsigned int word = 0;
+    if (TQ_GetHdVer(&word) != 0)
+        return;
+    const int index = DetectedTypeIndex(word);
+    if (index < ui->comboBoxLaserType->count())
+        ui->comboBoxLaserType->setCurrentIndex(index);
+}
+
+void LaserSelect::ApllyLaser()
+{
+    MarkingMParam_TQ* params = MarkingMParam_TQ::Instance();
+    params->SetMarkCardType(MarkCardType(ui->comboBoxLaserType->currentIndex()));
+    params->SetAutoSetCardType(ui->checkBox->isChecked());
+    int subType = 0;
+    for (int i = 0; i < m_radioButtons.size(); ++i) {
+        if (m_radioButtons[i]->isChecked()) {
+            subType = i;
+            break;
+        }
+    }
+    params->SetIPG100WType(FilberLaserType(subType));
+    params->SaveParaData();
+    SystemActions::Instance().Sync();
+}
+
+void LaserSelect::on_pushButton_clicked()
+{
+    ApllyLaser();
+    accept();
+}

@@ -1,0 +1,63 @@
+// The main window's doors to the laser subsystem: the laser dialogs of the
+// menus, the card and galvo status window on the status bar, and the Modbus
+// laser panels the settings enable.
+
+#include "MainWindow.h"
+#include "ui_MainWindow.h"
+
+#include "CardMirrorStatus.h"
+#include "HighSpeedSplitLaser.h"
+#include "LaserParamSet.h"
+#include "ModalSeam.h"
+#include "SystemParam.h"
+
+#include <QEvent>
+#include <QLabel>
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_pLabelCardStatus && event->type() == QEvent::MouseButtonPress) {
+        CardMirrorStatus* status = CardMirrorStatus::Instance();
+        if (status->isHidden()) {
+            // Inside the window's bottom-right corner, whatever its size now.
+            const QRect frame = geometry();
+            status->move(frame.right() - status->width() - 10, frame.bottom() - status->height() - 35);
+            status->show();
+        } else {
+            status->hide();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::on_actionLaserTypeSet_triggered()
+{
+    LaserParamSet dialog(this);
+    // Accepted, the layer panel is to rebuild its fields for the laser type;
+    // this window carries no layer panel yet.
+    ModalSeam::ExecDialog(dialog);
+}
+
+void MainWindow::on_actionSplitLaserSet_triggered()
+{
+    HighSpeedSplitLaser dialog(this);
+    ModalSeam::ExecDialog(dialog);
+}
+
+void MainWindow::on_action_LaserHostLayin_triggered()
+{
+}
+
+void MainWindow::on_action_LaserHostMAX_triggered()
+{
+}
+
+void MainWindow::StartModbusLasers()
+{
+    ui->action_LaserHostLayin->setVisible(false);
+    ui->action_LaserHostMAX->setVisible(false);
+}
+
+void MainWindow::StopModbusLasers()
+{
+}
