@@ -59,8 +59,8 @@ protected:
     void MoveMirrorPosSub(double, double, double, int) override {}
     void DownLayerParaSub(QVector<LayerData>&) override {}
     void DownLayerParaSub(LayerParamEx*, int) override {}
-    void SetCalibrationParamSub() override {}
-    void SetCalibrationParamSub(StandardCalibParam*) override {}
+    int SetCalibrationParamSub() override { return 0; }
+    int SetCalibrationParamSub(StandardCalibParam*) override { return 0; }
     void AddBufDelaySub(unsigned int) override {}
     QString GetCardVersionSub() override { return QString(); }
 };

@@ -17,6 +17,7 @@
 #include <QVector>
 #include <atomic>
 
+class FormTeaching;
 class AlarmCtrl;
 class KeepDiskAliveThread;
 class LeftPanel;
@@ -103,6 +104,8 @@ public:
     // The disk keeper's day test: a purge ran on an earlier day.
     bool LogDayChanged() const;
 
+    FormTeaching* GetFormTeaching() const { return m_pFormTeaching; }
+
     // --- machine supervision (any thread may read the safety-alarm word) ---
     // 1 just active, 0 just inactive, -1 unchanged, -2 not configured.
     int IsAccess(const QString& name, unsigned int input);
@@ -178,6 +181,9 @@ public slots:
     void onCcdToolVisible();
     void onSplitLaserSetVisible();
     void onFlyMarkSetteingVisible();
+    void onTeaching(bool on);
+    void onTeachingRecover();
+    void on_actionBoxCalib_triggered();
     void OnResetAlarmStatus();
     // One supervision cycle, while the card is open.
     void OnTimerUpDate();
@@ -294,6 +300,7 @@ private:
     AlarmCtrl* m_pLaserAlarmCtrl = nullptr;
     AlarmCtrl* m_pSafeAlarmCtrl = nullptr;
     QRulerView* m_pCurDoc = nullptr;
+    FormTeaching* m_pFormTeaching = nullptr;
     Ui::MainWindow* ui = nullptr;
     QTimer m_timerClock;
     // The card's own laser alarm (bit 0 of its alarm word) as last seen.
