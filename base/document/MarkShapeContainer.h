@@ -235,7 +235,7 @@ public:
     // the caller deletes; otherwise the document's own records.
     QVector<MarkTool*> SelectMarkTools(bool selectedOnly);
     // The first index from start on whose tool has the cursor number; the
-    // list size when there is none.
+    // list size when there is none or the number is negative.
     static int FindCursor(QVector<MarkTool*>& records, int start, int cursor);
     // After objects moved during a looping red-light preview: the loop
     // reopens the card list before the next object (any thread).

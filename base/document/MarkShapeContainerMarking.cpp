@@ -136,6 +136,10 @@ QVector<MarkTool*> MarkShapeContainer::SelectMarkTools(bool selectedOnly)
 int MarkShapeContainer::FindCursor(QVector<MarkTool*>& records, int start, int cursor)
 {
     const int size = records.size();
+    // Every object that is no cursor answers -1: a negative number must
+    // not land behind the first of them.
+    if (cursor < 0)
+        return size;
     for (int i = std::max(start, 0); i < size; ++i) {
         if (records[i]->GetTool()->GetCursorIndex() == cursor)
             return i;

@@ -5,7 +5,10 @@
 #include "SystemParam.h"
 #include "UpdataIOThread.h"
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
+#include <memory>
 
 const QString IMarkCardBase::MarkCardTypeName[6] = {
     QStringLiteral("FIBER"), QStringLiteral("YLR"), QStringLiteral("YAG"),
@@ -283,10 +286,28 @@ void IMarkCardBase::DownLayerPara(QVector<LayerData>& layers)
 
 void IMarkCardBase::AddMarkPoint(const LayerParamEx& layers, int layer, DOT3 point, double ms)
 {
-    const LayerParamEx copy = WithDefaultLayers(layers);
-    MarkLog::Instance()->ShowNode(NoteType::MarkData,
-        QString::asprintf("AddMarkPoint:%.3f,%.3f", point.x, point.y));
-    AddMarkPointSub(copy, layer, point, ms);
+    AddMarkPoints(layers, layer, &point, 1, ms);
+}
+
+void IMarkCardBase::AddMarkPoints(const LayerParamEx& layers, int layer, const DOT3* points, int count, double ms)
+{
+    if (!points || count <= 0)
+        return;
+    // A table without default layers goes as it is, and one with them is
+    // copied once: a copy per dot would cost more than the dot.
+    const auto usesDefault = [](const LayerData& l) { return l.UseDefault; };
+    std::unique_ptr<LayerParamEx> resolved;
+    if (LayerData::GetDefaultLayerData()
+        && std::any_of(std::begin(layers.m_LayerData), std::end(layers.m_LayerData), usesDefault))
+        resolved = std::make_unique<LayerParamEx>(WithDefaultLayers(layers));
+    const LayerParamEx& sent = resolved ? *resolved : layers;
+    MarkLog* log = MarkLog::Instance();
+    const bool noted = log->EnableNote(NoteType::MarkData);
+    for (int i = 0; i < count; ++i) {
+        if (noted)
+            log->ShowNode(NoteType::MarkData, QString::asprintf("AddMarkPoint:%.3f,%.3f", points[i].x, points[i].y));
+        AddMarkPointSub(sent, layer, points[i], ms);
+    }
 }
 
 void IMarkCardBase::AddJumpPoint(const LayerParamEx& layers, int layer, DOT3 point)

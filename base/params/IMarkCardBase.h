@@ -92,6 +92,9 @@ public:
     void DownLayerPara(LayerParamEx* layers, int n);
     void DownLayerPara(QVector<LayerData>& layers);
     void AddMarkPoint(const LayerParamEx& layers, int layer, DOT3 point, double ms);
+    // Dots of one layer, the default layers taken once for all of them: a
+    // camera result marks tens of thousands.
+    void AddMarkPoints(const LayerParamEx& layers, int layer, const DOT3* points, int count, double ms);
     void AddJumpPoint(const LayerParamEx& layers, int layer, DOT3 point);
 
     // Opens the card list for a run unless it is open; an override calls the

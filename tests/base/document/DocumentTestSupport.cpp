@@ -51,6 +51,23 @@ QStringList NewToolBaseLines(const QString& name, const QString& angle, const QS
     return lines;
 }
 
+QStringList RecordBody(IMarkToolBase& tool)
+{
+    QStringList lines = SaveRecord(tool).split('\n');
+    // "TOOL_BEG", class, module, then the base lines of a tool with three fills.
+    const int bodyStart = 3 + NewToolBaseLines(QString()).size();
+    lines.removeLast();  // after the last line feed
+    lines.removeLast();  // "TOOL_END"
+    return lines.mid(bodyStart);
+}
+
+void ReadAfterModule(IMarkToolBase& tool, const QStringList& linesAfterModule)
+{
+    QString text = Lines(linesAfterModule);
+    QTextStream stream(&text, QIODevice::ReadOnly);
+    tool.Read(stream);
+}
+
 std::unique_ptr<IMarkToolBase> ReadRecord(const QString& body)
 {
     MarkShapeContainer doc;

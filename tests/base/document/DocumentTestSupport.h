@@ -28,6 +28,12 @@ QString Lines(const QStringList& lines);
 // is-mark 1, show-simple 1.
 QStringList NewToolBaseLines(const QString& name, const QString& angle = "0",
                              const QString& layer = "0");
+// The class's own lines of the record a tool writes (after the base lines of
+// a tool with three fills, before "TOOL_END").
+QStringList RecordBody(IMarkToolBase& tool);
+// Reads the lines that follow the class and module lines of a record into
+// the tool, as the document reader does.
+void ReadAfterModule(IMarkToolBase& tool, const QStringList& linesAfterModule);
 // Reads one record body (the text between "TOOL_BEG" and "TOOL_END") through
 // a document; null when the document skipped it.
 std::unique_ptr<IMarkToolBase> ReadRecord(const QString& body);

@@ -218,13 +218,17 @@ TEST_F(MarkCardBaseTest, DefaultLayersAreSubstitutedIntoACopyOnly)
 
     card.DownLayerPara(&table, 20);
     card.AddMarkPoint(table, 2, DOT3{1, 2.5, 0}, 3);
+    const DOT3 dots[] = {{4, 5, 0}, {6, 7, 0}};
+    card.AddMarkPoints(table, 2, dots, 2, 0);
+    card.AddMarkPoints(table, 2, dots, 0, 0);
     QVector<LayerData> list = {table.m_LayerData[2], table.m_LayerData[3]};
     card.DownLayerPara(list);
     card.DownLayerPara(nullptr, 20);
 
     ASSERT_EQ(card.DownloadedTables().size(), 1);
-    ASSERT_EQ(card.MarkPointTables().size(), 1);
-    for (const LayerParamEx& sent : {card.DownloadedTables()[0], card.MarkPointTables()[0]}) {
+    ASSERT_EQ(card.MarkPointTables().size(), 3) << "a dot for each point, none for an empty batch";
+    for (const LayerParamEx& sent : {card.DownloadedTables()[0], card.MarkPointTables()[0],
+                                     card.MarkPointTables()[1], card.MarkPointTables()[2]}) {
         EXPECT_DOUBLE_EQ(sent.m_LayerData[2].Vel, 999);
         EXPECT_EQ(sent.m_LayerData[2].Name, QStringLiteral("standard"));
         EXPECT_FALSE(sent.m_LayerData[2].UseDefault) << "every field comes from the default";
@@ -239,7 +243,9 @@ TEST_F(MarkCardBaseTest, DefaultLayersAreSubstitutedIntoACopyOnly)
     EXPECT_TRUE(table.m_LayerData[2].UseDefault);
     EXPECT_TRUE(card.Calls().contains("DownLayerParaSub(table,20)"));
     EXPECT_TRUE(card.Calls().contains("AddMarkPointSub(2,1,2.5,3)"));
+    EXPECT_TRUE(card.Calls().contains("AddMarkPointSub(2,6,7,0)"));
     EXPECT_EQ(DailyLog().filter(QString::fromUtf8("[打标数据]  AddMarkPoint:1.000,2.500")).size(), 1);
+    EXPECT_EQ(DailyLog().filter(QString::fromUtf8("[打标数据]  AddMarkPoint:4.000,5.000")).size(), 1);
 }
 
 TEST_F(MarkCardBaseTest, StatusTypeAndEndPointType)

@@ -1,6 +1,7 @@
 // The text dialogs offscreen, answered through ModalAnswers: the text tool
 // dialog, its advanced settings, the part dialog and placement.
 #include "ConstTextVar.h"
+#include "DialogChildren.h"
 #include "FontAdvSetting.h"
 #include "MarkToolPoint.h"
 #include "ModalAnswers.h"
@@ -25,19 +26,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-template <typename T>
-T* Child(QObject& parent, const char* name)
-{
-    T* child = parent.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
-
-void Click(QObject& dialog, const char* button)
-{
-    Child<QAbstractButton>(dialog, button)->click();
-}
 
 class DialogTest : public TextFixture
 {

@@ -62,20 +62,13 @@ std::unique_ptr<Letterine> TextFixture::ShxText(const QString& font, const QStri
 
 QStringList TextFixture::BodyLines(IMarkToolBase& tool)
 {
-    QStringList lines = SaveRecord(tool).split('\n');
-    // "TOOL_BEG", class, module, then the base lines of a tool with three fills.
-    const int bodyStart = 3 + NewToolBaseLines(QString()).size();
-    lines.removeLast();  // after the last line feed
-    lines.removeLast();  // "TOOL_END"
-    return lines.mid(bodyStart);
+    return RecordBody(tool);
 }
 
 std::unique_ptr<Letterine> TextFixture::ReadTool(const QStringList& linesAfterModule)
 {
-    QString text = Lines(linesAfterModule);
-    QTextStream stream(&text, QIODevice::ReadOnly);
     auto tool = std::make_unique<Letterine>();
-    tool->Read(stream);
+    ReadAfterModule(*tool, linesAfterModule);
     return tool;
 }
 

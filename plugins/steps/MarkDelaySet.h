@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+class MarkToolDelay;
+class Ui_MarkDelaySet;
+
+// The length of a delay step and whether it is queued in the card list.
+class MarkDelaySet : public QDialog
+{
+    Q_OBJECT
+public:
+    MarkDelaySet(MarkToolDelay* step, QWidget* parent);
+    ~MarkDelaySet() override;
+
+private slots:
+    void on_pushButtonOK_clicked();
+
+private:
+    std::unique_ptr<Ui_MarkDelaySet> ui;
+    MarkToolDelay* m_pStep;
+};
