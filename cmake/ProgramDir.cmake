@@ -45,3 +45,12 @@ function(orbisk_tool_plugin target)
         BUILD_RPATH "$ORIGIN/.."
         INSTALL_RPATH "$ORIGIN/..")
 endfunction()
+
+# The public key that update signatures are checked against ("ini/UpdateKey.pem").
+# No key is kept in the repository: without -DORBISK_UPDATE_KEY=<file> the
+# assembled program verifies, and so installs, no firmware or software update.
+set(ORBISK_UPDATE_KEY "" CACHE FILEPATH "Public key (PEM) that update signatures are checked against")
+if(ORBISK_UPDATE_KEY)
+    add_custom_command(TARGET orbisk_programdir POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E copy "${ORBISK_UPDATE_KEY}" "${ORBISK_PROGRAM_DIR}/ini/UpdateKey.pem")
+endif()

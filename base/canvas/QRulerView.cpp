@@ -31,15 +31,32 @@ const QString kObjectsEnd = QStringLiteral("MarkShapeEnd");
 const QString kLayersBegin = QStringLiteral("LayerParamExBeg");
 const QString kLayersEnd = QStringLiteral("LayerParamExEnd");
 
-// The text between the first begin marker (and the line break behind it) and
-// the first end marker; false when either is missing or they are misplaced.
+// The start of the first line of the text that is exactly the marker (a line break of two characters allowed); -1 for none.
+// Markers count only as whole lines: a text object may hold their words.
+int MarkerLine(const QString& text, const QString& marker)
+{
+    for (int at = text.indexOf(marker); at >= 0; at = text.indexOf(marker, at + 1)) {
+        const int after = at + marker.size();
+        const bool lineStart = at == 0 || text.at(at - 1) == QLatin1Char('\n');
+        const bool lineEnd = after == text.size() || text.at(after) == QLatin1Char('\n')
+            || (text.at(after) == QLatin1Char('\r')
+                && (after + 1 == text.size() || text.at(after + 1) == QLatin1Char('\n')));
+        if (lineStart && lineEnd)
+            return at;
+    }
+    return -1;
+}
+
+// The lines between the first begin line and the first end line; false when
+// either is missing or the end comes first.
 bool Section(const QString& text, const QString& begin, const QString& end, QString& section)
 {
-    const int b = text.indexOf(begin);
-    const int e = text.indexOf(end);
+    const int b = MarkerLine(text, begin);
+    const int e = MarkerLine(text, end);
     if (b < 0 || b >= e)
         return false;
-    const int from = b + begin.size() + 1;
+    const int lineBreak = text.indexOf(QLatin1Char('\n'), b);
+    const int from = lineBreak < 0 ? text.size() : lineBreak + 1;
     section = from < e ? text.mid(from, e - from) : QString();
     return true;
 }

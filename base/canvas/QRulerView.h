@@ -16,6 +16,7 @@
 #include <QString>
 #include <QVector>
 #include <QWidget>
+#include <functional>
 #include <mutex>
 
 class MarkTool;
@@ -129,6 +130,9 @@ public:
     void SetBasePoint(BasePoint point) { m_nBasePoint = point; }
     int GetCurrentLayer() const { return m_nCurrentLayer; }
     void SetCurrentLayerWithOutChangeLayer(int layer) { m_nCurrentLayer = layer; }
+    // Makes the layer current; with objects selected it asks whether they
+    // move to it.
+    void SetCurrentLayer(int layer);
     bool GetActiveVariable() const { return m_bActive; }
     void SetActiveVariable(bool active) { m_bActive = active; }
     // Called with the document point of a click in teaching mode.
@@ -170,7 +174,8 @@ public:
     void SetCurentCursor();
     void SetSelectRectStatus(const MarkShapeContainer::CursorOnSelectRect& handle);
     void Sort();
-    // F6 in teaching mode: a point at the mouse position.
+    // F6 in teaching mode: the mouse position goes to the visible shared
+    // photo-position dialog, else a point object is added there.
     void F6Pressed();
     void EmitSelectChanged();
 
@@ -206,6 +211,49 @@ public:
     void MoveIndex(int from, int to);
     void MoveSelectedObjStep(int how, bool up, QVector<int>& oldIndexes, QVector<int>& newIndexes);
     void MoveSelectedObjStepInner(int step, QVector<int>& oldIndexes, QVector<int>& newIndexes);
+
+    // Changing the selection: each records one undo copy and repaints. The
+    // gated ones (UnCombine, CombineCurve, UnCombineLine) write their note
+    // also when the gate refuses, and then do nothing else.
+    void Combine();
+    void UnCombine();
+    // The plain join; with the flag, points join into a line.
+    void CombineCurve();
+    void CombineCurve(bool asLine);
+    void UnCombineLine();
+    void AlignLeft();
+    void AlignRight();
+    void AlignTop();
+    void AlignBottom();
+    void AlignCenterH();
+    void AlignCenterV();
+    void SameSelectedSize();
+    void SameSelectedWidth();
+    void SameSelectedHeight();
+    void FillSelectedObj(const QVector<FillParam>& fills, bool markEdge, bool fillFirst, bool showSimple);
+    void ChangeSelectedObjAngle(double angle);
+    // Scales the selection about the document point (cx, cy).
+    void ScaleSelectedObj(double sx, double sy, double cx, double cy);
+    // Moves the selection's reference point onto the origin.
+    void MoveSelected2Center();
+    // Through the document's dialogs; the copies they make join the document.
+    void ArraySelectObj();
+    void MirrorSelectObj(MirrorType type);
+    // Appends a path variant of every selected object that makes one.
+    void DissimilationSelectObj(DissimilationParam* param);
+
+    // Layer, work flag and queries.
+    void SetSelectObjLayer(int layer);
+    // Only 0 and 1 are taken.
+    void SetSelectObjWorkType(int type);
+    // 1 every selected object marks, 0 none does, -1 mixed or nothing selected.
+    int GetSelectObjWorkType() const;
+    // -1 for an index outside the document.
+    int GetToolLayer(int index) const;
+    int GetFirstSelectedToolIndex() const;
+    bool CanSplit() const;
+    bool CanUnCombine() const;
+    bool CanCombineCurve() const;
 
     // Writes the document file; false when it was not written (no name, a
     // name that is not a plain file name, or a failed write). The old file
@@ -282,6 +330,7 @@ private:
     void ShowContextMenu();
     void SelectPress(const QPoint& pressPoint, const QPointF& m, bool ctrl);
     void HandleRelease();
+    void SortDoubleClick(const QPoint& p);
     void TeachPoint(const QPointF& m);
     void AddTextTool(const QPointF& m);
     void PlaceTool(const QPointF& m);
@@ -289,6 +338,15 @@ private:
     // Makes doc the document (it takes the view) and deletes the old one
     // after the paint lock is released.
     void ReplaceDocument(MarkShapeContainer* doc);
+    // A change of the selected tools' geometry or properties: the document
+    // call under the paint lock, then the undo copy and the repaint.
+    void ChangeSelection(const std::function<void(MarkShapeContainer&)>& change);
+    // A change of the tool list: the call under the paint lock, the removed
+    // records deleted after it, the object list rebuilt, an undo copy, a repaint.
+    void RestructureSelection(
+        const std::function<void(MarkShapeContainer&, QVector<MarkTool*>& removed)>& change);
+    // Copies made by a document dialog join the document and the object list.
+    void AddCopies(const QVector<MarkTool*>& copies);
     void EmitRedoUndoStatus();
     MarkShapeContainer* Snapshot();
     QRect SelectionFrame() const;

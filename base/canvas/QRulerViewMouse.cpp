@@ -3,6 +3,7 @@
 #include "QRulerView.h"
 
 #include "AuthorityManager.h"
+#include "CCDPosSet.h"
 #include "GeometryHelpers.h"
 #include "IMarkCardBase.h"
 #include "LanguageManager.h"
@@ -88,9 +89,14 @@ void QRulerView::Sort()
     UpdateRect();
 }
 
+// The photo-position dialog, while it shows, takes the point in place of a
+// new point object.
 void QRulerView::F6Pressed()
 {
-    AddMarkPoint(m_ptMouseMirror);
+    if (CCDPosSet::IsVisible())
+        CCDPosSet::SetCurrentPos(m_ptMouseMirror);
+    else
+        AddMarkPoint(m_ptMouseMirror);
 }
 
 QRect QRulerView::SelectionFrame() const
@@ -135,6 +141,10 @@ void QRulerView::leftMousePressEvent(QMouseEvent* event)
     case OperatorTeach:
         if (m_pCallBackMirrorPt)
             m_pCallBackMirrorPt(m);
+        break;
+    case OperatorSort:
+        m_pMarkTools->ChangeSequence(p, this);
+        UpdateRect();
         break;
     case OperatorLine:
         m_vLinePoints.append(m_ptPress);
@@ -389,6 +399,10 @@ void QRulerView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (m_bReadOnly || !(event->buttons() & Qt::LeftButton))
         return;
+    if (m_nOperatorOnView == OperatorSort) {
+        SortDoubleClick(RoundedPos(event));
+        return;
+    }
     if (m_nOperatorOnView != OperatorSelect || !AuthorityManager::CanEditMarkTool())
         return;
     MarkShapeContainer* doc = m_pMarkTools;
@@ -403,6 +417,20 @@ void QRulerView::mouseDoubleClickEvent(QMouseEvent* event)
             return;
         }
     }
+}
+
+void QRulerView::SortDoubleClick(const QPoint& p)
+{
+    const int result = m_pMarkTools->SortObj(p, this);
+    if (result == 1) {
+        AddContainer();
+        UpdateListView();
+    }
+    if (result != 0) {
+        SetOperatorOnView(OperatorSelect);
+        emit ChangeOperatorOnView();
+    }
+    UpdateRect();
 }
 
 void QRulerView::rightMousePressEvent(QMouseEvent*)

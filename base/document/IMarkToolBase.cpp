@@ -4,6 +4,8 @@
 #include "LayerData.h"
 #include "LayerParamEx.h"
 #include "MarkLog.h"
+#include "MarkTool.h"
+#include "MarkToolCombine.h"
 #include "QRulerView.h"
 
 #include <QMouseEvent>
@@ -170,11 +172,18 @@ bool IMarkToolBase::NeedsTooManyFillLines(const FillParam& fill) const
 void IMarkToolBase::SetWork(bool work)
 {
     m_bWork = work;
+    // Only the leaves: a nested group keeps its own flag.
+    if (auto* group = dynamic_cast<MarkToolCombine*>(this)) {
+        for (MarkTool* leaf : group->GetMarkTools())
+            leaf->GetTool()->SetWork(work);
+    }
 }
 
 void IMarkToolBase::SetLayerNumber(int layer)
 {
     m_nLayer = layer;
+    if (auto* group = dynamic_cast<MarkToolCombine*>(this))
+        group->SetLayers(layer);
 }
 
 bool IMarkToolBase::Set(const QPointF& point, bool place, int index, MarkShapeContainer* doc)
@@ -235,7 +244,10 @@ IMarkToolBase* IMarkToolBase::Clone()
 IMarkToolBase* IMarkToolBase::CloneExact()
 {
     ToolLock lock(m_mutex);
-    IMarkToolBase* copy = CloneSub();
+    // A group's children are copied exactly too, not rebuilt as CloneSub
+    // would: the history copies the whole document at every change.
+    auto* group = dynamic_cast<MarkToolCombine*>(this);
+    IMarkToolBase* copy = group ? group->CopyChildrenExact() : CloneSub();
     if (!copy)
         return nullptr;
     copy->m_dbPreAngle = m_dbPreAngle;
@@ -270,6 +282,7 @@ IMarkToolBase* IMarkToolBase::CloneExact()
     copy->m_boundsEdges = m_boundsEdges;
     copy->m_nGeometryGeneration = m_nGeometryGeneration;
     copy->m_nBoundsGeneration = m_nBoundsGeneration;
+    copy->m_bKeepBounds = m_bKeepBounds;
     return copy;
 }
 
@@ -378,7 +391,8 @@ QRectF IMarkToolBase::GetBoundRect(const FillGroups& groups)
 QRectF IMarkToolBase::BoundRect()
 {
     ToolLock lock(m_mutex);
-    if (m_nBoundsGeneration == m_nGeometryGeneration && m_vEdges.isSharedWith(m_boundsEdges))
+    if (m_bKeepBounds && m_nBoundsGeneration == m_nGeometryGeneration
+        && m_vEdges.isSharedWith(m_boundsEdges))
         return m_boundsCache;
     m_boundsCache = BoundRectSub();
     // Taken after the call: a tool may build its edges on first need.

@@ -284,6 +284,9 @@ protected:
     // For a tool whose bounds follow data of its own (not its edges) and
     // change outside Transform, SetToolAngle, Set and Read.
     void ForgetBounds() { ++m_nGeometryGeneration; }
+    // For a tool whose bounds are those of other tools (a group's children),
+    // which change without it: its bounds are never kept.
+    void BoundsFollowOtherTools() { m_bKeepBounds = false; }
 
 private:
     // The bounds last computed and the edges they were computed from. The
@@ -293,4 +296,5 @@ private:
     PolylineSet m_boundsEdges;
     int m_nBoundsGeneration = -1;
     int m_nGeometryGeneration = 0;
+    bool m_bKeepBounds = true;
 };

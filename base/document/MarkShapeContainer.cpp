@@ -3,7 +3,7 @@
 #include "MarkLog.h"
 #include "QRulerView.h"
 #include "SystemParam.h"
-#include "ToolFactory.h"
+#include "ToolRecordReader.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,44 +16,8 @@ QVector<CCDBufdata> MarkShapeContainer::g_ccdBufer;
 QMutex MarkShapeContainer::m_lockCCDBufer;
 
 namespace {
-const QString kToolBegin = QStringLiteral("TOOL_BEG");
-const QString kToolEnd = QStringLiteral("TOOL_END");
 const QString kSectionBegin = QStringLiteral("MarkShapeBeg");
 const QString kSectionEnd = QStringLiteral("MarkShapeEnd");
-
-struct RecordSpan {
-    int begin;
-    int end;
-};
-
-// Top-level records in the order of their closing lines; nested records (a
-// group's children) stay inside their parent's span.
-QVector<RecordSpan> TopLevelRecords(const QStringList& lines)
-{
-    QVector<RecordSpan> records;
-    QVector<int> open;
-    for (int i = 0; i < lines.size(); ++i) {
-        if (lines[i] == kToolBegin) {
-            open.append(i);
-        } else if (lines[i] == kToolEnd) {
-            if (open.size() == 1) {
-                records.append({open.first(), i});
-                open.clear();
-            } else if (open.size() > 1) {
-                open.removeLast();
-            }
-        }
-    }
-    return records;
-}
-
-QString RecordText(const QStringList& lines, const RecordSpan& span)
-{
-    QString text;
-    for (int i = span.begin + 1; i < span.end; ++i)
-        text += lines[i] + '\n';
-    return text.trimmed();
-}
 
 bool AllFinite(std::initializer_list<double> values)
 {
@@ -193,20 +157,14 @@ void MarkShapeContainer::Save(QTextStream& stream)
 
 void MarkShapeContainer::Read(QString& text, double dx, double dy)
 {
-    const QStringList lines = text.split('\n');
-    for (const RecordSpan& span : TopLevelRecords(lines)) {
-        QString record = RecordText(lines, span);
-        if (record.isEmpty())
-            continue;
-        QTextStream stream(&record, QIODevice::ReadOnly);
-        const QString className = stream.readLine().trimmed();
-        const QString moduleName = stream.readLine().trimmed();
-        IMarkToolBase* tool = CreateToolInstanceClass(moduleName, className);
+    const QStringList lines = ToolRecordReader::WithoutTooDeep(text.split('\n'));
+    bool tooDeep = false;
+    for (const ToolRecordReader::Span& span : ToolRecordReader::TopLevelRecords(lines)) {
+        IMarkToolBase* tool =
+            ToolRecordReader::ReadTool(ToolRecordReader::RecordText(lines, span), this, 1, tooDeep);
         if (!tool)
             continue;
-        tool->setMarkShapeContainer(this);
         auto* entry = new MarkTool(tool);
-        tool->Read(stream);
         tool->SetSelected(false);
         // Read has just built edges and fills; a shift by nothing (every
         // document load) would only build the fills a second time.
@@ -214,6 +172,8 @@ void MarkShapeContainer::Read(QString& text, double dx, double dy)
             tool->Transform(QMatrix(1, 0, 0, 1, dx, dy));
         m_vMarkTools.append(entry);
     }
+    if (tooDeep)
+        ToolRecordReader::NoteTooDeep();
 }
 
 void MarkShapeContainer::CopySelectObj()

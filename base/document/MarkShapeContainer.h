@@ -2,6 +2,7 @@
 
 #include "CCDBufdata.h"
 #include "MarkTool.h"
+#include "MirrorType.h"
 
 #include <QCursor>
 #include <QImage>
@@ -115,6 +116,7 @@ public:
 
     // Union rectangles in millimetres; EmptyUnion() when there is nothing to unite.
     static QRectF EmptyUnion() { return QRectF(100000, 100000, -200000, -200000); }
+    static QRectF UniteBounds(const QVector<MarkTool*>& records);
     QRectF GetAllToolBoundRect() const;
     QRectF GetBoundRect(const QVector<MarkTool*>& records) const;
     QRectF GetSelectToolBoundRect() const;
@@ -129,6 +131,59 @@ public:
     void MoveSelectedObjectRelative(double dx, double dy);
     void TranslateObj(const QMatrix& matrix, QVector<MarkTool*>& records);
     void TranslateSelectObj(const QMatrix& matrix);
+    void SetSelectObjAngle(double angle);
+
+    // Arranging the selection. The copies that mirroring and arrays make are
+    // handed to the caller, who adds them; in-place mirroring holds the
+    // view's paint lock itself (the dialog opens first), everything else is
+    // locked by the caller.
+    // Runs the mirror dialog; false when the operator cancelled.
+    bool MirrorSelectObj(MirrorType type, QVector<MarkTool*>& copies);
+    void MirrorSelectObj(MirrorType type, double distance, QVector<MarkTool*>& copies);
+    // Align the selection to the base tool on the line the view's base point
+    // picks; AlignRight and AlignBottom compute the same as AlignLeft and
+    // AlignTop.
+    void AlignLeft();
+    void AlignRight();
+    void AlignTop();
+    void AlignBottom();
+    // Space the centres of three or more selected tools evenly in X (V) or Y (H).
+    void AlignCenterV();
+    void AlignCenterH();
+    // The base tool's size, width or height, each tool about its own centre.
+    void SameSelectedSize();
+    void SameSelectedWidth();
+    void SameSelectedHeight();
+    // Runs the array dialog; false when cancelled or when the request passes
+    // the bounds of a document (then nothing is made).
+    bool ArraySelectObj(QVector<MarkTool*>& copies);
+    // How many copies of the selection the document can still take: at most
+    // MaxDocumentPoints points and MaxDocumentObjects objects afterwards.
+    int AllowedCopiesOfSelection() const;
+    static const qint64 MaxDocumentPoints = 20000000;
+    static const qint64 MaxDocumentObjects = 100000;
+
+    // Properties and copies of the selection.
+    void SetSelectObjLayer(int layer);
+    // Only 0 and 1 are taken.
+    void SetSelectObjWorkType(int type);
+    void FillSelectObj(const QVector<FillParam>& fills, bool markEdge, bool fillFirst, bool showSimple);
+    // Appends an exact copy of every selected record, in document order.
+    void CloneSelectObj(QVector<MarkTool*>& copies);
+
+    // Groups and curves. The forms with a list hand the records they take
+    // out of the document to the caller, who deletes them (a view does so
+    // after releasing its paint lock); the others delete them.
+    void Combine();
+    void UnCombine();
+    void UnCombine(QVector<MarkTool*>& removed);
+    bool CanCombineCurve() const;
+    void CombineCurve();
+    void CombineCurve(bool asLine);
+    void CombineCurve(bool asLine, QVector<MarkTool*>& removed);
+    void SplitCurve();
+    void SplitCurve(QVector<MarkTool*>& removed);
+
     // Removes and deletes the selected tools; the base index stays.
     void DeletSelectTool();
     // Takes the selected records out, in document order, for the caller to
@@ -149,6 +204,11 @@ public:
     // Sort mode: every tool keeps its position until the operator renumbers.
     void ResetSortList();
     const QVector<int>& GetSortList() const { return m_vSortList; }
+    // Gives the tool whose number box holds the window point the next position.
+    void ChangeSequence(QPoint windowPoint, QRulerView* view);
+    // A double click in sort mode: 0 numbering restarted at the clicked tool,
+    // 1 the new order applied, 2 the order dropped.
+    int SortObj(QPoint windowPoint, QRulerView* view);
 
     // The shared buffer of camera and host results, first in, first out.
     static void AddCCDBuf(const CCDBufdata& data);
@@ -198,9 +258,20 @@ public:
 private:
     static void BuildCorrection(double angle, double cx, double cy, double dx, double dy,
                                 double* matrix);
-    QRectF UniteBounds(const QVector<MarkTool*>& records) const;
     bool HasSelectedWorking() const;
     void DrawSelectedFrames(QPainter& painter, QRulerView* view);
+    // Edits the sort numbers of one that fell out of step with the tools
+    // (tools added or removed in sort mode, a copied document) restart them.
+    void KeepSortListInStep();
+    int SortBoxAt(QPoint windowPoint, QRulerView* view) const;
+    // The base tool's rectangle; false when the base index is not a tool.
+    bool BaseRect(QRectF& rect) const;
+    void AlignX();
+    void AlignY();
+    void AlignCentres(bool alongX);
+    void SameSelected(bool width, bool height);
+    void InsertRecords(int index, const QVector<MarkTool*>& records);
+    QVector<MarkTool*> SelectedRecords() const;
     // Appends a copy of each record, linked to this document, unselected and
     // moved by (dx, dy).
     void AppendCopies(const QVector<MarkTool*>& records, double dx, double dy);

@@ -9,6 +9,7 @@
 #include "LanguageManager.h"
 #include "MarkCardInstance.h"
 #include "MarkLog.h"
+#include "MarkToolCombine.h"
 #include "MarkToolRectangle.h"
 #include "ShowDebugIno.h"
 #include "SystemParam.h"
@@ -120,7 +121,13 @@ QVector<MarkTool*> MarkShapeContainer::SelectMarkTools(bool selectedOnly)
     QVector<MarkTool*> picked;
     for (MarkTool* record : m_vMarkTools) {
         IMarkToolBase* tool = record->GetTool();
-        if (tool->IsWork() && (!selectedOnly || tool->IsSelected()))
+        if (!tool->IsWork() || (selectedOnly && !tool->IsSelected()))
+            continue;
+        // A group marks as its leaves, each on its own layer and with its
+        // own camera correction.
+        if (const auto* group = dynamic_cast<const MarkToolCombine*>(tool))
+            picked += group->GetMarkTools();
+        else
             picked.append(record);
     }
     return picked;

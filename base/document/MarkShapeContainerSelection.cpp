@@ -204,7 +204,7 @@ void MarkShapeContainer::selectMarkToolInRect(const QRectF& band)
     }
 }
 
-QRectF MarkShapeContainer::UniteBounds(const QVector<MarkTool*>& records) const
+QRectF MarkShapeContainer::UniteBounds(const QVector<MarkTool*>& records)
 {
     if (records.isEmpty())
         return EmptyUnion();

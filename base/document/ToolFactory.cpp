@@ -2,6 +2,7 @@
 
 #include "MarkShapeContainer.h"
 #include "MarkToolCircle.h"
+#include "MarkToolCombine.h"
 #include "MarkToolLine.h"
 #include "MarkToolPoint.h"
 #include "MarkToolRectangle.h"
@@ -27,6 +28,7 @@ const std::map<QString, ToolMaker>& BuiltInTools()
         {"MarkToolRectangle", [] { return new MarkToolRectangle(); }},
         {"MarkToolLine", [] { return new MarkToolLine(); }},
         {"MarkToolCircle", [] { return new MarkToolCircle(); }},
+        {"MarkToolCombine", [] { return new MarkToolCombine(); }},
     };
     return tools;
 }

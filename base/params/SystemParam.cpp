@@ -167,6 +167,8 @@ template <class Io> void SystemParam::VisitUiKeys(Io& io)
     io.Int("OTHER", "m_EnableSplitLaserSet", m_nEnableSplitLaserSet, 1);
     io.Bool("OTHER", "m_bUsedBufLoop", m_bUsedBufLoop, 0);
     io.Bool("OTHER", "m_EnableTriggerWhenRedLoop", m_bEnableTriggerWhenRedLoop, 0);
+    io.Text("Update", "ServerAddress", m_strUpdateServer, "");
+    io.Text("NTP", "Server", m_strNtpServer, "pool.ntp.org");
 }
 
 template <class Io> void SystemParam::VisitCfgKeys(Io& io)

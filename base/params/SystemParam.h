@@ -162,6 +162,13 @@ public:
     void SetMarkDebugMode(bool on) { m_bMarkDebugMode = on; }
     int GetZAxisnum() const { return m_nZAxisnum; }
     void SetZAxisnum(int axis) { m_nZAxisnum = axis; }
+    // Base address ("http://host:port") of the server that offers firmware
+    // and software updates; empty: no update is looked for on a server.
+    QString GetUpdateServer() const { return m_strUpdateServer; }
+    void SetUpdateServer(const QString& address) { m_strUpdateServer = address; }
+    // Host name or address of the network time server.
+    QString GetNtpServer() const { return m_strNtpServer; }
+    void SetNtpServer(const QString& host) { m_strNtpServer = host; }
 
     // Read and written directly by the main window, the settings dialog, the
     // marking loop and the card interface; named after their keys.
@@ -256,4 +263,6 @@ private:
     bool m_bEnableTriggerWhenRedLoop = false;
     bool m_bMarkDebugMode = false;
     int m_nZAxisnum = 3;
+    QString m_strUpdateServer;
+    QString m_strNtpServer = QStringLiteral("pool.ntp.org");
 };

@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+class QObject;
 
 // Everything the program asks of or does to the operating system outside its
 // own program directory goes through this seam, so tests can point it into a
@@ -30,6 +33,22 @@ public:
     // not start or did not end within timeoutMs (it is then killed).
     virtual bool CommandOutput(const QString& program, const QStringList& arguments, int timeoutMs,
                                QByteArray& output) = 0;
+
+    // What a program run gives back when the program gave no exit code of its own.
+    enum ProgramFailure : int { ProgramNotStarted = -1, ProgramCrashed = -2, ProgramTimedOut = -3 };
+    // Runs a program with its own argument list (never through a shell), its
+    // standard input closed, and waits at most timeoutMs; a program still
+    // running then is killed. The exit code, or a negative ProgramFailure;
+    // the standard output goes to *output when it is given.
+    virtual int RunProgram(const QString& program, const QStringList& arguments, int timeoutMs,
+                           QByteArray* output) = 0;
+    // The same without waiting: done runs in context's thread with the code
+    // and the standard output once the program has ended or been killed at
+    // its time-out; never when context is gone by then. The calling thread
+    // needs an event loop.
+    using ProgramDone = std::function<void(int code, const QByteArray& output)>;
+    virtual void StartProgram(const QString& program, const QStringList& arguments, int timeoutMs,
+                              QObject* context, ProgramDone done) = 0;
     // The file holding the processor temperature in millidegrees.
     virtual QString ThermalFile() const = 0;
     // Bytes the program may still write on the root file system.

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPointer>
 #include <QProcess>
 #include <QStorageInfo>
 #include <QTimer>
@@ -97,44 +98,96 @@ bool SystemActions::Sync()
     return true;
 }
 
-namespace {
-// Runs a system command to its end; true when it ran and exited with 0.
-bool RunToEnd(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForStarted() || !process.waitForFinished(-1))
-        return false;
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-}
-
 bool SystemActions::Reboot()
 {
-    return RunToEnd(QStringLiteral("reboot"), {});
+    return RunProgram(QStringLiteral("reboot"), {}, -1, nullptr) == 0;
 }
 
 bool SystemActions::PowerOff()
 {
-    return RunToEnd(QStringLiteral("shutdown"), {QStringLiteral("-h"), QStringLiteral("now")});
+    return RunProgram(QStringLiteral("shutdown"), {QStringLiteral("-h"), QStringLiteral("now")}, -1, nullptr) == 0;
 }
 
 bool SystemActions::CommandOutput(const QString& program, const QStringList& arguments, int timeoutMs,
                                   QByteArray& output)
 {
+    QByteArray read;
+    const int code = RunProgram(program, arguments, timeoutMs, &read);
+    if (code == ProgramNotStarted || code == ProgramTimedOut)
+        return false;
+    output = read;
+    return true;
+}
+
+namespace {
+int ExitCode(const QProcess& process)
+{
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode()
+                                                        : int(ISystemActions::ProgramCrashed);
+}
+
+// Nothing the program reads can come from the operator's terminal or the
+// caller's input.
+void CloseInput(QProcess& process)
+{
+    process.setStandardInputFile(QProcess::nullDevice());
+}
+}
+
+int SystemActions::RunProgram(const QString& program, const QStringList& arguments, int timeoutMs,
+                              QByteArray* output)
+{
     QElapsedTimer clock;
     clock.start();
     QProcess process;
-    process.start(program, arguments, QIODevice::ReadOnly);
-    const bool started = process.waitForStarted(timeoutMs);
-    const int left = int(qMax<qint64>(0, timeoutMs - clock.elapsed()));
-    if (!started || !process.waitForFinished(left)) {
+    CloseInput(process);
+    process.start(program, arguments);
+    if (!process.waitForStarted(timeoutMs < 0 ? -1 : timeoutMs))
+        return ProgramNotStarted;
+    const int left = timeoutMs < 0 ? -1 : int(qMax<qint64>(0, timeoutMs - clock.elapsed()));
+    if (!process.waitForFinished(left)) {
         process.kill();
         process.waitForFinished(1000);
-        return false;
+        return ProgramTimedOut;
     }
-    output = process.readAllStandardOutput();
-    return true;
+    if (output)
+        *output = process.readAllStandardOutput();
+    return ExitCode(process);
+}
+
+void SystemActions::StartProgram(const QString& program, const QStringList& arguments, int timeoutMs,
+                                 QObject* context, ProgramDone done)
+{
+    auto* process = new QProcess();
+    auto* limit = new QTimer(process);
+    limit->setSingleShot(true);
+    // Reported once, in the context's thread; the process object goes after.
+    const QPointer<QObject> receiver(context);
+    auto report = [process, limit, receiver, done](int code) {
+        limit->stop();
+        process->disconnect();
+        const QByteArray output = process->readAllStandardOutput();
+        process->deleteLater();
+        if (receiver)
+            QMetaObject::invokeMethod(receiver.data(), [done, code, output] { done(code, output); },
+                                      Qt::QueuedConnection);
+    };
+    QObject::connect(limit, &QTimer::timeout, process, [process, report] {
+        process->disconnect();
+        process->kill();
+        process->waitForFinished(1000);
+        report(ProgramTimedOut);
+    });
+    QObject::connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process,
+                     [process, report] { report(ExitCode(*process)); });
+    QObject::connect(process, &QProcess::errorOccurred, process, [report](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            report(ProgramNotStarted);
+    });
+    CloseInput(*process);
+    if (timeoutMs >= 0)
+        limit->start(timeoutMs);
+    process->start(program, arguments);
 }
 
 QString SystemActions::ThermalFile() const

@@ -20,6 +20,10 @@ public:
     bool PowerOff() override;
     bool CommandOutput(const QString& program, const QStringList& arguments, int timeoutMs,
                        QByteArray& output) override;
+    int RunProgram(const QString& program, const QStringList& arguments, int timeoutMs,
+                   QByteArray* output) override;
+    void StartProgram(const QString& program, const QStringList& arguments, int timeoutMs,
+                      QObject* context, ProgramDone done) override;
     QString ThermalFile() const override;
     qint64 RootFreeBytes() const override;
     QString NetworkInterfacesFile() const override;

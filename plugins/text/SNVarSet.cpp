@@ -1,5 +1,6 @@
 #include "SNVarSet.h"
 
+#include "AddIgnoreData.h"
 #include "LanguageManager.h"
 #include "ModalSeam.h"
 #include "NumberTypeSet.h"
@@ -7,21 +8,8 @@
 #include "SerialNumberVar.h"
 #include "ui_SNVarSet.h"
 
-#include <QInputDialog>
-
 namespace {
 const int kCustomSystem = 4;
-
-// The skip pattern the operator enters; empty when cancelled.
-QString AskSkipPattern(QWidget* parent)
-{
-    QInputDialog dialog(parent);
-    dialog.setWindowTitle(LanguageManager::GetLanText("添加忽略数据"));
-    dialog.setLabelText(LanguageManager::GetLanText("忽略数据"));
-    if (ModalSeam::ExecDialog(dialog) != QDialog::Accepted)
-        return QString();
-    return dialog.textValue().trimmed();
-}
 }
 
 SNVarSet::SNVarSet(QWidget* parent)
@@ -230,7 +218,10 @@ void SNVarSet::on_checkBoxReset3_stateChanged(int)
 
 void SNVarSet::on_pushButtonAdd_clicked()
 {
-    const QString pattern = AskSkipPattern(this);
+    AddIgnoreData dialog(this);
+    if (ModalSeam::ExecDialog(dialog) != QDialog::Accepted)
+        return;
+    const QString pattern = dialog.IgnoreString();
     if (pattern.isEmpty() || m_SkipPatterns.contains(pattern))
         return;
     if (RefuseReservedText({pattern}, this))

@@ -2,6 +2,8 @@
 
 #include "SystemActions.h"
 
+#include <QObject>
+
 TestSystemActions::TestSystemActions()
 {
     SystemActions::Install(this);
@@ -27,15 +29,51 @@ bool TestSystemActions::RestartNetwork(int timeoutMs)
     return networkRestartResult;
 }
 
+QString TestSystemActions::RecordCommand(const QString& program, const QStringList& arguments, int timeoutMs)
+{
+    const QString line = (QStringList(program) + arguments).join(QLatin1Char(' '));
+    std::lock_guard<std::mutex> locker(m_mutex);
+    m_commands << line;
+    m_timeouts << timeoutMs;
+    return line;
+}
+
+TestSystemActions::ProgramAnswer TestSystemActions::AnswerFor(const QString& line) const
+{
+    const auto found = programAnswers.constFind(line);
+    if (found != programAnswers.constEnd())
+        return found.value();
+    ProgramAnswer none;
+    none.code = ProgramNotStarted;
+    return none;
+}
+
+int TestSystemActions::RunProgram(const QString& program, const QStringList& arguments, int timeoutMs,
+                                  QByteArray* output)
+{
+    const ProgramAnswer answer = AnswerFor(RecordCommand(program, arguments, timeoutMs));
+    if (answer.action)
+        answer.action(arguments);
+    if (output)
+        *output = answer.output;
+    return answer.code;
+}
+
+void TestSystemActions::StartProgram(const QString& program, const QStringList& arguments, int timeoutMs,
+                                     QObject* context, ProgramDone done)
+{
+    const ProgramAnswer answer = AnswerFor(RecordCommand(program, arguments, timeoutMs));
+    QMetaObject::invokeMethod(context, [answer, arguments, done] {
+        if (answer.action)
+            answer.action(arguments);
+        done(answer.code, answer.output);
+    }, Qt::QueuedConnection);
+}
+
 bool TestSystemActions::CommandOutput(const QString& program, const QStringList& arguments,
                                       int timeoutMs, QByteArray& output)
 {
-    const QString line = (QStringList(program) + arguments).join(QLatin1Char(' '));
-    {
-        std::lock_guard<std::mutex> locker(m_mutex);
-        m_commands << line;
-        m_timeouts << timeoutMs;
-    }
+    const QString line = RecordCommand(program, arguments, timeoutMs);
     const auto found = commandOutputs.constFind(line);
     if (found == commandOutputs.constEnd())
         return false;

@@ -30,6 +30,19 @@ public:
     // Output of a command line ("program arg ..."); a command without an
     // entry fails as one that did not start or did not end in time.
     QMap<QString, QByteArray> commandOutputs;
+    // What a program run (RunProgram, StartProgram) answers: its exit code and
+    // standard output. The action, when set, runs first with the arguments, in
+    // the thread that asked (RunProgram) or in the context's thread
+    // (StartProgram), as the program would have acted (unpacking a package
+    // into a folder, say, or holding the caller up).
+    struct ProgramAnswer {
+        int code = 0;
+        QByteArray output;
+        std::function<void(const QStringList& arguments)> action;
+    };
+    // By command line ("program arg ..."); a line without an answer gives
+    // ProgramNotStarted. Nothing of the machine is ever run.
+    QMap<QString, ProgramAnswer> programAnswers;
     QString thermalFile;
     // Free bytes of the root file system, asked at every reading.
     std::function<qint64()> rootFreeBytes = [] { return qint64(100) * 1024 * 1024 * 1024; };
@@ -66,11 +79,18 @@ public:
     bool PowerOff() override { return Record(QStringLiteral("PowerOff")); }
     bool CommandOutput(const QString& program, const QStringList& arguments, int timeoutMs,
                        QByteArray& output) override;
+    int RunProgram(const QString& program, const QStringList& arguments, int timeoutMs,
+                   QByteArray* output) override;
+    void StartProgram(const QString& program, const QStringList& arguments, int timeoutMs,
+                      QObject* context, ProgramDone done) override;
     QString ThermalFile() const override { return thermalFile; }
     qint64 RootFreeBytes() const override { return rootFreeBytes(); }
 
 private:
     bool Record(const QString& action);
+    // Records the command line with its time-out and returns it.
+    QString RecordCommand(const QString& program, const QStringList& arguments, int timeoutMs);
+    ProgramAnswer AnswerFor(const QString& line) const;
 
     mutable std::mutex m_mutex;
     QStringList m_actions;

@@ -175,6 +175,8 @@ TEST_F(DocumentFileTest, ReadingFindsEachSectionOnItsOwn)
         {"layers only", block.toUtf8(), 0, 77},
         {"objects only", objects.toUtf8(), 4, defaultG},
         {"end before begin", (reversed + block).toUtf8(), 0, 77},
+        {"markers inside other lines",
+         ("x MarkShapeEnd\n" + objects + "LayerParamExBeg y\nMarkShapeBegin\n" + block).toUtf8(), 4, 77},
         {"cut at a NUL byte", objects.toUtf8() + QByteArray(1, '\0') + block.toUtf8(), 4, defaultG},
         {"empty file", QByteArray(), 0, defaultG},
         {"garbage", QByteArray("\xff\xfe garbage\nMarkShapeEnd\nTOOL_BEG\n"), 0, defaultG},

@@ -6,6 +6,7 @@
 #include "FakeModbusLaser.h"
 #include "IOOutputSet.h"
 #include "MarkTool.h"
+#include "MarkToolCombine.h"
 #include "MarkToolLine.h"
 #include "MarkToolPoint.h"
 #include "MarkToolRectangle.h"
@@ -17,6 +18,9 @@
 #include "SystemParam.h"
 #include "WorkerThreads.h"
 
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
 #include <climits>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -551,3 +555,109 @@ TEST_F(DocumentMarkingTest, ANewWaveformWaitsOutThePreviousOnesOffTime)
 }
 
 } // namespace
+
+namespace {
+
+class GroupMarkingTest : public DocumentMarkingTest
+{
+protected:
+    QStringList ListCalls() const
+    {
+        QStringList lines;
+        for (const QString& call : RunCalls()) {
+            if (call.startsWith("AddListSub"))
+                lines << call;
+        }
+        return lines;
+    }
+};
+
+// A run takes a group apart: its leaves mark one after the other, each on
+// its own layer, between the objects around the group.
+TEST_F(GroupMarkingTest, ADocumentRunMarksAGroupsLeavesInOrderEachOnItsLayer)
+{
+    MarkShapeContainer doc;
+    AddLine(doc, Segment(0, 0, 1, 0), 1);
+    AddLine(doc, Segment(0, 1, 1, 1), 2);
+    AddLine(doc, Segment(0, 2, 1, 2), 3);
+    AddLine(doc, Segment(0, 3, 1, 3), 4);
+    AddLine(doc, Segment(0, 4, 1, 4), 5);
+    doc.SelectItems({2, 3});
+    doc.Combine();
+    doc.SelectItems({1, 2});
+    doc.Combine();
+    ASSERT_EQ(doc.Size(), 3);
+
+    EXPECT_TRUE(Run(doc));
+
+    const QStringList lines = ListCalls();
+    const QStringList expected = {
+        PolylineCall(1, Segment(0, 0, 1, 0)), PolylineCall(2, Segment(0, 1, 1, 1)),
+        PolylineCall(3, Segment(0, 2, 1, 2)), PolylineCall(4, Segment(0, 3, 1, 3)),
+        PolylineCall(5, Segment(0, 4, 1, 4)),
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(GroupMarkingTest, AGroupMarkedDirectlyStopsAtTheFirstChildThatEndsTheRun)
+{
+    MarkToolCombine group;
+    ScriptedTool* children[3];
+    for (int id = 0; id < 3; ++id) {
+        children[id] = new ScriptedTool(id);
+        group.AddTool(new MarkTool(children[id]));
+    }
+    children[1]->results.enqueue(ScriptedTool::Result(2, 7, "stop"));
+
+    const MarkToolResult result = group.Mark(&card, &layers, {}, 4);
+    EXPECT_EQ(MarkedIds(), QVector<int>({0, 1}));
+    EXPECT_EQ(result.m_nStatus, 1);
+    EXPECT_EQ(result.m_nAction, 2);
+    EXPECT_EQ(result.m_nTarget, 7);
+    EXPECT_EQ(result.m_strMessage, "stop");
+    EXPECT_EQ(children[0]->indexes, QVector<int>({4}));
+
+    card.ClearCalls();
+    group.SetWork(false);
+    const MarkToolResult off = group.Mark(&card, &layers, {}, 4);
+    EXPECT_EQ(off.m_nStatus, 0);
+    EXPECT_TRUE(MarkedIds().isEmpty());
+}
+
+// An array copy marks as its original does: here only the fill, on its
+// own layer, and never the edge.
+TEST_F(GroupMarkingTest, ArrayCopiesOfAToolThatMarksOnlyItsFillMarkNoEdge)
+{
+    ModalAnswers answers;
+    MarkShapeContainer doc;
+    auto* square = new MarkToolRectangle(0, 0, 2, 2);
+    QVector<FillParam> fills(3);
+    fills[0].m_bEnable = true;
+    fills[0].m_dbDistance = 0.5;
+    fills[0].m_nLayer = 3;
+    square->SetFillParam(fills, false, true, false);
+    doc.AddMarkTool(new MarkTool(square));
+    EXPECT_TRUE(Run(doc));
+    const QStringList single = ListCalls();
+    ASSERT_FALSE(single.isEmpty());
+
+    answers.AnswerNextDialog([](QDialog& d) {
+        d.findChild<QSpinBox*>("spinBoxRowCnt")->setValue(1);
+        d.findChild<QSpinBox*>("spinBoxColCnt")->setValue(3);
+        QTest::mouseClick(d.findChild<QPushButton*>("pushButtonOK"), Qt::LeftButton);
+        return d.result();
+    });
+    QVector<MarkTool*> copies;
+    ASSERT_TRUE(doc.ArraySelectObj(copies));
+    ASSERT_EQ(copies.size(), 2);
+    for (MarkTool* copy : copies)
+        doc.AddMarkTool(copy);
+    card.ClearCalls();
+    EXPECT_TRUE(Run(doc));
+    const QStringList arrayed = ListCalls();
+    EXPECT_EQ(arrayed.size(), 3 * single.size());
+    for (const QString& call : single + arrayed)
+        EXPECT_TRUE(call.startsWith("AddListSub(3,")) << call.toStdString();
+}
+
+}

@@ -26,7 +26,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
-#include <QInputDialog>
+#include <QTest>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -385,8 +385,9 @@ TEST_F(CodeDialogTest, SkipPatternsAreAddedOnceAndDeletedAfterAQuestion)
     SNVarSet page;
     auto answerPattern = [this](const QString& text) {
         answers.AnswerNextDialog([text](QDialog& d) {
-            static_cast<QInputDialog&>(d).setTextValue(text);
-            return int(QDialog::Accepted);
+            d.findChild<QLineEdit*>("lineEdit")->setText(text);
+            QTest::mouseClick(d.findChild<QPushButton*>("pushButtonOK"), Qt::LeftButton);
+            return d.result();
         });
     };
     answerPattern(" *4* ");

@@ -144,10 +144,10 @@ TEST_F(PluginTest, ASerialNumberCodeRunsThreePassesAndIsRecorded)
     EXPECT_EQ(recorded, (QStringList{"0001", "0002", "0003"}));
 }
 
-// The canvas's document reader still takes a section marker found inside a
-// line for the end of the section; the plug-in's part (refusing a line that
-// is only the marker) is tested with the dialogs.
-TEST_F(PluginTest, DISABLED_ATextHoldingASectionMarkerSavesAndReadsBackWhole)
+// The document reader takes section markers only as whole lines; the
+// plug-in's part (refusing a line that is only the marker) is tested with
+// the dialogs.
+TEST_F(PluginTest, ATextHoldingASectionMarkerSavesAndReadsBackWhole)
 {
     QRulerView* written = NewView("marker");
     auto* text = new Letterine(0, 0);

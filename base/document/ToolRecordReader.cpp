@@ -1,0 +1,97 @@
+#include "ToolRecordReader.h"
+
+#include "IMarkToolBase.h"
+#include "MarkLog.h"
+#include "MarkToolCombine.h"
+#include "ToolFactory.h"
+
+#include <QTextStream>
+
+namespace {
+const QString kToolBegin = QStringLiteral("TOOL_BEG");
+const QString kToolEnd = QStringLiteral("TOOL_END");
+}
+
+QVector<ToolRecordReader::Span> ToolRecordReader::TopLevelRecords(const QStringList& lines)
+{
+    QVector<Span> records;
+    QVector<int> open;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i] == kToolBegin) {
+            open.append(i);
+        } else if (lines[i] == kToolEnd) {
+            if (open.size() == 1) {
+                records.append({open.first(), i});
+                open.clear();
+            } else if (open.size() > 1) {
+                open.removeLast();
+            }
+        }
+    }
+    return records;
+}
+
+// Records open at a line are counted as TopLevelRecords pairs them. A record
+// at level MaxNesting + 1 keeps its own lines, so that reading still sees
+// (and notes) the group it skips.
+QStringList ToolRecordReader::WithoutTooDeep(const QStringList& lines)
+{
+    const int deepestKept = MaxNesting + 1;
+    QStringList kept;
+    int open = 0;
+    for (const QString& line : lines) {
+        if (line == kToolBegin) {
+            if (++open <= deepestKept)
+                kept.append(line);
+        } else if (line == kToolEnd) {
+            const bool inside = open > deepestKept;
+            if (open > 0)
+                --open;
+            if (!inside)
+                kept.append(line);
+        } else if (open <= deepestKept) {
+            kept.append(line);
+        }
+    }
+    return kept;
+}
+
+QString ToolRecordReader::RecordText(const QStringList& lines, const Span& span)
+{
+    QString text;
+    for (int i = span.begin + 1; i < span.end; ++i)
+        text += lines[i] + '\n';
+    return text.trimmed();
+}
+
+IMarkToolBase* ToolRecordReader::ReadTool(QString text, MarkShapeContainer* doc, int level,
+                                          bool& tooDeep)
+{
+    if (text.isEmpty())
+        return nullptr;
+    QTextStream stream(&text, QIODevice::ReadOnly);
+    const QString className = stream.readLine().trimmed();
+    const QString moduleName = stream.readLine().trimmed();
+    const bool group = className == MarkToolCombine::ClassName && moduleName == MarkToolCombine::ModuleName;
+    // Skipped before anything of it is read: what it holds is deeper still.
+    if (group && level > MaxNesting) {
+        tooDeep = true;
+        return nullptr;
+    }
+    IMarkToolBase* tool = CreateToolInstanceClass(moduleName, className);
+    if (!tool)
+        return nullptr;
+    tool->setMarkShapeContainer(doc);
+    auto* asGroup = dynamic_cast<MarkToolCombine*>(tool);
+    if (asGroup)
+        asGroup->SetReadLevel(level);
+    tool->Read(stream);
+    if (asGroup && asGroup->SkippedTooDeep())
+        tooDeep = true;
+    return tool;
+}
+
+void ToolRecordReader::NoteTooDeep()
+{
+    MarkLog::Instance()->ShowNode(NoteType::Error, QString::fromUtf8("组合嵌套超过64层"));
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class IMarkToolBase;
+class MarkShapeContainer;
+
+// Splitting a text of tool records into records and making each a tool: the
+// document's object section and a group's children are read alike.
+class ToolRecordReader
+{
+public:
+    // Lines of one record, from its "TOOL_BEG" to its "TOOL_END".
+    struct Span {
+        int begin;
+        int end;
+    };
+
+    // Groups nest no deeper than this. A deeper group is skipped on reading
+    // with all it holds: every level is read by its own call, and a document
+    // or clipboard is outside input.
+    static const int MaxNesting = 64;
+
+    // The top-level records in the order of their closing lines; nested
+    // records (a group's children) stay inside their parent's span, and a
+    // record without its "TOOL_END" is dropped.
+    static QVector<Span> TopLevelRecords(const QStringList& lines);
+    // The lines without what lies inside records deeper than a group may
+    // sit, found in one pass: no level then reads the text of levels that
+    // will be skipped, and reading takes time in proportion to what is kept.
+    static QStringList WithoutTooDeep(const QStringList& lines);
+    // The lines strictly inside a span, each ended by a line feed, trimmed
+    // as a whole.
+    static QString RecordText(const QStringList& lines, const Span& span);
+
+    // The tool that a record text names, linked to the document and read
+    // whole (edges and fills built); null for an empty text, a class the
+    // factory cannot create, or a group that would sit at a level deeper
+    // than MaxNesting. level is the nesting level a group read from this text
+    // takes (1 for a record of the document itself); tooDeep is set when a
+    // group was skipped for its depth, here or anywhere inside.
+    static IMarkToolBase* ReadTool(QString text, MarkShapeContainer* doc, int level, bool& tooDeep);
+    // The error-log note of groups nested too deep.
+    static void NoteTooDeep();
+};

@@ -1,0 +1,143 @@
+// Card firmware on the simulated card: a 512 KiB image, signed with a key of
+// the benchmark's own, read, checked and written page by page by the update
+// worker on NOR and on NAND flash. Reported besides the wall time: the
+// progress signals (at most 256) and the GUI thread's longest stall while
+// the worker runs (target under 100 ms).
+
+#include "BenchSupport.h"
+#include "DownloadThread.h"
+#include "ProgramDir.h"
+#include "SimCardControl.h"
+#include "TQMarkCardLib.h"
+#include "TempProgramDir.h"
+#include "UpdateKeys.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLoggingCategory>
+#include <QTimer>
+
+#include <dlfcn.h>
+#include <memory>
+
+namespace {
+const int kImageBytes = 512 * 1024;
+
+struct Bench {
+    std::unique_ptr<TempProgramDir> dir;
+    std::unique_ptr<SimCardControl> sim;
+    UpdateKeys keys;
+    QString image;
+    bool ready = false;
+
+    Bench()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+        TempProgramDir::Options options;
+        options.defaultFiles = QStringList{QStringLiteral("ini/REDuroRiza.cfg"), QStringLiteral("ini/CaliPara.cl")};
+        options.makeWorkingDirectory = true;
+        dir = std::make_unique<TempProgramDir>(options);
+        if (!dir->linkBuilt(QStringLiteral("libPortalis.so")) || !dir->linkBuilt(QStringLiteral("libCalvero.so")))
+            return;
+        ProgramDir::setPath(dir->path());
+        QByteArray bytes(kImageBytes, Qt::Uninitialized);
+        for (int n = 0; n < bytes.size(); ++n)
+            bytes[n] = char((n * 7919) >> 3);
+        image = dir->filePath(QStringLiteral("fw.rktqbin"));
+        if (!keys.InstallPublicKey(dir->path()) || !dir->writeFile(QStringLiteral("fw.rktqbin"), bytes)
+            || !dir->writeFile(QStringLiteral("fw.rktqbin.sig"), keys.Sign(bytes)))
+            return;
+        // The card library loads the simulated card by this very path.
+        void* portalis = dlopen(dir->filePath(QStringLiteral("libPortalis.so")).toUtf8().constData(), RTLD_NOW);
+        if (!portalis)
+            return;
+        sim = std::make_unique<SimCardControl>(portalis);
+        TQ_SetFuncMessageDisp(&QuietDisplay);
+        ready = sim->isValid();
+    }
+
+    ~Bench()
+    {
+        TQ_CloseCard();
+        ProgramDir::setPath(QString());
+    }
+
+    bool Open(int profile)
+    {
+        TQ_CloseCard();
+        return sim->SetProfile(profile) == 0 && TQ_InitCard() == 0 && TQ_SetCardParaFile("") == 0;
+    }
+};
+
+Bench& Setup()
+{
+    static Bench bench;
+    return bench;
+}
+
+void Flash(benchmark::State& state, int profile)
+{
+    Bench& bench = Setup();
+    if (!bench.ready || !bench.Open(profile)) {
+        state.SkipWithError("no simulated card");
+        return;
+    }
+    int progress = 0;
+    qint64 longestStall = 0;
+    for (auto _ : state) {
+        DownloadThread worker;
+        worker.SetFilePath(bench.image);
+        QObject receiver;
+        int result = -1;
+        progress = 0;
+        QEventLoop loop;
+        QObject::connect(&worker, &DownloadThread::updateProcess, &receiver, [&] { ++progress; });
+        QObject::connect(&worker, &DownloadThread::downLoadFinish, &receiver, [&](int code) {
+            result = code;
+            loop.quit();
+        });
+        // The GUI thread's pulse: the longest gap between two 1 ms ticks.
+        QElapsedTimer sinceTick;
+        QTimer pulse;
+        QObject::connect(&pulse, &QTimer::timeout, &receiver, [&] {
+            longestStall = std::max(longestStall, sinceTick.restart());
+        });
+        pulse.start(1);
+        sinceTick.start();
+        worker.start();
+        loop.exec();
+        worker.wait();
+        if (result != DownloadThread::Written) {
+            state.SkipWithError("the image was not written");
+            return;
+        }
+    }
+    state.counters["progress_signals"] = progress;
+    state.counters["gui_stall_ms"] = double(longestStall);
+}
+
+void BM_FlashNor(benchmark::State& state)
+{
+    Flash(state, 0x60);
+}
+BENCHMARK(BM_FlashNor)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_FlashNand(benchmark::State& state)
+{
+    Flash(state, 0x35);
+}
+BENCHMARK(BM_FlashNand)->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,29 @@
+#include "MachineBox.h"
+
+#include "LanguageManager.h"
+#include "ModalSeam.h"
+
+namespace {
+MessageBoxRequest Request(QMessageBox::Icon icon, const char* title, const char* text,
+                          QMessageBox::StandardButtons buttons)
+{
+    MessageBoxRequest request;
+    request.icon = icon;
+    request.title = LanguageManager::GetLanText(title);
+    request.text = LanguageManager::GetLanText(text);
+    request.buttons = buttons;
+    return request;
+}
+}
+
+void MachineBox::Show(QMessageBox::Icon icon, const char* title, const char* text, QWidget* parent)
+{
+    ModalSeam::ShowMessageBox(Request(icon, title, text, QMessageBox::Ok), parent);
+}
+
+bool MachineBox::AskYesNo(const char* title, const char* text, QWidget* parent)
+{
+    const MessageBoxRequest request =
+        Request(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No);
+    return ModalSeam::ShowMessageBox(request, parent) == QMessageBox::Yes;
+}
