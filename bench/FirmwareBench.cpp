@@ -25,6 +25,7 @@
 
 namespace {
 const int kImageBytes = 512 * 1024;
+const QStringList kCardFiles{QStringLiteral("ini/REDuroRiza.cfg"), QStringLiteral("ini/CaliPara.cl")};
 
 struct Bench {
     std::unique_ptr<TempProgramDir> dir;
@@ -37,7 +38,7 @@ struct Bench {
     {
         QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
         TempProgramDir::Options options;
-        options.defaultFiles = QStringList{QStringLiteral("ini/REDuroRiza.cfg"), QStringLiteral("ini/CaliPara.cl")};
+        options.defaultFiles = kCardFiles;
         options.makeWorkingDirectory = true;
         dir = std::make_unique<TempProgramDir>(options);
         if (!dir->linkBuilt(QStringLiteral("libPortalis.so")) || !dir->linkBuilt(QStringLiteral("libCalvero.so")))
@@ -65,9 +66,16 @@ struct Bench {
         ProgramDir::setPath(QString());
     }
 
+    // Each case starts, as the tests do, from a card in its power-on state
+    // and the shipped settings: the card library keeps the flash type of the
+    // card it opened last in its settings and refuses a card with the other.
     bool Open(int profile)
     {
         TQ_CloseCard();
+        sim->Reset();
+        for (const QString& file : kCardFiles)
+            if (!dir->copyDefault(file))
+                return false;
         return sim->SetProfile(profile) == 0 && TQ_InitCard() == 0 && TQ_SetCardParaFile("") == 0;
     }
 };

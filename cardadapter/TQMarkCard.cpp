@@ -386,20 +386,21 @@ void TQMarkCard::DownloadRecords(std::vector<SLayerMarkPara>& records)
 
 // ---- calibration -----------------------------------------------------------
 
-void TQMarkCard::SetCalibrationParamSub()
+int TQMarkCard::SetCalibrationParamSub()
 {
-    SetCalibrationParamSub(&m_StandardCalib);
+    return SetCalibrationParamSub(&m_StandardCalib);
 }
 
-void TQMarkCard::SetCalibrationParamSub(StandardCalibParam* calib)
+int TQMarkCard::SetCalibrationParamSub(StandardCalibParam* calib)
 {
     if (!calib)
-        return;
+        return 0;
     SBoxPara box{};
     // Without the card's current record the rest of it is unknown: sending
     // ours over it would replace the card's correction with zeros.
-    if (TQ_GetCaliPara(&box) != 0)
-        return;
+    const int got = TQ_GetCaliPara(&box);
+    if (got != 0)
+        return got;
     box.nBoxType = 0;
     box.bSwapXY = calib->bMirror1X ? 0 : 1;
     box.bInvMirror1 = calib->bInvMirror1 ? 1 : 0;
@@ -420,7 +421,7 @@ void TQMarkCard::SetCalibrationParamSub(StandardCalibParam* calib)
     box.dbParall2 = calib->Parall2;
     box.dbTrape1 = calib->Trape1;
     box.dbTrape2 = calib->Trape2;
-    TQ_SetCaliPara(&box);
+    return TQ_SetCaliPara(&box);
 }
 
 // ---- opening and closing ----------------------------------------------------

@@ -56,8 +56,8 @@ protected:
     void MoveMirrorPosSub(double x, double y, double speed, int mode) override;
     void DownLayerParaSub(QVector<LayerData>& layers) override;
     void DownLayerParaSub(LayerParamEx* layers, int n) override;
-    void SetCalibrationParamSub() override;
-    void SetCalibrationParamSub(StandardCalibParam* calib) override;
+    int SetCalibrationParamSub() override;
+    int SetCalibrationParamSub(StandardCalibParam* calib) override;
     void AddBufDelaySub(unsigned int delayUs) override;
     QString GetCardVersionSub() override;
 

@@ -160,14 +160,14 @@ void IMarkCardBase::AddBufDelay(unsigned int delayUs)
     AddBufDelaySub(delayUs);
 }
 
-void IMarkCardBase::SetCalibrationParam()
+int IMarkCardBase::SetCalibrationParam()
 {
-    SetCalibrationParamSub();
+    return SetCalibrationParamSub();
 }
 
-void IMarkCardBase::SetCalibrationParam(StandardCalibParam* calib)
+int IMarkCardBase::SetCalibrationParam(StandardCalibParam* calib)
 {
-    SetCalibrationParamSub(calib);
+    return SetCalibrationParamSub(calib);
 }
 
 void IMarkCardBase::SetMarkType(MarkType type)

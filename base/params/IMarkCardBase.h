@@ -57,8 +57,10 @@ public:
     void AddList(DOT3* points, int n, int layer);
     void AddBufOutput(unsigned int mask, unsigned int value, unsigned int arg3, unsigned int arg4);
     void AddBufDelay(unsigned int delayUs);
-    void SetCalibrationParam();
-    void SetCalibrationParam(StandardCalibParam* calib);
+    // Hand the record to the card; the card library's result (0 done, 1 no
+    // card, another code: the card keeps what it had).
+    int SetCalibrationParam();
+    int SetCalibrationParam(StandardCalibParam* calib);
     // Callers edit the record in place, save it and call SetCalibrationParam().
     StandardCalibParam* GetStabtadrCalibParam() { return &m_StandardCalib; }
 
@@ -133,8 +135,8 @@ protected:
     virtual void MoveMirrorPosSub(double x, double y, double speed, int mode) = 0;
     virtual void DownLayerParaSub(QVector<LayerData>& layers) = 0;
     virtual void DownLayerParaSub(LayerParamEx* layers, int n) = 0;
-    virtual void SetCalibrationParamSub() = 0;
-    virtual void SetCalibrationParamSub(StandardCalibParam* calib) = 0;
+    virtual int SetCalibrationParamSub() = 0;
+    virtual int SetCalibrationParamSub(StandardCalibParam* calib) = 0;
     virtual void AddBufDelaySub(unsigned int delayUs) = 0;
     virtual QString GetCardVersionSub() = 0;
 

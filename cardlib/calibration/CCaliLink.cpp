@@ -415,6 +415,22 @@ std::vector<uint8_t> CCaliLink::Image(bool red) const
     return image;
 }
 
+CCaliLink::Tables CCaliLink::Snapshot() const
+{
+    return Tables{dbHalfSize, dbLaserSin, dbLaserCos, dbRedSin, dbRedCos, m_laser, m_red};
+}
+
+void CCaliLink::Restore(const Tables& tables)
+{
+    dbHalfSize = tables.halfSize;
+    dbLaserSin = tables.laserSin;
+    dbLaserCos = tables.laserCos;
+    dbRedSin = tables.redSin;
+    dbRedCos = tables.redCos;
+    m_laser = tables.laser;
+    m_red = tables.red;
+}
+
 bool GetHighPrecisionCaliData(bool red)
 {
     QFile file(QString::fromStdString(

@@ -63,6 +63,15 @@ public:
     // The flash image of one table (17 pages, tail marker 0xA5).
     std::vector<uint8_t> Image(bool red) const;
 
+    // The tables and the values they were built with, to put back when a
+    // change of the record cannot be completed.
+    struct Tables {
+        double halfSize, laserSin, laserCos, redSin, redCos;
+        std::vector<uint32_t> laser, red;
+    };
+    Tables Snapshot() const;
+    void Restore(const Tables& tables);
+
     int bLoaded = 0;
     double dbHalfSize = 10.0;
     double dbLaserSin = 0.0;

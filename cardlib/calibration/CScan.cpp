@@ -109,8 +109,13 @@ int CScan::ConformCaliTableOnFalsh()
     // Without libCalvero no table is built, and the card keeps its own.
     if (!g_caliLink.CreateTableAll())
         return 0;
+    WriteNewBoxImages();
+    return 0;
+}
+
+void CScan::WriteNewBoxImages()
+{
     const std::vector<uint8_t> laser = g_caliLink.Image(false);
     const std::vector<uint8_t> red = g_caliLink.Image(true);
     WriteImages(laser.data(), red.data(), kNewBoxImagePages);
-    return 0;
 }

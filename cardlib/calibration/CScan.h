@@ -15,6 +15,9 @@ public:
     void SetCaliPara();
     // Builds the tables and writes them to flash when they differ; 0.
     int ConformCaliTableOnFalsh();
+    // Writes the new-box images of the current tables where the flash
+    // differs; a failed write throws as every flash write does.
+    void WriteNewBoxImages();
     // The old-box set-up: the box file named in the settings, the field's
     // offset, rotation and coordinate type, and the fast tables. 0, or the
     // code of a box file that could not be used (reported and shown); the

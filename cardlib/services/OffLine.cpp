@@ -14,6 +14,8 @@
 #include "services/ExportFrame.h"
 #include "services/FlashMap.h"
 #include "services/LibPaths.h"
+#include "services/MessageTable.h"
+#include "services/MyException.h"
 #include "services/SystemPara.h"
 
 #include <QFile>
@@ -317,9 +319,35 @@ int TQ_SetCaliPara(SBoxPara* para)
             AfxMessageBox("当前系统不支持新Box方法", 8);
             return 2;
         }
+        // The record, "CaliPara.cl", the tables and the flash change together
+        // or not at all: the tables are built from the new record first, and
+        // whatever cannot be completed puts the earlier state back.
+        const SBoxPara before = g_boxParaS;
+        const CCaliLink::Tables tablesBefore = g_caliLink.Snapshot();
         CheckBoxParaVer(para, false, true);
-        g_caliLink.WritePara();
-        g_scan.ConformCaliTableOnFalsh();
+        const auto putBack = [&] {
+            g_boxParaS = before;
+            g_caliLink.Restore(tablesBefore);
+            try {
+                g_scan.WriteNewBoxImages();
+            } catch (const MyException&) {
+                LogBoth("TQ_SetCaliPara", "the earlier tables could not be written back to flash");
+            }
+        };
+        if (!g_caliLink.CreateTableAll()) {
+            g_boxParaS = before;
+            return static_cast<int>(TQ_ERR_GENERAL);
+        }
+        try {
+            g_scan.WriteNewBoxImages();
+        } catch (const MyException&) {
+            putBack();
+            throw;
+        }
+        if (g_caliLink.WritePara() != 0) {
+            putBack();
+            return static_cast<int>(TQ_ERR_BOX_FILE);
+        }
         return 0;
     });
 }

@@ -150,6 +150,8 @@ TEST_F(CalibrationExport, CorrectionsThatAreNoTableValuesLeaveTheTablesAsTheyWer
     OpenAndLoad();
     const std::vector<uint8_t> laser = Sim().nor(0, 17 * 2048);
     const std::vector<uint8_t> red = Sim().nor(0x50000, 17 * 2048);
+    const QByteArray file = Env().Dir().readFile("ini/CaliPara.cl");
+    const SBoxPara before = CurrentRecord();
     double range = 0;
     TQ_GetBoxRange(&range);
     for (const double scale : {std::nan(""), 1e12}) {
@@ -158,12 +160,41 @@ TEST_F(CalibrationExport, CorrectionsThatAreNoTableValuesLeaveTheTablesAsTheyWer
         Messages::Reset();
         SBoxPara record = CurrentRecord();
         record.dbMaxArea = 2 * range + 10; // a new box size that must not be taken either
-        EXPECT_EQ(TQ_SetCaliPara(&record), 0);
+        EXPECT_NE(TQ_SetCaliPara(&record), 0);
         EXPECT_TRUE(Messages::Contains("校正表计算结果无效，板卡保留原校正表"));
         EXPECT_EQ(Sim().nor(0, 17 * 2048), laser);
         EXPECT_EQ(Sim().nor(0x50000, 17 * 2048), red);
-        double now = 0;
-        TQ_GetBoxRange(&now);
-        EXPECT_EQ(now, range);
+        EXPECT_EQ(Env().Dir().readFile("ini/CaliPara.cl"), file);
+        const SBoxPara now = CurrentRecord();
+        EXPECT_EQ(std::memcmp(&now, &before, sizeof now), 0);
+        double nowRange = 0;
+        TQ_GetBoxRange(&nowRange);
+        EXPECT_EQ(nowRange, range);
     }
+}
+
+TEST_F(CalibrationExport, AFailedFlashWriteLeavesRecordFileAndFlashAsTheyWere)
+{
+    OpenAndLoad();
+    const std::vector<uint8_t> laser = Sim().nor(0, 17 * 2048);
+    const std::vector<uint8_t> red = Sim().nor(0x50000, 17 * 2048);
+    const QByteArray file = Env().Dir().readFile("ini/CaliPara.cl");
+    const SBoxPara before = CurrentRecord();
+    // The laser table is written whole, the red one fails half-way.
+    Sim().SetFlashFault(SIMCARD_FAULT_PROGRAM, 0x50000 + 5 * 2048, 1);
+    SBoxPara record = before;
+    record.dbOffX = 3.0;
+
+    EXPECT_NE(TQ_SetCaliPara(&record), 0);
+
+    EXPECT_EQ(Sim().nor(0, 17 * 2048), laser);
+    EXPECT_EQ(Sim().nor(0x50000, 17 * 2048), red);
+    EXPECT_EQ(Env().Dir().readFile("ini/CaliPara.cl"), file);
+    const SBoxPara now = CurrentRecord();
+    EXPECT_EQ(std::memcmp(&now, &before, sizeof now), 0);
+
+    // The same record goes through once the flash takes it.
+    EXPECT_EQ(TQ_SetCaliPara(&record), 0);
+    EXPECT_NE(Sim().nor(0, 17 * 2048), laser);
+    EXPECT_EQ(CurrentRecord().dbOffX, 3.0);
 }

@@ -246,14 +246,16 @@ void FakeMarkCard::DownLayerParaSub(LayerParamEx* layers, int n)
     Record(QStringLiteral("DownLayerParaSub(table,%1)").arg(n));
 }
 
-void FakeMarkCard::SetCalibrationParamSub()
+int FakeMarkCard::SetCalibrationParamSub()
 {
     Record(QStringLiteral("SetCalibrationParamSub"));
+    return calibrationResult.load();
 }
 
-void FakeMarkCard::SetCalibrationParamSub(StandardCalibParam* calib)
+int FakeMarkCard::SetCalibrationParamSub(StandardCalibParam* calib)
 {
     Record(QStringLiteral("SetCalibrationParamSub(%1)").arg(calib ? Number(calib->MaxArea) : QStringLiteral("null")));
+    return calibrationResult.load();
 }
 
 void FakeMarkCard::AddBufDelaySub(unsigned int delayUs)

@@ -34,6 +34,8 @@ public:
     int alarmResult = 0;
     int clearAlarmResult = 0;
     int alarmTime = 0;
+    // What SetCalibrationParam answers (the card library's code).
+    std::atomic<int> calibrationResult{0};
     // What StartMark stores as the marking time of the list, in ms.
     double markTimeMs = 0;
     // Sees every polyline queued (points, layer) in the queueing thread; set
@@ -94,8 +96,8 @@ protected:
     void MoveMirrorPosSub(double x, double y, double speed, int mode) override;
     void DownLayerParaSub(QVector<LayerData>& layers) override;
     void DownLayerParaSub(LayerParamEx* layers, int n) override;
-    void SetCalibrationParamSub() override;
-    void SetCalibrationParamSub(StandardCalibParam* calib) override;
+    int SetCalibrationParamSub() override;
+    int SetCalibrationParamSub(StandardCalibParam* calib) override;
     void AddBufDelaySub(unsigned int delayUs) override;
     QString GetCardVersionSub() override;
 

@@ -95,10 +95,10 @@ QVector<T*> Collect(QWidget* parent, const QString& pattern)
 }
 }
 
-IOSetting* IOSetting::Instance()
+IOSetting* IOSetting::Instance(QWidget* parent)
 {
     if (!m_pIOSettingInstance)
-        m_pIOSettingInstance = new IOSetting(MainWindow::Instance());
+        m_pIOSettingInstance = new IOSetting(parent ? parent : MainWindow::Instance());
     return m_pIOSettingInstance;
 }
 

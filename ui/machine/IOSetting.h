@@ -27,8 +27,9 @@ class IOSetting : public QDialog
 {
     Q_OBJECT
 public:
-    // The dialog, created on first use with the main window as parent.
-    static IOSetting* Instance();
+    // The dialog, created on first use with the given parent, or without one
+    // the main window.
+    static IOSetting* Instance(QWidget* parent = nullptr);
     ~IOSetting() override;
     // Refreshes the signal captions, then shows the dialog.
     static void ShowWindow();

@@ -4,6 +4,9 @@
 #include "AlarmCtrl.h"
 #include "AuthorityManager.h"
 #include "BoxSpliceParam.h"
+#include "CalibrationMarking.h"
+#include "Class_CardPara.h"
+#include "FormTeaching.h"
 #include "CCDServer.h"
 #include "Class_CardPara.h"
 #include "GlassParam.h"
@@ -24,6 +27,7 @@
 #include "RightPanel.h"
 #include "RunDataGather.h"
 #include "RunLaserStart.h"
+#include "RunWindows.h"
 #include "ShowDebugInfo.h"
 #include "StatuseView.h"
 #include "SystemParam.h"
@@ -116,6 +120,7 @@ void MainWindow::InitMainWnd()
     window->setWindowFlags(window->windowFlags()
                            & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     window->InitMainWindow();
+    RunWindows::Init(window);
     ShowDebugInfo::Instance();
     ShowDebugIno::SetInstance(window);
     IAutoLoginOutMsg::SetInstance(window);
@@ -160,6 +165,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     connect(m_pLaserAlarmCtrl, &AlarmCtrl::clicked, this, &MainWindow::on_laserAlarm_clicked);
     IOOutputSet::Instance()->SetYellow(MarkCardInstance::Instance());
     UpdateIOSetting();
+    ConnectMachineDialogs();
     LaserAlarmPara::Instance()->ReadPara();
     connect(this, &MainWindow::LaserAlarm, this, &MainWindow::on_LaserAlarm);
     connect(this, &MainWindow::SetSystemUI, this, &MainWindow::onSetSystemUI);
@@ -170,6 +176,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     ShowUserMenu();
     RunLaserStart::Instance()->RunLaser_Start();
     SearchHomeAtStartUp();
+    m_pFormTeaching = new FormTeaching(this);
+    CalibrationMarking::SetMainWindowBusyHandler([](bool busy) {
+        if (MainWindow* window = Instance())
+            window->SetMarkStatus(busy);
+    });
+    connect(ui->actionTeaching, &QAction::triggered, this, &MainWindow::onTeaching);
     StartModbusLasers();
     onCodeToolVisible();
     onFlyMarkSetteingVisible();
@@ -401,8 +413,13 @@ void MainWindow::WriteReadyOutput(int level)
 
 void MainWindow::ClearMainWnd()
 {
+    // A calibration marking ends before the card it marks on is closed.
+    CalibrationMarking::StopAndWait(10000);
     if (HostServerWanted())
         CloseServer();
+    // The runs end and their workers are gone before the laser goes off and
+    // the card closes.
+    RunWindows::EndRuns();
     // The laser goes off while the card can still switch it.
     RunLaserStart::Instance()->RunLaser_End();
     StopModbusLasers();
@@ -460,6 +477,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 QRulerView* MainWindow::GetCurDoc()
 {
+    if (m_pCurDoc)
+        m_pCurDoc->SetCallBackMirrorPt(&MainWindow::GetCurMirrorPt);
     return m_pCurDoc;
 }
 

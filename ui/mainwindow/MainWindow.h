@@ -17,6 +17,7 @@
 #include <QVector>
 #include <atomic>
 
+class FormTeaching;
 class AlarmCtrl;
 class KeepDiskAliveThread;
 class LeftPanel;
@@ -103,6 +104,8 @@ public:
     // The disk keeper's day test: a purge ran on an earlier day.
     bool LogDayChanged() const;
 
+    FormTeaching* GetFormTeaching() const { return m_pFormTeaching; }
+
     // --- machine supervision (any thread may read the safety-alarm word) ---
     // 1 just active, 0 just inactive, -1 unchanged, -2 not configured.
     int IsAccess(const QString& name, unsigned int input);
@@ -178,6 +181,9 @@ public slots:
     void onCcdToolVisible();
     void onSplitLaserSetVisible();
     void onFlyMarkSetteingVisible();
+    void onTeaching(bool on);
+    void onTeachingRecover();
+    void on_actionBoxCalib_triggered();
     void OnResetAlarmStatus();
     // One supervision cycle, while the card is open.
     void OnTimerUpDate();
@@ -219,6 +225,13 @@ private slots:
     void on_actionSplitLaserSet_triggered();
     void on_action_LaserHostLayin_triggered();
     void on_action_LaserHostMAX_triggered();
+    // The machine's configuration and maintenance dialogs.
+    void on_actionIOSet_triggered();
+    void onActionMotionSet();
+    void on_actionSystemSet_triggered();
+    void on_actionSetTime_triggered();
+    void on_actionUpdateTime_2_triggered();
+    void on_actionSetResolution_triggered();
     // The key thread's tick: the current document applies its queued arrow key.
     void OnKeyTick();
 
@@ -256,6 +269,9 @@ private:
     // their links stopped at shutdown after the laser's power-off.
     void StartModbusLasers();
     static void StopModbusLasers();
+    // The IO dialog, a child of the window whose saved output signals reach
+    // the status view, and the motion settings' action.
+    void ConnectMachineDialogs();
 
     static MainWindow* m_pInstance;
 
@@ -294,6 +310,7 @@ private:
     AlarmCtrl* m_pLaserAlarmCtrl = nullptr;
     AlarmCtrl* m_pSafeAlarmCtrl = nullptr;
     QRulerView* m_pCurDoc = nullptr;
+    FormTeaching* m_pFormTeaching = nullptr;
     Ui::MainWindow* ui = nullptr;
     QTimer m_timerClock;
     // The card's own laser alarm (bit 0 of its alarm word) as last seen.

@@ -17,27 +17,6 @@
 #include <QLabel>
 #include <QMutexLocker>
 
-int MainWindow::MarkWindowIsVisible()
-{
-    QMutexLocker locker(&m_mutexMarkWnd);
-    // No run window is built yet.
-    return MarkWindowNone;
-}
-
-void MainWindow::ShowNormalMarkWindow()
-{
-    if (MarkWindowIsVisible() != MarkWindowNone)
-        MoveMarkWindow2Center(false);
-}
-
-void MainWindow::ShowMultDocMarkWindow()
-{
-    if (MarkWindowIsVisible() != MarkWindowNone)
-        MoveMarkWindow2Center(false);
-    // The machine tells its line that it waits for input triggers.
-    WriteReadyOutput(1);
-}
-
 void MainWindow::MoveMarkWindowToCenter(bool bForce)
 {
     emit MoveMarkWnd2Center(bForce);
@@ -46,13 +25,6 @@ void MainWindow::MoveMarkWindowToCenter(bool bForce)
 void MainWindow::onMoveMarkWnd2Center(bool bForce)
 {
     MoveMarkWindow2Center(bForce);
-}
-
-void MainWindow::MoveMarkWindow2Center(bool bForce)
-{
-    // Places the visible run window with CenteredMarkWindow; no run window is
-    // built yet.
-    Q_UNUSED(bForce);
 }
 
 QRect MainWindow::CenteredMarkWindow(const QRect& mainWindow, const QRect& markWindow, bool bForce)
@@ -158,11 +130,4 @@ void MainWindow::HandDirEventOnRedView(QKeyEvent* event)
         return;
     // The view keeps at most one pending key; the key thread's tick applies it.
     m_pCurDoc->QueueKey(key);
-}
-
-void MainWindow::OnKeyTick()
-{
-    // The run box's choice of marking only the selected objects comes with it.
-    if (m_pCurDoc)
-        m_pCurDoc->OnKeyUpDonwEvent(IsRedView(), false);
 }

@@ -2,6 +2,12 @@
 // form, the optional actions, the overlay labels and the launchers.
 
 #include "MainWindow.h"
+#include "TQBoxWizard.h"
+#include "FormTeaching.h"
+#include "ModalSeam.h"
+#include "QRulerView.h"
+#include <QGuiApplication>
+#include <QScreen>
 #include "ui_MainWindow.h"
 
 #include "AuthorityManager.h"
@@ -200,6 +206,43 @@ void MainWindow::on_actionSetLan_triggered()
 void MainWindow::on_actionShowDebugInfo_triggered()
 {
     ShowDebugInfo::ShowWindow();
+}
+
+void MainWindow::on_actionBoxCalib_triggered()
+{
+    TQBoxWizard wizard(this);
+    ModalSeam::ExecDialog(wizard);
+}
+
+void MainWindow::onTeaching(bool on)
+{
+    QRulerView* doc = GetCurDoc();
+    if (!doc)
+        return;
+    if (!on) {
+        ui->Select->setChecked(true);
+        doc->SetOperatorOnView(OperatorSelect);
+        return;
+    }
+    ui->actionTeaching->setEnabled(false);
+    doc->SetOperatorOnView(OperatorTeach);
+    ui->actionTeaching->setChecked(true);
+    // One teaching window at a time: a second would move the scanner twice per click.
+    delete m_pFormTeaching;
+    m_pFormTeaching = new FormTeaching(this);
+    const QRect desktop = QGuiApplication::primaryScreen()->geometry();
+    m_pFormTeaching->move(desktop.width() / 2 - m_pFormTeaching->width() / 2,
+                          desktop.height() - m_pFormTeaching->height());
+    m_pFormTeaching->show();
+}
+
+void MainWindow::onTeachingRecover()
+{
+    ui->actionTeaching->setEnabled(true);
+    if (QRulerView* doc = GetCurDoc()) {
+        ui->actionTeaching->setChecked(false);
+        doc->SetOperatorOnView(OperatorSelect);
+    }
 }
 
 void MainWindow::on_actionCCD_triggered()

@@ -5,6 +5,8 @@
 
 #include "MainWindow.h"
 
+#include "CalibrationMarking.h"
+
 #include "AlarmCtrl.h"
 #include "GlassParam.h"
 #include "IOCheckedSys.h"
@@ -270,13 +272,6 @@ void MainWindow::CheckRunStop(unsigned int input)
     }
 }
 
-void MainWindow::CheckMultiDoc(unsigned int input)
-{
-    Q_UNUSED(input);
-    // The multi-document window takes the input word while it shows; no
-    // multi-document window is built yet.
-}
-
 void MainWindow::CheckAutoManual(unsigned int input)
 {
     // Nothing hangs on manual and automatic: the evaluations only keep the
@@ -307,27 +302,6 @@ void MainWindow::CheckFilberLaserAlarm()
         SetSafeAlarm(false, SafeLaserAlarm);
     if (GetSafeAlarm() == 0)
         lights->SetYellow(card);
-}
-
-void MainWindow::IOStartRun()
-{
-    if (MarkWindowIsVisible() == MarkWindowNone)
-        return;
-    MarkLog::Instance()->ShowNode(NoteType::Other, QStringLiteral("Normal Mark Start"));
-}
-
-// The run commands go to the visible run window; no run window is built yet,
-// so none is ever visible and they find nothing to command.
-void MainWindow::IOStopRun()
-{
-}
-
-void MainWindow::IOPauseRun()
-{
-}
-
-void MainWindow::IOStartPreview()
-{
 }
 
 void MainWindow::StopWithDelay(int ms)

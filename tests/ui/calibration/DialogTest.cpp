@@ -1,0 +1,236 @@
+// The calibration dialogs offscreen on a recording marking card: the wizard's
+// hand-overs, the standard values with their files and test figure, the scale
+// calculator, the splice square, teaching, and the high-precision list reset
+// and refused correction runs.
+
+#include "CalibrationFixture.h"
+
+#include "BoxCalibStandard.h"
+#include "BoxRunStatus.h"
+#include "BoxSpliceParam.h"
+#include "CalcScale.h"
+#include "FakeMarkCard.h"
+#include "FormTeaching.h"
+#include "Form_Splice.h"
+#include "LanguageManager.h"
+#include "LayerData.h"
+#include "ManualHighCarlibration.h"
+#include "MarkCardInstance.h"
+#include "ModalAnswers.h"
+#include "SystemParam.h"
+#include "TQBoxWizard.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QCheckBox>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+class DialogTest : public CalibrationFixture
+{
+protected:
+    void SetUp() override
+    {
+        CalibrationFixture::SetUp();
+        LanguageManager::InitLanInstance();
+        SystemParam::Init();
+        LayerData::InitLayerData();
+        MarkCardInstance::SetMarkCardInstance(&card);
+        ASSERT_TRUE(card.OpenCard());
+        card.SetMarkStaus(MarkStatus_Stop);
+        card.ClearCalls();
+    }
+    void TearDown() override
+    {
+        card.CloseCard();
+        MarkCardInstance::SetMarkCardInstance(nullptr);
+        CalibrationFixture::TearDown();
+    }
+    template <class T>
+    static T* Child(QWidget& dialog, const char* name)
+    {
+        T* child = dialog.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+    static void Click(QWidget& dialog, const char* name) { Child<QPushButton>(dialog, name)->click(); }
+    QStringList Lists() const { return card.Calls().filter(QStringLiteral("AddListSub")); }
+    QString Text(const char* name) const { return QString::fromUtf8(ReadFile(QString::fromUtf8(name))); }
+
+    FakeMarkCard card;
+    ModalAnswers answers;
+};
+
+}
+
+TEST_F(DialogTest, StandardOkAppliesSavesAndMarksTheFigure)
+{
+    BoxCalibStandard dialog(3, 200, 2000);
+    EXPECT_TRUE(BoxRunStatus::Instance()->m_bStandardOpen);
+    Child<QDoubleSpinBox>(dialog, "doubleSpinBoxMaxArea")->setValue(100);
+    Child<QDoubleSpinBox>(dialog, "doubleSpinBoxSize")->setValue(80);
+    Click(dialog, "pushButtonOK");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.IsMarking(); }, 5000));
+
+    EXPECT_EQ(Text("ini/StandardBoxCalib.ini"),
+              QStringLiteral("100\n80\n0\n0\n0\n1\n0\n0\n1\n0\n0\n0\n1\n0\n0\n0\n1\n0\n1\n0\n"));
+    const QString cfg = Text("ini/REDuroRiza.cfg");
+    EXPECT_TRUE(cfg.contains(QStringLiteral("TQU1000_NO0_CaliKx=5368627.2"))) << cfg.toStdString();
+    EXPECT_TRUE(cfg.contains(QStringLiteral("TQU1000_NO0_CaliKy=5368627.2")));
+    EXPECT_TRUE(card.Calls().contains(QStringLiteral("SetCalibrationParamSub(100)")));
+    const QStringList lists = Lists();
+    ASSERT_EQ(lists.size(), 7);
+    EXPECT_EQ(lists[0], "AddListSub(3,5:-40 -40;40 -40;40 40;-40 40;-40 -40)");
+    EXPECT_EQ(lists[3], "AddListSub(3,3:1.333333333 40;4 36;6.666666667 40)");
+    EXPECT_EQ(lists[4], "AddListSub(3,2:4 36;4 32)");
+    EXPECT_EQ(lists[5], "AddListSub(3,2:33.33333333 0;38.66666667 8)");
+    EXPECT_TRUE(card.Calls().filter("InitList").first().startsWith("InitList(1,")) << "red light";
+    EXPECT_EQ(card.GetMarkStatus(), MarkStatus_Stop);
+    EXPECT_FALSE(BoxRunStatus::Instance()->m_bCalibBusy);
+}
+
+TEST_F(DialogTest, StandardOkRefusesAFieldOfZeroAndACardThatRefuses)
+{
+    BoxCalibStandard dialog(0, 200, 2000);
+    Child<QDoubleSpinBox>(dialog, "doubleSpinBoxMaxArea")->setValue(0);
+    answers.AnswerNextBox(QMessageBox::Ok);
+    Click(dialog, "pushButtonOK");
+    ASSERT_EQ(answers.AskedBoxes().size(), 1);
+    EXPECT_TRUE(answers.AskedBoxes()[0].request.text.startsWith(QString::fromUtf8("数据格式错误")));
+
+    Child<QDoubleSpinBox>(dialog, "doubleSpinBoxMaxArea")->setValue(120);
+    card.calibrationResult = 23;
+    answers.AnswerNextBox(QMessageBox::Ok);
+    Click(dialog, "pushButtonOK");
+    ASSERT_EQ(answers.AskedBoxes().size(), 2);
+    EXPECT_TRUE(answers.AskedBoxes()[1].request.text.startsWith(QString::fromUtf8("BOX校正失败")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("ini/StandardBoxCalib.ini")));
+    EXPECT_TRUE(Lists().isEmpty());
+    EXPECT_EQ(card.GetStabtadrCalibParam()->MaxArea, 100.0);
+}
+
+TEST_F(DialogTest, ScaleCalculator)
+{
+    CalcScale calc(80, 1, nullptr);
+    calc.findChild<QDoubleSpinBox*>("doubleSpinBoxCurValue")->setValue(80.4);
+    Click(calc, "pushButton");
+    EXPECT_NEAR(calc.GetScale(), 0.995025, 1e-6);
+    CalcScale zero(80, 1, nullptr);
+    Click(zero, "pushButton");
+    EXPECT_EQ(zero.GetScale(), 1.0);
+}
+
+TEST_F(DialogTest, SpliceSquareFollowsTheOffsets)
+{
+    Form_Splice dialog(3, 300, 3000);
+    Child<QCheckBox>(dialog, "checkBoxEnableSplice")->setChecked(true);
+    Child<QDoubleSpinBox>(dialog, "doubleSpinBoxCenterOffsetX")->setValue(1);
+    Child<QDoubleSpinBox>(dialog, "doubleSpinBoxCenterOffsetY")->setValue(2);
+    Child<QDoubleSpinBox>(dialog, "doubleSpinBoxAngleOffset")->setValue(0);
+    Click(dialog, "pushButtonOK");
+    EXPECT_EQ(Lists(), QStringList{"AddListSub(3,5:-9 -8;-9 12;11 12;11 -8;-9 -8)"});
+    ASSERT_EQ(card.DownloadedTables().size(), 1);
+    EXPECT_EQ(card.DownloadedTables()[0].m_LayerData[3].Vel, 300.0);
+    EXPECT_EQ(BoxSpliceParam::m_EnableSplice, 1);
+
+    // Nothing is saved or marked for a test size of 0.
+    card.ClearCalls();
+    Child<QDoubleSpinBox>(dialog, "doubleSpinBoxRectSize")->setValue(0);
+    Child<QDoubleSpinBox>(dialog, "doubleSpinBoxCenterOffsetX")->setValue(7);
+    answers.AnswerNextBox(QMessageBox::Ok);
+    Click(dialog, "pushButtonOK");
+    ASSERT_EQ(answers.AskedBoxes().size(), 1);
+    EXPECT_TRUE(card.Calls().isEmpty());
+    EXPECT_EQ(BoxSpliceParam::m_OffsetX, 1.0);
+    BoxSpliceParam::m_EnableSplice = 0;
+}
+
+TEST_F(DialogTest, TeachingJogsFromTheLastPosition)
+{
+    FormTeaching teaching(nullptr);
+    Click(teaching, "pushButtonUp");
+    Click(teaching, "pushButtonUp");
+    Click(teaching, "pushButtonRight");
+    EXPECT_EQ(teaching.Position(), QPointF(1, 2));
+    EXPECT_EQ(Child<QLineEdit>(teaching, "lineEditMirrX")->text(), "1.000");
+    EXPECT_EQ(Child<QLineEdit>(teaching, "lineEditMirrY")->text(), "2.000");
+    EXPECT_EQ(card.Calls().filter("MoveMirrorPosSub"),
+              (QStringList{"MoveMirrorPosSub(0,1,1000,0)", "MoveMirrorPosSub(0,2,1000,0)", "MoveMirrorPosSub(1,2,1000,0)"}));
+    teaching.onChangePos(QPointF(12.3456, -7.8));
+    EXPECT_EQ(Child<QLineEdit>(teaching, "lineEditMirrX")->text(), "12.346");
+    EXPECT_EQ(Child<QLineEdit>(teaching, "lineEditMirrY")->text(), "-7.800");
+    Child<QRadioButton>(teaching, "radioButtonX5")->setChecked(true);
+    Click(teaching, "pushButtonMoveCenter");
+    Click(teaching, "pushButtonLeft");
+    EXPECT_EQ(teaching.Position(), QPointF(-100, 0));
+}
+
+TEST_F(DialogTest, HighPrecisionResetAndRefusedRuns)
+{
+    ManualHighCarlibration dialog(0, 200, 2000);
+    EXPECT_TRUE(BoxRunStatus::Instance()->m_bHighPreOpen);
+    Child<QCheckBox>(dialog, "checkBox_EnableHighCarlibration")->setChecked(true);
+    EXPECT_TRUE(Text("ini/REDuroRiza.cfg").contains("bHighPrecisionCali=1"));
+    Child<QDoubleSpinBox>(dialog, "doubleSpinBox_Range")->setValue(80);
+    Child<QComboBox>(dialog, "comboBox_Points")->setCurrentIndex(0);
+    Click(dialog, "pushButton_ResetLIst");
+    QTableWidget* table = Child<QTableWidget>(dialog, "tableWidget_DataShow");
+    ASSERT_EQ(table->rowCount(), 9);
+    EXPECT_EQ(table->item(0, 1)->text(), "(-40.0000,-40.0000)");
+    EXPECT_EQ(table->item(8, 2)->text(), "40.0000");
+    EXPECT_EQ(PointFileLines("ManualCarlib3.txt").first(), "-40,-40");
+
+    // Another grid selected without a reset, then a cell that is no number.
+    Child<QComboBox>(dialog, "comboBox_Points")->setCurrentIndex(1);
+    answers.AnswerNextBox(QMessageBox::Yes);
+    answers.AnswerNextBox(QMessageBox::Ok);
+    Click(dialog, "pushButton_Laser");
+    Child<QComboBox>(dialog, "comboBox_Points")->setCurrentIndex(0);
+    table->item(4, 3)->setText("1x");
+    answers.AnswerNextBox(QMessageBox::Yes);
+    answers.AnswerNextBox(QMessageBox::Ok);
+    Click(dialog, "pushButton_Laser");
+    ASSERT_EQ(answers.AskedBoxes().size(), 4);
+    EXPECT_EQ(answers.AskedBoxes()[1].request.text,
+              LanguageManager::GetLanText("校正点数与校正列表不一致,请先重置校正列表"));
+    EXPECT_TRUE(answers.AskedBoxes()[3].request.text.startsWith(QString::fromUtf8("数据格式错误")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("ini/HighPrecisionCali.cl")));
+
+    // Marking with the platform but no motion card marks nothing.
+    Child<QCheckBox>(dialog, "checkBox_PlatformEnable")->setChecked(true);
+    answers.AnswerNextBox(QMessageBox::Ok);
+    Click(dialog, "pushButton_Mark1");
+    EXPECT_EQ(answers.AskedBoxes().size(), 5);
+    EXPECT_TRUE(Lists().isEmpty());
+}
+
+TEST_F(DialogTest, WizardHandsItsSpeedsOn)
+{
+    TQBoxWizard wizard(nullptr);
+    Child<QDoubleSpinBox>(wizard, "doubleSpinBoxSpeed")->setValue(199.99);
+    Child<QDoubleSpinBox>(wizard, "doubleSpinBoxJumpSpeed")->setValue(2000.5);
+    Child<QComboBox>(wizard, "comboBoxLayerParam")->setCurrentIndex(5);
+    answers.AnswerNextDialog([](QDialog& dialog) {
+        EXPECT_NE(qobject_cast<Form_Splice*>(&dialog), nullptr);
+        dialog.findChild<QPushButton*>("pushButtonOK")->click();
+        return QDialog::Accepted;
+    });
+    Click(wizard, "pushButton_Splice");
+    ASSERT_EQ(card.DownloadedTables().size(), 1);
+    EXPECT_EQ(card.DownloadedTables()[0].m_LayerData[5].Vel, 199.99);
+    EXPECT_EQ(card.DownloadedTables()[0].m_LayerData[5].JumpVel, 2000.5);
+
+    // The 9-point type downloads the layers and opens nothing; without a
+    // document the speeds go to layer 0.
+    card.ClearCalls();
+    Child<QComboBox>(wizard, "comboBoxCalibType")->setCurrentIndex(1);
+    Click(wizard, "pushButtonStandardCalib");
+    EXPECT_EQ(answers.DialogsAsked(), 1);
+    ASSERT_EQ(card.DownloadedTables().size(), 2);
+    EXPECT_EQ(card.DownloadedTables()[1].m_LayerData[0].Vel, 199.99);
+}

@@ -1,0 +1,245 @@
+// The run box on the simulated card: the states a run goes through and what
+// each shows and switches, the pass counter and its file, looping, pausing
+// and stopping, previews that leave the GUI thread free, the hand-over of a
+// start to an ending worker, and the end of a run when the box goes.
+
+#include "RunsFixture.h"
+
+#include "ActiveRuns.h"
+#include "IOOutputSet.h"
+#include "SystemParam.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QRadioButton>
+#include <QSpinBox>
+
+namespace {
+
+class RunBoxTest : public RunsFixture
+{
+};
+
+TEST_F(RunBoxTest, AHeldPassGoesThroughRunningPausedAndFinishedWithItsTextsControlsAndCardStatus)
+{
+    Form_Marking* box = StartBox();
+    box->show();
+    HoldPasses();
+    auto* start = Child<QPushButton>("pushButtonStart");
+    auto* cancel = Child<QPushButton>("pushButtonCancel");
+    auto* loop = Child<QCheckBox>("checkBoxLoopMark");
+    EXPECT_TRUE(StatusText().isEmpty());
+
+    start->click();
+    ASSERT_TRUE(WaitPassOnCard());
+    ASSERT_TRUE(WaitFor([&] { return StatusText() == QString::fromUtf8("运行开始..."); }));
+    EXPECT_EQ(start->text(), QString::fromUtf8("暂停(F6)"));
+    EXPECT_FALSE(cancel->isEnabled());
+    EXPECT_FALSE(loop->isEnabled());
+    EXPECT_TRUE(Child<QPushButton>("pushButtonStop")->isEnabled());
+    EXPECT_EQ(CardStatus(), MarkStatus_Marking);
+    EXPECT_TRUE(box->IsRunning());
+    EXPECT_TRUE(ActiveRuns::AnyActive());
+
+    // Closing and Esc are refused while the run is active.
+    box->close();
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_TRUE(box->isVisible());
+
+    start->click();
+    EXPECT_EQ(StatusText(), QString::fromUtf8("用户暂停..."));
+    EXPECT_EQ(start->text(), QString::fromUtf8("开始(F6)"));
+    EXPECT_EQ(CardStatus(), MarkStatus_Pause);
+    EXPECT_FALSE(cancel->isEnabled());
+
+    start->click();
+    EXPECT_EQ(StatusText(), QString::fromUtf8("运行开始..."));
+    EXPECT_EQ(CardStatus(), MarkStatus_Marking);
+
+    Child<QPushButton>("pushButtonStop")->click();
+    ASSERT_TRUE(WaitRunEnded());
+    ASSERT_TRUE(WaitFor([&] { return StatusText() == QString::fromUtf8("完成或终止运行..."); }));
+    EXPECT_EQ(CardStatus(), MarkStatus_Stop);
+    EXPECT_TRUE(loop->isEnabled());
+    EXPECT_EQ(box->RunCount(), 1);
+    EXPECT_FALSE(ActiveRuns::AnyActive());
+    bool red = false, green = false, yellow = false;
+    IOOutputSet::Instance()->GetLightStatus(red, green, yellow);
+    EXPECT_TRUE(yellow);
+    EXPECT_FALSE(green);
+    box->close();
+    EXPECT_FALSE(box->isVisible());
+}
+
+TEST_F(RunBoxTest, PassesAreCountedIntoTheCounterFileAndANewBoxReadsItBack)
+{
+    QFile::remove(Env().Path("ini/Marking.ini"));
+    Form_Marking* box = StartBox();
+    const int before = box->RunCount();
+    EXPECT_EQ(before, 0);
+    // Without a document a pass fails at once, is counted, and the run ends.
+    box->SetDocumentSource([] { return nullptr; });
+    for (int n = 1; n <= 3; ++n) {
+        Child<QPushButton>("pushButtonStart")->click();
+        ASSERT_TRUE(WaitFor([&] { return box->RunCount() == n && !box->IsRunning(); }));
+    }
+    EXPECT_TRUE(Env().Dir().readFile("ini/Marking.ini").contains("[General]\nMarkCnt=3"));
+
+    // Double-click on the counter: No keeps it, Yes clears it and its file.
+    auto* label = Child<QLabel>("labelRunCnt");
+    answers.AnswerNextBox(QMessageBox::No);
+    QTest::mouseDClick(label, Qt::LeftButton);
+    EXPECT_EQ(box->RunCount(), 3);
+    answers.AnswerNextBox(QMessageBox::Yes);
+    QTest::mouseDClick(label, Qt::LeftButton);
+    EXPECT_EQ(box->RunCount(), 0);
+    EXPECT_EQ(label->text(), "0");
+    EXPECT_TRUE(Env().Dir().readFile("ini/Marking.ini").contains("MarkCnt=0"));
+}
+
+TEST_F(RunBoxTest, ALoopedRunPassesUntilStoppedAndAZeroDelayWaitsAfterOnePass)
+{
+    Form_Marking* box = StartBox();
+    SystemParam::Instance()->SetBufLoop(false);
+    Child<QCheckBox>("checkBoxLoopMark")->setChecked(true);
+    auto* delay = Child<QSpinBox>("spinBox");
+
+    delay->setValue(50);
+    Child<QPushButton>("pushButtonStart")->click();
+    ASSERT_TRUE(WaitFor([&] { return box->RunCount() >= 3; }));
+    EXPECT_TRUE(box->IsRunning());
+    box->StopMark();
+    ASSERT_TRUE(WaitRunEnded());
+
+    delay->setValue(0);
+    const int before = box->RunCount();
+    Child<QPushButton>("pushButtonStart")->click();
+    ASSERT_TRUE(WaitFor([&] { return box->RunCount() == before + 1; }));
+    QTest::qWait(200);
+    EXPECT_EQ(box->RunCount(), before + 1);
+    EXPECT_TRUE(box->IsRunning());
+    // Pausing during the wait and stopping while paused ends the run.
+    box->PauseMark();
+    box->StopMark();
+    ASSERT_TRUE(WaitRunEnded());
+    EXPECT_EQ(box->RunCount(), before + 1);
+}
+
+TEST_F(RunBoxTest, ALoopedPreviewReturnsAtOnceAndTheGuiThreadNeverStalls)
+{
+    Form_Marking* box = StartBox();
+    Child<QCheckBox>("checkBoxLoopMark")->setChecked(true);
+    Child<QSpinBox>("spinBox")->setValue(10);
+    QElapsedTimer call;
+    call.start();
+    box->StartMarkPreview();
+    EXPECT_LT(call.elapsed(), 500);
+    EXPECT_TRUE(Child<QRadioButton>("radioButtonRedPre")->isChecked());
+
+    qint64 largestGap = 0;
+    QElapsedTimer gap;
+    gap.start();
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        largestGap = qMax(largestGap, gap.restart());
+    });
+    ticker.start(10);
+    // The document's marking loop repeats the preview on the card.
+    ASSERT_TRUE(WaitPassOnCard());
+    QTest::qWait(1000);
+    EXPECT_TRUE(box->IsRunning());
+    ticker.stop();
+    EXPECT_LT(largestGap, 500);
+    EXPECT_TRUE(box->IsRedLoopRun());
+    box->StopMark();
+    ASSERT_TRUE(WaitRunEnded());
+}
+
+TEST_F(RunBoxTest, AStartDuringTheEndOfARunIsCarriedOutAfterItAndAStopInBetweenDropsIt)
+{
+    Form_Marking* box = StartBox();
+    HoldPasses();
+    box->StartMark(false);
+    ASSERT_TRUE(WaitPassOnCard());
+    // Stopped: a start now is kept for the ending worker.
+    box->StopMark();
+    box->StartMarkPreview();
+    EXPECT_TRUE(box->Thread().HasPendingStart());
+    Sim().HoldTask(0);
+    // The kept preview runs once the stopped worker has ended.
+    ASSERT_TRUE(WaitFor([&] { return box->RunCount() == 2 && !box->IsRunning(); }));
+    EXPECT_TRUE(box->IsRedView());
+    HoldPasses();
+
+    // A stop after the kept start drops it.
+    box->StartMark(false);
+    ASSERT_TRUE(WaitPassOnCard());
+    box->StopMark();
+    box->StartMark(false);
+    box->StopMark();
+    EXPECT_FALSE(box->Thread().HasPendingStart());
+    ASSERT_TRUE(WaitRunEnded());
+    QTest::qWait(100);
+    EXPECT_FALSE(box->IsRunning());
+}
+
+TEST_F(RunBoxTest, AHundredRedLoopHandOversAllStartAndEndInTheRunningPreview)
+{
+    Form_Marking* box = StartBox();
+    SystemParam::Instance()->SetEnableTriggerWhenRedLoop(true);
+    MainWindow* window = MainWindow::Instance();
+    box->show();
+    box->StartMarkPreview(true, true, 10, MarkType_RedLight);
+    ASSERT_TRUE(WaitFor([&] { return box->IsRedLoopRun(); }));
+    for (int n = 0; n < 100; ++n) {
+        SCOPED_TRACE(n);
+        const int before = box->RunCount();
+        window->IOStartRun();
+        // The work pass is counted, and the preview runs again.
+        ASSERT_TRUE(WaitFor([&] { return box->RunCount() > before && box->IsRedLoopRun()
+                                         && !box->Thread().GetEnableTriggerWhenRedLoop(); }))
+            << box->RunCount() << " " << box->IsRunning() << " " << box->IsRedLoopRun() << " "
+            << box->Thread().GetEnableTriggerWhenRedLoop() << " " << int(CardStatus()) << " "
+            << box->Thread().HasPendingStart() << " " << StatusText().toStdString();
+    }
+    EXPECT_TRUE(box->IsRunning());
+    EXPECT_TRUE(Child<QCheckBox>("checkBoxLoopMark")->isChecked());
+    box->StopMark();
+    ASSERT_TRUE(WaitRunEnded());
+    SystemParam::Instance()->SetEnableTriggerWhenRedLoop(false);
+}
+
+TEST_F(RunBoxTest, NothingStartsBesideAnotherRunAndThatRunIsLeftAlone)
+{
+    Form_Marking* box = StartBox();
+    box->show();
+    std::atomic<bool> otherRuns{true};
+    int owner = 0;
+    ActiveRuns::Register(&owner, [&] { return otherRuns.load(); });
+    const int before = Sim().TaskCount();
+    box->StartMark(false);
+    Child<QPushButton>("pushButtonStart")->click();
+    box->StartMarkPreview();
+    QTest::qWait(100);
+    EXPECT_FALSE(box->IsRunning());
+    EXPECT_EQ(Sim().TaskCount(), before);
+    otherRuns = false;
+    box->StartMark(false);
+    ASSERT_TRUE(WaitFor([&] { return box->RunCount() == 1 && !box->IsRunning(); }));
+    ActiveRuns::Unregister(&owner);
+}
+
+TEST_F(RunBoxTest, DestroyingTheBoxDuringAHeldPassStopsTheCardAndJoinsTheWorker)
+{
+    Form_Marking* box = StartBox();
+    HoldPasses();
+    box->StartMark(false);
+    ASSERT_TRUE(WaitPassOnCard());
+    delete box;
+    EXPECT_EQ(Form_Marking::Instance(), nullptr);
+    EXPECT_EQ(CardStatus(), MarkStatus_Stop);
+    EXPECT_FALSE(ActiveRuns::AnyActive());
+}
+
+} // namespace

@@ -1,0 +1,284 @@
+#include "BoxCalibStandard.h"
+#include "ui_BoxCalibStandard.h"
+
+#include "BoxRunStatus.h"
+#include "CalcScale.h"
+#include "CalibrationHandOff.h"
+#include "CalibrationMarking.h"
+#include "CalibrationNumbers.h"
+#include "IMarkCardBase.h"
+#include "LanguageManager.h"
+#include "ManualHighCarlibrationData.h"
+#include "MarkCardInstance.h"
+#include "ModalSeam.h"
+#include "ProfIniFile.h"
+#include "SystemParam.h"
+#include "TQMarkCardLib.h"
+
+#include <QCloseEvent>
+#include <QPixmap>
+#include <unistd.h>
+
+namespace {
+
+const int kErrorTextSize = 128;
+
+QString CardLibraryText(int code)
+{
+    char buffer[kErrorTextSize] = {};
+    char* text = buffer;
+    TQ_GetErrInfo(code, &text, kErrorTextSize);
+    buffer[kErrorTextSize - 1] = '\0';
+    return QString::fromUtf8(buffer);
+}
+
+void ShowBox(const QString& text)
+{
+    MessageBoxRequest request;
+    request.icon = QMessageBox::Information;
+    request.title = LanguageManager::GetLanText("提示");
+    request.text = text;
+    request.buttons = QMessageBox::Ok;
+    ModalSeam::ShowMessageBox(request);
+}
+
+bool SystemMode()
+{
+    return SystemParam::Instance() && SystemParam::Instance()->GetSysMode();
+}
+
+}
+
+BoxCalibStandard::BoxCalibStandard(int layer, double speed, double jumpSpeed, QWidget* parent)
+    : QDialog(parent), ui(new Ui::BoxCalibStandard), m_Layer(layer), m_Speed(speed), m_JumpSpeed(jumpSpeed)
+{
+    ui->setupUi(this);
+    for (QLabel* label : {ui->labelBarrel1, ui->labelBarrel2})
+        label->setPixmap(QPixmap(QStringLiteral(":/Res/label30.Image.bmp")));
+    for (QLabel* label : {ui->labelParall1, ui->labelParall2})
+        label->setPixmap(QPixmap(QStringLiteral(":/Res/label31.Image.bmp")));
+    for (QLabel* label : {ui->labelTrape1, ui->labelTrape2})
+        label->setPixmap(QPixmap(QStringLiteral(":/Res/label35.Image.bmp")));
+    InitFromParam();
+    SetUIText();
+    SetUIStatus(false);
+    connect(&m_MarkThread, &MarkBoxThread::markfinish, this, &BoxCalibStandard::OnMarkFinish,
+            Qt::QueuedConnection);
+    BoxRunStatus::Instance()->m_bStandardOpen = true;
+}
+
+BoxCalibStandard::~BoxCalibStandard()
+{
+    BoxRunStatus::Instance()->m_bStandardOpen = false;
+    m_MarkThread.wait();
+    if (m_bMarking)
+        BoxRunStatus::Instance()->m_bCalibBusy = false;
+    delete ui;
+}
+
+void BoxCalibStandard::InitFromParam()
+{
+    const StandardCalibParam* p = MarkCardInstance::Instance()->GetStabtadrCalibParam();
+    ui->doubleSpinBoxMaxArea->setValue(p->MaxArea);
+    ui->doubleSpinBoxOffX->setValue(p->OffsetX);
+    ui->doubleSpinBoxOffY->setValue(p->OffsetY);
+    ui->doubleSpinBoxAngle->setValue(p->Angle);
+    ui->radioButtonMirro1X->setChecked(p->bMirror1X);
+    ui->radioButtonMirror2X->setChecked(!p->bMirror1X);
+    ui->checkBoxInvMirror1->setChecked(p->bInvMirror1);
+    ui->checkBoxInvMirror2->setChecked(p->bInvMirror2);
+    ui->doubleSpinBoxScale1->setValue(p->Scale1);
+    ui->doubleSpinBoxBarrel1->setValue(p->Barrel1);
+    ui->doubleSpinBoxParall1->setValue(p->Parall1);
+    ui->doubleSpinBoxTrape1->setValue(p->Trape1);
+    ui->doubleSpinBoxScale2->setValue(p->Scale2);
+    ui->doubleSpinBoxBarrel2->setValue(p->Barrel2);
+    ui->doubleSpinBoxParall2->setValue(p->Parall2);
+    ui->doubleSpinBoxTrape2->setValue(p->Trape2);
+    ui->doubleSpinBoxLightOffsetX->setValue(p->LightOffsetX);
+    ui->doubleSpinBoxLightOffsetY->setValue(p->LightOffsetY);
+    ui->doubleSpinBoxLightScaleX->setValue(p->LightScaleX);
+    ui->doubleSpinBoxLightScaleY->setValue(p->LightScaleY);
+    ui->doubleSpinBoxSize->setValue(p->BoxSize);
+}
+
+void BoxCalibStandard::SetUIText()
+{
+    const auto t = [](const char* key) { return LanguageManager::GetLanText(key); };
+    setWindowTitle(QStringLiteral("BOX") + t("校正"));
+    ui->groupBox->setTitle(t("振镜参数"));
+    ui->labelMaxArea->setText(t("最大区域"));
+    ui->labelOffX->setText(QStringLiteral("X") + t("中心偏移"));
+    ui->labelOffY->setText(QStringLiteral("Y") + t("中心偏移"));
+    ui->labelAngle->setText(t("角度偏移"));
+    ui->radioButtonMirro1X->setText(t("振镜") + QStringLiteral("1=X"));
+    ui->radioButtonMirror2X->setText(t("振镜") + QStringLiteral("2=X"));
+    ui->checkBoxInvMirror1->setText(t("反向"));
+    ui->checkBoxInvMirror2->setText(t("反向"));
+    ui->groupBox_2->setTitle(t("振镜") + QStringLiteral("1"));
+    ui->groupBox_3->setTitle(t("振镜") + QStringLiteral("2"));
+    ui->labelScale1->setText(t("缩放比例"));
+    ui->labelScale2->setText(t("缩放比例"));
+    ui->groupBoxRedLight->setTitle(t("红光校正"));
+    ui->labelLightOffsetX->setText(QStringLiteral("X") + t("偏移"));
+    ui->labelLightOffsetY->setText(QStringLiteral("Y") + t("偏移"));
+    ui->labelLightScaleX->setText(QStringLiteral("X") + t("比例"));
+    ui->labelLightScaleY->setText(QStringLiteral("Y") + t("比例"));
+    ui->labelSize->setText(t("测试矩形大小"));
+    ui->checkBoxOpenLaser->setText(t("开启激光"));
+    ui->pushButtonOK->setText(t("确认"));
+    ui->pushButton->setText(t("激光紧急停止"));
+}
+
+void BoxCalibStandard::SetUIStatus(bool marking)
+{
+    m_bMarking = marking;
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->groupBox, ui->groupBox_2, ui->groupBox_3,
+                                                      ui->groupBoxRedLight, ui->doubleSpinBoxSize,
+                                                      ui->checkBoxOpenLaser, ui->pushButtonOK})
+        w->setEnabled(!marking);
+}
+
+void BoxCalibStandard::MarkCalibRect(double size)
+{
+    m_MarkThread.Run(ui->checkBoxOpenLaser->isChecked() ? MarkType_Work : MarkType_RedLight, size, m_Layer);
+}
+
+void BoxCalibStandard::OnMarkFinish()
+{
+    SetUIStatus(false);
+    BoxRunStatus::Instance()->m_bCalibBusy = false;
+}
+
+StandardCalibParam BoxCalibStandard::RecordFromWidgets() const
+{
+    StandardCalibParam p = *MarkCardInstance::Instance()->GetStabtadrCalibParam();
+    p.MaxArea = ui->doubleSpinBoxMaxArea->value();
+    p.OffsetX = ui->doubleSpinBoxOffX->value();
+    p.OffsetY = ui->doubleSpinBoxOffY->value();
+    p.Angle = ui->doubleSpinBoxAngle->value();
+    p.bMirror1X = ui->radioButtonMirro1X->isChecked();
+    p.bInvMirror1 = ui->checkBoxInvMirror1->isChecked();
+    p.bInvMirror2 = ui->checkBoxInvMirror2->isChecked();
+    p.Scale1 = ui->doubleSpinBoxScale1->value();
+    p.Barrel1 = ui->doubleSpinBoxBarrel1->value();
+    p.Parall1 = ui->doubleSpinBoxParall1->value();
+    p.Trape1 = ui->doubleSpinBoxTrape1->value();
+    p.Scale2 = ui->doubleSpinBoxScale2->value();
+    p.Barrel2 = ui->doubleSpinBoxBarrel2->value();
+    p.Parall2 = ui->doubleSpinBoxParall2->value();
+    p.Trape2 = ui->doubleSpinBoxTrape2->value();
+    p.LightOffsetX = ui->doubleSpinBoxLightOffsetX->value();
+    p.LightOffsetY = ui->doubleSpinBoxLightOffsetY->value();
+    p.LightScaleX = ui->doubleSpinBoxLightScaleX->value();
+    p.LightScaleY = ui->doubleSpinBoxLightScaleY->value();
+    p.BoxSize = ui->doubleSpinBoxSize->value();
+    return p;
+}
+
+bool BoxCalibStandard::ApplyRecord(const StandardCalibParam& record)
+{
+    IMarkCardBase* card = MarkCardInstance::Instance();
+    StandardCalibParam copy = record;
+    const int code = card->SetCalibrationParam(&copy);
+    if (code != 0 && code != 1) {
+        ShowBox(LanguageManager::GetLanText("BOX校正失败") + QStringLiteral(": ") + CardLibraryText(code));
+        return false;
+    }
+    StandardCalibParam* stored = card->GetStabtadrCalibParam();
+    const double previousField = stored->MaxArea;
+    *stored = record;
+    stored->Save();
+    // 65535 / (field / 8192): the card library's scale of the field size.
+    const double k = 65535.0 * 8192.0 / record.MaxArea;
+    bool highPrecision = false;
+    {
+        ProfIniFile ini(ManualHighCarlibrationData::CardSettingsPath());
+        ini.WriteDouble(QStringLiteral("Calibration"), QStringLiteral("TQU1000_NO0_CaliKx"), k);
+        ini.WriteDouble(QStringLiteral("Calibration"), QStringLiteral("TQU1000_NO0_CaliKy"), k);
+        ini.Flush();
+        highPrecision = ini.ReadInt(QStringLiteral("HARDWARE"), QStringLiteral("bHighPrecisionCali"), 0) == 1;
+    }
+    ::sync();
+    // The table's nodes follow the field size: an old table no longer fits.
+    if (highPrecision && previousField != record.MaxArea)
+        ShowBox(LanguageManager::GetLanText("场镜大小已改变,请重新计算高精度校正表"));
+    return true;
+}
+
+void BoxCalibStandard::on_pushButtonOK_clicked()
+{
+    BoxRunStatus* status = BoxRunStatus::Instance();
+    if (status->m_bCalibBusy)
+        return;
+    const StandardCalibParam record = RecordFromWidgets();
+    if (!(record.MaxArea > 0)) {
+        CalibrationNumbers::ShowFormatError(ui->labelMaxArea->text());
+        return;
+    }
+    const bool systemMode = SystemMode();
+    if (!systemMode && !CalibrationMarking::MayStart())
+        return;
+    status->m_bCalibBusy = true;
+    if (!ApplyRecord(record)) {
+        status->m_bCalibBusy = false;
+        return;
+    }
+    if (systemMode) {
+        CalibrationHandOff::Instance()->SendStandardBoxCalibMsg(0, ui->checkBoxOpenLaser->isChecked() ? 1 : 0,
+                                                               m_Layer, m_Speed, m_JumpSpeed);
+        status->m_bCalibBusy = false;
+        return;
+    }
+    // The busy flag stays until markfinish, so neither the host nor another
+    // press starts a second figure meanwhile.
+    SetUIStatus(true);
+    MarkCalibRect(record.BoxSize);
+}
+
+void BoxCalibStandard::on_pushButton_clicked()
+{
+    if (SystemMode()) {
+        CalibrationHandOff::Instance()->SendStandardBoxCalibMsg(1, 0, 0, 200.0, 2000.0);
+        return;
+    }
+    IMarkCardBase* card = MarkCardInstance::Instance();
+    card->StopMark();
+    card->SetMarkStaus(MarkStatus_Stop);
+}
+
+void BoxCalibStandard::OpenScaleCalculator(QDoubleSpinBox* scale)
+{
+    BoxRunStatus* status = BoxRunStatus::Instance();
+    if (status->m_bCalibBusy)
+        return;
+    status->m_bCalibBusy = true;
+    CalcScale calculator(ui->doubleSpinBoxSize->value(), scale->value(), this);
+    if (ModalSeam::ExecDialog(calculator) == QDialog::Accepted)
+        scale->setValue(calculator.GetScale());
+    status->m_bCalibBusy = false;
+}
+
+void BoxCalibStandard::on_pushButton_2_clicked()
+{
+    OpenScaleCalculator(ui->doubleSpinBoxScale1);
+}
+
+void BoxCalibStandard::on_pushButton_3_clicked()
+{
+    OpenScaleCalculator(ui->doubleSpinBoxScale2);
+}
+
+void BoxCalibStandard::closeEvent(QCloseEvent* event)
+{
+    if (m_bMarking)
+        event->ignore();
+    else
+        event->accept();
+}
+
+void BoxCalibStandard::reject()
+{
+    if (!m_bMarking)
+        QDialog::reject();
+}

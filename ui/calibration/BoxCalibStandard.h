@@ -1,0 +1,56 @@
+#pragma once
+
+#include "MarkBoxThread.h"
+#include "StandardCalibParam.h"
+
+#include <QDialog>
+
+class QDoubleSpinBox;
+
+namespace Ui {
+class BoxCalibStandard;
+}
+
+// The standard box calibration values: edited here, handed to the card and
+// saved, then checked with the test figure in red light or with the laser.
+class BoxCalibStandard : public QDialog
+{
+    Q_OBJECT
+public:
+    BoxCalibStandard(int layer, double speed, double jumpSpeed, QWidget* parent = nullptr);
+    ~BoxCalibStandard() override;
+
+    void InitFromParam();
+    void SetUIText();
+    void SetUIStatus(bool marking);
+    void MarkCalibRect(double size);
+    bool IsMarking() const { return m_bMarking; }
+
+public slots:
+    void OnMarkFinish();
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private slots:
+    void on_pushButtonOK_clicked();
+    void on_pushButton_clicked();
+    void on_pushButton_2_clicked();
+    void on_pushButton_3_clicked();
+
+private:
+    // The record as the widgets show it.
+    StandardCalibParam RecordFromWidgets() const;
+    void OpenScaleCalculator(QDoubleSpinBox* scale);
+    // Hands the record to the card and saves it with the field scale keys;
+    // false (with a box) when the card library refused it.
+    bool ApplyRecord(const StandardCalibParam& record);
+
+    Ui::BoxCalibStandard* ui;
+    MarkBoxThread m_MarkThread;
+    bool m_bMarking = false;
+    int m_Layer;
+    double m_Speed;
+    double m_JumpSpeed;
+};

@@ -1,0 +1,7 @@
+#include "BoxRunStatus.h"
+
+BoxRunStatus* BoxRunStatus::Instance()
+{
+    static BoxRunStatus status;
+    return &status;
+}

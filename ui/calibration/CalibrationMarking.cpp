@@ -1,0 +1,149 @@
+#include "CalibrationMarking.h"
+
+#include "IMarkCardBase.h"
+#include "LanguageManager.h"
+#include "MarkCardInstance.h"
+#include "ModalSeam.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QMetaObject>
+#include <QThread>
+#include <QThreadPool>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+const int kEventSliceMs = 100;
+
+struct Registry {
+    std::mutex lock;
+    std::map<int, CalibrationMarking::StopFunction> running;
+    int nextId = 1;
+    std::function<bool()> runsActive;
+    std::function<void(bool)> busyHandler;
+};
+
+Registry& Reg()
+{
+    static Registry registry;
+    return registry;
+}
+
+}
+
+CalibrationMarking::Guard::Guard(StopFunction stop)
+{
+    Registry& r = Reg();
+    std::lock_guard<std::mutex> locker(r.lock);
+    m_id = r.nextId++;
+    r.running[m_id] = std::move(stop);
+}
+
+CalibrationMarking::Guard::~Guard()
+{
+    Registry& r = Reg();
+    std::lock_guard<std::mutex> locker(r.lock);
+    r.running.erase(m_id);
+}
+
+void CalibrationMarking::RunOnPool(std::function<void()> job)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    QThreadPool::globalInstance()->start([job = std::move(job), done] {
+        job();
+        done->store(true);
+    });
+    while (!done->load()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, kEventSliceMs);
+        QThread::msleep(1);
+    }
+}
+
+bool CalibrationMarking::IsBusy()
+{
+    Registry& r = Reg();
+    std::lock_guard<std::mutex> locker(r.lock);
+    return !r.running.empty();
+}
+
+void CalibrationMarking::StopAll()
+{
+    std::vector<StopFunction> stops;
+    {
+        Registry& r = Reg();
+        std::lock_guard<std::mutex> locker(r.lock);
+        for (const auto& entry : r.running)
+            stops.push_back(entry.second);
+    }
+    // Outside the lock: a stop may end a marking, which then unregisters.
+    for (const StopFunction& stop : stops)
+        if (stop)
+            stop();
+}
+
+bool CalibrationMarking::StopAndWait(int timeoutMs)
+{
+    StopAll();
+    QDeadlineTimer deadline(timeoutMs);
+    while (IsBusy() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return !IsBusy();
+}
+
+bool CalibrationMarking::MayStart()
+{
+    std::function<bool()> runsActive;
+    {
+        Registry& r = Reg();
+        std::lock_guard<std::mutex> locker(r.lock);
+        runsActive = r.runsActive;
+    }
+    IMarkCardBase* card = MarkCardInstance::Instance();
+    const bool idle = !card || card->GetMarkStatus() == MarkStatus_Stop;
+    if (idle && !IsBusy() && !(runsActive && runsActive()))
+        return true;
+    MessageBoxRequest request;
+    request.icon = QMessageBox::Information;
+    request.title = LanguageManager::GetLanText("提示");
+    request.text = LanguageManager::GetLanText("文档正在运行中");
+    request.buttons = QMessageBox::Ok;
+    ModalSeam::ShowMessageBox(request);
+    return false;
+}
+
+void CalibrationMarking::SetRunsActiveQuery(std::function<bool()> query)
+{
+    Registry& r = Reg();
+    std::lock_guard<std::mutex> locker(r.lock);
+    r.runsActive = std::move(query);
+}
+
+void CalibrationMarking::SetMainWindowBusyHandler(std::function<void(bool)> handler)
+{
+    Registry& r = Reg();
+    std::lock_guard<std::mutex> locker(r.lock);
+    r.busyHandler = std::move(handler);
+}
+
+void CalibrationMarking::SetMainWindowBusy(bool busy)
+{
+    std::function<void(bool)> handler;
+    {
+        Registry& r = Reg();
+        std::lock_guard<std::mutex> locker(r.lock);
+        handler = r.busyHandler;
+    }
+    if (!handler)
+        return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        handler(busy);
+    else
+        QMetaObject::invokeMethod(app, [handler, busy] { handler(busy); }, Qt::QueuedConnection);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+
+// Every calibration marking under way (the standard test figure, the splice
+// square, the grid run, a host's calibration task) registers here with the
+// way to stop it, so machine supervision and shutdown can end them whatever
+// window is showing. Thread-safe.
+class CalibrationMarking
+{
+public:
+    using StopFunction = std::function<void()>;
+
+    // Registered for its lifetime; the stop function may be called from any
+    // thread while the marking runs.
+    class Guard
+    {
+    public:
+        explicit Guard(StopFunction stop);
+        ~Guard();
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+
+    private:
+        int m_id;
+    };
+
+    // Runs the job on the global thread pool while this (GUI) thread
+    // processes events in slices of at most 100 ms, and returns when it ended.
+    static void RunOnPool(std::function<void()> job);
+
+    // A calibration marking is under way.
+    static bool IsBusy();
+    // Stops every calibration marking under way (a pause stops them too).
+    static void StopAll();
+    // Stops them and waits, processing events, until all have ended or the
+    // time is up; true when none is left.
+    static bool StopAndWait(int timeoutMs);
+
+    // A calibration marking may start: the card is idle and no run of the
+    // run windows or the host is active. Shows "文档正在运行中" otherwise.
+    static bool MayStart();
+    // The run windows and the host executor answer whether a run of theirs
+    // is active (until they are installed, none is).
+    static void SetRunsActiveQuery(std::function<bool()> query);
+    // The main window's busy state during a calibration marking; the
+    // function is called on the GUI thread (until installed, nothing).
+    static void SetMainWindowBusyHandler(std::function<void(bool)> handler);
+    // Any thread: hands the busy state to the GUI thread (queued when called
+    // from a worker).
+    static void SetMainWindowBusy(bool busy);
+};

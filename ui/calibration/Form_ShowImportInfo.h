@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ManualHighCarlibrationData.h"
+
+#include <QDialog>
+
+namespace Ui {
+class Form_ShowImportInfo;
+}
+
+// The outcome of an import of measured points; shown without blocking and
+// deleted when the operator closes it.
+class Form_ShowImportInfo : public QDialog
+{
+    Q_OBJECT
+public:
+    Form_ShowImportInfo(QWidget* parent, QString rowColumn, QString unknownErr, QString outRows,
+                        QString noDataRows, QString lackData, QString centerOffset, QString errSortRows,
+                        QString result, QString maxDeviation);
+    ~Form_ShowImportInfo() override;
+
+    // Builds and opens the window for a report.
+    static Form_ShowImportInfo* Open(const ImportReport& report);
+    void SetUIText();
+
+private slots:
+    void on_pushButton_OK_clicked();
+
+private:
+    Ui::Form_ShowImportInfo* ui;
+};

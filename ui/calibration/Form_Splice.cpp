@@ -1,0 +1,148 @@
+#include "Form_Splice.h"
+#include "ui_Form_Splice.h"
+
+#include "BoxRunStatus.h"
+#include "BoxSpliceParam.h"
+#include "CalibrationHandOff.h"
+#include "CalibrationMarking.h"
+#include "CalibrationNumbers.h"
+#include "IMarkCardBase.h"
+#include "LanguageManager.h"
+#include "LayerData.h"
+#include "LayerParamEx.h"
+#include "MarkCardInstance.h"
+#include "SystemParam.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+
+namespace {
+
+// The test square on the card: the layer with the dialog's speeds, the
+// square moved by the splice, marked once.
+void MarkSquare(int light, int layer, double speed, double jumpSpeed, double size)
+{
+    IMarkCardBase* card = MarkCardInstance::Instance();
+    LayerData data = *LayerData::GetDefaultLayerData();
+    data.Vel = speed;
+    data.JumpVel = jumpSpeed;
+    // The layer carries its own speeds, not the global default's.
+    data.UseDefault = false;
+    LayerParamEx table;
+    table.SetLayerData(layer, data);
+    card->DownLayerPara(&table, LayerParamEx::LayerCount);
+    card->SetMarkType(light == 1 ? MarkType_Work : MarkType_RedLight);
+    card->InitList(1);
+    const double h = size / 2;
+    DOT3 square[5] = {{-h, -h, 0}, {-h, h, 0}, {h, h, 0}, {h, -h, 0}, {-h, -h, 0}};
+    BoxSpliceParam::ChangeManualBox(square, 5);
+    card->AddList(square, 5, layer);
+    card->StartMark();
+}
+
+}
+
+Form_Splice::Form_Splice(int layer, double speed, double jumpSpeed, QWidget* parent)
+    : QDialog(parent), ui(new Ui::Form_Splice)
+{
+    ui->setupUi(this);
+    const auto t = [](const char* key) { return LanguageManager::GetLanText(key); };
+    setWindowTitle(t("手动补偿量校正"));
+    ui->groupBox->setTitle(t("手动补偿校正"));
+    ui->checkBoxEnableSplice->setText(t("启用手动BOX补偿数据"));
+    ui->labelCenterOffset->setText(t("中心偏移量(X,Y)"));
+    ui->labelAngleOffset->setText(t("偏移角度"));
+    ui->checkBoxRed->setText(t("开启红光"));
+    ui->checkBoxLaser->setText(t("开启激光"));
+    ui->labelRectSize->setText(t("测试矩形大小"));
+    ui->pushButtonOK->setText(t("确认"));
+    ui->pushButtonStop->setText(t("停止"));
+    m_Layer = layer;
+    m_Speed = speed;
+    m_JumpSpeed = jumpSpeed;
+    ui->checkBoxEnableSplice->setChecked(BoxSpliceParam::m_EnableSplice != 0);
+    ui->doubleSpinBoxCenterOffsetX->setValue(BoxSpliceParam::m_OffsetX);
+    ui->doubleSpinBoxCenterOffsetY->setValue(BoxSpliceParam::m_OffsetY);
+    ui->doubleSpinBoxAngleOffset->setValue(BoxSpliceParam::m_OffsetA);
+    ui->checkBoxRed->setChecked(true);
+    ui->checkBoxLaser->setChecked(false);
+    ui->doubleSpinBoxRectSize->setValue(20);
+    BoxRunStatus::Instance()->m_bSpliceOpen = true;
+}
+
+Form_Splice::~Form_Splice()
+{
+    BoxRunStatus::Instance()->m_bSpliceOpen = false;
+    delete ui;
+}
+
+void Form_Splice::SetControlsEnabled(bool enabled)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->groupBox, ui->checkBoxRed, ui->checkBoxLaser,
+                                                      ui->labelRectSize, ui->doubleSpinBoxRectSize,
+                                                      ui->pushButtonOK})
+        w->setEnabled(enabled);
+}
+
+void Form_Splice::on_pushButtonOK_clicked()
+{
+    const double size = ui->doubleSpinBoxRectSize->value();
+    if (!(size > 0)) {
+        CalibrationNumbers::ShowHint("测试矩形大小错误");
+        return;
+    }
+    BoxRunStatus* status = BoxRunStatus::Instance();
+    if (status->m_bSpliceRunning)
+        return;
+    const int light = ui->checkBoxLaser->isChecked() ? 1 : ui->checkBoxRed->isChecked() ? 2 : 0;
+    const bool systemMode = SystemParam::Instance() && SystemParam::Instance()->GetSysMode();
+    if (!systemMode && light != 0 && !CalibrationMarking::MayStart())
+        return;
+    status->m_bSpliceRunning = true;
+    m_bRunning = true;
+    SetControlsEnabled(false);
+    QCoreApplication::processEvents();
+
+    BoxSpliceParam::m_EnableSplice = ui->checkBoxEnableSplice->isChecked() ? 1 : 0;
+    BoxSpliceParam::m_OffsetX = ui->doubleSpinBoxCenterOffsetX->value();
+    BoxSpliceParam::m_OffsetY = ui->doubleSpinBoxCenterOffsetY->value();
+    BoxSpliceParam::m_OffsetA = ui->doubleSpinBoxAngleOffset->value();
+    BoxSpliceParam::Save(BoxSpliceParam::m_EnableSplice, BoxSpliceParam::m_OffsetX, BoxSpliceParam::m_OffsetY,
+                         BoxSpliceParam::m_OffsetA);
+
+    const int layer = static_cast<int>(m_Layer);
+    if (systemMode) {
+        CalibrationHandOff::Instance()->SendManualBoxCalibMsg(0, light, layer, m_Speed, m_JumpSpeed, size);
+    } else if (light != 0) {
+        IMarkCardBase* card = MarkCardInstance::Instance();
+        CalibrationMarking::Guard registered([card] { card->StopMark(); });
+        const double speed = m_Speed, jumpSpeed = m_JumpSpeed;
+        CalibrationMarking::RunOnPool([=] { MarkSquare(light, layer, speed, jumpSpeed, size); });
+    }
+    SetControlsEnabled(true);
+    m_bRunning = false;
+    status->m_bSpliceRunning = false;
+}
+
+void Form_Splice::on_pushButtonStop_clicked()
+{
+    if (SystemParam::Instance() && SystemParam::Instance()->GetSysMode()) {
+        CalibrationHandOff::Instance()->SendManualBoxCalibMsg(1, 0, 0, 200.0, 2000.0, 50.0);
+        return;
+    }
+    MarkCardInstance::Instance()->StopMark();
+}
+
+void Form_Splice::closeEvent(QCloseEvent* event)
+{
+    if (m_bRunning)
+        event->ignore();
+    else
+        event->accept();
+}
+
+void Form_Splice::reject()
+{
+    if (!m_bRunning)
+        QDialog::reject();
+}

@@ -1,0 +1,200 @@
+#pragma once
+
+#include "BoxManualData.h"
+#include "LayerParamEx.h"
+
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <atomic>
+#include <vector>
+
+struct DOT3;
+
+// One record of the correction table: what the card adds to a position
+// commanded at the record's node, in millimetres.
+struct CaliOffset
+{
+    double dx = 0.0;
+    double dy = 0.0;
+};
+
+// The nine texts of an import report, in the report window's row order.
+struct ImportReport
+{
+    QString rowColumn;
+    QString unknownErr;
+    QString outRows;
+    QString noDataRows;
+    QString lackData;
+    QString centerOffset;
+    QString errSortRows;
+    QString result;
+    QString maxDeviation;
+};
+
+// The process-wide store of high-precision calibration: its settings (in
+// "ini/ManualCarlib/ManualCarlib.ini"), the pair list of the current grid and
+// the measured points of every grid size (point files under the working
+// directory), the scratch values of the correction computation, the
+// 257 x 257 table the card library applies, and the grid marking.
+//
+// No lock: the GUI thread changes it, and a grid marking or a host task reads
+// it on a worker while its caller keeps the GUI thread from changing it.
+class ManualHighCarlibrationData
+{
+public:
+    // Why a correction run produced nothing. Nothing in memory or on disk
+    // has changed in any of these cases.
+    enum CorrectionResult {
+        CorrectionDone = 0,
+        // The selected grid is not the stored one, or the lists do not hold
+        // one entry per grid point.
+        CorrectionGridMismatch,
+        // A present field-scale key is not above 0 (m_BadScaleKey names it).
+        CorrectionBadScale,
+        // The table or the point file could not be written.
+        CorrectionWriteFailed,
+    };
+
+    // How a grid marking ended.
+    enum GridRunResult {
+        GridRunDone = 0,
+        GridRunStopped,
+        // A platform run without an open motion card marks nothing.
+        GridRunNoMotionCard,
+    };
+
+    static const int TableSide = 257;
+    static const int TableRecords = TableSide * TableSide;
+    static const qint64 TableBytes = qint64(TableRecords) * 16;
+    static const int SettingsKeyCount = 18;
+
+    static ManualHighCarlibrationData* Instance();
+    // Tests: forgets the process-wide store, so the next Instance() builds a
+    // fresh one from the files of the current program directory.
+    static void ResetInstance();
+
+    void LoadPara();
+    // Writes the 18 settings; false when the file could not be written.
+    bool SavePara();
+    double GetInterval(int gridIndex) const;
+    // Points per side of a grid index; 3 for an index outside 0 to 5.
+    int GridSize(int gridIndex) const;
+    QVector<QPointF> ReadText(int gridIndex, bool gridFile) const;
+    // Replaces the point file whole; false when it could not be written.
+    bool WriteText(const QVector<QPointF>& points, int gridIndex, bool gridFile) const;
+    void InitDir();
+    void InitList();
+    // The layer table for a grid marking, taken on the GUI thread (it reads
+    // the current document), then sent to the card by a worker.
+    void PrepareLayerParams(int layer, double speed, double jumpSpeed);
+    void DownloadLayerParams();
+    void LayerParamDownload(int layer, double speed, double jumpSpeed);
+
+    // ---- the correction computation -------------------------------------
+    QVector<QPointF> Calculate(QPointF corner, int n) const;
+    void Calculate(QVector<BoxManualData>& pairs) const;
+    void InitListData_Sort();
+    void InitListData_SortX();
+    void InitListData_AddData();
+    void InitListDataEx();
+    QVector<QPointF> GetData_2DSplinesInit(const QVector<QPointF>& polygon) const;
+    QPointF _2DGetData_SplinesXEx(const QVector<QPointF>& polygon, int segment, double t) const;
+    QPointF _2DGetData_SplinesYEx(const QVector<QPointF>& polygon, int segment, double t) const;
+    void GetData_2DSplinesX(const QVector<QPointF>& polygon, int segment, double t, QPointF& out) const;
+    void GetData_2DSplinesY(const QVector<QPointF>& polygon, int segment, double t, QPointF& out) const;
+    QVector<QPointF> InvertPolygon(const QVector<QPointF>& data) const;
+    bool GetTrueCaDePoint(QVector<QPointF>& column);
+    // Computes the table of m_PointList and writes it. A grid other than
+    // m_Point, lists of the wrong length, a bad scale key or a failed write
+    // change nothing.
+    CorrectionResult SetCaloPBoxParaFile_Laser(int gridIndex);
+    // Folds the entered points into a copy of m_PointList, computes and
+    // writes the table and the point file; the list, the table and both
+    // files change together, or none of them.
+    CorrectionResult CalculateFormData(const QVector<QPointF>& points, int gridIndex);
+    // Pairs imported points with the grid on a copy of m_PointList; the
+    // report receives the nine texts. Returns the points to show.
+    QVector<QPointF> CalculateImportData(const QVector<QPointF>& points, const QVector<int>& badLines,
+                                         int badCount, int emptyCount, ImportReport& report) const;
+    // A host-sent table replaces m_Table and the file together; false (and
+    // nothing changed) when it cannot be written.
+    bool StoreTable(const std::vector<CaliOffset>& table);
+    // Has the card library reload its settings, and so its tables, when
+    // high-precision correction is on. Returns the card library's code.
+    int ReloadCardTables() const;
+    // The card settings file of the program directory.
+    static QString CardSettingsPath();
+
+    // ---- the grid marking -----------------------------------------------
+    GridRunResult CarlibLaser(double range, int points, int layer, double speed, double jumpSpeed);
+    QVector<QVector<DOT3>> GetXldList(QPointF centre, double length) const;
+    // Strokes of the circle figure at a centre (closed outline, then the
+    // fill lines when hatching is on).
+    QVector<QVector<DOT3>> GetCircleList(QPointF centre) const;
+    // Ends a grid marking: the flag, the card's list and, in a platform
+    // run, every axis. Any thread.
+    void StopCarlib();
+    bool IsStopRequested() const { return m_StopRequested.load(); }
+
+    // ---- settings (file keys of the same names) --------------------------
+    bool m_CarlibEnable = false;
+    double m_RealArange = 100.0;
+    int m_Point = 0;
+    int m_Graph = 0;
+    double m_CrossLength = 5.0;
+    bool m_PlatformEnable = false;
+    bool m_XMoveReverse = false;
+    bool m_YMoveReverse = false;
+    bool m_CCDEnable = false;
+    double m_MoveVel = 50.0;
+    double m_MoveAcc = 200.0;
+    QString m_ImportPath;
+    bool m_XImportReverse = false;
+    bool m_YImportReverse = false;
+    bool m_ImportSort = true;
+    double m_CircleRadius = 1.0;
+    bool m_EnableHatch = false;
+    double m_HatchDis = 0.1;
+
+    // ---- working values ----------------------------------------------------
+    QVector<BoxManualData> m_PointList;
+    int m_ColCount = 0;
+    int m_RowCount = 0;
+    double m_Border[4] = {0, 0, 0, 0};
+    double m_IntervalX = 10.0;
+    double m_IntervalY = 10.0;
+    double m_Tolerance = 0.002;
+    double m_ExtendCount = 3.0;
+    QVector<BoxManualData> m_CalcList;
+    int m_TableSize = TableSide;
+    std::vector<CaliOffset> m_Table;
+    QVector<int> m_GridSizes{3, 5, 9, 17, 33, 65};
+    QVector<int> m_GraphTypes{0, 1, 2};
+    QString m_IniPath;
+    LayerParamEx m_LayerParams;
+    // The scale key a refused correction run named.
+    QString m_BadScaleKey;
+
+private:
+    ManualHighCarlibrationData();
+
+    static QString PointFileName(int gridIndex, bool gridFile);
+    static QString PointFilePath(int gridIndex, bool gridFile);
+    // Reads the field scale keys; false (m_BadScaleKey set) when a present
+    // one is not above 0.
+    bool ReadFieldScale(double& kx, double& ky);
+    // The table of a pair list, on the scratch values.
+    void ComputeTable(const QVector<BoxManualData>& pairs, int gridIndex, double kx, double ky,
+                      std::vector<CaliOffset>& table);
+    bool ListsFitGrid(int gridIndex, int entries) const;
+    static bool WriteTableFile(const std::vector<CaliOffset>& table);
+    // Stop checks of the grid marking.
+    bool Stopped() const { return m_StopRequested.load(); }
+    bool AxisFaulted(int axis) const;
+
+    std::atomic<bool> m_StopRequested{false};
+    std::atomic<bool> m_PlatformRun{false};
+};

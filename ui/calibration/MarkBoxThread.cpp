@@ -1,0 +1,72 @@
+#include "MarkBoxThread.h"
+
+#include "IMarkCardBase.h"
+#include "MarkCardInstance.h"
+
+void GetYlinelistP(QPointF p, float s, QVector<QVector<DOT3>>& lines)
+{
+    lines.clear();
+    const double x = p.x(), y = p.y();
+    lines << QVector<DOT3>{{x - s / 3.0, y + s / 2.0, 0}, {x, y, 0}, {x + s / 3.0, y + s / 2.0, 0}};
+    lines << QVector<DOT3>{{x, y, 0}, {x, y - s / 2.0, 0}};
+}
+
+void GetXlinelistP(QPointF p, float s, QVector<QVector<DOT3>>& lines)
+{
+    lines.clear();
+    const double x = p.x(), y = p.y();
+    lines << QVector<DOT3>{{x - s / 3.0, y - s / 2.0, 0}, {x + s / 3.0, y + s / 2.0, 0}};
+    lines << QVector<DOT3>{{x - s / 3.0, y + s / 2.0, 0}, {x + s / 3.0, y - s / 2.0, 0}};
+}
+
+QVector<QVector<DOT3>> StandardTestFigure(double size)
+{
+    const double h = size / 2, t = h / 10, s = 2 * t;
+    QVector<QVector<DOT3>> figure;
+    figure << QVector<DOT3>{{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0}, {-h, -h, 0}};
+    figure << QVector<DOT3>{{0, -h, 0}, {0, h, 0}};
+    figure << QVector<DOT3>{{h, 0, 0}, {-h, 0, 0}};
+    QVector<QVector<DOT3>> letter;
+    GetYlinelistP(QPointF(t, h - t), static_cast<float>(s), letter);
+    figure << letter;
+    GetXlinelistP(QPointF(h - t, t), static_cast<float>(s), letter);
+    figure << letter;
+    return figure;
+}
+
+MarkBoxThread::MarkBoxThread(QObject* parent) : QThread(parent)
+{
+}
+
+MarkBoxThread::~MarkBoxThread()
+{
+    wait();
+}
+
+void MarkBoxThread::Run(MarkType type, double size, int layer)
+{
+    IMarkCardBase* card = MarkCardInstance::Instance();
+    card->SetMarkStaus(MarkStatus_Marking);
+    m_Type = type;
+    m_Size = size;
+    m_Layer = layer;
+    // Registered before the worker starts, so a stop can never miss it.
+    m_Registered = std::make_unique<CalibrationMarking::Guard>([card] {
+        card->StopMark();
+        card->SetMarkStaus(MarkStatus_Stop);
+    });
+    start();
+}
+
+void MarkBoxThread::run()
+{
+    IMarkCardBase* card = MarkCardInstance::Instance();
+    card->SetMarkType(m_Type);
+    card->InitList(1);
+    for (QVector<DOT3>& stroke : StandardTestFigure(m_Size))
+        card->AddList(stroke.data(), stroke.size(), m_Layer);
+    card->StartMark();
+    card->SetMarkStaus(MarkStatus_Stop);
+    m_Registered.reset();
+    emit markfinish();
+}

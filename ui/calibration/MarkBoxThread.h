@@ -1,0 +1,42 @@
+#pragma once
+
+#include "MarkCardTypes.h"
+
+#include <QPointF>
+#include <QThread>
+#include <QVector>
+#include <memory>
+
+#include "CalibrationMarking.h"
+
+// Builders of the two letters of the test figure.
+void GetYlinelistP(QPointF p, float s, QVector<QVector<DOT3>>& lines);
+void GetXlinelistP(QPointF p, float s, QVector<QVector<DOT3>>& lines);
+// The test figure of standard calibration, stroke by stroke: the square of
+// the test size, the two axes, and the letters Y and X.
+QVector<QVector<DOT3>> StandardTestFigure(double size);
+
+// Marks the test figure once, on a worker so that the dialog's emergency
+// stop keeps working; markfinish follows the end or a stop.
+class MarkBoxThread : public QThread
+{
+    Q_OBJECT
+public:
+    explicit MarkBoxThread(QObject* parent = nullptr);
+    ~MarkBoxThread() override;
+
+    // GUI thread: card status 0, then the figure on the worker.
+    void Run(MarkType type, double size, int layer);
+
+signals:
+    void markfinish();
+
+protected:
+    void run() override;
+
+private:
+    MarkType m_Type = MarkType_RedLight;
+    double m_Size = 0;
+    int m_Layer = 0;
+    std::unique_ptr<CalibrationMarking::Guard> m_Registered;
+};

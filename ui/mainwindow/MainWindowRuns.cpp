@@ -1,0 +1,113 @@
+// The main window's paths to the run windows: which one shows, showing and
+// centring them, the run commands of the inputs and keys, and the key
+// thread's tick that nudges a running preview.
+
+#include "MainWindow.h"
+
+#include "CalibrationMarking.h"
+#include "Form_Marking.h"
+#include "MarkLog.h"
+#include "QRulerView.h"
+#include "RunWindows.h"
+#include "SystemParam.h"
+
+#include <QMutexLocker>
+
+int MainWindow::MarkWindowIsVisible()
+{
+    QMutexLocker locker(&m_mutexMarkWnd);
+    return RunWindows::Visible();
+}
+
+void MainWindow::ShowNormalMarkWindow()
+{
+    Form_Marking* box = Form_Marking::Instance();
+    if (!box)
+        return;
+    box->ChangeFormSize();
+    if (MarkWindowIsVisible() != MarkWindowNone) {
+        MoveMarkWindow2Center(false);
+        return;
+    }
+    QMutexLocker locker(&m_mutexMarkWnd);
+    box->show();
+}
+
+void MainWindow::ShowMultDocMarkWindow()
+{
+    if (MarkWindowIsVisible() != MarkWindowNone) {
+        MoveMarkWindow2Center(false);
+    } else {
+        QMutexLocker locker(&m_mutexMarkWnd);
+        RunWindows::ShowJobWindow();
+    }
+    // The machine tells its line that it waits for input triggers.
+    WriteReadyOutput(1);
+}
+
+void MainWindow::MoveMarkWindow2Center(bool bForce)
+{
+    QWidget* runWindow = RunWindows::VisibleWindow();
+    if (!runWindow)
+        return;
+    const QRect placed = CenteredMarkWindow(frameGeometry(), runWindow->frameGeometry(), bForce);
+    runWindow->move(placed.topLeft());
+}
+
+void MainWindow::IOStartRun()
+{
+    if (MarkWindowIsVisible() == MarkWindowNone)
+        return;
+    MarkLog::Instance()->ShowNode(NoteType::Other, QStringLiteral("Normal Mark Start"));
+    Form_Marking* box = Form_Marking::Instance();
+    if (!box)
+        return;
+    if (SystemParam::Instance()->EnableTriggerWhenRedLoop() && box->IsRedLoopRun()) {
+        // The preview's worker hands over to the work run once it has ended,
+        // so no pause is needed between the two.
+        box->StopMark();
+        box->SetRunSelection(MarkType_Work, false);
+        box->StartMark(true);
+        return;
+    }
+    box->StartMark(false);
+}
+
+void MainWindow::IOStopRun()
+{
+    // A calibration marking stops whatever window shows.
+    CalibrationMarking::StopAll();
+    const int visible = MarkWindowIsVisible();
+    if (visible == MarkWindowNormal)
+        Form_Marking::Instance()->StopMark();
+    else if (visible == MarkWindowMultiDoc)
+        RunWindows::StopJob();
+}
+
+void MainWindow::IOPauseRun()
+{
+    // A calibration marking cannot be resumed: a pause stops it.
+    CalibrationMarking::StopAll();
+    if (MarkWindowIsVisible() != MarkWindowNone)
+        Form_Marking::Instance()->PauseMark();
+}
+
+void MainWindow::IOStartPreview()
+{
+    // The preview runs on; supervision goes on beside it.
+    if (MarkWindowIsVisible() != MarkWindowNone)
+        Form_Marking::Instance()->StartMarkPreview();
+}
+
+void MainWindow::CheckMultiDoc(unsigned int input)
+{
+    if (MarkWindowIsVisible() == MarkWindowMultiDoc)
+        RunWindows::JobInputChange(input);
+}
+
+void MainWindow::OnKeyTick()
+{
+    Form_Marking* box = Form_Marking::Instance();
+    if (m_pCurDoc)
+        m_pCurDoc->OnKeyUpDonwEvent(IsRedView(), box && box->IsMarkSelect());
+}

@@ -1,0 +1,242 @@
+#include "MarkingThread.h"
+
+#include "IMarkCardBase.h"
+#include "MarkCardInstance.h"
+#include "MarkShapeContainer.h"
+#include "QRulerView.h"
+#include "ShowDebugInfo.h"
+#include "SystemParam.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+namespace {
+void SetCardStatus(MarkStatus status)
+{
+    if (IMarkCardBase* card = MarkCardInstance::Instance())
+        card->SetMarkStaus(status);
+}
+
+QString Now()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss.zzz"));
+}
+}
+
+MarkingThread::MarkingThread(QObject* gui) : m_pGui(gui)
+{
+    connect(this, &MarkingThread::workerEnded, this, &MarkingThread::OnWorkerEnded, Qt::QueuedConnection);
+}
+
+MarkingThread::~MarkingThread()
+{
+    EndAndJoin();
+}
+
+void MarkingThread::Start(const Request& request)
+{
+    m_pending.reset();
+    m_bPause = false;
+    m_bStop = false;
+    m_bEnding = false;
+    m_bSelected = request.selectedOnly;
+    m_bLoop = request.loop;
+    m_nDelay = request.delayMs;
+    m_type = request.type;
+    m_EnableTriggerWhenRedLoop = request.trigger;
+    ++m_nRun;
+    start(QThread::InheritPriority);
+}
+
+void MarkingThread::Pause()
+{
+    SetCardStatus(MarkStatus_Pause);
+    emit markpause();
+    m_bPause = true;
+}
+
+void MarkingThread::Resume()
+{
+    SetCardStatus(MarkStatus_Marking);
+    emit markRestart();
+    m_bPause = false;
+}
+
+void MarkingThread::RunTriger(bool selectedOnly, bool loop, int delayMs, MarkType type)
+{
+    const Request request{selectedOnly, loop, delayMs, type, false};
+    if (!isRunning())
+        Start(request);
+    else if (Ending())
+        m_pending = request;
+    else if (m_bPause)
+        Resume();
+    else
+        Pause();
+}
+
+void MarkingThread::RunTrigerOnly(bool selectedOnly, bool loop, int delayMs, MarkType type, bool trigger)
+{
+    const Request request{selectedOnly, loop, delayMs, type, trigger};
+    if (!isRunning())
+        Start(request);
+    else if (Ending())
+        // Carried out once this worker has ended; the latest request wins.
+        m_pending = request;
+    else if (m_bPause)
+        Resume();
+}
+
+void MarkingThread::PauseTriger()
+{
+    m_pending.reset();
+    if (isRunning() && !Ending() && !m_bPause)
+        Pause();
+}
+
+void MarkingThread::ReStartTriger()
+{
+    if (isRunning() && !Ending() && m_bPause)
+        Resume();
+}
+
+void MarkingThread::StopTriger()
+{
+    m_pending.reset();
+    if (!isRunning())
+        return;
+    IMarkCardBase* card = MarkCardInstance::Instance();
+    if (card)
+        card->StopMark();
+    SetCardStatus(MarkStatus_Stop);
+    if (card)
+        card->StopMark();
+    m_bStop = true;
+}
+
+void MarkingThread::SetEnableTriggerWhenRedLoop(bool on)
+{
+    m_EnableTriggerWhenRedLoop = on;
+    Debug(QStringLiteral("m_EnableTriggerWhenRedLoop:") + QString::number(on ? 1 : 0));
+}
+
+void MarkingThread::EndAndJoin()
+{
+    StopTriger();
+    while (!wait(10))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void MarkingThread::OnWorkerEnded(quint64 run)
+{
+    // A start taken meanwhile has its own run; this news is stale.
+    if (run != m_nRun)
+        return;
+    // The worker has sent its last signal and returns from run() now.
+    wait();
+    if (m_pending) {
+        const Request request = *m_pending;
+        Start(request);
+    }
+}
+
+void MarkingThread::Debug(const QString& text)
+{
+    ShowDebugInfo::Instance()->AddShowText(text, DebugInfoDebug);
+}
+
+void MarkingThread::WaitTime(int delayMs)
+{
+    qint64 elapsed = 0;
+    QElapsedTimer segment;
+    segment.start();
+    for (;;) {
+        elapsed += segment.elapsed();
+        while (m_bPause && !m_bStop)
+            msleep(1);
+        segment.restart();
+        if (m_bStop)
+            return;
+        msleep(1);
+        if (delayMs > 0 && elapsed >= delayMs)
+            return;
+    }
+}
+
+MarkingThread::Pass MarkingThread::FetchPass()
+{
+    Pass pass;
+    QRulerView* doc = m_source ? m_source() : nullptr;
+    if (!doc)
+        return pass;
+    pass.doc = doc;
+    pass.layers = *doc->GetLayerParams();
+    pass.nothingSelected = doc->GetMarkTools()->GetSelectedToolCnt() <= 0;
+    return pass;
+}
+
+bool MarkingThread::MarkFile()
+{
+    IMarkCardBase* card = MarkCardInstance::Instance();
+    if (!card)
+        return false;
+    card->SetMarkType(static_cast<MarkType>(m_type.load()));
+    if (m_bStop)
+        return false;
+    Pass pass;
+    QMetaObject::invokeMethod(m_pGui, [this, &pass] { pass = FetchPass(); }, Qt::BlockingQueuedConnection);
+    if (!pass.doc)
+        return false;
+    card->DownLayerPara(&pass.layers, LayerParamEx::LayerCount);
+    const bool selectedOnly = m_bSelected;
+    if (selectedOnly && pass.nothingSelected)
+        return false;
+    return pass.doc->GetMarkTools()->StartMark(selectedOnly, m_bLoop, &pass.layers);
+}
+
+void MarkingThread::run()
+{
+    const quint64 runNumber = m_nRun;
+    if (SystemParam* settings = SystemParam::Instance())
+        settings->LoopMarkDelay(m_nDelay.load());
+    const bool bufferedLoop = SystemParam::Instance() && SystemParam::Instance()->UsedBufLoop();
+    if (m_EnableTriggerWhenRedLoop) {
+        SetCardStatus(MarkStatus_Marking);
+        IMarkCardBase* card = MarkCardInstance::Instance();
+        Debug(Now() + QString::fromUtf8(":红光循环时触发运行开始")
+              + QString::number(card ? int(card->GetMarkStatus()) : int(MarkStatus_Stop)));
+    }
+    bool result = false;
+    for (;;) {
+        SetCardStatus(MarkStatus_Marking);
+        emit markstart();
+        if (m_EnableTriggerWhenRedLoop)
+            Debug(Now());
+        result = MarkFile();
+        if (m_EnableTriggerWhenRedLoop)
+            Debug(Now());
+        emit markfinish(true, QDateTime::currentDateTime());
+        if (!m_bLoop)
+            break;
+        if (!bufferedLoop) {
+            WaitTime(m_nDelay);
+            if (m_bStop)
+                break;
+        }
+        if (!result || bufferedLoop)
+            break;
+    }
+    // From here a start waits for this worker to end.
+    m_bEnding = true;
+    SetCardStatus(MarkStatus_Stop);
+    if (m_EnableTriggerWhenRedLoop) {
+        Debug(QStringList{QString::number(m_type.load()), QString::number(m_bLoop ? 1 : 0),
+                          QString::number(result ? 1 : 0), QString::number(m_bStop ? 1 : 0)}
+                  .join(QLatin1Char(',')));
+        m_EnableTriggerWhenRedLoop = false;
+        emit markrunspecial();
+    } else {
+        emit markFinishUI();
+    }
+    emit workerEnded(runNumber);
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "LayerParamEx.h"
+#include "MarkCardTypes.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QThread>
+#include <atomic>
+#include <functional>
+#include <optional>
+
+class QRulerView;
+
+// The run box's worker: one run of passes over the current document, each
+// handed to the document's marking loop, which blocks until the card has
+// finished. Started, paused, resumed and stopped from the GUI thread.
+//
+// The worker never reaches for the main window: at each pass start it asks
+// the GUI thread for the document (the document source) and a copy of its
+// layers, and holds the document by a guarded pointer.
+class MarkingThread : public QThread
+{
+    Q_OBJECT
+public:
+    // Called on the GUI thread at every pass start.
+    using DocumentSource = std::function<QRulerView*()>;
+
+    // `gui` lives in the GUI thread; the document is fetched through it.
+    explicit MarkingThread(QObject* gui);
+    ~MarkingThread() override;
+
+    void SetDocumentSource(DocumentSource source) { m_source = std::move(source); }
+
+    // The Start button's toggle: starts, pauses or resumes.
+    void RunTriger(bool selectedOnly, bool loop, int delayMs, MarkType type);
+    // Starts or resumes, never pauses.
+    void RunTrigerOnly(bool selectedOnly, bool loop, int delayMs, MarkType type, bool trigger);
+    void PauseTriger();
+    void ReStartTriger();
+    void StopTriger();
+    void SetEnableTriggerWhenRedLoop(bool on);
+    bool GetEnableTriggerWhenRedLoop() const { return m_EnableTriggerWhenRedLoop.load(); }
+    bool IsPaused() const { return m_bPause.load(); }
+    // A start is waiting for the ending worker.
+    bool HasPendingStart() const { return m_pending.has_value(); }
+    // Stops the run and waits for the worker while the GUI thread goes on
+    // processing events (the worker may be asking it for a document).
+    void EndAndJoin();
+
+    // The wait between passes; time spent paused does not count, and a delay
+    // of 0 or less lasts until the run is stopped.
+    void WaitTime(int delayMs);
+
+signals:
+    void markstart();
+    void markRestart();
+    void markfinish(bool bLoopMark, QDateTime dt);
+    void markFinishUI();
+    void markpause();
+    void markrunspecial();
+    // Last act of a run, carrying its number (internal hand-over).
+    void workerEnded(quint64 run);
+
+protected:
+    void run() override;
+
+private:
+    struct Request {
+        bool selectedOnly;
+        bool loop;
+        int delayMs;
+        MarkType type;
+        bool trigger;
+    };
+    struct Pass {
+        QPointer<QRulerView> doc;
+        LayerParamEx layers;
+        bool nothingSelected = false;
+    };
+
+    bool MarkFile();
+    // GUI thread: the document of the pass and a copy of its layers.
+    Pass FetchPass();
+    void Start(const Request& request);
+    void Pause();
+    void Resume();
+    // The worker may not take a new start: stopped, or past its last pass.
+    bool Ending() const { return m_bStop.load() || m_bEnding.load(); }
+    void OnWorkerEnded(quint64 run);
+    void Debug(const QString& text);
+
+    QObject* m_pGui;
+    DocumentSource m_source;
+    std::atomic<bool> m_bPause{false};
+    std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bEnding{false};
+    std::atomic<bool> m_bSelected{false};
+    std::atomic<bool> m_bLoop{false};
+    std::atomic<int> m_nDelay{50};
+    std::atomic<int> m_type{MarkType_Work};
+    std::atomic<bool> m_EnableTriggerWhenRedLoop{false};
+    // GUI thread only.
+    std::optional<Request> m_pending;
+    quint64 m_nRun = 0;
+};

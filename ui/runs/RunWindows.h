@@ -1,0 +1,20 @@
+#pragma once
+
+class QWidget;
+
+// The two run windows as the main window sees them: which one shows, the
+// job window's share of the run paths, and the end of both runs at shutdown.
+namespace RunWindows {
+// Builds both windows as children of the main window.
+void Init(QWidget* mainWindow);
+// 0 none, 1 the run box (first), 2 the job window.
+int Visible();
+// The visible run window (the run box first), or null.
+QWidget* VisibleWindow();
+void ShowJobWindow();
+void StopJob();
+void JobInputChange(unsigned int input);
+// Ends both runs and waits for their workers, processing events; the
+// card is still open afterwards.
+void EndRuns();
+}
