@@ -62,4 +62,7 @@ public:
     // Restarts the network service and waits for it at most timeoutMs while
     // the caller's events are processed; false when it failed or did not finish.
     virtual bool RestartNetwork(int timeoutMs) = 0;
+    // The serial device of the Modbus lasers, chosen by the board type; empty
+    // when the board has none.
+    virtual QString LaserSerialDevice() const = 0;
 };

@@ -1,5 +1,7 @@
 #include "SystemActions.h"
 
+#include "BoardType.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
@@ -54,6 +56,18 @@ QString SystemActions::EffectiveUserName() const
 QString SystemActions::NetworkInterfacesFile() const
 {
     return QStringLiteral("/etc/network/interfaces");
+}
+
+QString SystemActions::LaserSerialDevice() const
+{
+    switch (GetCMType()) {
+    case 0:
+        return QStringLiteral("/dev/ttyS2");
+    case 1:
+        return QStringLiteral("/dev/ttyAMA0");
+    default:
+        return QString();
+    }
 }
 
 bool SystemActions::RestartNetwork(int timeoutMs)

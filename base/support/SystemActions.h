@@ -29,4 +29,5 @@ public:
     qint64 RootFreeBytes() const override;
     QString NetworkInterfacesFile() const override;
     bool RestartNetwork(int timeoutMs) override;
+    QString LaserSerialDevice() const override;
 };

@@ -69,7 +69,11 @@ public:
     int networkRestarts = 0;
     bool networkRestartResult = true;
 
+    // The Modbus lasers' serial device (a pty's name); empty: the board has none.
+    QString laserSerialDevice;
+
     QString NetworkInterfacesFile() const override { return networkInterfacesFile; }
+    QString LaserSerialDevice() const override { return laserSerialDevice; }
     bool RestartNetwork(int timeoutMs) override;
     bool Sync() override { return Record(QStringLiteral("Sync")); }
     bool Reboot() override { return Record(QStringLiteral("Reboot")); }

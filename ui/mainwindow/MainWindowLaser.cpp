@@ -9,7 +9,9 @@
 #include "HighSpeedSplitLaser.h"
 #include "LaserParamSet.h"
 #include "ModalSeam.h"
+#include "ModbusLaserForm.h"
 #include "SystemParam.h"
+#include "modbuslaserhostMAX.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -46,18 +48,31 @@ void MainWindow::on_actionSplitLaserSet_triggered()
 
 void MainWindow::on_action_LaserHostLayin_triggered()
 {
+    ModbusLaserForm::ShowWindow();
 }
 
 void MainWindow::on_action_LaserHostMAX_triggered()
 {
+    modbuslaserhostMAX::ShowWindow();
 }
 
+// The panels open their links in their own threads: start-up never waits
+// on a laser that does not answer.
 void MainWindow::StartModbusLasers()
 {
-    ui->action_LaserHostLayin->setVisible(false);
-    ui->action_LaserHostMAX->setVisible(false);
+    SystemParam* settings = SystemParam::Instance();
+    const bool qcw = settings->GetEnableLayLaser();
+    ui->action_LaserHostLayin->setVisible(qcw);
+    if (qcw)
+        ModbusLaserForm::InitInstance();
+    const bool max = settings->EnableLaserHost_MAX() != 0;
+    ui->action_LaserHostMAX->setVisible(max);
+    if (max)
+        modbuslaserhostMAX::InitInstance();
 }
 
 void MainWindow::StopModbusLasers()
 {
+    ModbusLaserForm::StopInstance();
+    modbuslaserhostMAX::StopInstance();
 }

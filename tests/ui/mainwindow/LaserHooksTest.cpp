@@ -6,11 +6,14 @@
 
 #include "AlarmCtrl.h"
 #include "CardMirrorStatus.h"
+#include "FakeRtuSlave.h"
 #include "LaserAlarmPara.h"
 #include "MarkingMParam_TQ.h"
+#include "ModbusLaserForm.h"
 #include "RunDataGather.h"
 #include "RunLaserStart.h"
 #include "XProfIniFile.h"
+#include "modbuslaserhostMAX.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -156,6 +159,49 @@ TEST_F(LaserHooksTest, AStatusBarPressShowsTheCardWindowInTheCornerAndTheNextHid
     EXPECT_EQ(status->pos(), QPoint(window->geometry().right() - status->width() - 10,
                                     window->geometry().bottom() - status->height() - 35));
     status->hide();
+}
+
+TEST_F(LaserHooksTest, TheModbusLasersRunWithTheWindowAndStopAtShutdown)
+{
+    FakeRtuSlave slave;
+    recorder.laserSerialDevice = slave.DeviceName();
+    WriteUiSettings("[System]\nEnableLayLaser=1\n[CustomParam]\nEnableLaserHost_MAX=1\n");
+    StartWindow();
+    ModbusLaserForm* qcw = ModbusLaserForm::m_pModbusLaserInstance;
+    modbuslaserhostMAX* max = modbuslaserhostMAX::Instance();
+    ASSERT_NE(qcw, nullptr);
+    ASSERT_NE(max, nullptr);
+    EXPECT_EQ(IModbusLaser::Instance(), qcw);
+    EXPECT_TRUE(Action("action_LaserHostLayin")->isVisible());
+    EXPECT_TRUE(Action("action_LaserHostMAX")->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return qcw->IsConnected() && max->IsConnected(); }, 5000));
+    Action("action_LaserHostLayin")->trigger();
+    Action("action_LaserHostMAX")->trigger();
+    EXPECT_TRUE(qcw->isVisible());
+    EXPECT_TRUE(max->isVisible());
+
+    QElapsedTimer clock;
+    clock.start();
+    MainWindow::ClearMainWnd();
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(IModbusLaser::Instance(), nullptr);
+    EXPECT_FALSE(qcw->IsConnected());
+    EXPECT_FALSE(max->IsConnected());
+    slave.ClearRequests();
+    QTest::qWait(300);
+    EXPECT_TRUE(slave.Requests().isEmpty()) << "no traffic once stopped";
+    delete qcw;
+    delete max;
+}
+
+TEST_F(LaserHooksTest, WithoutTheSettingsNoModbusLaser)
+{
+    StartWindow();
+    EXPECT_FALSE(Action("action_LaserHostLayin")->isVisible());
+    EXPECT_FALSE(Action("action_LaserHostMAX")->isVisible());
+    EXPECT_EQ(ModbusLaserForm::m_pModbusLaserInstance, nullptr);
+    EXPECT_EQ(modbuslaserhostMAX::Instance(), nullptr);
+    EXPECT_EQ(IModbusLaser::Instance(), nullptr);
 }
 
 } // namespace

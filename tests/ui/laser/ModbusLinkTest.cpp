@@ -1,0 +1,160 @@
+// What both Modbus lasers share: the production line settings, register
+// values from doubles, and the serial device itself, which recovers from a
+// failed transaction and keeps each link's speed.
+
+#include "ModbusFixture.h"
+
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
+#include <cmath>
+#include <memory>
+#include <limits>
+
+namespace {
+
+TEST(ModbusLinkSettings, ProductionValues)
+{
+    const QcwLinkTimings qcw;
+    EXPECT_EQ(qcw.line.baud, 115200);
+    EXPECT_EQ(qcw.line.slave, 1);
+    EXPECT_EQ(qcw.line.responseTimeoutMs, 2000);
+    EXPECT_EQ(qcw.line.byteTimeoutMs, 2000);
+    EXPECT_EQ(qcw.pauseAfterBitsMs, 20);
+    EXPECT_EQ(qcw.pauseAfterHoldingMs, 20);
+    EXPECT_EQ(qcw.pauseAfterCycleMs, 200);
+    EXPECT_EQ(qcw.reconnectMs, 2000);
+
+    const MaxLinkTimings max;
+    EXPECT_EQ(max.line.baud, 230400);
+    EXPECT_EQ(max.line.slave, 127);
+    EXPECT_EQ(max.line.responseTimeoutMs, 2000);
+    EXPECT_EQ(max.line.byteTimeoutMs, 200);
+    EXPECT_EQ(max.pollPauseMs, 80);
+    EXPECT_EQ(max.reconnectMs, 2000);
+}
+
+TEST(ModbusLinkSettings, RegisterValuesFromDoubles)
+{
+    const struct
+    {
+        double value;
+        uint16_t expected;
+    } cases[] = {{500.9, 500},
+                 {-1, 0},
+                 {70000, 4464},
+                 {100000, 34464},
+                 {2.55 * 100, 254},
+                 {2.5 * 100, 250},
+                 {1e12, 65535},  // clamped to 4,294,967,295 first
+                 {std::numeric_limits<double>::infinity(), 0},
+                 {std::nan(""), 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(RegisterFromDouble(c.value), c.expected) << c.value;
+}
+
+class SerialBusTest : public ModbusFixture
+{
+};
+
+TEST_F(SerialBusTest, AReplyArrivingAfterItsTimeOutIsNeverTakenForTheNextRequest)
+{
+    slave.SetHolding(1, 10, 111);
+    slave.SetHolding(1, 20, 222);
+    slave.AddFault({FakeRtuSlave::FaultKind::Delay, 1, 3, 10, 300});
+    RtuLink link(RtuLineSettings{115200, 1, 100, 100});
+    QString error;
+    ASSERT_TRUE(link.Open(slave.DeviceName(), error)) << error.toStdString();
+    uint16_t value = 0;
+    {
+        RtuLink::Holding holding(link);
+        EXPECT_EQ(holding.ReadRegisters(10, 1, &value), -1);
+        EXPECT_TRUE(holding.TimedOut());
+    }
+    // The late reply is in the input queue before the next request goes out.
+    QThread::msleep(350);
+    RtuLink::Holding holding(link);
+    ASSERT_EQ(holding.ReadRegisters(20, 1, &value), 1);
+    EXPECT_EQ(value, 222);
+}
+
+TEST_F(SerialBusTest, ALinkRestoresItsOwnSpeedAfterTheOtherUsedTheDevice)
+{
+    RtuLink slow(RtuLineSettings{115200, 1, 200, 200});
+    RtuLink fast(RtuLineSettings{230400, 127, 200, 200});
+    QString error;
+    ASSERT_TRUE(slow.Open(slave.DeviceName(), error));
+    ASSERT_TRUE(fast.Open(slave.DeviceName(), error));  // switches the tty to 230400
+    uint16_t value = 0;
+    for (int round = 0; round < 2; ++round) {
+        RtuLink::Holding(slow).ReadRegisters(0, 1, &value);
+        RtuLink::Holding(fast).ReadRegisters(0, 1, &value);
+    }
+    const QList<FakeRtuSlave::Request> requests = slave.Requests();
+    ASSERT_EQ(requests.size(), 4);
+    for (const FakeRtuSlave::Request& request : requests)
+        EXPECT_EQ(request.baud, request.slave == 1 ? 115200 : 230400) << request.slave;
+}
+
+TEST_F(SerialBusTest, NoDeviceIsAnOpenFailure)
+{
+    RtuLink link(RtuLineSettings{});
+    QString error;
+    EXPECT_FALSE(link.Open(QString(), error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(link.Open(QStringLiteral("/nonexistent/tty"), error));
+    RtuLink::Holding holding(link);
+    uint16_t value = 0;
+    EXPECT_EQ(holding.ReadRegisters(0, 1, &value), -1);
+    EXPECT_TRUE(slave.Requests().isEmpty());
+}
+
+// Both lasers on one device, as a machine with both enabled has them.
+TEST_F(SerialBusTest, TheGuiThreadNeverWaitsAndTheLinksShareTheDeviceCleanly)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 worstLateness = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        worstLateness = std::max(worstLateness, now - last - 10);
+        last = now;
+    });
+    tick.start(10);
+
+    QcwLinkTimings qcwTimings = FastQcwTimings();
+    MaxLinkTimings maxTimings = FastMaxTimings();
+    qcwTimings.line.responseTimeoutMs = maxTimings.line.responseTimeoutMs = 400;
+    auto qcw = std::make_unique<ModbusLaserForm>(nullptr, qcwTimings);
+    auto max = std::make_unique<modbuslaserhostMAX>(nullptr, maxTimings);
+    ASSERT_TRUE(Eventually([&] { return qcw->IsConnected() && max->IsConnected(); }));
+    ASSERT_TRUE(Eventually([&] { return slave.Requests().size() > 60; }));
+    for (const FakeRtuSlave::Request& request : slave.Requests())
+        EXPECT_EQ(request.baud, request.slave == 1 ? 115200 : 230400) << request.slave;
+    // Frames of the two links never interleave: every request arrived whole
+    // and was answered, so neither link ever missed a reply.
+    EXPECT_TRUE(qcw->IsConnected());
+
+    // Now the lasers fall silent while the operator keeps pressing buttons.
+    slave.SetSilent(true);
+    const qint64 silentFrom = clock.elapsed();
+    worstLateness = 0;
+    while (clock.elapsed() - silentFrom < 1200) {
+        for (const char* button : {"pushButtonOpenPower", "pushButtonClearAlarm", "pushButtonOpenRed"})
+            if (QPushButton* b = qcw->findChild<QPushButton*>(button))
+                b->click();
+        max->on_pushButton_clearErr_clicked();
+        QTest::qWait(30);
+    }
+    EXPECT_TRUE(Eventually([&] { return !qcw->IsConnected(); })) << "dropped at a poll time-out";
+    EXPECT_LT(worstLateness, 100);
+
+    clock.restart();
+    qcw.reset();
+    max.reset();
+    EXPECT_LT(clock.elapsed(), 1500) << "each link stopped within one time-out";
+}
+
+} // namespace

@@ -1,0 +1,165 @@
+#pragma once
+
+#include "IModbusLaser.h"
+#include "LaserSerialBus.h"
+#include "LinkControl.h"
+
+#include <QDialog>
+#include <QList>
+#include <QPixmap>
+#include <QThread>
+#include <QVector>
+#include <atomic>
+#include <memory>
+
+namespace Ui {
+class ModbusLaserForm;
+}
+
+class QAbstractButton;
+class ModbusLaserForm;
+
+// Line, pauses and reconnect pace of the QCW laser link.
+struct QcwLinkTimings
+{
+    RtuLineSettings line{115200, 1, 2000, 2000};
+    int pauseAfterBitsMs = 20;
+    int pauseAfterHoldingMs = 20;
+    int pauseAfterCycleMs = 200;
+    int reconnectMs = 2000;
+};
+
+// Polls one link: input bits, holding and input registers, then hands the
+// cycle to the panel. Ends at the first read time-out (dropping the link) or
+// when the panel stops it.
+class ModbusThread : public QThread
+{
+    Q_OBJECT
+public:
+    explicit ModbusThread(ModbusLaserForm* owner);
+
+signals:
+    void UpdateLaser(QVector<quint8> laser_status, bool bls, QVector<quint16> laser_param, bool blp,
+                     QVector<quint16> laser_alarm, bool bla);
+
+protected:
+    void run() override;
+
+private:
+    ModbusLaserForm* m_pOwner;
+};
+
+// Brings the link up at once and again every reconnect period while it is down.
+class ConnectLaserThread : public QThread
+{
+public:
+    explicit ConnectLaserThread(ModbusLaserForm* owner);
+
+protected:
+    void run() override;
+
+private:
+    ModbusLaserForm* m_pOwner;
+};
+
+// The QCW/PWM laser on the Modbus line: the operator's panel and the
+// system's IModbusLaser. The GUI thread never waits on the serial bus: the
+// link is opened by the connect thread, the panel's commands are carried out
+// by the poll thread, and only the marking thread's waveform writes take the
+// bus directly.
+class ModbusLaserForm : public QDialog, public IModbusLaser
+{
+    Q_OBJECT
+public:
+    explicit ModbusLaserForm(QWidget* parent = nullptr, const QcwLinkTimings& timings = QcwLinkTimings());
+    ~ModbusLaserForm() override;
+
+    static void InitInstance();
+    static void ShowWindow();
+    // Stops the threads and closes the link; the instance stays, but is no
+    // longer the system's Modbus laser.
+    static void StopInstance();
+    static ModbusLaserForm* m_pModbusLaserInstance;
+
+    double QCWWPulse() override;
+    bool IsConnected() override { return m_bConnected; }
+    bool IsAutoCalcPWM() override { return m_bAutoCalc; }
+    void AutoCalcPWM(double& frequency, double& duty) override;
+    void SetQCWParam(int wave, double peak, double pulseWidth) override;
+    void SetQCWParam(int mode, int wave, double peak, double pulseWidth, double pwmPeak, double pwmFrequency,
+                     double pwmDuty, double gasDelay, double eyeDelay) override;
+
+    // One connection attempt; nothing when a link is open.
+    void ConnectModbus();
+    // Closes the link, if any; the panel is greyed with its last state.
+    void DisConnected();
+    // Stops the connect and poll threads (each joined) and closes the link.
+    void StopLink();
+
+    void ReadParam();
+    void SaveParam();
+    void SetUIText();
+
+public slots:
+    void OnUpdateLaser(QVector<quint8> laser_status, bool bls, QVector<quint16> laser_param, bool blp,
+                       QVector<quint16> laser_alarm, bool bla);
+
+signals:
+    // The link came up or went down; carried to the GUI thread.
+    void LinkChanged(bool up);
+
+private slots:
+    void on_pushButtonOpenPower_clicked();
+    void on_pushButtonEnableLaser_clicked();
+    void on_pushButtonClearAlarm_clicked();
+    void on_pushButtonOpenRed_clicked();
+    void on_pushButtonClearLaserCnt_clicked();
+    void on_checkBoxExternCtrl_stateChanged(int state);
+    void on_pushButtonSetLaserParam_clicked();
+    void on_checkBoxAutoCalc_toggled(bool checked);
+    void on_doubleSpinBoxMeanPower_valueChanged(double value);
+    void on_spinBoxModel_valueChanged(int value);
+    void on_comboBox_currentIndexChanged(int index);
+    void on_pushButtonOK_clicked() {}
+
+private:
+    friend class ModbusThread;
+    friend class ConnectLaserThread;
+
+    void PollLoop(ModbusThread* thread);
+    void ConnectLoop();
+    void OnLinkChanged(bool up);
+    // Hands one write to the poll thread; dropped while there is no link.
+    void PostCoil(int coil, int value);
+    void PostRegisters(int address, QVector<quint16> values);
+    void ShowStatusBits(const QVector<quint8>& bits);
+    void ShowHoldingRegisters(const QVector<quint16>& registers);
+    void ShowInputRegisters(const QVector<quint16>& registers);
+    void SetLamp(QAbstractButton* lamp, bool red);
+
+    Ui::ModbusLaserForm* ui;
+    QcwLinkTimings m_timings;
+    RtuLink m_link;
+    LinkControl m_control;
+
+    std::atomic<bool> m_bAutoCalc{false};
+    std::atomic<double> m_dMeanPower{100.0};
+    std::atomic<bool> m_bConnected{false};
+    std::atomic<bool> m_bFirstUpdate{true};
+    bool m_bInitialized = false;
+    // Holding registers 0 to 8 as last shown; read by other threads.
+    std::atomic<int> m_holding[9] = {};
+    // The wave number the panel shows, written by PWM waveform writes.
+    std::atomic<int> m_panelWave{0};
+    int m_version[2] = {-1, -1};
+    quint64 m_alarm = 0;
+    quint8 m_statusBits[4] = {};
+
+    QPixmap m_pixGreen;
+    QPixmap m_pixRed;
+    QList<QAbstractButton*> m_statusLamps;
+    QList<QAbstractButton*> m_alarmLamps;
+
+    std::unique_ptr<ModbusThread> m_pPollThread;
+    std::unique_ptr<ConnectLaserThread> m_pConnectThread;
+};
