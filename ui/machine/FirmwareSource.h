@@ -12,7 +12,7 @@ class FirmwareSource
 {
 public:
     // One flash page; the card library writes at most one per call.
-    static const int kPageBytes = 2048;
+    static constexpr int kPageBytes = 2048;
     // The firmware area: 256 pages.
     static const int kMaxImageBytes = 256 * kPageBytes;
 

@@ -27,7 +27,7 @@ class MotionWidget : public QWidget
 {
     Q_OBJECT
 public:
-    static const int kRows = 8;
+    static constexpr int kRows = 8;
     static const int kAxes = 16;
 
     explicit MotionWidget(QWidget* parent = nullptr);
