@@ -312,6 +312,8 @@ private slots:
     void on_actionmirrorTB_triggered();
     void on_actionmirrorLR_triggered();
     void on_actionarrayObj_triggered();
+    void on_actionalienation_triggered();
+    void on_actionImportCAD_triggered();
     void on_actionscaleSelect_triggered();
     void on_actionOpenTerminal_triggered();
     void on_actionSetBackImage_triggered();

@@ -7,12 +7,15 @@
 #include "ui_MainWindow.h"
 
 #include "AuthorityManager.h"
+#include "DimitionSet.h"
+#include "DissimilationParam.h"
 #include "ExternToolModule.h"
 #include "LanguageManager.h"
 #include "IMarkToolBase.h"
 #include "MarkShapeContainer.h"
 #include "MarkTool.h"
 #include "MirrorType.h"
+#include "ModalSeam.h"
 #include "QRulerView.h"
 #include "ToolFactory.h"
 
@@ -250,6 +253,30 @@ void MainWindow::on_actionarrayObj_triggered()
 {
     if (QRulerView* view = WithSelection(GetCurDoc()))
         view->ArraySelectObj();
+}
+
+void MainWindow::on_actionalienation_triggered()
+{
+    QRulerView* view = WithSelection(GetCurDoc());
+    if (!view)
+        return;
+    DimitionSet dialog(true, this, true);
+    if (ModalSeam::ExecDialog(dialog) != QDialog::Accepted)
+        return;
+    DissimilationParam param;
+    dialog.GetDimitionParam(param);
+    view->DissimilationSelectObj(&param);
+}
+
+void MainWindow::on_actionImportCAD_triggered()
+{
+    QRulerView* view = GetCurDoc();
+    if (!view)
+        return;
+    // An import leaves the canvas in select mode, with no placing mode checked.
+    UnSelectAllTooll();
+    ui->Select->setChecked(true);
+    view->ImportVectorFile();
 }
 
 void MainWindow::on_actionscaleSelect_triggered()

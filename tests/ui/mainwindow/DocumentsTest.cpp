@@ -362,8 +362,9 @@ TEST_F(DocumentsTest, HostSyncSavesAndOpensGoodNamesAndLeavesNoViewOtherwise)
 TEST_F(DocumentsTest, TheManualTabFollowsShowDocIni)
 {
     for (const char* content : {static_cast<const char*>(nullptr), "0\n"}) {
-        if (content)
+        if (content) {
             ASSERT_TRUE(Env().Dir().writeFile("ini/ShowDoc.ini", content));
+        }
         MainWindow* window = StartWindow();
         auto* tabs = window->findChild<QTabWidget*>("tabWidgetMian");
         EXPECT_FALSE(tabs->isTabVisible(tabs->count() - 1));

@@ -8,7 +8,9 @@
 #include "RunDataGather.h"
 #include "StatuseView.h"
 
+#include <QFile>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QTest>
 #include <QToolBar>
 
@@ -245,6 +247,47 @@ TEST_F(DrawingActionsTest, PointsJoinIntoACurveAndMirrorAndArrayAskTheirDialogs)
 }
 
 namespace {
+
+TEST_F(DrawingActionsTest, DissimilationAsksItsDialogAndImportAddsTheChosenDrawing)
+{
+    StartWindow();
+    New("a");
+    QRulerView* view = View();
+    view->AddMarkPoint(QPointF(1, 1));
+    view->SelectAllObj();
+    const auto classes = [view] {
+        QStringList names;
+        for (int i = 0; i < view->GetMarkTools()->Size(); ++i)
+            names << (*view->GetMarkTools())[i]->GetTool()->GetToolClassName();
+        return names;
+    };
+    const QStringList before = classes();
+
+    Action("actionalienation")->setEnabled(true);
+    answers.AnswerNextDialog([](QDialog&) { return int(QDialog::Rejected); });
+    Action("actionalienation")->trigger();
+    EXPECT_EQ(classes(), before) << "a rejected dialog changes nothing";
+
+    const int asked = answers.DialogsAsked();
+    answers.AnswerNextDialog([](QDialog& dialog) {
+        dialog.findChild<QPushButton*>("pushButtonOK")->click();
+        return dialog.result();
+    });
+    Action("actionalienation")->trigger();
+    EXPECT_EQ(answers.DialogsAsked(), asked + 1);
+    EXPECT_NE(classes(), before) << "the point gave way to or gained its generated path";
+
+    QFile plt(Path("drawing.plt"));
+    ASSERT_TRUE(plt.open(QIODevice::WriteOnly));
+    plt.write("IN;PU0,0;PD400,0,400,400;PU;");
+    plt.close();
+    const int count = view->GetMarkTools()->Size();
+    Action("actionAddCircle")->trigger();
+    answers.AnswerNextOpenFile(Path("drawing.plt"));
+    Action("actionImportCAD")->trigger();
+    EXPECT_EQ(view->GetMarkTools()->Size(), count + 1);
+    EXPECT_EQ(Checked(), QStringList{"Select"});
+}
 
 TEST_F(DrawingActionsTest, TheTerminalIsTheAdministratorsWhileUsersAreManaged)
 {
