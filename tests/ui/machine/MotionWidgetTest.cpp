@@ -23,7 +23,10 @@ namespace {
 // acceleration 50, high 40 and 400.
 QByteArray AxisFile(int count)
 {
-    QByteArray text = "[SYSTEM]\nEnableMove=1\nAxisCount=" + QByteArray::number(count) + "\n";
+    // Files for different counts differ in size: the settings reader keeps a
+    // file it has read while its size and time stamp stay the same, and two
+    // writes inside one millisecond keep the stamp.
+    QByteArray text = ";" + QByteArray(count, '-') + "\n[SYSTEM]\nEnableMove=1\nAxisCount=" + QByteArray::number(count) + "\n";
     for (int i = 0; i < 16; ++i)
         text += "[AXIS" + QByteArray::number(i + 1) + "]\nAxisNo=" + QByteArray::number(10 + i) + "\nName=A"
             + QByteArray::number(i) + "\nPtoPMoveLVel=5\nPtoPMoveLAcc=50\nPtoPMoveHVel=40\nPtoPMoveHAcc=400\n";
