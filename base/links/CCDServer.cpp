@@ -8,9 +8,9 @@
 #include "SocketStatusThread.h"
 #include "SystemActions.h"
 #include "SystemParam.h"
+#include "WholeFile.h"
 
 #include <QCoreApplication>
-#include <QSaveFile>
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
@@ -50,11 +50,9 @@ bool AskReboot()
 // rename, so a power cut leaves the old configuration or the new one.
 bool ReplaceFile(const QString& path, const QByteArray& content)
 {
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(content) == content.size()
-        && file.flush() && ::fsync(file.handle()) == 0 && file.commit();
-    if (!written) {
-        LinkWarning(QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));
+    QString error;
+    if (!WholeFile::Write(path, content, WholeFile::Durability::OnStorage, &error)) {
+        LinkWarning(QStringLiteral("%1 cannot be written: %2").arg(path, error));
         return false;
     }
     ::sync();

@@ -1,15 +1,12 @@
 #include "SystemScript.h"
 
 #include "SystemActions.h"
+#include "WholeFile.h"
 
-#include <QSaveFile>
-#include <unistd.h>
 
 bool SystemScript::Write(const QString& path, const QByteArray& content)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.flush()
-        && ::fsync(file.handle()) == 0 && file.commit();
+    return WholeFile::Write(path, content, WholeFile::Durability::OnStorage);
 }
 
 int SystemScript::Run(const QString& path, int timeoutMs)

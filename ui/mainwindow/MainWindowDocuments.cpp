@@ -20,10 +20,10 @@
 #include "SystemParam.h"
 #include "TQListViewEx.h"
 #include "UserMessage.h"
+#include "WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextStream>
 
 namespace {
@@ -37,12 +37,6 @@ QString ShowDocPath()
     return ProgramDir::filePath(QStringLiteral("/ini/ShowDoc.ini"));
 }
 
-// Writes the whole file or nothing; false when it was not written.
-bool WriteWhole(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-}
 }
 
 void MainWindow::BuildFileList()
@@ -336,7 +330,7 @@ void MainWindow::ResetRecentFile()
     QByteArray text = QByteArray::number(m_vecOpenFiles.size()) + '\n';
     for (const QString& name : m_vecOpenFiles)
         text += name.toUtf8() + '\n';
-    if (!WriteWhole(RecentFilePath(), text))
+    if (!WholeFile::Write(RecentFilePath(), text))
         MarkLog::Instance()->ShowNote_Error(QStringLiteral("RecentFile.of: ") + LanguageManager::GetLanText("保存失败"));
     SystemActions::Instance().Sync();
 }
@@ -509,7 +503,7 @@ void MainWindow::SetShowDoc(bool value)
     if (value == m_bShowDoc)
         return;
     m_bShowDoc = value;
-    if (!WriteWhole(ShowDocPath(), QByteArray::number(value ? 1 : 0) + '\n'))
+    if (!WholeFile::Write(ShowDocPath(), QByteArray::number(value ? 1 : 0) + '\n'))
         MarkLog::Instance()->ShowNote_Error(QStringLiteral("ShowDoc.ini: ") + LanguageManager::GetLanText("保存失败"));
 }
 

@@ -1,5 +1,7 @@
 #include "MarkFileArchive.h"
 
+#include "WholeFile.h"
+
 #include <JlCompress.h>
 #include <quazip.h>
 #include <quazipfile.h>
@@ -7,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QVector>
 
 namespace {
@@ -65,8 +66,7 @@ bool WriteEntry(QuaZip& zip, const QString& target)
         return false;
     if (!QDir().mkpath(QFileInfo(target).absolutePath()))
         return false;
-    QSaveFile file(target);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return WholeFile::Write(target, bytes);
 }
 }
 
