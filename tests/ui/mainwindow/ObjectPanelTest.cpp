@@ -416,6 +416,47 @@ TEST_F(ObjectPanelTest, AGroupAmongTheSelectedObjectsDisablesTheFillButton)
     EXPECT_FALSE(fill->isEnabled());
 }
 
+TEST(MarkToolPropertyFormTest, EveryControlFitsTheColumnsShareWithoutOverlapInItsRows)
+{
+    MarkToolProperty panel;
+    const QRect share(0, 0, 245, 185);
+    QList<QWidget*> controls = panel.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(controls.size(), 20);
+    for (QWidget* control : controls) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        EXPECT_TRUE(share.contains(control->geometry())) << control->x() << "," << control->y();
+        for (QWidget* other : controls)
+            if (other != control)
+                EXPECT_FALSE(control->geometry().intersects(other->geometry())) << other->objectName().toStdString();
+    }
+    struct Gap {
+        const char* left;
+        const char* right;
+        int pixels;
+    };
+    const Gap gaps[] = {{"labelPoxX", "doubleSpinBoxPosX", 6}, {"doubleSpinBoxPosX", "labelPosY", 5},
+                        {"labelPosY", "doubleSpinBoxPosY", 2}, {"labelMoveDist", "comboBoxMoveDist", 2},
+                        {"comboBoxMoveDist", "pushButtonMove2Zero", 2}, {"pushButtonCenter", "pushButtonApply", 30}};
+    for (const Gap& g : gaps) {
+        SCOPED_TRACE(g.right);
+        const QRect left = panel.findChild<QWidget*>(g.left)->geometry();
+        const QRect right = panel.findChild<QWidget*>(g.right)->geometry();
+        EXPECT_EQ(right.left() - left.right() - 1, g.pixels);
+        EXPECT_EQ(right.top(), left.top());
+    }
+    const QRect grid = panel.findChild<QWidget*>("widgetBasePoint")->geometry();
+    const QRect angle = panel.findChild<QWidget*>("doubleSpinBoxAngle")->geometry();
+    EXPECT_LE(std::abs(grid.center().x() - angle.center().x()), 1);
+    EXPECT_EQ(panel.findChild<QWidget*>("comboBoxWorkType")->y(), grid.top());
+    EXPECT_EQ(panel.findChild<QWidget*>("pushButtonFill")->geometry().bottom(), grid.bottom() - 1);
+    EXPECT_EQ(panel.findChild<QWidget*>("pushButtonCenter")->x(), 20);
+    // The grid's nine buttons, row by row, inside its frame.
+    CenterType* centre = panel.GetCenterType();
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(centre->Button(i)->geometry(), QRect(1 + 14 * (i % 3), 1 + 14 * (i / 3), 14, 14)) << i;
+    EXPECT_EQ(centre->parentWidget(), panel.findChild<QWidget*>("widgetBasePoint"));
+}
+
 // --- the window's placement and enabling ---
 
 TEST_F(ObjectPanelTest, ThePropertyPanelTopsTheColumnAndTheJogPanelFollowsOnlyWithMotion)
