@@ -425,9 +425,11 @@ TEST(MarkToolPropertyFormTest, EveryControlFitsTheColumnsShareWithoutOverlapInIt
     for (QWidget* control : controls) {
         SCOPED_TRACE(control->objectName().toStdString());
         EXPECT_TRUE(share.contains(control->geometry())) << control->x() << "," << control->y();
-        for (QWidget* other : controls)
-            if (other != control)
+        for (QWidget* other : controls) {
+            if (other != control) {
                 EXPECT_FALSE(control->geometry().intersects(other->geometry())) << other->objectName().toStdString();
+            }
+        }
     }
     struct Gap {
         const char* left;
@@ -546,6 +548,16 @@ TEST_F(ObjectPanelTest, ThePanelIsEnabledByDocumentAndRightAfterEitherChange)
             View()->AddMarkTool(new MarkTool(new MarkToolRectangle(0, 0, 10, 10)));
             Select({0});
             EXPECT_EQ(Panel()->isEnabled(), c.edit) << "after a selection";
+            // Nor does a call past the disabled fields change the document.
+            if (!c.edit) {
+                QSignalSpy spy(View(), &QRulerView::RedoUnDo);
+                Panel()->ChangePosX(99);
+                Panel()->Move2Center();
+                Field<QPushButton>("pushButtonApply")->click();
+                ExpectBox(Object(0), {0, 0, 10, 10});
+                EXPECT_EQ(spy.count(), 0);
+                EXPECT_TRUE(ChangeNotes().isEmpty());
+            }
         }
     }
 }
