@@ -18,6 +18,7 @@
 #include "LaserAlarmPara.h"
 #include "LayerData.h"
 #include "LeftPanel.h"
+#include "MarkLayerParamForm.h"
 #include "MarkCardInstance.h"
 #include "MarkLog.h"
 #include "MessageBox.h"
@@ -162,6 +163,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
 
     InitMarkCard();
     ShowCardVersion();
+    BuildEditingPanels();
     connect(this, &MainWindow::UserChanged, this, &MainWindow::OnUserChanged);
     connect(this, &MainWindow::TimerUpDate, this, &MainWindow::OnTimerUpDate);
     connect(m_pLaserAlarmCtrl, &AlarmCtrl::clicked, this, &MainWindow::on_laserAlarm_clicked);
@@ -377,6 +379,7 @@ void MainWindow::InitMainWindow()
 {
     ReadRecentFile();
     countTime();
+    m_pLayerParamForm->ResetLayerData();
     DeleteLog();
     KeepDiskAvaliable();
     connect(&m_timerClock, &QTimer::timeout, this, &MainWindow::countTime);

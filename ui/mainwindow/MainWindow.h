@@ -24,6 +24,7 @@ class FileListView;
 class MarkToolBaseInfo;
 class KeepDiskAliveThread;
 class LeftPanel;
+class MarkLayerParamForm;
 class QKeyEvent;
 class QLabel;
 class QRulerView;
@@ -202,6 +203,9 @@ public:
     void OnChangeFileIndex(int from, int to);
     void onSubWndClosed(QString name);
     void SetUIChangeDoc(QRulerView* view);
+    // The layer panel's choice: the canvas makes the layer current and may
+    // ask to move the selected objects onto it.
+    void LayerIndexChanged(int layer);
 
     // --- drawing and arrangement actions (MainWindowDrawing.cpp) ---
     void on_actSelect_triggered();
@@ -359,6 +363,9 @@ private:
     // The IO dialog, a child of the window whose saved output signals reach
     // the status view, and the motion settings' action.
     void ConnectMachineDialogs();
+    // The editing panels of the right column (MainWindowPanels.cpp), built
+    // disabled: a document and the rights enable them.
+    void BuildEditingPanels();
 
     static MainWindow* m_pInstance;
 
@@ -396,6 +403,7 @@ private:
     QPixmap m_pixYellow;
     AlarmCtrl* m_pLaserAlarmCtrl = nullptr;
     AlarmCtrl* m_pSafeAlarmCtrl = nullptr;
+    MarkLayerParamForm* m_pLayerParamForm = nullptr;
     QRulerView* m_pCurDoc = nullptr;
     FormTeaching* m_pFormTeaching = nullptr;
     Ui::MainWindow* ui = nullptr;

@@ -11,6 +11,7 @@
 #include "LanguageManager.h"
 #include "IMarkCardBase.h"
 #include "MarkCardInstance.h"
+#include "MarkLayerParamForm.h"
 #include "ModalSeam.h"
 #include "QRulerView.h"
 #include "StatuseView.h"
@@ -50,6 +51,7 @@ void MainWindow::OnUserChanged()
 {
     ui->action_NewFile->setEnabled(false);
     ui->actionOpenFlie->setEnabled(false);
+    m_pLayerParamForm->setEnabled(false);
     ui->toolbar_AddMarkTool->setEnabled(false);
     const QList<QAction*> documentActions{
         ui->actionSaveAll,    ui->actionSaveFile,     ui->actionUnDo,         ui->actionReDo,
@@ -98,6 +100,7 @@ void MainWindow::OnUserChanged()
         ui->actionUnDo->setEnabled(undo);
     }
     view->SetReadOnly(!edit);
+    m_pLayerParamForm->setEnabled(AuthorityManager::CanEditMarkParam());
 }
 
 void MainWindow::SetUIMode(bool full)
