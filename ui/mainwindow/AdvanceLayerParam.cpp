@@ -68,11 +68,11 @@ void AdvanceLayerParam::InitUI()
                                  m_layer.EditPower_ListLine);
     m_pPointView = new EditPower(false, m_layer.EditPower_ListPoint);
     m_pLineView = new EditPower(true, m_layer.EditPower_ListLine);
-    m_pPointPage = NewWavePage(m_pPointList, m_pPointView);
-    m_pLinePage = NewWavePage(m_pLineList, m_pLineView);
+    QWidget* pointPage = NewWavePage(m_pPointList, m_pPointView);
+    QWidget* linePage = NewWavePage(m_pLineList, m_pLineView);
     if (WaveformsShown()) {
-        ui->tabWidget->addTab(m_pPointPage, LanguageManager::GetLanText("单点波形"));
-        ui->tabWidget->addTab(m_pLinePage, LanguageManager::GetLanText("直线波形"));
+        ui->tabWidget->addTab(pointPage, LanguageManager::GetLanText("单点波形"));
+        ui->tabWidget->addTab(linePage, LanguageManager::GetLanText("直线波形"));
     }
     // Confirming copies the table back whether or not its page is shown.
     m_pLaserWave = new FormLYLaserWave(m_pParams->m_QCWWave, this);
@@ -152,14 +152,13 @@ void AdvanceLayerParam::SetUIPos()
     const int w = width();
     const int h = height();
     ui->tabWidget->setGeometry(0, 0, w, h - 30);
-    for (QWidget* page : {m_pPointPage, m_pLinePage}) {
-        const QList<QWidget*> parts = page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-        for (QWidget* part : parts) {
-            if (qobject_cast<ListPFEdit*>(part))
-                part->setGeometry(0, 0, kListWidth, page->height());
-            else if (qobject_cast<EditPower*>(part))
-                part->setGeometry(kListWidth, 0, qMax(0, page->width() - kListWidth), page->height());
-        }
+    // Only the shown page follows the tab widget's size at once; every page
+    // takes the size of the area the pages share.
+    const QSize area = ui->tabWidget->currentWidget()->size();
+    const std::pair<ListPFEdit*, EditPower*> pages[] = {{m_pPointList, m_pPointView}, {m_pLineList, m_pLineView}};
+    for (const auto& page : pages) {
+        page.first->setGeometry(0, 0, kListWidth, area.height());
+        page.second->setGeometry(kListWidth, 0, qMax(0, area.width() - kListWidth), area.height());
     }
     ui->pushButtonCancel->setGeometry(w - 260, h - 25, 120, 20);
     ui->pushButtonOK->setGeometry(w - 130, h - 25, 120, 20);

@@ -46,8 +46,6 @@ private:
     LayerData m_layer;
     LayerParamEx* m_pParams;
     Ui::AdvanceLayerParam* ui;
-    QWidget* m_pPointPage = nullptr;
-    QWidget* m_pLinePage = nullptr;
     ListPFEdit* m_pPointList = nullptr;
     ListPFEdit* m_pLineList = nullptr;
     EditPower* m_pPointView = nullptr;

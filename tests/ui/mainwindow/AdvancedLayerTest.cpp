@@ -288,6 +288,28 @@ TEST_F(AdvancedLayerTest, TheTabsFollowTheWorkModeAndTheSwitches)
     }
 }
 
+// The pages not shown at a resize are laid out once they are chosen.
+TEST_F(AdvancedLayerTest, EditorsFillTheirPagesAndTheButtonsKeepToTheCorner)
+{
+    SystemParam::Instance()->SetWorkMode(0);
+    AdvanceLayerParam dialog(Layer(0), View()->GetLayerParams());
+    dialog.show();
+    dialog.resize(900, 620);
+    auto* tabs = dialog.findChild<QTabWidget*>("tabWidget");
+    EXPECT_EQ(tabs->geometry(), QRect(0, 0, 900, 590));
+    EXPECT_EQ(dialog.findChild<QPushButton*>("pushButtonCancel")->geometry(), QRect(640, 595, 120, 20));
+    EXPECT_EQ(dialog.findChild<QPushButton*>("pushButtonOK")->geometry(), QRect(770, 595, 120, 20));
+    for (int page : {2, 1}) {
+        SCOPED_TRACE(page);
+        tabs->setCurrentIndex(page);
+        QWidget* shown = tabs->currentWidget();
+        auto* list = shown->findChild<ListPFEdit*>();
+        auto* view = shown->findChild<EditPower*>();
+        EXPECT_EQ(list->geometry(), QRect(0, 0, 270, shown->height()));
+        EXPECT_EQ(view->geometry(), QRect(270, 0, shown->width() - 270, shown->height()));
+    }
+}
+
 TEST_F(AdvancedLayerTest, OpeningLimitsWobbleAndPointTime)
 {
     Layer(0).WobDiameter = 250;
