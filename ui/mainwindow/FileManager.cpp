@@ -272,12 +272,9 @@ void FileManager::on_pushButtonBackUpSelectFile_clicked()
     QString folder;
     if (!BackupFolder(folder))
         return;
-    QSet<QString> names;
-    GetFileExtInPath(folder, QLatin1String(kBackupExtension), names);
-    BackUpName dialog(names, this, false);
-    if (ModalSeam::ExecDialog(dialog) != QDialog::Accepted)
+    QString name;
+    if (!BackUpName::AskNewName(folder, QLatin1String(kBackupExtension), this, name))
         return;
-    const QString name = dialog.FileName();
     if (!MarkFileArchive::CompressTo(ProgramDir::filePath(QLatin1String(kDocumentFolder)),
                                      folder + QLatin1Char('/') + name + QLatin1String(kBackupExtension)))
         Warn("错误", Translated("备份失败:") + name);

@@ -7,7 +7,6 @@
 
 #include "AdminPassWord.h"
 #include "BackUpName.h"
-#include "FileHelpers.h"
 #include "LanguageManager.h"
 #include "MarkFileArchive.h"
 #include "ModalSeam.h"
@@ -19,7 +18,6 @@
 #include "WorkerWait.h"
 
 #include <QDir>
-#include <QSet>
 
 namespace {
 const char* const kBackupFolder = "/TQBackup";
@@ -61,12 +59,9 @@ void MainWindow::on_actionSoftBackup_triggered()
     }
     const QString folder = drive + QLatin1String(kBackupFolder);
     QDir().mkpath(folder);
-    QSet<QString> names;
-    GetFileExtInPath(folder, QLatin1String(kBackupExtension), names);
-    BackUpName dialog(names, this, false);
-    if (ModalSeam::ExecDialog(dialog) != QDialog::Accepted)
+    QString name;
+    if (!BackUpName::AskNewName(folder, QLatin1String(kBackupExtension), this, name))
         return;
-    const QString name = dialog.FileName();
     const QString target = folder + QLatin1Char('/') + name + QLatin1String(kBackupExtension);
     bool done = false;
     // The program folder can be large; supervision goes on meanwhile.

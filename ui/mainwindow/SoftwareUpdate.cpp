@@ -130,25 +130,30 @@ QString SoftwareUpdate::VersionLine(const QByteArray& body)
 SoftwareUpdate::InstallResult SoftwareUpdate::Install(const QString& package, const QByteArray& signature,
                                                       int unpackMs)
 {
-    if (!UpdateSignature::VerifyFile(package, signature))
-        return BadSignature;
     const QString install = SystemActions::Instance().InstallFolder();
     if (install.isEmpty())
         return UnpackFailed;
     // Beside the install folder, on the same file system, so the files move
     // by rename; removed with everything left in it.
     QDir().mkpath(QFileInfo(install).absolutePath());
-    QTemporaryDir staging(install + QStringLiteral(".update-XXXXXX"));
-    if (!staging.isValid())
+    QTemporaryDir work(install + QStringLiteral(".update-XXXXXX"));
+    // What is checked is what is unpacked: a private copy, which neither a
+    // drive nor anyone writing the temporary folder can change in between.
+    const QString copy = work.filePath(QStringLiteral("package.zip"));
+    if (!work.isValid() || !QFile::copy(package, copy))
+        return UnpackFailed;
+    if (!UpdateSignature::VerifyFile(copy, signature))
+        return BadSignature;
+    const QString staging = work.filePath(QStringLiteral("files"));
+    if (!QDir().mkpath(staging))
         return UnpackFailed;
     const int code = SystemActions::Instance().RunProgram(
-        QStringLiteral("unzip"), {QStringLiteral("-o"), package, QStringLiteral("-d"), staging.path()}, unpackMs,
-        nullptr);
+        QStringLiteral("unzip"), {QStringLiteral("-o"), copy, QStringLiteral("-d"), staging}, unpackMs, nullptr);
     if (!Unpacked(code)) {
         MarkLog::Instance()->ShowNote_Error(QStringLiteral("Update: unzip of %1 ended with %2").arg(package).arg(code));
         return UnpackFailed;
     }
-    if (!MoveInto(staging.path(), install))
+    if (!MoveInto(staging, install))
         return UnpackFailed;
     SystemActions::Instance().Sync();
     return Installed;

@@ -17,9 +17,10 @@ bool SearchFiles(const QString& folder, const QString& name, QString& found);
 // drive holds one, from the update server when it offers a newer version.
 // A package is installed only when its detached signature (the package's
 // name + ".sig", beside it on the drive and on the server) verifies under the
-// maker's key; it is unpacked into a staging folder beside the install
-// folder and moved into place by renames only when the unpacking succeeded,
-// so a failed update leaves the installed program as it was. The checking,
+// maker's key. It is copied into a work folder beside the install folder
+// first, and that copy is checked and unpacked there; the files move into
+// place by renames only when the unpacking succeeded, so a failed update
+// leaves the installed program as it was. The checking,
 // unpacking and moving run on a worker while the GUI thread goes on serving
 // its timers; every box is shown with the parent given. GUI thread only.
 class SoftwareUpdate
@@ -50,8 +51,8 @@ public:
     static QString VersionLine(const QByteArray& body);
 
     enum InstallResult { Installed, BadSignature, UnpackFailed };
-    // Verifies the package and installs it into the seam's install folder;
-    // runs in the calling thread.
+    // Copies, verifies and installs the package into the seam's install
+    // folder; runs in the calling thread.
     static InstallResult Install(const QString& package, const QByteArray& signature, int unpackMs);
 
     SoftwareUpdate(QWidget* parent, QNetworkAccessManager* manager, const Limits& limits = kLimits);

@@ -236,9 +236,11 @@ TEST_P(DriveUpdateTest, ASignedPackageInASubFolderIsInstalledAndTheServerNeverAs
     const QStringList unzip = Unzips().first().split(' ');
     ASSERT_EQ(unzip.size(), 5);
     EXPECT_EQ(unzip.mid(0, 2), (QStringList{"unzip", "-o"}));
-    EXPECT_EQ(unzip[2], recorder.mediaRoot + "/USB/a/" + name);
+    // A copy of the package is unpacked, both in a work folder beside the install folder.
+    const QString work = QFileInfo(unzip[2]).absolutePath();
+    EXPECT_EQ(QFileInfo(work).absolutePath(), area.filePath("root/TQ"));
     EXPECT_EQ(unzip[3], "-d");
-    EXPECT_EQ(QFileInfo(unzip[4]).absolutePath(), area.filePath("root/TQ")) << "staging beside the install folder";
+    EXPECT_EQ(QFileInfo(unzip[4]).absolutePath(), work);
     EXPECT_EQ(recorder.CommandTimeouts().last(), 10 * 60 * 1000);
     EXPECT_EQ(Tree(recorder.installFolder), Updated());
     EXPECT_EQ(BesideInstall(), QStringList{"Orbisk"});
@@ -320,6 +322,21 @@ TEST_F(SoftwareUpdateTest, APackageWithoutAValidSignatureIsNeverUnpacked)
         EXPECT_EQ(Tree(recorder.installFolder), before);
         EXPECT_TRUE(server.Requests().isEmpty());
     }
+}
+
+TEST_F(SoftwareUpdateTest, APackageChangedOnTheDriveAfterTheCheckIsNotWhatIsUnpacked)
+{
+    OnDrive("USB/update.zip", package);
+    const QString onDrive = recorder.mediaRoot + "/USB/update.zip";
+    const QByteArray forged = Package({{"Orbisk", "forged"}});
+    TestSystemActions::ProgramAnswer unzip;
+    unzip.action = [onDrive, forged](const QStringList& arguments) {
+        PutFile(onDrive, forged);
+        JlCompress::extractDir(arguments[1], arguments[3]);
+    };
+    recorder.programAnswers["unzip"] = unzip;
+    EXPECT_FALSE(RunUpdate({QMessageBox::No}));
+    EXPECT_EQ(Tree(recorder.installFolder), Updated());
 }
 
 TEST_F(SoftwareUpdateTest, UnzipsExitCodeDecidesWhetherTheFilesMove)
@@ -412,7 +429,6 @@ TEST_F(SoftwareUpdateTest, YesDownloadsVerifiesAndInstallsAndASecondRunFindsNoth
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), package);
     ASSERT_EQ(Unzips().size(), 1);
-    EXPECT_TRUE(Unzips().first().startsWith("unzip -o " + area.filePath("tmp/update.zip") + " -d "));
     EXPECT_EQ(Tree(recorder.installFolder), Updated());
     EXPECT_EQ(ownVersion, "2.3.2");
 
