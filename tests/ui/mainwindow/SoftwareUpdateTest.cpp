@@ -291,6 +291,12 @@ TEST_F(SoftwareUpdateTest, TheSearchFollowsNoLinkAndTakesOnlyTheExactName)
     PutFile(recorder.mediaRoot + "/1/2/3/4/5/6/7/8/update.zip", package);
     EXPECT_TRUE(SearchFiles(recorder.mediaRoot, "update.zip", found));
     EXPECT_EQ(found, recorder.mediaRoot + "/1/2/3/4/5/6/7/8/update.zip");
+    // A folder's own files come before its sub-folders, whatever their names.
+    QDir(recorder.mediaRoot + "/1").removeRecursively();
+    PutFile(recorder.mediaRoot + "/USB/0/update.zip", package);
+    PutFile(recorder.mediaRoot + "/USB/update.zip", package);
+    EXPECT_TRUE(SearchFiles(recorder.mediaRoot, "update.zip", found));
+    EXPECT_EQ(found, recorder.mediaRoot + "/USB/update.zip");
 }
 
 TEST_F(SoftwareUpdateTest, APackageWithoutAValidSignatureIsNeverUnpacked)
