@@ -24,6 +24,8 @@ class FileListView;
 class MarkToolBaseInfo;
 class KeepDiskAliveThread;
 class LeftPanel;
+class MarkToolProperty;
+class MotionWidget;
 class MySysInfo;
 class QNetworkAccessManager;
 class QKeyEvent;
@@ -233,6 +235,12 @@ public:
     // The plug-in tools' actions, in palette order.
     QVector<QAction*> ToolActions() const { return m_vecToolActions; }
 
+    // --- object panels (MainWindowObjectPanel.cpp) ---
+    // Places the right column's panels: the property panel on top, the jog
+    // panel under it, the layer panel in the rest. Connected by pointer: a
+    // slot named like this would be taken for an object's signal.
+    void on_rightWigetSizeChange(QResizeEvent* event);
+
 signals:
     void UserChanged();
     void updateMatrBTTime();
@@ -371,6 +379,8 @@ private:
     // The IO dialog, a child of the window whose saved output signals reach
     // the status view, and the motion settings' action.
     void ConnectMachineDialogs();
+    // The right column's panels, disabled until a document is current.
+    void BuildObjectPanels();
 
     static MainWindow* m_pInstance;
 
@@ -393,6 +403,9 @@ private:
     QLabel* m_pLabelCardOpen = nullptr;
     RightPanel* m_pRightPanel = nullptr;
     LeftPanel* m_pLeftPanel = nullptr;
+    MarkToolProperty* m_pMarkToolProperty = nullptr;
+    // Only on a machine whose card drives motion axes.
+    MotionWidget* m_pMotionWidget = nullptr;
     StatuseView* m_pStatusView = nullptr;
     // Load readings on request; nothing in the window reads them.
     MySysInfo* m_pSysInfo = nullptr;
