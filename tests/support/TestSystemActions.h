@@ -39,6 +39,8 @@ public:
         int code = 0;
         QByteArray output;
         std::function<void(const QStringList& arguments)> action;
+        // StartProgram: the program ends this long after its start.
+        int runMs = 0;
     };
     // By command line ("program arg ..."); a line without an answer gives
     // ProgramNotStarted. Nothing of the machine is ever run.
@@ -68,6 +70,10 @@ public:
     // Network restarts asked for, and what each one answers.
     int networkRestarts = 0;
     bool networkRestartResult = true;
+
+    // Where imported fonts are installed (a folder of the test's).
+    QString fontFolder;
+    QString FontFolder() const override { return fontFolder; }
 
     // The Modbus lasers' serial device (a pty's name); empty: the board has none.
     QString laserSerialDevice;

@@ -24,6 +24,7 @@
 #include "MoveCardManager.h"
 #include "ProgramDir.h"
 #include "QRulerView.h"
+#include "RedLoopPreview.h"
 #include "RightPanel.h"
 #include "RunDataGather.h"
 #include "RunLaserStart.h"
@@ -179,6 +180,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     RunLaserStart::Instance()->RunLaser_Start();
     SearchHomeAtStartUp();
     m_pFormTeaching = new FormTeaching(this);
+    m_pRedLoopPreview = new RedLoopPreview(this);
     CalibrationMarking::SetMainWindowBusyHandler([](bool busy) {
         if (MainWindow* window = Instance())
             window->SetMarkStatus(busy);
@@ -188,6 +190,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     onCodeToolVisible();
     onFlyMarkSetteingVisible();
     onSplitLaserSetVisible();
+    BuildManualViewer();
     InitDocuments();
 }
 
@@ -375,6 +378,7 @@ void MainWindow::SearchHomeAtStartUp()
 
 void MainWindow::InitMainWindow()
 {
+    InitCustomWindow();
     ReadRecentFile();
     countTime();
     DeleteLog();
