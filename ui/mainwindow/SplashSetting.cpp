@@ -20,7 +20,6 @@ const QSize kBlankPicture(640, 480);
 SplashSetting::SplashSetting(QWidget* parent) : QDialog(parent), ui(new Ui::SplashSetting)
 {
     ui->setupUi(this);
-    setWindowTitle(LanguageManager::GetLanText("SplashSetting"));
     m_pBackImg = new BackImgWidget(ui->widget_2);
     ui->widget_2->layout()->addWidget(m_pBackImg);
     const QString picture = SplashFiles::PicturePath();

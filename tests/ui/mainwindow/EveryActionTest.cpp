@@ -7,9 +7,11 @@
 
 #include "Form_Marking.h"
 #include "ModalSeam.h"
+#include "PDFWidgets.h"
 #include "RedLoopPreview.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QMenu>
 #include <QTest>
 
@@ -109,6 +111,15 @@ TEST_F(EveryActionTest, EachActionOfTheFormRunsToItsEndWithEveryQuestionAnswered
     for (const char* dialog : {"SplashSetting", "ImportTTFFont", "SystemSet", "LanSelect"})
         EXPECT_TRUE(no.dialogs.contains(dialog)) << dialog << " in " << no.dialogs.join(", ").toStdString();
     EXPECT_TRUE(recorder.Commands().contains("xfce4-display-settings"));
+}
+
+TEST_F(EveryActionTest, TheManualViewerIsBuiltIntoTheManualTab)
+{
+    MainWindow* window = StartWindow();
+    const QList<PDFWidgets*> viewers = window->findChildren<PDFWidgets*>();
+    ASSERT_EQ(viewers.size(), 1);
+    EXPECT_EQ(viewers.front()->parentWidget()->objectName(), "tabDoc");
+    EXPECT_TRUE(viewers.front()->parentWidget()->layout()->indexOf(viewers.front()) >= 0);
 }
 
 }
