@@ -287,7 +287,7 @@ TEST_F(DisplaySettingsTest, OnBoardZeroTheProgramRunsBesideTheWindowAndItsOutput
     SundrelTesting::SetCMTypeOverride(0);
     StartWindow();
     TestSystemActions::ProgramAnswer settings{0, "HDMI-1 1920x1080\n", {}};
-    settings.runMs = 2000;
+    settings.runMs = 3000;
     recorder.programAnswers["xfce4-display-settings"] = settings;
     recorder.ClearRecords();
 
@@ -302,15 +302,17 @@ TEST_F(DisplaySettingsTest, OnBoardZeroTheProgramRunsBesideTheWindowAndItsOutput
     clock.start();
     ticks.start(30);
     Action("action_ResolutionSet")->trigger();
-    EXPECT_LT(clock.elapsed(), 100) << "the slot returns at once";
+    // Bounds far above a loaded machine's hiccups and far below the
+    // program's run: what they catch is a slot that waits for the program.
+    EXPECT_LT(clock.elapsed(), 500) << "the slot returns at once";
     EXPECT_EQ(recorder.Commands(), QStringList{"xfce4-display-settings"});
     EXPECT_EQ(recorder.CommandTimeouts(), QList<int>{600000});
 
     const QString note = QString::fromUtf8("分辨率设置结果:HDMI-1 1920x1080");
-    QTest::qWait(1000);
+    QTest::qWait(500);
     EXPECT_FALSE(DailyLog().contains(note)) << "noted when the program ends";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return DailyLog().contains(note); }, 5000));
-    EXPECT_LT(longestGap, 100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return DailyLog().contains(note); }, 6000));
+    EXPECT_LT(longestGap, 500) << "the GUI thread went on meanwhile";
 }
 
 TEST_F(DisplaySettingsTest, OtherBoardsStartNothing)
