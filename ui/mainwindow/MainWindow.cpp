@@ -18,6 +18,7 @@
 #include "LaserAlarmPara.h"
 #include "LayerData.h"
 #include "LeftPanel.h"
+#include "MarkLayerParamForm.h"
 #include "MarkCardInstance.h"
 #include "MarkLog.h"
 #include "MessageBox.h"
@@ -382,6 +383,7 @@ void MainWindow::InitMainWindow()
     InitCustomWindow();
     ReadRecentFile();
     countTime();
+    m_pLayerParamForm->ResetLayerData();
     DeleteLog();
     KeepDiskAvaliable();
     connect(&m_timerClock, &QTimer::timeout, this, &MainWindow::countTime);

@@ -28,6 +28,7 @@ class KeepDiskAliveThread;
 class LeftPanel;
 class MarkToolProperty;
 class MotionWidget;
+class MarkLayerParamForm;
 class QKeyEvent;
 class QLabel;
 class QRulerView;
@@ -216,6 +217,9 @@ public:
     void OnChangeFileIndex(int from, int to);
     void onSubWndClosed(QString name);
     void SetUIChangeDoc(QRulerView* view);
+    // The layer panel's choice: the canvas makes the layer current and may
+    // ask to move the selected objects onto it.
+    void LayerIndexChanged(int layer);
 
     // --- drawing and arrangement actions (MainWindowDrawing.cpp) ---
     void on_actSelect_triggered();
@@ -391,7 +395,8 @@ private:
     // The IO dialog, a child of the window whose saved output signals reach
     // the status view, and the motion settings' action.
     void ConnectMachineDialogs();
-    // The right column's panels, disabled until a document is current.
+    // The right column's panels (MainWindowObjectPanel.cpp), disabled until
+    // a document is current and the rights allow.
     void BuildObjectPanels();
 
     static MainWindow* m_pInstance;
@@ -433,6 +438,7 @@ private:
     QPixmap m_pixYellow;
     AlarmCtrl* m_pLaserAlarmCtrl = nullptr;
     AlarmCtrl* m_pSafeAlarmCtrl = nullptr;
+    MarkLayerParamForm* m_pLayerParamForm = nullptr;
     QRulerView* m_pCurDoc = nullptr;
     FormTeaching* m_pFormTeaching = nullptr;
     // The customer's window of a plug-in, a child of the window; null without one.
