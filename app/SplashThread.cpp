@@ -1,11 +1,9 @@
 #include "SplashThread.h"
 
 #include "LanguageManager.h"
-#include "ProgramDir.h"
+#include "SplashFiles.h"
 
-#include <QFile>
 #include <QSplashScreen>
-#include <QStringList>
 
 namespace {
 const int kMessagePixelSize = 24;
@@ -13,14 +11,7 @@ const int kMessagePixelSize = 24;
 
 QColor SplashThread::ReadSplashColour(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QColor(Qt::black);
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    int rgb[3] = {0, 0, 0};
-    for (int i = 0; i < 3 && i < lines.size(); ++i)
-        rgb[i] = qBound(0, lines.at(i).trimmed().toInt(), 255);
-    return QColor(rgb[0], rgb[1], rgb[2]);
+    return SplashFiles::ReadColour(path);
 }
 
 QString SplashThread::LoadingMessage(const QString& text, int dots)
@@ -31,7 +22,7 @@ QString SplashThread::LoadingMessage(const QString& text, int dots)
 void SplashThread::run()
 {
     const QString text = LanguageManager::GetLanText("Loading");
-    const QColor colour = ReadSplashColour(ProgramDir::filePath(QStringLiteral("/ini/splash.ini")));
+    const QColor colour = ReadSplashColour(SplashFiles::ColourPath());
     int dots = 1;
     while (!m_stop.IsRequested()) {
         const QString message = LoadingMessage(text, dots);

@@ -10,6 +10,7 @@
 #include "ProgramDir.h"
 #include "QGlobalApplication.h"
 #include "SingleInstanceGuard.h"
+#include "SplashFiles.h"
 #include "SplashThread.h"
 #include "SystemActions.h"
 #include "SystemParam.h"
@@ -83,7 +84,7 @@ int RunOrbisk(QGlobalApplication& app)
     if (!guard.Acquire())
         return 0;
 
-    auto splashPicture = std::make_unique<QPixmap>(ProgramDir::filePath(QStringLiteral("/Res/splash.png")));
+    auto splashPicture = std::make_unique<QPixmap>(SplashFiles::PicturePath());
     auto splash = std::make_unique<QSplashScreen>(*splashPicture);
     QFont splashFont = splash->font();
     splashFont.setPixelSize(kSplashFontPixelSize);

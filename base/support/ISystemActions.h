@@ -52,6 +52,16 @@ public:
     using ProgramDone = std::function<void(int code, const QByteArray& output)>;
     virtual void StartProgram(const QString& program, const QStringList& arguments, int timeoutMs,
                               QObject* context, ProgramDone done) = 0;
+    // The same, handing back the started program's process id (0 when it is
+    // not known), by which the program's window can be found.
+    virtual qint64 StartProgramWithId(const QString& program, const QStringList& arguments, int timeoutMs,
+                                      QObject* context, ProgramDone done)
+    {
+        StartProgram(program, arguments, timeoutMs, context, std::move(done));
+        return 0;
+    }
+    // The system folder imported TrueType fonts are installed into.
+    virtual QString FontFolder() const = 0;
     // The file holding the processor temperature in millidegrees.
     virtual QString ThermalFile() const = 0;
     // Bytes the program may still write on the root file system.

@@ -175,6 +175,12 @@ int SystemActions::RunProgram(const QString& program, const QStringList& argumen
 void SystemActions::StartProgram(const QString& program, const QStringList& arguments, int timeoutMs,
                                  QObject* context, ProgramDone done)
 {
+    StartProgramWithId(program, arguments, timeoutMs, context, std::move(done));
+}
+
+qint64 SystemActions::StartProgramWithId(const QString& program, const QStringList& arguments,
+                                         int timeoutMs, QObject* context, ProgramDone done)
+{
     auto* process = new QProcess();
     auto* limit = new QTimer(process);
     limit->setSingleShot(true);
@@ -205,6 +211,14 @@ void SystemActions::StartProgram(const QString& program, const QStringList& argu
     if (timeoutMs >= 0)
         limit->start(timeoutMs);
     process->start(program, arguments);
+    // A program that failed to start has reported so by now, and its process
+    // object is on its way out.
+    return process->state() == QProcess::NotRunning ? 0 : process->processId();
+}
+
+QString SystemActions::FontFolder() const
+{
+    return QStringLiteral("/usr/share/fonts/truetype/fontusers");
 }
 
 QString SystemActions::ThermalFile() const

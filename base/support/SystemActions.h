@@ -25,6 +25,9 @@ public:
                    QByteArray* output) override;
     void StartProgram(const QString& program, const QStringList& arguments, int timeoutMs,
                       QObject* context, ProgramDone done) override;
+    qint64 StartProgramWithId(const QString& program, const QStringList& arguments, int timeoutMs,
+                              QObject* context, ProgramDone done) override;
+    QString FontFolder() const override;
     QString ThermalFile() const override;
     qint64 RootFreeBytes() const override;
     QString NetworkInterfacesFile() const override;

@@ -3,6 +3,7 @@
 #include "SystemActions.h"
 
 #include <QObject>
+#include <QTimer>
 
 TestSystemActions::TestSystemActions()
 {
@@ -65,11 +66,15 @@ void TestSystemActions::StartProgram(const QString& program, const QStringList& 
                                      QObject* context, ProgramDone done)
 {
     const ProgramAnswer answer = AnswerFor(program, RecordCommand(program, arguments, timeoutMs));
-    QMetaObject::invokeMethod(context, [answer, arguments, done] {
+    auto end = [answer, arguments, done] {
         if (answer.action)
             answer.action(arguments);
         done(answer.code, answer.output);
-    }, Qt::QueuedConnection);
+    };
+    if (answer.runMs > 0)
+        QTimer::singleShot(answer.runMs, context, end);
+    else
+        QMetaObject::invokeMethod(context, end, Qt::QueuedConnection);
 }
 
 bool TestSystemActions::CommandOutput(const QString& program, const QStringList& arguments,

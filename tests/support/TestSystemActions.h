@@ -39,6 +39,8 @@ public:
         int code = 0;
         QByteArray output;
         std::function<void(const QStringList& arguments)> action;
+        // StartProgram: the program ends this long after its start.
+        int runMs = 0;
     };
     // By command line ("program arg ..."), else by the program's name alone
     // (for arguments the test cannot know, such as a temporary folder); a
@@ -70,6 +72,10 @@ public:
     // Network restarts asked for, and what each one answers.
     int networkRestarts = 0;
     bool networkRestartResult = true;
+
+    // Where imported fonts are installed (a folder of the test's).
+    QString fontFolder;
+    QString FontFolder() const override { return fontFolder; }
 
     // The Modbus lasers' serial device (a pty's name); empty: the board has none.
     QString laserSerialDevice;

@@ -26,6 +26,7 @@
 #include "MySysInfo.h"
 #include "ProgramDir.h"
 #include "QRulerView.h"
+#include "RedLoopPreview.h"
 #include "RightPanel.h"
 #include "RunDataGather.h"
 #include "RunLaserStart.h"
@@ -184,6 +185,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     RunLaserStart::Instance()->RunLaser_Start();
     SearchHomeAtStartUp();
     m_pFormTeaching = new FormTeaching(this);
+    m_pRedLoopPreview = new RedLoopPreview(this);
     CalibrationMarking::SetMainWindowBusyHandler([](bool busy) {
         if (MainWindow* window = Instance())
             window->SetMarkStatus(busy);
@@ -193,6 +195,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     onCodeToolVisible();
     onFlyMarkSetteingVisible();
     onSplitLaserSetVisible();
+    BuildManualViewer();
     InitDocuments();
 }
 
@@ -381,6 +384,7 @@ void MainWindow::SearchHomeAtStartUp()
 
 void MainWindow::InitMainWindow()
 {
+    InitCustomWindow();
     ReadRecentFile();
     countTime();
     m_pLayerParamForm->ResetLayerData();

@@ -18,6 +18,8 @@
 #include <atomic>
 
 class FormTeaching;
+class PDFWidgets;
+class RedLoopPreview;
 class AlarmCtrl;
 class ExternToolModule;
 class FileListView;
@@ -72,6 +74,11 @@ public:
         SafeChillerAlarm = 512,
     };
 
+    // Where the customer's window of a plug-in goes ([CustomParam] Type): not
+    // loaded, in place of the working area, as a tab; other values load it
+    // and give it no place.
+    enum CustomWindowType : int { CustomWindowNone = 0, CustomWindowGlobal = 1, CustomWindowTab = 2 };
+
     // Run-window visibility: none, the run box, the multi-document window.
     enum MarkWindow : int { MarkWindowNone = 0, MarkWindowNormal = 1, MarkWindowMultiDoc = 2 };
 
@@ -87,6 +94,11 @@ public:
 
     void InitMarkCard();
     void InitMainWindow();
+    // Loads the customer's window from the first usable plug-in of
+    // "CustomWindow" and places it as [CustomParam] Type says: 1 in place of
+    // the working area, 2 as a tab, 0 not at all (the folder is not read).
+    void InitCustomWindow();
+    void LoadCustomWindow();
     // After the first show: opens the run window the settings ask for, or
     // resets the ready output.
     void StartUp();
@@ -316,6 +328,12 @@ private slots:
     void on_actionSoftUpdate_triggered();
     void on_actionHardUpdate_triggered();
     void on_actionSoftBackup_triggered();
+    // The desktop's display settings program (board type 0), put on top of
+    // the window once it shows; its output goes to the log when it ends.
+    void on_action_ResolutionSet_triggered();
+    void on_actionRedLoopPreview_triggered();
+    void on_actionSetSplashImage_triggered();
+    void on_actionImportTTFFont_triggered();
     // The key thread's tick: the current document applies its queued arrow key.
     void OnKeyTick();
     // Documents and drawing actions reached by name.
@@ -352,6 +370,7 @@ private:
 
     void OpenDebugTrace();
     void BuildPanels();
+    void BuildManualViewer();
     void BuildStatusBar();
     void BuildAlarmIndicators();
     void FillAlarmTexts();
@@ -362,6 +381,11 @@ private:
     void SetUIText();
     void ShowUserMenu();
     void PlaceOverlayLabels();
+    // The card-open text and the clock over the bars of the full view.
+    void PlaceFullModeLabels();
+    // The custom window in place of the working area takes the window's
+    // width, below the menu bar unless the menu is hidden.
+    void PlaceCustomWindow();
     void WaitForThreads();
     void WriteReadyOutput(int level);
     // A window built after an earlier one in the same process counts its
@@ -433,6 +457,10 @@ private:
     MarkLayerParamForm* m_pLayerParamForm = nullptr;
     QRulerView* m_pCurDoc = nullptr;
     FormTeaching* m_pFormTeaching = nullptr;
+    // The customer's window of a plug-in, a child of the window; null without one.
+    QWidget* m_pCustomWindow = nullptr;
+    RedLoopPreview* m_pRedLoopPreview = nullptr;
+    PDFWidgets* m_pPDFWidgets = nullptr;
     Ui::MainWindow* ui = nullptr;
     // Documents: the views in the order of the open-file list's rows, the
     // names in the order of opening (what "RecentFile.of" keeps).

@@ -53,7 +53,7 @@ void MainWindow::BuildFileList()
 void MainWindow::InitDocuments()
 {
     SetUIChangeDoc(nullptr);
-    // The manual viewer comes with its own work; the tab follows the switch.
+    // The manual tab, with its viewer, follows the switch.
     ui->tabWidgetMian->setTabVisible(ui->tabWidgetMian->count() - 1, IsShowDoc());
     ui->actionShowDoc->setChecked(m_bShowDoc);
 }

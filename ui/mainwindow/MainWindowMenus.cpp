@@ -28,6 +28,9 @@ const int kCardOpenWidth = 140;
 // The clock field over the middle of the status bar: from the middle - 220 to the middle + 179.
 const int kClockLeftOfMiddle = 220;
 const int kClockWidth = 400;
+// The custom window in place of the working area leaves this many pixel rows
+// free at the bottom while the menu bar shows.
+const int kCustomWindowBottomGap = 5;
 
 // Texts and tool tips of the form that follow the language; a null key
 // leaves the form's own text.
@@ -172,7 +175,19 @@ void MainWindow::onFlyMarkSetteingVisible()
 void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
+    PlaceCustomWindow();
     PlaceOverlayLabels();
+}
+
+void MainWindow::PlaceCustomWindow()
+{
+    const SystemParam* settings = SystemParam::Instance();
+    if (!m_pCustomWindow || settings->Type != CustomWindowGlobal)
+        return;
+    // The lowest rows stay free under a menu bar.
+    const int top = settings->HideMenu ? 0 : ui->menuBar->height();
+    const int bottom = settings->HideMenu ? height() - 1 : height() - 1 - kCustomWindowBottomGap;
+    m_pCustomWindow->setGeometry(QRect(QPoint(0, top), QPoint(width() - 1, bottom)));
 }
 
 void MainWindow::PlaceOverlayLabels()

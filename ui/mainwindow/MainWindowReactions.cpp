@@ -28,8 +28,8 @@ const int kCardOpenWidthFullMode = 120;
 const int kClockLeftOfMiddle = 220;
 const int kClockRightOfMiddle = 179;
 
-// The custom window takes the whole working area (type 1).
-const int kCustomWindowGlobal = 1;
+// Where the custom window starts, below the menu and tool bars.
+const QPoint kCustomWindowPos(0, 50);
 
 bool OnGuiThread(const QObject* object)
 {
@@ -109,16 +109,24 @@ void MainWindow::OnUserChanged()
 void MainWindow::SetUIMode(bool full)
 {
     const SystemParam* settings = SystemParam::Instance();
-    if (settings->Type != kCustomWindowGlobal)
+    if (settings->Type != CustomWindowGlobal)
         return;
     const QList<QWidget*> workingArea{ui->centralwidget, ui->toolBar_main, ui->toolBar, statusBar(),
                                       m_pLabelCardOpen, m_pLabelClock};
     for (QWidget* widget : workingArea)
         widget->setVisible(full);
+    if (m_pCustomWindow)
+        m_pCustomWindow->setVisible(!full);
     m_bUIMode = full;
     ui->menuBar->setVisible(settings->HideMenu ? full : true);
-    if (!m_bUIMode)
-        return;
+    if (m_bUIMode)
+        PlaceFullModeLabels();
+    if (m_pCustomWindow)
+        m_pCustomWindow->move(kCustomWindowPos);
+}
+
+void MainWindow::PlaceFullModeLabels()
+{
     const QRect bar = ui->toolBar_main->geometry();
     m_pLabelCardOpen->setGeometry(bar.x() + bar.width() - kCardOpenWidthFullMode, bar.y(),
                                   kCardOpenWidthFullMode, bar.height());

@@ -278,6 +278,13 @@ def move(up, to_end):
     return draw
 
 
+def nudge(dx, dy):
+    def draw(c):
+        c.arrow(12 - 7 * dx, 12 - 7 * dy, 12 + 7 * dx, 12 + 7 * dy, RED)
+        c.arrow(12 - 7 * dx + dy, 12 - 7 * dy + dx, 12 + 7 * dx + dy, 12 + 7 * dy + dx, RED)
+    return draw
+
+
 def switch(on):
     def draw(c):
         c.rect(2, 7, 21, 16, INK, GREEN if on else (170, 170, 170))
@@ -341,6 +348,10 @@ ICONS = {
     "MoveTop.png": move(True, True),
     "MoveDown.png": move(False, False),
     "MoveBottom.png": move(False, True),
+    "uparrow.png": nudge(0, -1),
+    "downarrow.png": nudge(0, 1),
+    "leftarrow.png": nudge(-1, 0),
+    "rightarrow.png": nudge(1, 0),
     "btncheckon2.png": switch(True),
     "btncheckoff2.png": switch(False),
     "delete.png": delete_mark,

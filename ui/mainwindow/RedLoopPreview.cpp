@@ -1,0 +1,71 @@
+#include "RedLoopPreview.h"
+#include "ui_RedLoopPreview.h"
+
+#include "Form_Marking.h"
+#include "MainWindow.h"
+#include "QRulerView.h"
+#include "SystemParam.h"
+
+namespace {
+// Passes of the looping preview follow each other after this many milliseconds.
+const int kLoopDelayMs = 10;
+}
+
+RedLoopPreview::RedLoopPreview(QWidget* parent) : QDialog(parent), ui(new Ui::RedLoopPreview)
+{
+    ui->setupUi(this);
+    setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    hide();
+    setWindowTitle(QString::fromUtf8("红光循环预览"));
+}
+
+RedLoopPreview::~RedLoopPreview()
+{
+    delete ui;
+}
+
+void RedLoopPreview::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (Form_Marking* box = Form_Marking::Instance())
+        box->StartMarkPreview(true, true, kLoopDelayMs, MarkType_RedLight);
+}
+
+void RedLoopPreview::closeEvent(QCloseEvent* event)
+{
+    if (Form_Marking* box = Form_Marking::Instance())
+        box->StopMark();
+    QDialog::closeEvent(event);
+}
+
+void RedLoopPreview::on_pushButtonUp_clicked()
+{
+    Nudge(0, -1);
+}
+
+void RedLoopPreview::on_pushButtonDown_clicked()
+{
+    Nudge(0, 1);
+}
+
+// Left moves by +x and Right by -x, as the machines' operators know it; do
+// not swap them.
+void RedLoopPreview::on_pushButtonLeft_clicked()
+{
+    Nudge(1, 0);
+}
+
+void RedLoopPreview::on_pushButtonRight_clicked()
+{
+    Nudge(-1, 0);
+}
+
+void RedLoopPreview::Nudge(int dx, int dy)
+{
+    MainWindow* window = MainWindow::Instance();
+    m_pDoc = window ? window->GetCurDoc() : nullptr;
+    if (!m_pDoc)
+        return;
+    const double step = QRulerView::GetKeyMoveDist() * (SystemParam::Instance()->InvertY() ? -1 : 1);
+    m_pDoc->MoveSelectObjRelative(dx * step, dy * step);
+}
