@@ -150,7 +150,7 @@ struct Bench : SimCardProgramDir {
     QString Archive() const { return Drive() + QStringLiteral("/TQBackup/bench.BakMarkFile"); }
 
     // The large document closed and removed; the folder holds 2,000 documents
-    // of about 25 KB each (16 filled and open polylines of 150 points).
+    // of about 25 KB each (16 filled and open polylines of 67 points).
     bool PrepareBackupFolder()
     {
         if (QFile::exists(Documents() + "/" + kBig + ".mkf")) {
@@ -163,7 +163,7 @@ struct Bench : SimCardProgramDir {
         {
             QRulerView writer;
             writer.SetFileName(QStringLiteral("d0000"));
-            FillBenchDocument(*writer.GetMarkTools(), 16, 150);
+            FillBenchDocument(*writer.GetMarkTools(), 16, 67);
             if (!writer.SaveDoc())
                 return false;
             bytes = dir->readFile(QStringLiteral("MarkFile/d0000.mkf"));
