@@ -8,8 +8,7 @@
 // the list rebuilt 100 ms. "rss_mb" is the resident memory with the document
 // and its 16 history copies ("rss_before_copies_mb" before the copies).
 
-#include "BenchDocument.h"
-#include "MarkShapeContainer.h"
+#include "LargeDocument.h"
 #include "ProgramDir.h"
 #include "QRulerView.h"
 #include "SystemParam.h"
@@ -19,14 +18,12 @@
 #include <QFile>
 #include <QImage>
 #include <benchmark/benchmark.h>
-#include <cmath>
 #include <memory>
 
 namespace {
 
-const int kTilesPerSide = 100;
-const double kFieldMm = kBenchFieldMm;
-const int kPointsPerLine = 100;
+using LargeDocument::kFieldMm;
+using LargeDocument::kTilesPerSide;
 
 // Built once; the benchmarks share it.
 double ResidentMegabytes();
@@ -45,7 +42,7 @@ struct Scene {
         view = std::make_unique<QRulerView>();
         view->resize(1920, 1080);
         view->ResetView();
-        FillBenchDocument(*view->GetMarkTools(), kTilesPerSide * kTilesPerSide, kPointsPerLine);
+        LargeDocument::Fill(*view->GetMarkTools());
         view->UpdateListView();
         documentOnlyMb = ResidentMegabytes();
         for (int i = 0; i < 16; ++i)

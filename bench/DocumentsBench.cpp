@@ -10,7 +10,6 @@
 //   about a conflict, and reloads the window's list as the operator sees it.
 
 #include "AuthorityManager.h"
-#include "BenchDocument.h"
 #include "BenchSupport.h"
 #include "Class_CardPara.h"
 #include "FileManager.h"
@@ -18,6 +17,7 @@
 #include "IModalAnswerer.h"
 #include "IOCheckedSys.h"
 #include "IOOutputSet.h"
+#include "LargeDocument.h"
 #include "LanguageManager.h"
 #include "MainWindow.h"
 #include "MarkShapeContainer.h"
@@ -42,8 +42,7 @@
 
 namespace {
 
-const int kObjects = 10000;
-const int kPointsPerLine = 100;
+const int kObjects = LargeDocument::kTilesPerSide * LargeDocument::kTilesPerSide;
 const int kBackupDocuments = 2000;
 const QString kBig = QStringLiteral("big");
 
@@ -121,7 +120,7 @@ struct Bench : SimCardProgramDir {
         {
             QRulerView writer;
             writer.SetFileName(kBig);
-            FillBenchDocument(*writer.GetMarkTools(), kObjects, kPointsPerLine);
+            LargeDocument::Fill(*writer.GetMarkTools());
             if (!writer.SaveDoc()) {
                 error = QStringLiteral("the large document was not written");
                 return;
@@ -163,7 +162,7 @@ struct Bench : SimCardProgramDir {
         {
             QRulerView writer;
             writer.SetFileName(QStringLiteral("d0000"));
-            FillBenchDocument(*writer.GetMarkTools(), 16, 67);
+            LargeDocument::FillTiles(*writer.GetMarkTools(), 16, 67);
             if (!writer.SaveDoc())
                 return false;
             bytes = dir->readFile(QStringLiteral("MarkFile/d0000.mkf"));

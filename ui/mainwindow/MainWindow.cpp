@@ -162,6 +162,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
 
     InitMarkCard();
     ShowCardVersion();
+    BuildObjectPanels();
     connect(this, &MainWindow::UserChanged, this, &MainWindow::OnUserChanged);
     connect(this, &MainWindow::TimerUpDate, this, &MainWindow::OnTimerUpDate);
     connect(m_pLaserAlarmCtrl, &AlarmCtrl::clicked, this, &MainWindow::on_laserAlarm_clicked);

@@ -24,6 +24,8 @@ class FileListView;
 class MarkToolBaseInfo;
 class KeepDiskAliveThread;
 class LeftPanel;
+class MarkToolProperty;
+class MotionWidget;
 class QKeyEvent;
 class QLabel;
 class QRulerView;
@@ -224,6 +226,12 @@ public:
     // The plug-in tools' actions, in palette order.
     QVector<QAction*> ToolActions() const { return m_vecToolActions; }
 
+    // --- object panels (MainWindowObjectPanel.cpp) ---
+    // Places the right column's panels: the property panel on top, the jog
+    // panel under it, the layer panel in the rest. Connected by pointer: a
+    // slot named like this would be taken for an object's signal.
+    void on_rightWigetSizeChange(QResizeEvent* event);
+
 signals:
     void UserChanged();
     void updateMatrBTTime();
@@ -359,6 +367,8 @@ private:
     // The IO dialog, a child of the window whose saved output signals reach
     // the status view, and the motion settings' action.
     void ConnectMachineDialogs();
+    // The right column's panels, disabled until a document is current.
+    void BuildObjectPanels();
 
     static MainWindow* m_pInstance;
 
@@ -379,6 +389,9 @@ private:
     QLabel* m_pLabelCardOpen = nullptr;
     RightPanel* m_pRightPanel = nullptr;
     LeftPanel* m_pLeftPanel = nullptr;
+    MarkToolProperty* m_pMarkToolProperty = nullptr;
+    // Only on a machine whose card drives motion axes.
+    MotionWidget* m_pMotionWidget = nullptr;
     StatuseView* m_pStatusView = nullptr;
     QLabel* m_pLabelSpare = nullptr;
     QLabel* m_pLabelCardStatus = nullptr;

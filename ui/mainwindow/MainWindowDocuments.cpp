@@ -11,6 +11,7 @@
 #include "FileManager.h"
 #include "LanguageManager.h"
 #include "LeftPanel.h"
+#include "MarkToolProperty.h"
 #include "MarkLog.h"
 #include "ModalSeam.h"
 #include "ProgramDir.h"
@@ -434,6 +435,8 @@ void MainWindow::SetUIChangeDoc(QRulerView* view)
                                << connect(view, &QRulerView::ChangeOperatorOnView, this,
                                           &MainWindow::OnChangeOperatorOnView);
     }
+    m_pMarkToolProperty->SetRulerView(view);
+    m_pMarkToolProperty->setEnabled(false);
     ui->toolbar_AddMarkTool->setEnabled(false);
     const QList<QAction*> documentActions{
         ui->actionSaveAll,      ui->actionSaveFile,   ui->actionUnDo,         ui->actionReDo,
@@ -475,6 +478,7 @@ void MainWindow::ApplyDocumentRights()
     }
     if (!AuthorityManager::CanEditMarkTool())
         return;
+    m_pMarkToolProperty->setEnabled(true);
     const bool selected = view->GetSelectedToolCnt() > 0;
     for (QAction* action : {ui->actionAlignLeft, ui->actionAlignTop, ui->actionAlignRight, ui->actionAlignBottom,
                             ui->actionAlignCenterH, ui->actionAlignCenterV, ui->actionsameWidth,

@@ -11,6 +11,7 @@
 #include "LanguageManager.h"
 #include "IMarkCardBase.h"
 #include "MarkCardInstance.h"
+#include "MarkToolProperty.h"
 #include "ModalSeam.h"
 #include "QRulerView.h"
 #include "StatuseView.h"
@@ -50,6 +51,7 @@ void MainWindow::OnUserChanged()
 {
     ui->action_NewFile->setEnabled(false);
     ui->actionOpenFlie->setEnabled(false);
+    m_pMarkToolProperty->setEnabled(false);
     ui->toolbar_AddMarkTool->setEnabled(false);
     const QList<QAction*> documentActions{
         ui->actionSaveAll,    ui->actionSaveFile,     ui->actionUnDo,         ui->actionReDo,
@@ -91,6 +93,7 @@ void MainWindow::OnUserChanged()
             action->setEnabled(true);
     }
     if (edit) {
+        m_pMarkToolProperty->setEnabled(true);
         bool redo = false;
         bool undo = false;
         view->RedoUndoStatus(redo, undo);
