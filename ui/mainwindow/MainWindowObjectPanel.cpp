@@ -1,5 +1,5 @@
-// The main window's share of the object panels: the property panel and the
-// motion jog panel in the right column, where the window places them, and
+// The main window's share of the right column: the property panel, the
+// motion jog panel and the layer panel, where the window places them, and
 // the enabling of the property panel by document and right.
 
 #include "MainWindow.h"
@@ -7,6 +7,7 @@
 #include "AuthorityManager.h"
 #include "IMarkCardBase.h"
 #include "MarkCardInstance.h"
+#include "MarkLayerParamForm.h"
 #include "MarkToolProperty.h"
 #include "MotionWidget.h"
 #include "MoveCardManager.h"
@@ -14,6 +15,8 @@
 
 #include <QLayout>
 #include <QResizeEvent>
+
+#include <algorithm>
 
 namespace {
 // The property panel's share of the column's top.
@@ -29,18 +32,20 @@ void MainWindow::BuildObjectPanels()
         m_pMotionWidget = new MotionWidget();
         m_pRightPanel->AddWnd(m_pMotionWidget);
     }
-    // The layer panel joins the column here, below the jog panel.
+    m_pLayerParamForm = new MarkLayerParamForm();
+    m_pRightPanel->AddWnd(m_pLayerParamForm);
 
     // The column's layout would move the panels back at its next activation:
     // the window places them itself whenever the column's size changes.
     m_pRightPanel->layout()->setEnabled(false);
     connect(m_pRightPanel, &RightPanel::SizeChanged, this, &MainWindow::on_rightWigetSizeChange);
     m_pMarkToolProperty->setEnabled(false);
+    m_pLayerParamForm->setEnabled(false);
 }
 
 void MainWindow::on_rightWigetSizeChange(QResizeEvent* event)
 {
-    if (!m_pMarkToolProperty)
+    if (!m_pMarkToolProperty || !m_pLayerParamForm)
         return;
     const QSize column = event ? event->size() : m_pRightPanel->size();
     m_pMarkToolProperty->setGeometry(0, 0, column.width(), kPropertyPanelHeight);
@@ -50,7 +55,5 @@ void MainWindow::on_rightWigetSizeChange(QResizeEvent* event)
         m_pMotionWidget->setGeometry(0, layerTop, column.width(), height);
         layerTop += height;
     }
-    // The layer panel takes the rest of the column: from layerTop to the
-    // bottom, full width.
-    Q_UNUSED(layerTop);
+    m_pLayerParamForm->setGeometry(0, layerTop, column.width(), std::max(0, column.height() - layerTop));
 }

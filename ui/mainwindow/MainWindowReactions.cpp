@@ -12,6 +12,7 @@
 #include "IMarkCardBase.h"
 #include "MarkCardInstance.h"
 #include "MarkToolProperty.h"
+#include "MarkLayerParamForm.h"
 #include "ModalSeam.h"
 #include "QRulerView.h"
 #include "StatuseView.h"
@@ -52,6 +53,7 @@ void MainWindow::OnUserChanged()
     ui->action_NewFile->setEnabled(false);
     ui->actionOpenFlie->setEnabled(false);
     m_pMarkToolProperty->setEnabled(false);
+    m_pLayerParamForm->setEnabled(false);
     ui->toolbar_AddMarkTool->setEnabled(false);
     const QList<QAction*> documentActions{
         ui->actionSaveAll,    ui->actionSaveFile,     ui->actionUnDo,         ui->actionReDo,
@@ -101,6 +103,7 @@ void MainWindow::OnUserChanged()
         ui->actionUnDo->setEnabled(undo);
     }
     view->SetReadOnly(!edit);
+    m_pLayerParamForm->setEnabled(AuthorityManager::CanEditMarkParam());
 }
 
 void MainWindow::SetUIMode(bool full)

@@ -1,5 +1,8 @@
 #include "MarkFileArchive.h"
 
+#include "FileHelpers.h"
+#include "SystemActions.h"
+
 #include <JlCompress.h>
 #include <quazip.h>
 #include <quazipfile.h>
@@ -7,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QVector>
 
 namespace {
@@ -81,6 +86,14 @@ namespace MarkFileArchive {
 bool Compress(const QString& folder, const QString& archive)
 {
     return JlCompress::compressDir(archive, folder, true);
+}
+
+bool CompressTo(const QString& folder, const QString& target)
+{
+    const QTemporaryDir work;
+    const QString archive = work.path() + QLatin1Char('/') + QFileInfo(target).completeBaseName() + QStringLiteral(".zip");
+    return work.isValid() && Compress(folder, archive) && CopyFile(archive, target)
+           && SystemActions::Instance().Sync();
 }
 
 bool Extract(const QString& archive, const QString& folder)
