@@ -17,31 +17,22 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QLoggingCategory>
 #include <QTimer>
 
-#include <dlfcn.h>
 #include <memory>
 
 namespace {
 const int kImageBytes = 512 * 1024;
 const QStringList kCardFiles{QStringLiteral("ini/REDuroRiza.cfg"), QStringLiteral("ini/CaliPara.cl")};
 
-struct Bench {
-    std::unique_ptr<TempProgramDir> dir;
-    std::unique_ptr<SimCardControl> sim;
+struct Bench : SimCardProgramDir {
     UpdateKeys keys;
     QString image;
     bool ready = false;
 
     Bench()
     {
-        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
-        TempProgramDir::Options options;
-        options.defaultFiles = kCardFiles;
-        options.makeWorkingDirectory = true;
-        dir = std::make_unique<TempProgramDir>(options);
-        if (!dir->linkBuilt(QStringLiteral("libPortalis.so")) || !dir->linkBuilt(QStringLiteral("libCalvero.so")))
+        if (!Make())
             return;
         ProgramDir::setPath(dir->path());
         QByteArray bytes(kImageBytes, Qt::Uninitialized);
@@ -51,13 +42,7 @@ struct Bench {
         if (!keys.InstallPublicKey(dir->path()) || !dir->writeFile(QStringLiteral("fw.rktqbin"), bytes)
             || !dir->writeFile(QStringLiteral("fw.rktqbin.sig"), keys.Sign(bytes)))
             return;
-        // The card library loads the simulated card by this very path.
-        void* portalis = dlopen(dir->filePath(QStringLiteral("libPortalis.so")).toUtf8().constData(), RTLD_NOW);
-        if (!portalis)
-            return;
-        sim = std::make_unique<SimCardControl>(portalis);
-        TQ_SetFuncMessageDisp(&QuietDisplay);
-        ready = sim->isValid();
+        ready = true;
     }
 
     ~Bench()

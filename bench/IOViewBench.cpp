@@ -21,39 +21,22 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QLoggingCategory>
 #include <QTimerEvent>
 
-#include <dlfcn.h>
 #include <memory>
 
 namespace {
 
-struct Bench {
-    std::unique_ptr<TempProgramDir> dir;
-    std::unique_ptr<SimCardControl> sim;
+struct Bench : SimCardProgramDir {
     std::unique_ptr<TQMarkCard> card;
     IOSetting* dialog = nullptr;
     bool ready = false;
 
     Bench()
     {
-        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
-        TempProgramDir::Options options;
-        options.defaultFiles = QStringList{QStringLiteral("ini/REDuroRiza.cfg"), QStringLiteral("ini/CaliPara.cl")};
-        options.makeWorkingDirectory = true;
-        dir = std::make_unique<TempProgramDir>(options);
-        if (!dir->linkBuilt(QStringLiteral("libPortalis.so")) || !dir->linkBuilt(QStringLiteral("libCalvero.so")))
+        if (!Make())
             return;
         ProgramDir::setPath(dir->path());
-        // The card library loads the simulated card by this very path.
-        void* portalis = dlopen(dir->filePath(QStringLiteral("libPortalis.so")).toUtf8().constData(), RTLD_NOW);
-        if (!portalis)
-            return;
-        sim = std::make_unique<SimCardControl>(portalis);
-        if (!sim->isValid())
-            return;
-        TQ_SetFuncMessageDisp(&QuietDisplay);
         LanguageManager::InitLanInstance();
         SystemParam::Init();
         IOOutputSet::Instance()->Read();

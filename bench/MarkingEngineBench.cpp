@@ -12,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QLoggingCategory>
 
 #include <chrono>
 #include <cstring>
@@ -38,25 +37,12 @@ int RunHatch()
     return TQ_MarkEnd(0);
 }
 
-struct Bench {
-    std::unique_ptr<TempProgramDir> dir;
-    std::unique_ptr<SimCardControl> sim;
+struct Bench : SimCardProgramDir {
     bool ready = false;
 
     Bench()
     {
-        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
-        TempProgramDir::Options options;
-        options.defaultFiles = QStringList{QStringLiteral("ini/REDuroRiza.cfg"), QStringLiteral("ini/CaliPara.cl")};
-        options.makeWorkingDirectory = true;
-        dir = std::make_unique<TempProgramDir>(options);
-        if (!dir->linkBuilt(QStringLiteral("libPortalis.so")) || !dir->linkBuilt(QStringLiteral("libCalvero.so")))
-            return;
-        TQ_SetFuncMessageDisp(&QuietDisplay);
-        if (TQ_InitCard() != 0 || TQ_SetCardParaFile("") != 0)
-            return;
-        sim = std::make_unique<SimCardControl>();
-        if (!sim->isValid())
+        if (!Make() || TQ_InitCard() != 0 || TQ_SetCardParaFile("") != 0)
             return;
         // One untimed run first: the buffers of a long-running program have grown by then.
         ready = LoadBenchLayer() == 0 && RunHatch() == 0;

@@ -13,11 +13,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QLoggingCategory>
 
 #include <chrono>
 #include <cstring>
-#include <dlfcn.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,32 +37,19 @@ const char* const kBoxFile =
     "1 1.0 1.0 20.0 0.0 0.0\n"
     "0 100.0 0 40.0 60.0 221.0 1.0 20.0 0.0 0.0 1.0 1.0\n";
 
-struct Bench {
-    std::unique_ptr<TempProgramDir> dir;
-    std::unique_ptr<SimCardControl> sim;
+struct Bench : SimCardProgramDir {
     bool ready = false;
 
     Bench()
     {
-        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
-        TempProgramDir::Options options;
-        options.defaultFiles = QStringList{QStringLiteral("ini/REDuroRiza.cfg"), QStringLiteral("ini/CaliPara.cl")};
-        options.makeWorkingDirectory = true;
-        dir = std::make_unique<TempProgramDir>(options);
-        if (!dir->linkBuilt(QStringLiteral("libPortalis.so")) || !dir->linkBuilt(QStringLiteral("libCalvero.so")))
+        if (!Make())
             return;
         if (!dir->writeFile(QStringLiteral("ini/Default.box"), kBoxFile) ||
             !dir->writeFile(QStringLiteral("ini/Card1AxisPara.ini"),
                             "[AXIS1]\nScrew=5\nPulsePreScrew=1000\nReduce=1\n[SYSTEM]\nMaxVel=100\nMaxAcc=2000\n"))
             return;
-        // The card library loads the simulated card by this very path.
-        void* portalis = dlopen(dir->filePath(QStringLiteral("libPortalis.so")).toUtf8().constData(), RTLD_NOW);
-        if (!portalis)
+        if (sim->SetProfile(0x46) != 0)
             return;
-        sim = std::make_unique<SimCardControl>(portalis);
-        if (!sim->isValid() || sim->SetProfile(0x46) != 0)
-            return;
-        TQ_SetFuncMessageDisp(&QuietDisplay);
         if (TQ_InitCard() != 0 || TQ_SetCardParaFile("") != 0)
             return;
         TQ_SetRotateMarkPara(1, 0, 30.0, 1.0);

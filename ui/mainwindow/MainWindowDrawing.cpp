@@ -148,11 +148,11 @@ void MainWindow::on_actAddMarkTools_triggered(bool checked)
     const int index = m_vecToolActions.indexOf(sender);
     if (index < 0)
         return;
-    // A plug-in that makes no tool leaves the mode without an object to place.
+    // A plug-in that makes no tool leaves the mode without an object to place:
+    // the object an earlier tool action left must not be placed in its name.
     IMarkToolBase* tool = CreateToolInstance(m_vecToolModules[index]->m_pCreateTool,
                                              m_vecToolInfos[index]->GetToolClassName());
-    if (tool)
-        view->SetCurAddMarkTool(new MarkTool(tool));
+    view->SetCurAddMarkTool(tool ? new MarkTool(tool) : nullptr);
 }
 
 void MainWindow::OnCombine()

@@ -297,6 +297,9 @@ void MainWindow::CheckFilberLaserAlarm()
     m_bFiberAlarm = raised;
     IOOutputSet* lights = IOOutputSet::Instance();
     if (raised) {
+        // A laser in alarm ends what marks, as the alarm input does: a
+        // calibration marking would otherwise go on firing.
+        IOStopRun();
         SetSafeAlarm(true, SafeLaserAlarm);
         lights->SetRed(card);
         return;

@@ -2,7 +2,6 @@
 
 #include "FileHelpers.h"
 #include "SystemActions.h"
-#include "WholeFile.h"
 
 #include <JlCompress.h>
 #include <quazip.h>
@@ -59,6 +58,10 @@ bool CheckedEntries(QuaZip& zip, QVector<Entry>& entries)
     return zip.getZipError() == UNZ_OK;
 }
 
+// Writes the current entry. The extraction folder is the operation's own and
+// new: no file is replaced, and a failure discards the folder, so the entry
+// is written in place, without the replacing writer's flush to storage per
+// file (the restore flushes once at its end).
 bool WriteEntry(QuaZip& zip, const QString& target)
 {
     QuaZipFile source(&zip);
@@ -70,7 +73,11 @@ bool WriteEntry(QuaZip& zip, const QString& target)
         return false;
     if (!QDir().mkpath(QFileInfo(target).absolutePath()))
         return false;
-    return WholeFile::Write(target, bytes);
+    QFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    return file.error() == QFileDevice::NoError;
 }
 }
 
@@ -100,17 +107,23 @@ bool Extract(const QString& archive, const QString& folder)
     const QDir root(folder);
     if (!root.mkpath(QStringLiteral(".")))
         return false;
-    for (const Entry& entry : entries) {
+    // A second pass in the same order: looking each name up again would scan
+    // the directory from its start for every entry.
+    int index = 0;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile(), ++index) {
+        if (index >= entries.size() || zip.getCurrentFileName() != entries[index].name)
+            return false;
+        const Entry& entry = entries[index];
         const QString target = root.absoluteFilePath(entry.name);
         if (entry.folder) {
             if (!root.mkpath(entry.name))
                 return false;
             continue;
         }
-        if (!zip.setCurrentFile(entry.name) || !WriteEntry(zip, target))
+        if (!WriteEntry(zip, target))
             return false;
     }
-    return true;
+    return index == entries.size() && zip.getZipError() == UNZ_OK;
 }
 
 }

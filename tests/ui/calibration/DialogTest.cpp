@@ -11,6 +11,7 @@
 #include "CalcScale.h"
 #include "FakeMarkCard.h"
 #include "FormTeaching.h"
+#include "Form_ShowImportInfo.h"
 #include "Form_Splice.h"
 #include "LanguageManager.h"
 #include "LayerData.h"
@@ -20,7 +21,9 @@
 #include "SystemParam.h"
 #include "TQBoxWizard.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -207,6 +210,60 @@ TEST_F(DialogTest, HighPrecisionResetAndRefusedRuns)
     Click(dialog, "pushButton_Mark1");
     EXPECT_EQ(answers.AskedBoxes().size(), 5);
     EXPECT_TRUE(Lists().isEmpty());
+}
+
+TEST_F(DialogTest, ImportReadsTheFileChosenInTheFileDialog)
+{
+    ManualHighCarlibration dialog(0, 200, 2000);
+    Child<QCheckBox>(dialog, "checkBox_EnableHighCarlibration")->setChecked(true);
+    Child<QDoubleSpinBox>(dialog, "doubleSpinBox_Range")->setValue(80);
+    Child<QComboBox>(dialog, "comboBox_Points")->setCurrentIndex(0);
+    Click(dialog, "pushButton_ResetLIst");
+    Child<QCheckBox>(dialog, "checkBox_ImportSort")->setChecked(false);
+    // The measured grid lies 10 mm off, its first and last points 0.9 mm
+    // further out in x: the offset goes, the deviations stay.
+    QByteArray lines;
+    const QVector<BoxManualData> pairs = Store()->m_PointList;
+    ASSERT_EQ(pairs.size(), 9);
+    for (int i = 0; i < pairs.size(); ++i) {
+        const QPointF p = pairs[i].m_IdealPoint + QPointF(10 + (i == 0 ? -0.9 : i == 8 ? 0.9 : 0), 10);
+        lines += QByteArray::number(p.x()) + "," + QByteArray::number(p.y()) + "\n";
+    }
+    ASSERT_TRUE(WriteFile("measured.txt", lines));
+    QTableWidget* table = Child<QTableWidget>(dialog, "tableWidget_DataShow");
+    const QString idealFirst = table->item(0, 2)->text();
+
+    // A cancelled file dialog reads nothing.
+    answers.AnswerNextDialog([](QDialog&) { return int(QDialog::Rejected); });
+    Click(dialog, "pushButton_ImportData");
+    EXPECT_EQ(table->item(0, 2)->text(), idealFirst);
+    EXPECT_TRUE(Child<QLineEdit>(dialog, "lineEdit_ImportPath")->text().isEmpty());
+
+    const QString path = dir.filePath("measured.txt");
+    answers.AnswerNextDialog([path](QDialog& asked) {
+        auto* chooser = qobject_cast<QFileDialog*>(&asked);
+        EXPECT_NE(chooser, nullptr);
+        if (!chooser)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(chooser->fileMode(), QFileDialog::ExistingFile) << "one file";
+        chooser->selectFile(path);
+        return int(QDialog::Accepted);
+    });
+    Click(dialog, "pushButton_ImportData");
+    EXPECT_EQ(answers.DialogsAsked(), 2);
+    EXPECT_EQ(Child<QLineEdit>(dialog, "lineEdit_ImportPath")->text(), path);
+    EXPECT_EQ(table->item(0, 2)->text(), QString::number(pairs[0].m_IdealPoint.x() - 0.9, 'f', 4));
+    EXPECT_EQ(table->item(8, 2)->text(), QString::number(pairs[8].m_IdealPoint.x() + 0.9, 'f', 4));
+    EXPECT_EQ(table->item(4, 3)->text(), QString::number(pairs[4].m_IdealPoint.y(), 'f', 4));
+    // The report opens beside the dialog.
+    int reports = 0;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* report = qobject_cast<Form_ShowImportInfo*>(window)) {
+            ++reports;
+            delete report;
+        }
+    }
+    EXPECT_EQ(reports, 1);
 }
 
 TEST_F(DialogTest, WizardHandsItsSpeedsOn)

@@ -5,11 +5,13 @@
 #include "DocumentsFixture.h"
 
 #include "MarkTool.h"
+#include "MarkToolLine.h"
 #include "RunDataGather.h"
 #include "StatuseView.h"
 
 #include <QFile>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
@@ -95,6 +97,86 @@ TEST_F(DrawingActionsTest, PlugInToolsFollowTheSevenBuiltInActions)
     tool->trigger();
     EXPECT_EQ(View()->GetOperatorOnView(), OperatorSelect);
     EXPECT_TRUE(Action("Select")->isChecked());
+}
+
+TEST_F(DrawingActionsTest, APlugInThatMakesNoToolLeavesPlacingWithNothingToPlace)
+{
+    for (const char* plugin : {"libToolAlpha.so", "libToolNoTool.so"})
+        ASSERT_TRUE(QFile::copy(QString(ORBISK_TEST_PLUGIN_DIR "/") + plugin, Path(QString("MarkTools/") + plugin)));
+    MainWindow* window = StartWindow();
+    New("a");
+    QAction* making = nullptr;
+    QAction* empty = nullptr;
+    for (QAction* action : window->ToolActions())
+        (action->toolTip() == "Plug-in without tool" ? empty : making) = action;
+    ASSERT_TRUE(making && empty);
+    const auto click = [] {
+        const QPointF at = View()->rect().center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(View(), &press);
+        QCoreApplication::sendEvent(View(), &release);
+    };
+
+    making->trigger();
+    click();
+    ASSERT_EQ(View()->GetMarkTools()->Size(), 1) << "the other plug-in's tool is placed by a click";
+    empty->trigger();
+    EXPECT_EQ(View()->GetOperatorOnView(), OperatorPlaceTool);
+    EXPECT_TRUE(empty->isChecked());
+    EXPECT_FALSE(making->isChecked());
+    EXPECT_EQ(View()->GetCurAddMarkTool(), nullptr);
+    click();
+    EXPECT_EQ(View()->GetMarkTools()->Size(), 1) << "nothing is placed in the name of a plug-in without a tool";
+}
+
+TEST_F(DrawingActionsTest, JoiningTakesTheLineThroughPointsAndTheCurveJoinOtherwise)
+{
+    StartWindow();
+    New("a");
+    QRulerView* view = View();
+    const auto line = [](double y) {
+        return new MarkTool(new MarkToolLine(QVector<QPointF>{{0, y}, {5, y}, {5, y + 2}}));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> fill;
+        QStringList after;
+    };
+    const Case cases[] = {
+        {"points", [view] { view->AddMarkPoint(QPointF(0, 0)); view->AddMarkPoint(QPointF(5, 0));
+                            view->AddMarkPoint(QPointF(5, 5)); }, {"MarkToolLine"}},
+        {"lines", [view, line] { view->AddMarkTool(line(0)); view->AddMarkTool(line(10)); },
+         {"MarkToolImportVectorFile"}},
+        {"a point and a line", [view, line] { view->AddMarkPoint(QPointF(0, 0)); view->AddMarkTool(line(10)); },
+         {"MarkToolPoint", "MarkToolLine"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->SelectAllObj();
+        view->DeletSelectObj();
+        c.fill();
+        view->SelectAllObj();
+        Action("actionCompositeLine")->setEnabled(true);
+        Action("actionCompositeLine")->trigger();
+        QStringList classes;
+        for (int i = 0; i < view->GetMarkTools()->Size(); ++i)
+            classes << (*view->GetMarkTools())[i]->GetTool()->GetToolClassName();
+        EXPECT_EQ(classes, c.after);
+    }
+    // The line through the points keeps their order.
+    view->SelectAllObj();
+    view->DeletSelectObj();
+    view->AddMarkPoint(QPointF(0, 0));
+    view->AddMarkPoint(QPointF(5, 0));
+    view->SelectAllObj();
+    Action("actionCompositeLine")->trigger();
+    ASSERT_EQ(view->GetMarkTools()->Size(), 1);
+    PolylineSet edges;
+    QVector<int> layers;
+    (*view->GetMarkTools())[0]->GetTool()->GetMarkEdges(edges, layers);
+    ASSERT_EQ(edges.size(), 1);
+    EXPECT_EQ(edges[0], (QVector<QPointF>{{0, 0}, {5, 0}}));
 }
 
 TEST_F(DrawingActionsTest, TheSelectionEnablesTheArrangementActionsAndTheLabelsFollowTheCanvas)
@@ -264,9 +346,13 @@ TEST_F(DrawingActionsTest, DissimilationAsksItsDialogAndImportAddsTheChosenDrawi
     const QStringList before = classes();
 
     Action("actionalienation")->setEnabled(true);
+    const int undoIndex = view->GetUndoIndex();
+    const int rejectedAsked = answers.DialogsAsked();
     answers.AnswerNextDialog([](QDialog&) { return int(QDialog::Rejected); });
     Action("actionalienation")->trigger();
+    EXPECT_EQ(answers.DialogsAsked(), rejectedAsked + 1);
     EXPECT_EQ(classes(), before) << "a rejected dialog changes nothing";
+    EXPECT_EQ(view->GetUndoIndex(), undoIndex) << "nor records an undo copy";
 
     const int asked = answers.DialogsAsked();
     answers.AnswerNextDialog([](QDialog& dialog) {

@@ -26,6 +26,8 @@ public:
     PluginTool(const PluginTool& other) : IMarkToolBase(other), m_nValue(other.m_nValue) {}
 
     IMarkToolBase* CloneSub() override { return new PluginTool(*this); }
+    // Placed wherever the canvas is clicked.
+    bool SetSub(const QPointF&, bool, int, MarkShapeContainer*) override { return true; }
     void SetToolAngleSub(double) override {}
     void SaveSub(QTextStream& stream) override { stream << m_nValue << '\n'; }
     QString GetToolClassName() const override { return QStringLiteral("PluginTool"); }
@@ -53,7 +55,11 @@ void FreeExternLib()
 void LoadExternLib()
 {
     g_info.SetClassName("PluginTool");
+#ifdef PLUGIN_WITHOUT_TOOL
+    g_info.SetToolName("Plug-in without tool");
+#else
     g_info.SetToolName("Plug-in tool");
+#endif
     Record("Load");
 }
 
@@ -64,8 +70,13 @@ QVector<MarkToolBaseInfo*> GetToolBaseInfo()
 
 IMarkToolBase* CreateTool(const QString& className)
 {
+#ifdef PLUGIN_WITHOUT_TOOL
+    Q_UNUSED(className);
+    return nullptr;
+#else
     if (className != "PluginTool")
         return nullptr;
     return new PluginTool;
+#endif
 }
 }
