@@ -314,4 +314,40 @@ TEST_F(RunPathsTest, F6InTeachingModeRecordsAPointAndStartsNothing)
     ASSERT_TRUE(WaitRunEnded());
 }
 
+TEST_F(RunPathsTest, ArrowKeysNudgeTheDocumentOnlyDuringARedLightPreview)
+{
+    MainWindow* window = StartWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QRulerView* view = OpenDoc("a");
+    Form_Marking* box = Form_Marking::Instance();
+    box->show();
+    auto x = [view] { return view->GetMarkTools()->GetMarkTools().first()->BoundRect().center().x(); };
+    const double start = x();
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+
+    // No preview: the key is not taken.
+    window->HandDirEventOnRedView(&right);
+    QTest::qWait(100);
+    EXPECT_EQ(x(), start);
+
+    Child<QCheckBox>("checkBoxLoopMark")->setChecked(true);
+    box->StartMarkPreview();
+    ASSERT_TRUE(WaitFor([&] { return window->IsRedView(); }));
+    window->HandDirEventOnRedView(&right);
+    ASSERT_TRUE(WaitFor([&] { return x() != start; }));
+    // One key, one nudge.
+    const double nudged = x();
+    QTest::qWait(100);
+    EXPECT_EQ(x(), nudged);
+
+    // The box marks the selected objects only, and none is selected.
+    Child<QCheckBox>("checkBoxSelectMarking")->setChecked(true);
+    window->HandDirEventOnRedView(&right);
+    QTest::qWait(100);
+    EXPECT_EQ(x(), nudged);
+    box->StopMark();
+    ASSERT_TRUE(WaitRunEnded());
+}
+
 } // namespace
