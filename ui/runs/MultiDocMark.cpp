@@ -21,7 +21,6 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QMenu>
-#include <QMutexLocker>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -161,13 +160,13 @@ void MultiDocMark::SetUI(bool running)
 
 void MultiDocMark::SetMarkStatus(MultiMarkStatus status)
 {
-    QMutexLocker locker(&m_mutexStatus);
+    std::lock_guard<std::mutex> locker(m_mutexStatus);
     m_eStatus = status;
 }
 
 MultiMarkStatus MultiDocMark::GetMarkStatus() const
 {
-    QMutexLocker locker(&m_mutexStatus);
+    std::lock_guard<std::mutex> locker(m_mutexStatus);
     return m_eStatus;
 }
 

@@ -5,8 +5,8 @@
 #include "TQDialog.h"
 
 #include <QDateTime>
-#include <QMutex>
 #include <QTimer>
+#include <mutex>
 
 class QListWidgetItem;
 class QToolBar;
@@ -116,6 +116,6 @@ private:
     int m_nStatusTimer = 0;
     int m_nDots = 0;
     MultiMarkStatus m_eStatus = MultiMark_Idle;
-    mutable QMutex m_mutexStatus;
+    mutable std::mutex m_mutexStatus;
     int m_nRunCount = 0;
 };

@@ -1,5 +1,6 @@
 #include "MultiMarkThread.h"
 
+#include "GuiCall.h"
 #include "IMarkCardBase.h"
 #include "LayerParamEx.h"
 #include "MarkCardInstance.h"
@@ -9,11 +10,10 @@
 #include "QRulerView.h"
 
 #include <QCoreApplication>
-#include <QMutexLocker>
 
 namespace {
 // How long an idle worker waits for a document before it looks at its running flag again.
-const unsigned long kIdlePollMs = 50;
+const int kIdlePollMs = 50;
 
 void SetCardStatus(MarkStatus status)
 {
@@ -34,26 +34,26 @@ bool MultiMarkThread::AddMarkFile(QRulerView* doc)
     if (!doc)
         return false;
     const QString name = doc->GetFileName();
-    QMutexLocker locker(&m_mutexQueue);
+    std::unique_lock<std::mutex> locker(m_mutexQueue);
     if (name == m_strCurrent)
         return false;
     for (const Queued& queued : m_queue)
         if (queued.name == name)
             return false;
     m_queue.append({doc, name});
-    m_queueChanged.wakeAll();
+    m_queueChanged.notify_all();
     return true;
 }
 
 void MultiMarkThread::ClearMarkFile()
 {
-    QMutexLocker locker(&m_mutexQueue);
+    std::unique_lock<std::mutex> locker(m_mutexQueue);
     m_queue.clear();
 }
 
 QStringList MultiMarkThread::QueuedNames() const
 {
-    QMutexLocker locker(&m_mutexQueue);
+    std::unique_lock<std::mutex> locker(m_mutexQueue);
     QStringList names;
     for (const Queued& queued : m_queue)
         names << queued.name;
@@ -62,7 +62,7 @@ QStringList MultiMarkThread::QueuedNames() const
 
 QStringList MultiMarkThread::Pending() const
 {
-    QMutexLocker locker(&m_mutexQueue);
+    std::unique_lock<std::mutex> locker(m_mutexQueue);
     QStringList names;
     if (!m_strCurrent.isEmpty())
         names << m_strCurrent;
@@ -73,7 +73,7 @@ QStringList MultiMarkThread::Pending() const
 
 QString MultiMarkThread::CurrentName() const
 {
-    QMutexLocker locker(&m_mutexQueue);
+    std::unique_lock<std::mutex> locker(m_mutexQueue);
     return m_strCurrent;
 }
 
@@ -99,9 +99,9 @@ void MultiMarkThread::StopMark()
 void MultiMarkThread::EndThread()
 {
     {
-        QMutexLocker locker(&m_mutexQueue);
+        std::unique_lock<std::mutex> locker(m_mutexQueue);
         m_bRunning = false;
-        m_queueChanged.wakeAll();
+        m_queueChanged.notify_all();
     }
     StopMark();
 }
@@ -115,9 +115,9 @@ void MultiMarkThread::EndAndJoin()
 
 bool MultiMarkThread::TakeNext(Queued& next)
 {
-    QMutexLocker locker(&m_mutexQueue);
+    std::unique_lock<std::mutex> locker(m_mutexQueue);
     if (m_queue.isEmpty() && m_bRunning)
-        m_queueChanged.wait(&m_mutexQueue, kIdlePollMs);
+        m_queueChanged.wait_for(locker, std::chrono::milliseconds(kIdlePollMs));
     if (m_queue.isEmpty())
         return false;
     next = m_queue.takeFirst();
@@ -133,15 +133,12 @@ bool MultiMarkThread::MarkFile(const Queued& entry)
     card->SetMarkType(static_cast<MarkType>(m_type.load()));
     LayerParamEx layers;
     MarkShapeContainer* tools = nullptr;
-    QMetaObject::invokeMethod(
-        m_pGui,
-        [&] {
-            if (!entry.doc)
-                return;
-            layers = *entry.doc->GetLayerParams();
-            tools = entry.doc->GetMarkTools();
-        },
-        Qt::BlockingQueuedConnection);
+    CallInGuiThread(m_pGui, [&] {
+        if (!entry.doc)
+            return;
+        layers = *entry.doc->GetLayerParams();
+        tools = entry.doc->GetMarkTools();
+    });
     if (!tools) {
         ++m_nFailed;
         MarkLog::Instance()->ShowNode(NoteType::Other, QStringLiteral("MultDocMark File Closed:") + entry.name);
@@ -168,7 +165,7 @@ void MultiMarkThread::run()
         // The result is not used: a refused or stopped document is followed by the next one.
         MarkFile(next);
         {
-            QMutexLocker locker(&m_mutexQueue);
+            std::unique_lock<std::mutex> locker(m_mutexQueue);
             m_strCurrent.clear();
         }
         SetCardStatus(MarkStatus_Stop);

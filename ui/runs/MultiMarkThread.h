@@ -2,13 +2,13 @@
 
 #include "MarkCardTypes.h"
 
-#include <QMutex>
 #include <QPointer>
 #include <QStringList>
 #include <QThread>
 #include <QVector>
-#include <QWaitCondition>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 class QRulerView;
 
@@ -71,8 +71,8 @@ private:
     std::atomic<int> m_type{MarkType_Work};
     std::atomic<bool> m_bRunning{false};
     std::atomic<int> m_nFailed{0};
-    mutable QMutex m_mutexQueue;
-    QWaitCondition m_queueChanged;
+    mutable std::mutex m_mutexQueue;
+    std::condition_variable m_queueChanged;
     QVector<Queued> m_queue;
     QString m_strCurrent;
 };
