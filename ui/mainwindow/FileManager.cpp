@@ -32,20 +32,6 @@ QString Translated(const char* key)
     return LanguageManager::GetLanText(key);
 }
 
-// The base names (case kept) of the regular files of a folder that end in
-// the extension, in the folder listing's order.
-QVector<QString> MarkFileNames(const QString& folder, const QString& extension)
-{
-    QVector<QString> names;
-    const QDir dir(folder);
-    for (const QString& file : ListFiles(dir, true)) {
-        const QFileInfo info(dir.filePath(file));
-        if (file.endsWith(extension) && file.size() > extension.size() && info.isFile() && !info.isSymLink())
-            names.append(file.left(file.size() - extension.size()));
-    }
-    return names;
-}
-
 // One pass of the merge. The remembered choice (-1 none) is shared by the passes.
 void MergePass(const QString& from, const QString& to, const QString& extension, const char* conflictKey,
                int& remembered)
@@ -81,6 +67,18 @@ bool IsRegularFile(const QString& path)
     const QFileInfo info(path);
     return info.isFile() && !info.isSymLink();
 }
+}
+
+QVector<QString> MarkFileNames(const QString& folder, const QString& extension)
+{
+    QVector<QString> names;
+    const QDir dir(folder);
+    for (const QString& file : ListFiles(dir, true)) {
+        const QFileInfo info(dir.filePath(file));
+        if (file.endsWith(extension) && file.size() > extension.size() && info.isFile() && !info.isSymLink())
+            names.append(file.left(file.size() - extension.size()));
+    }
+    return names;
 }
 
 void CopyMarkFile(QString const& from, QString const& to)

@@ -59,6 +59,10 @@ private:
     QVector<QString> m_vecFileNames;
 };
 
+// The base names (case kept) of the regular files of a folder whose names end
+// exactly in the extension, sorted by name, case-sensitively.
+QVector<QString> MarkFileNames(const QString& folder, const QString& extension);
+
 // Merges the documents (".mkf") of the folder from, then the jobs (".mdf") of
 // its "MultiDocMarkFile", into the folder to, asking the operator what to do
 // with each name that exists there already; a skip or overwrite chosen for

@@ -411,6 +411,8 @@ void MainWindow::StartUp()
         ShowNormalMarkWindow();
     } else if (mode == 2) {
         ShowMultDocMarkWindow();
+        if (MarkWindowIsVisible() == MarkWindowMultiDoc)
+            RunWindows::StartJob();
         return;
     }
     WriteReadyOutput(0);

@@ -311,6 +311,7 @@ private slots:
     void on_actionChangeDebug_triggered();
     void on_actionMark_triggered();
     void on_actionMultiDocMark_triggered();
+    void on_actionFlyMarkingSetting_triggered();
     void on_actionResetTQCard_triggered();
     void on_actionReboot_triggered();
     void on_actionShutdown_triggered();

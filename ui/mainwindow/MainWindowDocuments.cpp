@@ -17,6 +17,7 @@
 #include "ModalSeam.h"
 #include "ProgramDir.h"
 #include "QRulerView.h"
+#include "RunWindows.h"
 #include "StatuseView.h"
 #include "SystemActions.h"
 #include "SystemParam.h"
@@ -373,6 +374,7 @@ void MainWindow::ResetFiles()
     const QString current = m_pCurDoc ? m_pCurDoc->GetFileName() : QString();
     CloseAllFile();
     ReadRecentFile();
+    RunWindows::ReadRecentJob();
     if (!current.isEmpty())
         if (QRulerView* view = GetDoc(current))
             m_pFileListView->SetActive(m_vecDocs.indexOf(view));

@@ -12,6 +12,7 @@
 
 #include "AuthorityManager.h"
 #include "CCDPosSet.h"
+#include "FlyMarkingSetting.h"
 #include "LanSelect.h"
 #include "LanguageManager.h"
 #include "ModalSeam.h"
@@ -303,4 +304,10 @@ void MainWindow::on_actionMark_triggered()
 void MainWindow::on_actionMultiDocMark_triggered()
 {
     ShowMultDocMarkWindow();
+}
+
+void MainWindow::on_actionFlyMarkingSetting_triggered()
+{
+    FlyMarkingSetting dialog(this);
+    ModalSeam::ExecDialog(dialog);
 }

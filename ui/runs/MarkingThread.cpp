@@ -1,5 +1,6 @@
 #include "MarkingThread.h"
 
+#include "GuiCall.h"
 #include "IMarkCardBase.h"
 #include "MarkCardInstance.h"
 #include "MarkShapeContainer.h"
@@ -184,7 +185,7 @@ bool MarkingThread::MarkFile()
     if (m_bStop)
         return false;
     Pass pass;
-    QMetaObject::invokeMethod(m_pGui, [this, &pass] { pass = FetchPass(); }, Qt::BlockingQueuedConnection);
+    CallInGuiThread(m_pGui, [this, &pass] { pass = FetchPass(); });
     if (!pass.doc)
         return false;
     card->DownLayerPara(&pass.layers, LayerParamEx::LayerCount);

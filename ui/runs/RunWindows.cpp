@@ -3,12 +3,14 @@
 #include "ActiveRuns.h"
 #include "CalibrationMarking.h"
 #include "Form_Marking.h"
+#include "MultiDocMark.h"
 
 namespace RunWindows {
 
 void Init(QWidget* mainWindow)
 {
     Form_Marking::InitWindow(mainWindow);
+    MultiDocMark::InitWindow(mainWindow);
     // Calibration marks nothing while a run of these windows or the host's is active.
     CalibrationMarking::SetRunsActiveQuery([] { return ActiveRuns::AnyActive(); });
 }
@@ -18,6 +20,9 @@ int Visible()
     Form_Marking* box = Form_Marking::Instance();
     if (box && box->isVisible())
         return 1;
+    MultiDocMark* job = MultiDocMark::Instance();
+    if (job && job->isVisible())
+        return 2;
     return 0;
 }
 
@@ -26,26 +31,48 @@ QWidget* VisibleWindow()
     Form_Marking* box = Form_Marking::Instance();
     if (box && box->isVisible())
         return box;
+    MultiDocMark* job = MultiDocMark::Instance();
+    if (job && job->isVisible())
+        return job;
     return nullptr;
 }
 
 void ShowJobWindow()
 {
+    if (MultiDocMark* job = MultiDocMark::Instance())
+        job->show();
+}
+
+void StartJob()
+{
+    if (MultiDocMark* job = MultiDocMark::Instance())
+        job->StartMark();
 }
 
 void StopJob()
 {
+    if (MultiDocMark* job = MultiDocMark::Instance())
+        job->StopMark();
 }
 
 void JobInputChange(unsigned int input)
 {
-    (void)input;
+    if (MultiDocMark* job = MultiDocMark::Instance())
+        job->InputChange(input);
+}
+
+void ReadRecentJob()
+{
+    if (MultiDocMark* job = MultiDocMark::Instance())
+        job->ReadRecent();
 }
 
 void EndRuns()
 {
     if (Form_Marking* box = Form_Marking::Instance())
         box->EndRun();
+    if (MultiDocMark* job = MultiDocMark::Instance())
+        job->EndJob();
 }
 
 }

@@ -12,8 +12,12 @@ int Visible();
 // The visible run window (the run box first), or null.
 QWidget* VisibleWindow();
 void ShowJobWindow();
+void StartJob();
+// Stops the job's current document; the job goes on.
 void StopJob();
 void JobInputChange(unsigned int input);
+// The job window reopens the job its "recent" file names.
+void ReadRecentJob();
 // Ends both runs and waits for their workers, processing events; the
 // card is still open afterwards.
 void EndRuns();

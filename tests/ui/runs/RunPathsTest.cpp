@@ -1,44 +1,58 @@
-// The main window's run paths on the simulated card: run, stop and door
-// inputs on the box, the run keys by the visible run window, the start-up
-// modes, and the end of a held run at shutdown before the card closes.
+// The main window's run paths on the simulated card: run, stop, pause,
+// preview, door and alarm inputs on the run windows, the run keys by the
+// visible run window, the start-up modes, and the end of a held run at
+// shutdown before the card closes.
 
-#include "RunsFixture.h"
+#include "JobFixture.h"
 
 #include "ActiveRuns.h"
 #include "GlassParam.h"
 #include "SystemParam.h"
 #include "IOCheckedSys.h"
+#include "MarkShapeContainer.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 
 namespace {
 
-const uint32_t kRun = 1u << 0, kStop = 1u << 1, kDoor = 1u << 2;
+const uint32_t kRun = 1u << 0, kStop = 1u << 1, kDoor = 1u << 2, kEmergency = 1u << 3, kLaserAlarm = 1u << 4,
+               kChiller = 1u << 5, kPause = 1u << 6, kPreview = 1u << 7, kJobInput = 1u << 9;
 // Bits 22 to 25 carry the fibre laser's state; 2 is "no alarm".
 const uint32_t kLaserQuiet = 2u << 22;
 
-class RunPathsTest : public RunsFixture
+class RunPathsTest : public JobFixture
 {
 protected:
     void SetUp() override
     {
-        RunsFixture::SetUp();
+        JobFixture::SetUp();
         GlassParam::Instance()->SetCheckSafeInRun(false);
         GlassParam::Instance()->SetSafeTrigerType(SafeTriger_Stop);
         Sim().SetInputs(kLaserQuiet);
+        WriteFunctions(0);
+    }
+
+    // The input functions on their bits, each active high; the stop input
+    // acts after `stopDelayMs` when that is not 0. Read when the window starts.
+    void WriteFunctions(int stopDelayMs)
+    {
         QFile::remove(Env().Path("ini/IOUsed.ini"));
         QSettings file(Env().Path("ini/IOUsed.ini"), QSettings::IniFormat);
         file.setIniCodec("utf-8");
         const std::pair<const char*, uint32_t> functions[] = {
-            {"运行", kRun}, {"终止", kStop}, {"机台安全门1", kDoor}};
+            {"运行", kRun},          {"终止", kStop},          {"机台安全门1", kDoor},
+            {"急停按钮", kEmergency}, {"激光器报警", kLaserAlarm}, {"水冷机报警", kChiller},
+            {"暂停", kPause},        {"红光预览", kPreview}};
         for (const auto& f : functions) {
             const QString group = QString::fromUtf8(f.first) + QLatin1Char('/');
+            const bool delayed = f.second == kStop && stopDelayMs != 0;
             file.setValue(group + "BINPUT", 1);
             file.setValue(group + "INPUTMASK", f.second);
             file.setValue(group + "INPUTVALUE", f.second);
-            file.setValue(group + "BDELAY", 0);
-            file.setValue(group + "DELAYTIME", 0);
+            file.setValue(group + "BDELAY", delayed ? 1 : 0);
+            file.setValue(group + "DELAYTIME", delayed ? stopDelayMs : 0);
         }
         file.sync();
     }
@@ -163,6 +177,177 @@ TEST_F(RunPathsTest, ShutdownDuringAHeldPassEndsTheRunBeforeTheCardCloses)
     EXPECT_EQ(Form_Marking::Instance(), nullptr);
     EXPECT_FALSE(ActiveRuns::AnyActive());
     EXPECT_FALSE(Sim().IsOpen());
+}
+
+TEST_F(RunPathsTest, AlarmInputsStopAHeldPassAndTheJobsCurrentDocument)
+{
+    Form_Marking* box = StartBox();
+    MainWindow* window = MainWindow::Instance();
+    MultiDocMark* job = MultiDocMark::Instance();
+    OpenDoc("a");
+    AddEntry(job, "a", kJobInput, kJobInput);
+    HoldPasses();
+    const std::pair<const char*, MainWindow::SafeAlarmBit> alarms[] = {
+        {"emergency stop", MainWindow::SafeEmergencyStop},
+        {"laser alarm", MainWindow::SafeLaserAlarm},
+        {"chiller alarm", MainWindow::SafeChillerAlarm}};
+    const uint32_t inputs[] = {kEmergency, kLaserAlarm, kChiller};
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(alarms[n].first);
+        box->show();
+        box->StartMark(false);
+        ASSERT_TRUE(WaitPassOnCard());
+        SetInputs(inputs[n]);
+        ASSERT_TRUE(WaitRunEnded());
+        EXPECT_TRUE(window->IsSafeAlarm(alarms[n].second));
+        SetInputs(0);
+        ASSERT_TRUE(WaitFor([&] { return window->CheckAlarmStatus(); }));
+        box->hide();
+
+        window->ShowMultDocMarkWindow();
+        job->StartMark();
+        ASSERT_TRUE(WaitJobStatus(MultiMark_Waiting));
+        SetInputs(kJobInput);
+        ASSERT_TRUE(WaitCurrent("a"));
+        ASSERT_TRUE(WaitPassOnCard());
+        SetInputs(kJobInput | inputs[n]);
+        // The document stops; the job goes on waiting.
+        ASSERT_TRUE(WaitFor([&] { return job->Thread().CurrentName().isEmpty(); }));
+        EXPECT_TRUE(job->IsRunning());
+        SetInputs(0);
+        ASSERT_TRUE(WaitFor([&] { return window->CheckAlarmStatus(); }));
+        job->findChild<QPushButton*>("pushButtonStop")->click();
+        ASSERT_TRUE(WaitJobEnded());
+        job->hide();
+    }
+}
+
+TEST_F(RunPathsTest, ThePauseAndPreviewInputsActOnTheShownBoxAndNotOnAShownJobWindow)
+{
+    Form_Marking* box = StartBox();
+    MainWindow* window = MainWindow::Instance();
+    MultiDocMark* job = MultiDocMark::Instance();
+    HoldPasses();
+    box->show();
+    box->StartMark(false);
+    ASSERT_TRUE(WaitPassOnCard());
+
+    // The job window shown over the hidden box's run: the pause input leaves it.
+    box->hide();
+    job->show();
+    ASSERT_EQ(window->MarkWindowIsVisible(), 2);
+    SetInputs(kPause);
+    EXPECT_FALSE(box->Thread().IsPaused());
+    EXPECT_EQ(CardStatus(), MarkStatus_Marking);
+    SetInputs(0);
+    job->hide();
+    box->show();
+    SetInputs(kPause);
+    EXPECT_TRUE(box->Thread().IsPaused());
+    EXPECT_EQ(CardStatus(), MarkStatus_Pause);
+    SetInputs(0);
+    box->StopMark();
+    ASSERT_TRUE(WaitRunEnded());
+
+    // The preview input: nothing under the job window, a preview in the box.
+    box->hide();
+    job->show();
+    SetInputs(kPreview);
+    EXPECT_FALSE(box->IsRunning());
+    SetInputs(0);
+    job->hide();
+    box->show();
+    SetInputs(kPreview);
+    ASSERT_TRUE(WaitPassOnCard());
+    EXPECT_TRUE(box->IsRedView());
+    box->StopMark();
+    ASSERT_TRUE(WaitRunEnded());
+}
+
+TEST_F(RunPathsTest, StopAndRunInOneCycleStopFirstAndRunOnTheNextCycle)
+{
+    Form_Marking* box = StartBox();
+    HoldPasses();
+    box->show();
+    SetInputs(kStop | kRun);
+    // The stop ends that cycle's evaluation; the run edge is judged in the next one.
+    ASSERT_TRUE(WaitPassOnCard());
+    EXPECT_TRUE(box->IsRunning());
+    box->StopMark();
+    ASSERT_TRUE(WaitRunEnded());
+}
+
+TEST_F(RunPathsTest, ADelayedStopInputStopsTheRunNoEarlierThanItsDelay)
+{
+    WriteFunctions(1000);
+    Form_Marking* box = StartBox();
+    HoldPasses();
+    box->show();
+    box->StartMark(false);
+    ASSERT_TRUE(WaitPassOnCard());
+    QElapsedTimer sinceInput;
+    sinceInput.start();
+    SetInputs(kStop);
+    ASSERT_TRUE(WaitRunEnded());
+    EXPECT_GE(sinceInput.elapsed(), 1000);
+}
+
+TEST_F(RunPathsTest, F6InTeachingModeRecordsAPointAndStartsNothing)
+{
+    Form_Marking* box = StartBox();
+    HoldPasses();
+    box->show();
+    QRulerView* view = OpenDoc("a");
+    ASSERT_EQ(MainWindow::Instance()->GetActiveView(), view);
+    const int before = view->GetMarkTools()->GetMarkTools().size();
+    view->SetOperatorOnView(OperatorTeach);
+    Key(Qt::Key_F6);
+    EXPECT_EQ(view->GetMarkTools()->GetMarkTools().size(), before + 1);
+    QTest::qWait(100);
+    EXPECT_FALSE(box->IsRunning());
+
+    view->SetOperatorOnView(OperatorSelect);
+    Key(Qt::Key_F6);
+    ASSERT_TRUE(WaitPassOnCard());
+    EXPECT_EQ(view->GetMarkTools()->GetMarkTools().size(), before + 1);
+    box->StopMark();
+    ASSERT_TRUE(WaitRunEnded());
+}
+
+TEST_F(RunPathsTest, ArrowKeysNudgeTheDocumentOnlyDuringARedLightPreview)
+{
+    MainWindow* window = StartWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QRulerView* view = OpenDoc("a");
+    Form_Marking* box = Form_Marking::Instance();
+    box->show();
+    auto x = [view] { return view->GetMarkTools()->GetMarkTools().first()->BoundRect().center().x(); };
+    const double start = x();
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+
+    // No preview: the key is not taken.
+    window->HandDirEventOnRedView(&right);
+    QTest::qWait(100);
+    EXPECT_EQ(x(), start);
+
+    Child<QCheckBox>("checkBoxLoopMark")->setChecked(true);
+    box->StartMarkPreview();
+    ASSERT_TRUE(WaitFor([&] { return window->IsRedView(); }));
+    window->HandDirEventOnRedView(&right);
+    ASSERT_TRUE(WaitFor([&] { return x() != start; }));
+    // One key, one nudge.
+    const double nudged = x();
+    QTest::qWait(100);
+    EXPECT_EQ(x(), nudged);
+
+    // The box marks the selected objects only, and none is selected.
+    Child<QCheckBox>("checkBoxSelectMarking")->setChecked(true);
+    window->HandDirEventOnRedView(&right);
+    QTest::qWait(100);
+    EXPECT_EQ(x(), nudged);
+    box->StopMark();
+    ASSERT_TRUE(WaitRunEnded());
 }
 
 } // namespace

@@ -54,7 +54,8 @@ protected:
 
     // The card holds every task: a pass lasts until Sim().HoldTask(0) or a stop.
     void HoldPasses() { Sim().HoldTask(1); }
-    static bool WaitFor(const std::function<bool()>& condition, int ms = 5000)
+    // Long enough for a sanitizer build on a loaded machine; only a failure waits it out.
+    static bool WaitFor(const std::function<bool()>& condition, int ms = 15000)
     {
         return QTest::qWaitFor(condition, ms);
     }

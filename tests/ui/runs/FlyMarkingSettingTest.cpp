@@ -1,0 +1,117 @@
+// The fly-marking settings dialog on the simulated card: what it shows and
+// enables, Save into group FLY and onto the card, the start position, and
+// the encoder display.
+
+#include "RunsFixture.h"
+
+#include "FlyMarkingSetting.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QSpinBox>
+
+namespace {
+
+class FlyMarkingSettingTest : public RunsFixture
+{
+protected:
+    template <class W>
+    static W* Get(QDialog& dialog, const char* name)
+    {
+        W* widget = dialog.findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    // The last immediate command of this number the card saw.
+    SimCardCommand LastCommand(int number)
+    {
+        SimCardCommand found{};
+        for (const SimCardCommand& c : Sim().commands())
+            if (c.number == number)
+                found = c;
+        return found;
+    }
+    QString FlyKey(const char* key) { return Env().Key("FLY", QString::fromLatin1(key)).toString(); }
+};
+
+TEST_F(FlyMarkingSettingTest, SaveKeepsTheValuesInGroupFlyAndSendsThemToTheCard)
+{
+    StartWindow();
+    answers.AnswerNextDialog([this](QDialog& dialog) {
+        EXPECT_TRUE(Get<QGroupBox>(dialog, "groupBoxFlyMarkRotate")->isHidden());
+        Get<QComboBox>(dialog, "comboBoxEncSrc")->setCurrentIndex(0);
+        Get<QSpinBox>(dialog, "spinBoxPulseDist")->setValue(25);
+        Get<QComboBox>(dialog, "comboBoxInEncDir")->setCurrentIndex(1);
+        Get<QComboBox>(dialog, "comboBoxExEnDir")->setCurrentIndex(0);
+        Get<QCheckBox>(dialog, "checkBoxEnableRange")->setChecked(true);
+        Get<QDoubleSpinBox>(dialog, "doubleSpinBoxEnRange")->setValue(12.7);
+        Get<QDoubleSpinBox>(dialog, "doubleSpinBoxPPM")->setValue(250);
+        Get<QDoubleSpinBox>(dialog, "doubleSpinBoxXPulseQyantity")->setValue(0.5);
+        Get<QDoubleSpinBox>(dialog, "doubleSpinBoxYPulseQyantity")->setValue(-2.25);
+        // External encoder: the internal settings are disabled and still saved.
+        Get<QComboBox>(dialog, "comboBoxEncSrc")->setCurrentIndex(1);
+        EXPECT_FALSE(Get<QSpinBox>(dialog, "spinBoxPulseDist")->isEnabled());
+        EXPECT_FALSE(Get<QComboBox>(dialog, "comboBoxInEncDir")->isEnabled());
+        EXPECT_FALSE(Get<QCheckBox>(dialog, "checkBoxEnableInnerEnc")->isEnabled());
+        EXPECT_TRUE(Get<QComboBox>(dialog, "comboBoxExEnDir")->isEnabled());
+        Get<QPushButton>(dialog, "pushButtonSave")->click();
+        // The dialog stays open after Save.
+        EXPECT_EQ(dialog.result(), 0);
+        return int(QDialog::Rejected);
+    });
+    Action("actionFlyMarkingSetting")->trigger();
+    EXPECT_EQ(answers.DialogsAsked(), 1);
+
+    EXPECT_EQ(FlyKey("bEncEx"), "1");
+    EXPECT_EQ(FlyKey("nEncInnerPeriodUS"), "25");
+    EXPECT_EQ(FlyKey("nEncInnerDirectNeg"), "1");
+    EXPECT_EQ(FlyKey("nEncOutnerDirectNeg"), "0");
+    EXPECT_EQ(FlyKey("nEncRange"), "12");
+    EXPECT_EQ(FlyKey("nEncPPM"), "250");
+    EXPECT_DOUBLE_EQ(Env().Key("FLY", "FlyYTrans").toDouble(), -2.25);
+    const SimCardCommand range = LastCommand(99);
+    EXPECT_EQ(range.p1, 0u);
+    EXPECT_EQ(range.p2, 12u);
+    const SimCardCommand encoder = LastCommand(98);
+    EXPECT_EQ(encoder.p1, 1u);
+    EXPECT_EQ((encoder.p2 >> 24) & 0xFu, 1u);
+    EXPECT_EQ(LastCommand(97).p1, uint32_t(0.5 * 16777216.0));
+
+    // Opened again, the dialog shows what was saved.
+    FlyMarkingSetting again(MainWindow::Instance());
+    EXPECT_EQ(Get<QComboBox>(again, "comboBoxEncSrc")->currentIndex(), 1);
+    EXPECT_EQ(Get<QComboBox>(again, "comboBoxInEncDir")->currentIndex(), 1);
+    EXPECT_EQ(Get<QComboBox>(again, "comboBoxExEnDir")->currentIndex(), 0);
+    EXPECT_EQ(Get<QSpinBox>(again, "spinBoxPulseDist")->value(), 25);
+    EXPECT_DOUBLE_EQ(Get<QDoubleSpinBox>(again, "doubleSpinBoxEnRange")->value(), 12);
+    EXPECT_DOUBLE_EQ(Get<QDoubleSpinBox>(again, "doubleSpinBoxYPulseQyantity")->value(), -2.25);
+    // The range box follows its check box.
+    Get<QCheckBox>(again, "checkBoxEnableRange")->setChecked(false);
+    EXPECT_FALSE(Get<QDoubleSpinBox>(again, "doubleSpinBoxEnRange")->isEnabled());
+}
+
+TEST_F(FlyMarkingSettingTest, TheShownDialogFollowsTheEncoderAndSetsTheStartPosition)
+{
+    StartWindow();
+    Sim().SetEncoder(4321);
+    FlyMarkingSetting dialog(MainWindow::Instance());
+    dialog.show();
+    auto* position = Get<QLineEdit>(dialog, "lineEditEncPos");
+    EXPECT_TRUE(WaitFor([&] { return position->text() == "4321"; })) << position->text().toStdString();
+    Sim().SetEncoder(-17);
+    EXPECT_TRUE(WaitFor([&] { return position->text() == "-17"; }));
+
+    Get<QSpinBox>(dialog, "spinBox_2")->setValue(900);
+    Get<QPushButton>(dialog, "pushButtonSetPos")->click();
+    EXPECT_EQ(LastCommand(101).p2, 900u);
+
+    // Without a card the display shows 0.
+    Card()->CloseCard();
+    EXPECT_TRUE(WaitFor([&] { return position->text() == "0"; }));
+    dialog.close();
+}
+
+} // namespace

@@ -1,0 +1,168 @@
+#include "FlyMarkingSetting.h"
+#include "ui_FlyMarkingSetting.h"
+
+#include "LanguageManager.h"
+#include "SystemParam.h"
+#include "TQMarkCardLib.h"
+
+#include <QCloseEvent>
+#include <QShowEvent>
+
+namespace {
+const int kEncoderRefreshMs = 100;
+
+QString Tr(const char* text)
+{
+    return LanguageManager::GetLanText(text);
+}
+}
+
+FlyMarkingSetting::FlyMarkingSetting(QWidget* parent) : TQDialog(parent), form(new Ui::FlyMarkingSetting)
+{
+    form->setupUi(this);
+    SetUIText();
+    InitParam();
+    EncoderSrcChanged();
+    FlyMarkTypeChanged();
+    form->doubleSpinBoxEnRange->setEnabled(form->checkBoxEnableRange->isChecked());
+    form->groupBoxFlyMarkRotate->hide();
+    m_bReady = true;
+}
+
+FlyMarkingSetting::~FlyMarkingSetting()
+{
+    StopRefresh();
+    delete form;
+}
+
+void FlyMarkingSetting::SetUIText()
+{
+    setWindowTitle(Tr("FlyMarkSetting"));
+    form->labelEncPos->setText(Tr("EncPos"));
+    form->labelEncSrc->setText(Tr("EncSrc"));
+    form->labelFlyType->setText(Tr("FlyType"));
+    form->labelPulseInterval->setText(Tr("PulseInterval"));
+    form->labelInnerEncDir->setText(Tr("InnerEncDir"));
+    form->labelExPulseDir->setText(Tr("ExPulseDir"));
+    form->labelEncRange->setText(Tr("EncRange"));
+    form->labelPulseMM->setText(Tr("PulseMM(mm)"));
+    form->labelXPulseQyantity->setText(Tr("XPulseQyantity"));
+    form->labelYPulseQyantity->setText(Tr("YPulseQyantity"));
+    form->checkBoxEnableInnerEnc->setText(Tr("EnableInnerEnc"));
+    form->checkBoxEnableRange->setText(Tr("EnableEncRange"));
+    form->pushButtonSetPos->setText(Tr("SetEncPos"));
+    form->pushButtonSave->setText(Tr("Save"));
+    form->groupBoxFlyMarkLine->setTitle(Tr("LineMarkParam"));
+    form->groupBoxFlyMarkRotate->setTitle(Tr("RotateMarkParam"));
+    form->comboBoxFlyType->addItem(Tr("FlyTypeLine"));
+    form->comboBoxEncSrc->addItems({Tr("InnerEncoder"), Tr("OuterEncoder")});
+    form->comboBoxInEncDir->addItems({Tr("ForwardDir"), Tr("OppositeDir")});
+    form->comboBoxExEnDir->addItems({Tr("ForwardDir"), Tr("OppositeDir")});
+}
+
+void FlyMarkingSetting::InitParam()
+{
+    const SystemParam* settings = SystemParam::Instance();
+    form->comboBoxEncSrc->setCurrentIndex(settings->FlyMarkIsUsedExEnc() ? 1 : 0);
+    form->checkBoxEnableInnerEnc->setChecked(settings->FlyMarkIsEnInnerEnc());
+    form->spinBoxPulseDist->setValue(settings->FlyMarkGetInnerEncPeriod());
+    form->comboBoxInEncDir->setCurrentIndex(settings->FlyMarkGetInnerEncDir());
+    form->comboBoxExEnDir->setCurrentIndex(settings->FlyMarkGetOuterEncDir());
+    form->checkBoxEnableRange->setChecked(settings->FlyMarkIsEncRangeEn());
+    form->doubleSpinBoxEnRange->setValue(settings->FlyMarkGetEncRange());
+    form->doubleSpinBoxPPM->setValue(settings->FlyMarkGetEncPPM());
+    double x = 1.0, y = 1.0;
+    settings->FlyMarkGetPluseQua(x, y);
+    form->doubleSpinBoxXPulseQyantity->setValue(x);
+    form->doubleSpinBoxYPulseQyantity->setValue(y);
+}
+
+void FlyMarkingSetting::EncoderSrcChanged()
+{
+    const bool external = form->comboBoxEncSrc->currentIndex() == 1;
+    form->checkBoxEnableInnerEnc->setEnabled(!external);
+    form->spinBoxPulseDist->setEnabled(!external);
+    form->comboBoxInEncDir->setEnabled(!external);
+    form->comboBoxExEnDir->setEnabled(external);
+}
+
+void FlyMarkingSetting::FlyMarkTypeChanged()
+{
+    const bool line = form->comboBoxFlyType->currentIndex() == 0;
+    form->groupBoxFlyMarkLine->setEnabled(line);
+    form->groupBoxFlyMarkRotate->setEnabled(!line);
+}
+
+void FlyMarkingSetting::on_comboBoxEncSrc_currentIndexChanged(int index)
+{
+    Q_UNUSED(index);
+    if (m_bReady)
+        EncoderSrcChanged();
+}
+
+void FlyMarkingSetting::on_checkBoxEnableRange_stateChanged(int state)
+{
+    if (m_bReady)
+        form->doubleSpinBoxEnRange->setEnabled(state == Qt::Checked);
+}
+
+void FlyMarkingSetting::on_comboBoxFlyType_currentIndexChanged(int index)
+{
+    Q_UNUSED(index);
+    if (m_bReady)
+        FlyMarkTypeChanged();
+}
+
+void FlyMarkingSetting::on_pushButtonSave_clicked()
+{
+    SystemParam* settings = SystemParam::Instance();
+    settings->FlyMarkSetUsedExEnc(form->comboBoxEncSrc->currentIndex() != 0);
+    settings->FlyMarkSetEnInnerEnc(form->checkBoxEnableInnerEnc->isChecked());
+    settings->FlyMarkSetInnerEncPeriod(form->spinBoxPulseDist->value());
+    settings->FlyMarkSetInnerEncDir(form->comboBoxInEncDir->currentIndex());
+    settings->FlyMarkSetOuterEncDir(form->comboBoxExEnDir->currentIndex());
+    settings->FlyMarkSetEncRangeEn(form->checkBoxEnableRange->isChecked());
+    // Whole pulses: the values are cut toward zero.
+    settings->FlyMarkSetEncRange(static_cast<int>(form->doubleSpinBoxEnRange->value()));
+    settings->FlyMarkSetEncPPM(static_cast<int>(form->doubleSpinBoxPPM->value()));
+    settings->FlyMarkSetPluseQua(form->doubleSpinBoxXPulseQyantity->value(),
+                                 form->doubleSpinBoxYPulseQyantity->value());
+    settings->Save();
+    TQ_SetFlyPara();
+}
+
+void FlyMarkingSetting::on_pushButtonSetPos_clicked()
+{
+    TQ_SetFlyEncInitPos(form->spinBox_2->value());
+}
+
+void FlyMarkingSetting::showEvent(QShowEvent* event)
+{
+    if (m_nTimerId < 0)
+        m_nTimerId = startTimer(kEncoderRefreshMs);
+    TQDialog::showEvent(event);
+}
+
+void FlyMarkingSetting::closeEvent(QCloseEvent* event)
+{
+    StopRefresh();
+    TQDialog::closeEvent(event);
+}
+
+void FlyMarkingSetting::StopRefresh()
+{
+    if (m_nTimerId >= 0)
+        killTimer(m_nTimerId);
+    m_nTimerId = -1;
+}
+
+void FlyMarkingSetting::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_nTimerId) {
+        TQDialog::timerEvent(event);
+        return;
+    }
+    int position = 0;
+    TQ_GetEncPos(&position);
+    form->lineEditEncPos->setText(QString::number(position));
+}

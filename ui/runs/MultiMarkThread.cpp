@@ -1,0 +1,177 @@
+#include "MultiMarkThread.h"
+
+#include "GuiCall.h"
+#include "IMarkCardBase.h"
+#include "LayerParamEx.h"
+#include "MarkCardInstance.h"
+#include "MarkLog.h"
+#include "MarkShapeContainer.h"
+#include "MultiDocJob.h"
+#include "QRulerView.h"
+
+#include <QCoreApplication>
+
+namespace {
+// How long an idle worker waits for a document before it looks at its running flag again.
+const int kIdlePollMs = 50;
+
+void SetCardStatus(MarkStatus status)
+{
+    if (IMarkCardBase* card = MarkCardInstance::Instance())
+        card->SetMarkStaus(status);
+}
+}
+
+MultiMarkThread::MultiMarkThread(QObject* gui) : m_pGui(gui) {}
+
+MultiMarkThread::~MultiMarkThread()
+{
+    EndAndJoin();
+}
+
+bool MultiMarkThread::AddMarkFile(QRulerView* doc)
+{
+    if (!doc)
+        return false;
+    const QString name = doc->GetFileName();
+    std::unique_lock<std::mutex> locker(m_mutexQueue);
+    if (name == m_strCurrent)
+        return false;
+    for (const Queued& queued : m_queue)
+        if (queued.name == name)
+            return false;
+    m_queue.append({doc, name});
+    m_queueChanged.notify_all();
+    return true;
+}
+
+void MultiMarkThread::ClearMarkFile()
+{
+    std::unique_lock<std::mutex> locker(m_mutexQueue);
+    m_queue.clear();
+}
+
+QStringList MultiMarkThread::QueuedNames() const
+{
+    std::unique_lock<std::mutex> locker(m_mutexQueue);
+    QStringList names;
+    for (const Queued& queued : m_queue)
+        names << queued.name;
+    return names;
+}
+
+QStringList MultiMarkThread::Pending() const
+{
+    std::unique_lock<std::mutex> locker(m_mutexQueue);
+    QStringList names;
+    if (!m_strCurrent.isEmpty())
+        names << m_strCurrent;
+    for (const Queued& queued : m_queue)
+        names << queued.name;
+    return names;
+}
+
+QString MultiMarkThread::CurrentName() const
+{
+    std::unique_lock<std::mutex> locker(m_mutexQueue);
+    return m_strCurrent;
+}
+
+void MultiMarkThread::StartJob()
+{
+    if (isRunning())
+        return;
+    // Set here, not in the worker: an end asked before the worker runs must count.
+    m_bRunning = true;
+    start(QThread::InheritPriority);
+}
+
+void MultiMarkThread::StopMark()
+{
+    // An idle job has nothing on the card; another run's task is left alone.
+    if (!isRunning())
+        return;
+    if (IMarkCardBase* card = MarkCardInstance::Instance())
+        card->StopMark();
+    SetCardStatus(MarkStatus_Stop);
+}
+
+void MultiMarkThread::EndThread()
+{
+    {
+        std::unique_lock<std::mutex> locker(m_mutexQueue);
+        m_bRunning = false;
+        m_queueChanged.notify_all();
+    }
+    StopMark();
+}
+
+void MultiMarkThread::EndAndJoin()
+{
+    EndThread();
+    while (!wait(10))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+bool MultiMarkThread::TakeNext(Queued& next)
+{
+    std::unique_lock<std::mutex> locker(m_mutexQueue);
+    if (m_queue.isEmpty() && m_bRunning)
+        m_queueChanged.wait_for(locker, std::chrono::milliseconds(kIdlePollMs));
+    if (m_queue.isEmpty())
+        return false;
+    next = m_queue.takeFirst();
+    m_strCurrent = next.name;
+    return true;
+}
+
+bool MultiMarkThread::MarkFile(const Queued& entry)
+{
+    IMarkCardBase* card = MarkCardInstance::Instance();
+    if (!card)
+        return false;
+    card->SetMarkType(static_cast<MarkType>(m_type.load()));
+    LayerParamEx layers;
+    MarkShapeContainer* tools = nullptr;
+    CallInGuiThread(m_pGui, [&] {
+        if (!entry.doc)
+            return;
+        layers = *entry.doc->GetLayerParams();
+        tools = entry.doc->GetMarkTools();
+    });
+    if (!tools) {
+        ++m_nFailed;
+        MarkLog::Instance()->ShowNode(NoteType::Other, QStringLiteral("MultDocMark File Closed:") + entry.name);
+        return false;
+    }
+    card->DownLayerPara(&layers, LayerParamEx::LayerCount);
+    if (!m_bRunning)
+        return false;
+    return tools->StartMark(false, false, &layers);
+}
+
+void MultiMarkThread::run()
+{
+    emit markstatusChange(MultiMark_Waiting, QString());
+    for (;;) {
+        Queued next;
+        if (!TakeNext(next)) {
+            if (!m_bRunning)
+                break;
+            continue;
+        }
+        emit markstatusChange(MultiMark_Marking, next.name);
+        SetCardStatus(MarkStatus_Marking);
+        // The result is not used: a refused or stopped document is followed by the next one.
+        MarkFile(next);
+        {
+            std::unique_lock<std::mutex> locker(m_mutexQueue);
+            m_strCurrent.clear();
+        }
+        SetCardStatus(MarkStatus_Stop);
+        emit markstatusChange(MultiMark_Waiting, QString());
+        if (!m_bRunning)
+            break;
+    }
+    emit markstatusChange(MultiMark_Idle, QString());
+}
