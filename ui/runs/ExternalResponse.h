@@ -54,6 +54,8 @@ protected:
 
 private:
     std::atomic<bool> m_bTrigger{false};
+    // Set by a stop: a run not yet on the card marks nothing.
+    std::atomic<bool> m_bStop{false};
     bool m_bLoop = false;
     int m_nMarkType = 0;
     bool m_bReply = false;
@@ -147,12 +149,17 @@ private:
     ~ExternalResponse() override;
 
     static void Reply(HSXCmd cmd, int port, bool ok, const QString& text);
+    // The card's mark status is idle (or there is no card).
+    static bool CardIdleNow();
     void OnThreadFinished();
     // GUI thread: the checks and the start of an offset run; the text of a
     // refusal, empty when the run started.
-    QString StartOffsetRun(const std::function<bool()>& select, const QVector<CCDBufdata>& records);
-    bool TQSetOffsetSync(const std::function<bool()>& select, const QVector<CCDBufdata>& records, QString& msg);
-    void TQSetOffsetAsync(const std::function<bool()>& select, const QVector<CCDBufdata>& records);
+    QString StartOffsetRun(const std::function<bool()>& select, const QString& selectRefusal,
+                           const QVector<CCDBufdata>& records);
+    bool TQSetOffsetSync(const std::function<bool()>& select, const QString& selectRefusal,
+                         const QVector<CCDBufdata>& records, QString& msg);
+    void TQSetOffsetAsync(const std::function<bool()>& select, const QString& selectRefusal,
+                          const QVector<CCDBufdata>& records);
     // GUI thread: the current document with a copy of its layers for the run.
     bool StartHostRun(int markType, bool loop, bool reply, const HSXCmd& cmd, int port);
     // Runs `job` on the global thread pool, `done` afterwards on the GUI thread.
