@@ -164,7 +164,13 @@ private:
     bool StartHostRun(int markType, bool loop, bool reply, const HSXCmd& cmd, int port);
     // The checks every box command makes first (busy, its kind's flags, the
     // sub-command); false when the command was answered and ends here.
-    bool TakeBoxCommand(const HSXCmd& cmd, int port, bool kindBusy, const char* busyText, int& sub);
+    bool TakeBoxCommand(const HSXCmd& cmd, int port, bool kindBusy, const char* busyText, bool stopCommand,
+                        int& sub);
+    // "ManualHighBoxCalib" sub-commands 0 to 3.
+    void HighPrecisionSwitch(const HSXCmd& cmd, int port);
+    void HighPrecisionResetList(const HSXCmd& cmd, int port);
+    void HighPrecisionMark(const HSXCmd& cmd, int port);
+    void HighPrecisionTable(const HSXCmd& cmd, int port);
     // Runs `job` on the global thread pool, `done` afterwards on the GUI thread.
     void RunTask(std::function<void()> job, std::function<void()> done);
 

@@ -13,9 +13,11 @@
 #include "MainWindow.h"
 #include "MarkBoxThread.h"
 #include "MarkCardInstance.h"
+#include "ManualHighCarlibrationData.h"
 #include "QRulerView.h"
 
 #include <QThreadPool>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -90,6 +92,13 @@ LayerParamEx FigureLayers(int& layer, double speed, double jumpSpeed)
     return table;
 }
 
+// The sub-command as far as it decides which busy rule applies; an
+// unreadable one is refused later.
+int SubCommand(const QStringList& params)
+{
+    return params.isEmpty() ? 0 : params[0].trimmed().toInt();
+}
+
 // A calibration task's stop: the card's list, and a figure not yet on the
 // card is never queued. The flag outlives the task: a stop taken from the
 // registry just before the task ended may still set it.
@@ -142,11 +151,11 @@ void ExternalResponse::MarkBoxRect(double size, int layer)
     card->StartMark();
 }
 
-bool ExternalResponse::TakeBoxCommand(const HSXCmd& cmd, int port, bool kindBusy, const char* busyText, int& sub)
+bool ExternalResponse::TakeBoxCommand(const HSXCmd& cmd, int port, bool kindBusy, const char* busyText,
+                                      bool stopCommand, int& sub)
 {
     const QStringList& params = cmd.params;
-    // A figure refuses beside any run; a stop only beside a marking card.
-    const bool stopCommand = !params.isEmpty() && params[0].trimmed().toInt() != 0;
+    // Work refuses beside any run; a stop only beside a marking card.
     if (m_bClosing || (stopCommand ? !CardIdleNow() : IsBusy())) {
         Reply(cmd, port, false, Text("文档正在运行中"));
         return false;
@@ -172,7 +181,7 @@ void ExternalResponse::OnStandardBoxCalib(HSXCmd cmd, int port)
     BoxRunStatus* status = BoxRunStatus::Instance();
     int sub = 0;
     if (!TakeBoxCommand(cmd, port, status->m_bStandardOpen || status->m_bCalibBusy,
-                        "Box正在运行,请先关闭对应窗口", sub))
+                        "Box正在运行,请先关闭对应窗口", SubCommand(params) != 0, sub))
         return;
     if (sub != 0) {
         TQMarkStop();
@@ -259,7 +268,7 @@ void ExternalResponse::OnManualBoxCalib(HSXCmd cmd, int port)
     BoxRunStatus* status = BoxRunStatus::Instance();
     int sub = 0;
     if (!TakeBoxCommand(cmd, port, status->m_bSpliceOpen || status->m_bSpliceRunning,
-                        "手动补偿校正正在运行,请先关闭对应窗口", sub))
+                        "手动补偿校正正在运行,请先关闭对应窗口", SubCommand(params) != 0, sub))
         return;
     if (sub != 0) {
         TQMarkStop();
@@ -319,7 +328,244 @@ void ExternalResponse::OnManualBoxCalib(HSXCmd cmd, int port)
         });
 }
 
+// ---------------------------------------------------------------------------
+// High-precision calibration ("ManualHighBoxCalib")
+
+namespace {
+
+const double kMaxRange = 999.0;
+const int kHostGridPoints = 17;
+
+ManualHighCarlibrationData* HighStore()
+{
+    return ManualHighCarlibrationData::Instance();
+}
+
+// (x, y) pairs of `count` values from parameter `first` on.
+QVector<QPointF> ReadPairs(HostNumbers& numbers, int first, int count)
+{
+    QVector<QPointF> points;
+    points.reserve(count / 2);
+    for (int n = first; n + 1 < first + count; n += 2) {
+        const double x = numbers.Real(n);
+        const double y = numbers.Real(n + 1);
+        points << QPointF(x, y);
+    }
+    return points;
+}
+
+}
+
 void ExternalResponse::OnManualHighBoxCalib(HSXCmd cmd, int port)
 {
-    Reply(cmd, port, false, Text("未启用手动高精度"));
+    const QStringList params = cmd.params;
+    BoxRunStatus* status = BoxRunStatus::Instance();
+    const int peek = SubCommand(params);
+    int sub = 0;
+    if (!TakeBoxCommand(cmd, port, status->m_bHighPreOpen || status->m_bHighPreRunning,
+                        "手动高精度正在运行中,请先关闭对应窗口", peek < 0 || peek > 3, sub))
+        return;
+    switch (sub) {
+    case 0:
+        HighPrecisionSwitch(cmd, port);
+        return;
+    case 1:
+        HighPrecisionResetList(cmd, port);
+        return;
+    case 2:
+        HighPrecisionMark(cmd, port);
+        return;
+    case 3:
+        HighPrecisionTable(cmd, port);
+        return;
+    default:
+        break;
+    }
+    // Only the card stops, and a grid run with it.
+    HighStore()->StopCarlib();
+    if (IMarkCardBase* card = MarkCardInstance::Instance()) {
+        card->StopMark();
+        card->SetMarkStaus(MarkStatus_Stop);
+    }
+    SetWindowBusy(false);
+    Reply(cmd, port, true, Text("手动高精度校正成功"));
+}
+
+void ExternalResponse::HighPrecisionSwitch(const HSXCmd& cmd, int port)
+{
+    if (cmd.params.size() < 2) {
+        Reply(cmd, port, false, Text("接收消息列表个数错误"));
+        return;
+    }
+    HostNumbers numbers(cmd.params);
+    const int flag = numbers.Integer(1);
+    if (!numbers.Ok()) {
+        Reply(cmd, port, false, Text("数据格式错误"));
+        return;
+    }
+    const int code = HighStore()->SwitchHighPrecision(flag != 0);
+    SetWindowBusy(false);
+    if (code != 0 && code != 1)
+        Reply(cmd, port, false, ManualHighCarlibrationData::CardLibraryText(code));
+    else
+        Reply(cmd, port, true, Text("设置是否启用高精度成功"));
+}
+
+void ExternalResponse::HighPrecisionResetList(const HSXCmd& cmd, int port)
+{
+    const QStringList& params = cmd.params;
+    if (params.size() < 4) {
+        Reply(cmd, port, false, Text("接收消息列表个数错误"));
+        return;
+    }
+    ManualHighCarlibrationData* store = HighStore();
+    if (!store->m_CarlibEnable) {
+        Reply(cmd, port, false, Text("未启用手动高精度"));
+        return;
+    }
+    HostNumbers numbers(params);
+    const int grid = numbers.Integer(1);
+    const double range = numbers.Real(2);
+    const int count = numbers.Integer(3);
+    numbers.Require(grid >= 0 && grid < store->m_GridSizes.size());
+    if (!numbers.Ok()) {
+        Reply(cmd, port, false, Text("数据格式错误"));
+        return;
+    }
+    if (range < 1 || range > kMaxRange) {
+        Reply(cmd, port, false, Text("校正范围错误"));
+        return;
+    }
+    const int side = store->GridSize(grid);
+    // One pair per grid point, and nothing left over.
+    if (count != 2 * side * side || params.size() != count + 4) {
+        Reply(cmd, port, false, Text("接收消息列表个数错误"));
+        return;
+    }
+    const QVector<QPointF> points = ReadPairs(numbers, 4, count);
+    if (!numbers.Ok()) {
+        Reply(cmd, port, false, Text("数据格式错误"));
+        return;
+    }
+    BoxRunStatus::Instance()->m_bHighPreRunning = true;
+    store->m_Point = grid;
+    store->m_RealArange = range;
+    const bool written = store->WriteText(points, grid, true) && store->SavePara();
+    store->InitList();
+    BoxRunStatus::Instance()->m_bHighPreRunning = false;
+    SetWindowBusy(false);
+    if (written)
+        Reply(cmd, port, true, Text("手动高精度重置校正列表成功"));
+    else
+        Reply(cmd, port, false, Text("手动高精度校正失败"));
+}
+
+void ExternalResponse::HighPrecisionMark(const HSXCmd& cmd, int port)
+{
+    const QStringList& params = cmd.params;
+    if (params.size() < 9) {
+        Reply(cmd, port, false, Text("接收消息列表个数错误"));
+        return;
+    }
+    ManualHighCarlibrationData* store = HighStore();
+    HostNumbers numbers(params);
+    const int figure = numbers.Integer(1);
+    const double cross = numbers.Real(2);
+    const int platform = numbers.Integer(3);
+    const double range = numbers.Real(4);
+    const int grid = numbers.Integer(5);
+    int layer = numbers.Integer(6);
+    const double speed = numbers.Real(7);
+    const double jumpSpeed = numbers.Real(8);
+    numbers.Require(store->m_GraphTypes.contains(figure));
+    numbers.Require(grid >= 0 && grid < store->m_GridSizes.size());
+    numbers.Require(LayerParamEx::IsLayerNumber(layer));
+    numbers.Require(speed > 0 && jumpSpeed > 0);
+    if (!numbers.Ok()) {
+        Reply(cmd, port, false, Text("数据格式错误"));
+        return;
+    }
+    if (range < 1 || range > kMaxRange) {
+        Reply(cmd, port, false, Text("校正范围错误"));
+        return;
+    }
+    if (!(cross > 0 && cross <= range)) {
+        Reply(cmd, port, false, Text("数据格式错误"));
+        return;
+    }
+    store->m_Graph = figure;
+    store->m_CrossLength = cross;
+    store->m_PlatformEnable = platform != 0;
+    store->SavePara();
+
+    BoxRunStatus::Instance()->m_bHighPreRunning = true;
+    SetWindowBusy(true);
+    store->PrepareLayerParams(layer, speed, jumpSpeed);
+    auto result = std::make_shared<ManualHighCarlibrationData::GridRunResult>(ManualHighCarlibrationData::GridRunDone);
+    // The grid run registers its own stop with the calibration markings.
+    RunTask([store, range, layer, speed, jumpSpeed,
+             result] { *result = store->CarlibLaser(range, kHostGridPoints, layer, speed, jumpSpeed); },
+            [cmd, port, result] {
+                SetWindowBusy(false);
+                if (IMarkCardBase* card = MarkCardInstance::Instance())
+                    card->SetMarkStaus(MarkStatus_Stop);
+                BoxRunStatus::Instance()->m_bHighPreRunning = false;
+                if (*result == ManualHighCarlibrationData::GridRunNoMotionCard)
+                    Reply(cmd, port, false, Text("运动控制卡未打开"));
+                else
+                    Reply(cmd, port, true, Text("手动高精度出光成功"));
+            });
+}
+
+void ExternalResponse::HighPrecisionTable(const HSXCmd& cmd, int port)
+{
+    const QStringList& params = cmd.params;
+    if (params.size() < 3) {
+        Reply(cmd, port, false, Text("接收消息列表个数错误"));
+        return;
+    }
+    ManualHighCarlibrationData* store = HighStore();
+    HostNumbers numbers(params);
+    const int count = numbers.Integer(2);
+    if (!numbers.Ok()) {
+        Reply(cmd, port, false, Text("数据格式错误"));
+        return;
+    }
+    const int grid = store->m_Point;
+    const int side = store->GridSize(grid);
+    const int pointValues = 2 * side * side;
+    // The whole table after the points of the stored grid: a partial one
+    // would mix old and new corrections.
+    if (count != pointValues + 2 * ManualHighCarlibrationData::TableRecords || params.size() != count + 3) {
+        Reply(cmd, port, false, Text("接收消息列表个数错误"));
+        return;
+    }
+    const QVector<QPointF> points = ReadPairs(numbers, 3, pointValues);
+    const QVector<QPointF> pairs = ReadPairs(numbers, 3 + pointValues, 2 * ManualHighCarlibrationData::TableRecords);
+    IMarkCardBase* card = MarkCardInstance::Instance();
+    const double field = card ? card->GetStabtadrCalibParam()->MaxArea : 0;
+    std::vector<CaliOffset> table;
+    table.reserve(pairs.size());
+    for (const QPointF& p : pairs) {
+        numbers.Require(std::fabs(p.x()) <= field && std::fabs(p.y()) <= field);
+        table.push_back({p.x(), p.y()});
+    }
+    if (!numbers.Ok()) {
+        Reply(cmd, port, false, Text("数据格式错误"));
+        return;
+    }
+    BoxRunStatus::Instance()->m_bHighPreRunning = true;
+    SetWindowBusy(true);
+    auto stored = std::make_shared<bool>(false);
+    RunTask([store, table, points, grid, stored] {
+                *stored = store->StoreTable(table) && store->WriteText(points, grid, true);
+            },
+            [cmd, port, stored] {
+                SetWindowBusy(false);
+                BoxRunStatus::Instance()->m_bHighPreRunning = false;
+                if (*stored)
+                    Reply(cmd, port, true, Text("手动高精度校正成功"));
+                else
+                    Reply(cmd, port, false, Text("手动高精度校正失败"));
+            });
 }

@@ -10,6 +10,7 @@
 #include "BoxRunStatus.h"
 #include "BoxSpliceParam.h"
 #include "CalibrationHandOff.h"
+#include "ManualHighCarlibrationData.h"
 #include "StandardCalibParam.h"
 
 #include <QMenuBar>
@@ -172,6 +173,115 @@ TEST_F(HostCalibrationTest, AHeldFigureIsEndedByAHostStopAndStillReplies)
     EXPECT_EQ(host.Reply(), U("0,手动补偿校正成功"));
     EXPECT_LT(watch.MaxGap(), 500);
     ASSERT_TRUE(WaitHostIdle());
+}
+
+// Sub-command 1 for a 3 x 3 grid: the grid index, the range, 18 values.
+QStringList ResetList(const char* grid, const char* range, int count, int values)
+{
+    QStringList params{"1", grid, range, QString::number(count)};
+    for (int n = 0; n < values; ++n)
+        params << QString::number(n * 0.5 - 4);
+    return params;
+}
+
+TEST_F(HostCalibrationTest, HighPrecisionCommandsSwitchStoreTheGridListLoadAWholeTableAndStop)
+{
+    StartHost();
+    ManualHighCarlibrationData::ResetInstance();
+    ManualHighCarlibrationData* store = ManualHighCarlibrationData::Instance();
+    EXPECT_EQ(host.Ask("ManualHighBoxCalib", {"0", "0"}), U("0,设置是否启用高精度成功"));
+    EXPECT_EQ(QSettings(Env().Path("ini/REDuroRiza.cfg"), QSettings::IniFormat).value("HARDWARE/bHighPrecisionCali"),
+              0);
+    EXPECT_FALSE(store->m_CarlibEnable);
+    EXPECT_EQ(host.Ask("ManualHighBoxCalib", ResetList("0", "50.5", 18, 18)), U("1,未启用手动高精度"));
+
+    // Switching on has the card library reload its tables; the store's own
+    // tests cover that. Here the list and the table.
+    store->m_CarlibEnable = true;
+    EXPECT_EQ(host.Ask("ManualHighBoxCalib", ResetList("0", "50.5", 18, 18)), U("0,手动高精度重置校正列表成功"));
+    EXPECT_EQ(store->m_Point, 0);
+    EXPECT_EQ(store->m_RealArange, 50.5);
+    const QVector<QPointF> list = store->ReadText(0, true);
+    ASSERT_EQ(list.size(), 9);
+    EXPECT_EQ(list[0], QPointF(-4, -3.5));
+    EXPECT_EQ(list[8], QPointF(4, 4.5));
+
+    struct Case {
+        const char* what;
+        QStringList params;
+        const char* reply;
+    };
+    QStringList nan = ResetList("0", "50", 18, 18);
+    nan[7] = "nan";
+    const Case refused[] = {
+        {"grid index 9", ResetList("9", "50", 18, 18), "1,数据格式错误"},
+        {"range below 1", ResetList("0", "0.5", 18, 18), "1,校正范围错误"},
+        {"range 1000", ResetList("0", "1000", 18, 18), "1,校正范围错误"},
+        {"50 announced, 30 sent", ResetList("1", "50", 50, 30), "1,接收消息列表个数错误"},
+        {"a value short", ResetList("0", "50", 18, 17), "1,接收消息列表个数错误"},
+        {"not the grid's count", ResetList("0", "50", 50, 50), "1,接收消息列表个数错误"},
+        {"nan among the values", nan, "1,数据格式错误"},
+        {"figure 3", {"2", "3", "5", "0", "50", "0", "0", "500", "2000"}, "1,数据格式错误"},
+        {"cross longer than the range", {"2", "0", "60", "0", "50", "0", "0", "500", "2000"}, "1,数据格式错误"},
+        {"layer 20", {"2", "0", "5", "0", "50", "0", "20", "500", "2000"}, "1,数据格式错误"},
+        {"table count", {"3", "0", "18", "1"}, "1,接收消息列表个数错误"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(host.Ask("ManualHighBoxCalib", c.params), U(c.reply));
+    }
+    EXPECT_EQ(store->ReadText(0, true), list);
+
+    // Sub-command 3: the grid's points, then all 66,049 table pairs.
+    const int records = ManualHighCarlibrationData::TableRecords;
+    QStringList table{"3", "0", QString::number(18 + 2 * records)};
+    for (int n = 0; n < 18; ++n)
+        table << QString::number(n);
+    for (int r = 0; r < records; ++r)
+        table << QString::number((r % 100) * 0.001) << QString::number(-(r % 7) * 0.01);
+    QStringList outside = table;
+    outside[3 + 18 + 5] = "1e6";
+    const QByteArray before = Bytes("ini/HighPrecisionCali.cl");
+    EXPECT_EQ(host.Ask("ManualHighBoxCalib", outside), U("1,数据格式错误"));
+    EXPECT_EQ(Bytes("ini/HighPrecisionCali.cl"), before);
+    EXPECT_EQ(host.Ask("ManualHighBoxCalib", table, 20000), U("0,手动高精度校正成功"));
+    const QByteArray file = Bytes("ini/HighPrecisionCali.cl");
+    ASSERT_EQ(file.size(), qint64(ManualHighCarlibrationData::TableBytes));
+    std::vector<double> values(size_t(2 * records));
+    memcpy(values.data(), file.constData(), size_t(file.size()));
+    for (int r : {0, 1, 99, 12345, records - 1}) {
+        EXPECT_DOUBLE_EQ(values[size_t(2 * r)], (r % 100) * 0.001) << r;
+        EXPECT_DOUBLE_EQ(values[size_t(2 * r + 1)], -(r % 7) * 0.01) << r;
+    }
+    EXPECT_EQ(store->ReadText(0, true)[1], QPointF(2, 3));
+
+    BoxRunStatus::Instance()->m_bHighPreOpen = true;
+    EXPECT_EQ(host.Ask("ManualHighBoxCalib", {"7"}), U("1,手动高精度正在运行中,请先关闭对应窗口"));
+    BoxRunStatus::Instance()->m_bHighPreOpen = false;
+    EXPECT_EQ(host.Ask("ManualHighBoxCalib", {"7"}), U("0,手动高精度校正成功"));
+    EXPECT_EQ(CardStatus(), MarkStatus_Stop);
+    ManualHighCarlibrationData::ResetInstance();
+}
+
+TEST_F(HostCalibrationTest, AHostGridRunStoresItsFigureAndAHostStopEndsItHeld)
+{
+    StartHost();
+    ManualHighCarlibrationData::ResetInstance();
+    ManualHighCarlibrationData* store = ManualHighCarlibrationData::Instance();
+    HoldRuns();
+    host.Send("ManualHighBoxCalib", {"2", "1", "2.5", "0", "40", "0", "3", "500", "2000"});
+    ASSERT_TRUE(WaitRunOnCard());
+    EXPECT_EQ(store->m_Graph, 1);
+    EXPECT_EQ(store->m_CrossLength, 2.5);
+    EXPECT_TRUE(BoxRunStatus::Instance()->m_bHighPreRunning);
+    const int tasks = Sim().TaskCount();
+    EXPECT_EQ(host.Ask("RunManualStop", {""}), U("0,终止运行成功"));
+    EXPECT_EQ(host.Reply(), U("0,手动高精度出光成功"));
+    ASSERT_TRUE(WaitHostIdle());
+    // Nothing more was marked after the stop.
+    EXPECT_EQ(Sim().TaskCount(), tasks);
+    EXPECT_FALSE(BoxRunStatus::Instance()->m_bHighPreRunning);
+    ManualHighCarlibrationData::ResetInstance();
 }
 
 TEST_F(HostCalibrationTest, TheTestFigureIsQueuedStrokeByStrokeInItsOrder)

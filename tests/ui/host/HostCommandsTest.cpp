@@ -52,8 +52,7 @@ TEST_F(HostCommandsTest, EachCommandGetsItsReplyOrNoneAndRefusalsChangeNothing)
         {"SyncFile", {"", "A", ""}, "1,接收消息列表个数错误,个数为3"},
         {"StandardBoxCalib", {"0"}, nullptr},
         {"Hello", {"0"}, nullptr},
-        {"ManualHighBoxCalib", {"0", "1"}, "1,未启用手动高精度"},
-        {"ManualHighBoxCalib", {"7"}, "1,未启用手动高精度"},
+        {"ManualHighBoxCalib", {"7"}, "0,手动高精度校正成功"},
         {"RunManualStopNow", {""}, "0,终止运行成功"},
     };
     for (const Case& c : cases) {
