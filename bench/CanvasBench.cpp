@@ -8,8 +8,7 @@
 // the list rebuilt 100 ms. "rss_mb" is the resident memory with the document
 // and its 16 history copies ("rss_before_copies_mb" before the copies).
 
-#include "MarkShapeContainer.h"
-#include "MarkToolLine.h"
+#include "LargeDocument.h"
 #include "ProgramDir.h"
 #include "QRulerView.h"
 #include "SystemParam.h"
@@ -19,14 +18,12 @@
 #include <QFile>
 #include <QImage>
 #include <benchmark/benchmark.h>
-#include <cmath>
 #include <memory>
 
 namespace {
 
-const int kTilesPerSide = 100;
-const double kFieldMm = 100;
-const int kPointsPerLine = 100;
+using LargeDocument::kFieldMm;
+using LargeDocument::kTilesPerSide;
 
 // Built once; the benchmarks share it.
 double ResidentMegabytes();
@@ -45,33 +42,7 @@ struct Scene {
         view = std::make_unique<QRulerView>();
         view->resize(1920, 1080);
         view->ResetView();
-        MarkShapeContainer* doc = view->GetMarkTools();
-        QVector<FillParam> fills(3);
-        fills[0].m_bEnable = true;
-        fills[0].m_dbDistance = 0.1;
-        const double tile = kFieldMm / kTilesPerSide;
-        for (int row = 0; row < kTilesPerSide; ++row) {
-            for (int column = 0; column < kTilesPerSide; ++column) {
-                const int index = row * kTilesPerSide + column;
-                const bool closed = index % 10 == 0;
-                const QPointF centre(-kFieldMm / 2 + (column + 0.5) * tile,
-                                     -kFieldMm / 2 + (row + 0.5) * tile);
-                QVector<QPointF> points;
-                for (int i = 0; i < kPointsPerLine; ++i) {
-                    // A closed loop ends on its first point; an open one is a wave.
-                    const double t = closed ? 2 * M_PI * i / (kPointsPerLine - 1)
-                                            : 2 * M_PI * i / kPointsPerLine;
-                    const double r = 0.4 * tile * (0.8 + 0.2 * std::cos(5 * t));
-                    points << centre + QPointF(r * std::cos(t), r * std::sin(t));
-                }
-                auto* line = new MarkToolLine(points);
-                line->SetLayerNumber(index % 4);
-                if (closed)
-                    line->SetFillParam(fills, true, false, false);
-                doc->InsertMarkTool(new MarkTool(line), doc->Size());
-            }
-        }
-        doc->UnselectAll();
+        LargeDocument::Fill(*view->GetMarkTools());
         view->UpdateListView();
         documentOnlyMb = ResidentMegabytes();
         for (int i = 0; i < 16; ++i)

@@ -65,4 +65,7 @@ public:
     // The serial device of the Modbus lasers, chosen by the board type; empty
     // when the board has none.
     virtual QString LaserSerialDevice() const = 0;
+    // The folder the program is installed in, where an update unpacks,
+    // chosen by the board type; empty when the board has none.
+    virtual QString InstallFolder() const = 0;
 };

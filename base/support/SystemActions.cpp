@@ -70,6 +70,18 @@ QString SystemActions::LaserSerialDevice() const
     }
 }
 
+QString SystemActions::InstallFolder() const
+{
+    switch (GetCMType()) {
+    case 0:
+        return QStringLiteral("/root/TQ/Orbisk");
+    case 1:
+        return QStringLiteral("/home/pi/TQ/Orbisk");
+    default:
+        return QString();
+    }
+}
+
 bool SystemActions::RestartNetwork(int timeoutMs)
 {
     QProcess process;

@@ -30,4 +30,5 @@ public:
     QString NetworkInterfacesFile() const override;
     bool RestartNetwork(int timeoutMs) override;
     QString LaserSerialDevice() const override;
+    QString InstallFolder() const override;
 };

@@ -39,6 +39,12 @@ QStringList LoopbackHttpServer::Requests() const
     return m_requests;
 }
 
+QStringList LoopbackHttpServer::Methods() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_methods;
+}
+
 void LoopbackHttpServer::OnConnection()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
@@ -59,10 +65,12 @@ void LoopbackHttpServer::Answer(QTcpSocket* socket)
     socket->setProperty("answered", true);
     const QList<QByteArray> first = request.left(request.indexOf("\r\n")).split(' ');
     const QString path = first.size() >= 2 ? QUrl::fromPercentEncoding(first[1]) : QString();
+    const QString method = QString::fromLatin1(first.value(0));
     Reply reply;
     {
         QMutexLocker locker(&m_mutex);
         m_requests << path;
+        m_methods << method;
         const auto found = m_replies.constFind(path);
         if (found != m_replies.constEnd()) {
             reply = found.value();
@@ -80,6 +88,11 @@ void LoopbackHttpServer::Answer(QTcpSocket* socket)
         head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     }
     socket->write(head + "\r\n");
+    // A HEAD answer announces the body without sending it.
+    if (method == QLatin1String("HEAD")) {
+        socket->disconnectFromHost();
+        return;
+    }
     if (reply.stallAfterBytes >= 0) {
         socket->write(reply.body.left(reply.stallAfterBytes));
         return;

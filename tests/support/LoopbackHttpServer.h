@@ -42,6 +42,8 @@ public:
     void Serve(const QString& path, const QByteArray& body);
     // The decoded paths asked for, in order.
     QStringList Requests() const;
+    // The method of each of them ("GET", "HEAD"), in the same order.
+    QStringList Methods() const;
 
 private:
     void OnConnection();
@@ -51,4 +53,5 @@ private:
     mutable QMutex m_mutex;
     QMap<QString, Reply> m_replies;
     QStringList m_requests;
+    QStringList m_methods;
 };

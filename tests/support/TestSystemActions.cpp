@@ -38,9 +38,11 @@ QString TestSystemActions::RecordCommand(const QString& program, const QStringLi
     return line;
 }
 
-TestSystemActions::ProgramAnswer TestSystemActions::AnswerFor(const QString& line) const
+TestSystemActions::ProgramAnswer TestSystemActions::AnswerFor(const QString& program, const QString& line) const
 {
-    const auto found = programAnswers.constFind(line);
+    auto found = programAnswers.constFind(line);
+    if (found == programAnswers.constEnd())
+        found = programAnswers.constFind(program);
     if (found != programAnswers.constEnd())
         return found.value();
     ProgramAnswer none;
@@ -51,7 +53,7 @@ TestSystemActions::ProgramAnswer TestSystemActions::AnswerFor(const QString& lin
 int TestSystemActions::RunProgram(const QString& program, const QStringList& arguments, int timeoutMs,
                                   QByteArray* output)
 {
-    const ProgramAnswer answer = AnswerFor(RecordCommand(program, arguments, timeoutMs));
+    const ProgramAnswer answer = AnswerFor(program, RecordCommand(program, arguments, timeoutMs));
     if (answer.action)
         answer.action(arguments);
     if (output)
@@ -62,7 +64,7 @@ int TestSystemActions::RunProgram(const QString& program, const QStringList& arg
 void TestSystemActions::StartProgram(const QString& program, const QStringList& arguments, int timeoutMs,
                                      QObject* context, ProgramDone done)
 {
-    const ProgramAnswer answer = AnswerFor(RecordCommand(program, arguments, timeoutMs));
+    const ProgramAnswer answer = AnswerFor(program, RecordCommand(program, arguments, timeoutMs));
     QMetaObject::invokeMethod(context, [answer, arguments, done] {
         if (answer.action)
             answer.action(arguments);

@@ -40,8 +40,10 @@ public:
         QByteArray output;
         std::function<void(const QStringList& arguments)> action;
     };
-    // By command line ("program arg ..."); a line without an answer gives
-    // ProgramNotStarted. Nothing of the machine is ever run.
+    // By command line ("program arg ..."), else by the program's name alone
+    // (for arguments the test cannot know, such as a temporary folder); a
+    // line without an answer gives ProgramNotStarted. Nothing of the machine
+    // is ever run.
     QMap<QString, ProgramAnswer> programAnswers;
     QString thermalFile;
     // Free bytes of the root file system, asked at every reading.
@@ -72,7 +74,11 @@ public:
     // The Modbus lasers' serial device (a pty's name); empty: the board has none.
     QString laserSerialDevice;
 
+    // Where an update unpacks (a folder of the test); empty: the board has none.
+    QString installFolder;
+
     QString NetworkInterfacesFile() const override { return networkInterfacesFile; }
+    QString InstallFolder() const override { return installFolder; }
     QString LaserSerialDevice() const override { return laserSerialDevice; }
     bool RestartNetwork(int timeoutMs) override;
     bool Sync() override { return Record(QStringLiteral("Sync")); }
@@ -92,7 +98,7 @@ private:
     bool Record(const QString& action);
     // Records the command line with its time-out and returns it.
     QString RecordCommand(const QString& program, const QStringList& arguments, int timeoutMs);
-    ProgramAnswer AnswerFor(const QString& line) const;
+    ProgramAnswer AnswerFor(const QString& program, const QString& line) const;
 
     mutable std::mutex m_mutex;
     QStringList m_actions;

@@ -1,9 +1,22 @@
 #include "BackUpName.h"
 #include "ui_BackUpName.h"
 
+#include "FileHelpers.h"
 #include "LanguageManager.h"
+#include "ModalSeam.h"
 #include "QRulerView.h"
 #include "UserMessage.h"
+
+bool BackUpName::AskNewName(const QString& folder, const QString& extension, QWidget* parent, QString& name)
+{
+    QSet<QString> names;
+    GetFileExtInPath(folder, extension, names);
+    BackUpName dialog(names, parent, false);
+    if (ModalSeam::ExecDialog(dialog) != QDialog::Accepted)
+        return false;
+    name = dialog.FileName();
+    return true;
+}
 
 BackUpName::BackUpName(const QSet<QString>& names, QWidget* parent, bool import)
     : QDialog(parent), ui(new Ui::BackUpName), m_bImport(import), m_setNames(names)

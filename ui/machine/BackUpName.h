@@ -21,6 +21,10 @@ public:
     BackUpName(const QSet<QString>& names, QWidget* parent, bool import);
     ~BackUpName() override;
 
+    // Asks modally for the name of a new backup in folder, whose files
+    // ending with extension are the existing backups; false when cancelled.
+    static bool AskNewName(const QString& folder, const QString& extension, QWidget* parent, QString& name);
+
     // The name field without surrounding blanks, at the last OK.
     QString FileName() const { return m_strFileName; }
     bool ImportConfigFile() const { return m_bImportConfig; }

@@ -2,6 +2,7 @@
 #include "ui_UpdateArm.h"
 
 #include "DownloadThread.h"
+#include "DriveSearch.h"
 #include "FirmwareSource.h"
 #include "LanguageManager.h"
 #include "MachineBox.h"
@@ -11,31 +12,16 @@
 #include <QCloseEvent>
 #include <QDir>
 
-namespace {
-// Deep enough for any drive's folders, and an end to folders that contain
-// themselves through a mount.
-const int kMaxSearchDepth = 8;
-
-void SearchFolder(const QString& folder, const QString& extension, int depth, QVector<QString>& paths,
-                  QVector<QString>& names)
-{
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name | QDir::DirsLast);
-    for (const QFileInfo& entry : entries) {
-        if (entry.isDir()) {
-            if (depth < kMaxSearchDepth)
-                SearchFolder(entry.absoluteFilePath(), extension, depth + 1, paths, names);
-        } else if (entry.fileName().endsWith(extension, Qt::CaseInsensitive)) {
-            paths << entry.absoluteFilePath();
-            names << entry.fileName();
-        }
-    }
-}
-}
-
 void SearchMCSFiles(QString folder, QVector<QString>& paths, QVector<QString>& names)
 {
-    SearchFolder(folder, FirmwareSource::Extension(), 0, paths, names);
+    const QString extension = FirmwareSource::Extension();
+    DriveSearch::VisitFiles(folder, [&](const QFileInfo& file) {
+        if (file.fileName().endsWith(extension, Qt::CaseInsensitive)) {
+            paths << file.absoluteFilePath();
+            names << file.fileName();
+        }
+        return true;
+    });
 }
 
 UpdateArm::UpdateArm(QWidget* parent) : QDialog(parent), ui(new Ui::UpdateArm), m_pWorker(new DownloadThread())

@@ -272,19 +272,11 @@ void FileManager::on_pushButtonBackUpSelectFile_clicked()
     QString folder;
     if (!BackupFolder(folder))
         return;
-    QSet<QString> names;
-    GetFileExtInPath(folder, QLatin1String(kBackupExtension), names);
-    BackUpName dialog(names, this, false);
-    if (ModalSeam::ExecDialog(dialog) != QDialog::Accepted)
+    QString name;
+    if (!BackUpName::AskNewName(folder, QLatin1String(kBackupExtension), this, name))
         return;
-    const QString name = dialog.FileName();
-    QTemporaryDir work;
-    const QString archive = work.path() + QLatin1Char('/') + name + QStringLiteral(".zip");
-    const bool done = work.isValid()
-                      && MarkFileArchive::Compress(ProgramDir::filePath(QLatin1String(kDocumentFolder)), archive)
-                      && CopyFile(archive, folder + QLatin1Char('/') + name + QLatin1String(kBackupExtension))
-                      && SystemActions::Instance().Sync();
-    if (!done)
+    if (!MarkFileArchive::CompressTo(ProgramDir::filePath(QLatin1String(kDocumentFolder)),
+                                     folder + QLatin1Char('/') + name + QLatin1String(kBackupExtension)))
         Warn("错误", Translated("备份失败:") + name);
 }
 

@@ -19,10 +19,12 @@
 #include "LaserAlarmPara.h"
 #include "LayerData.h"
 #include "LeftPanel.h"
+#include "MarkLayerParamForm.h"
 #include "MarkCardInstance.h"
 #include "MarkLog.h"
 #include "MessageBox.h"
 #include "MoveCardManager.h"
+#include "MySysInfo.h"
 #include "ProgramDir.h"
 #include "QRulerView.h"
 #include "RightPanel.h"
@@ -45,6 +47,7 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QNetworkAccessManager>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTextStream>
@@ -146,6 +149,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     BuildPanels();
 
     QApplication::setStyle(QStringLiteral("fusion"));
+    m_pNetManager = new QNetworkAccessManager(this);
     m_pixRed = Lamp(":/Icon/Res/red.png");
     m_pixGreen = Lamp(":/Icon/Res/green.png");
     m_pixYellow = Lamp(":/Icon/Res/yellow.png");
@@ -163,6 +167,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
 
     InitMarkCard();
     ShowCardVersion();
+    BuildObjectPanels();
     connect(this, &MainWindow::UserChanged, this, &MainWindow::OnUserChanged);
     connect(this, &MainWindow::TimerUpDate, this, &MainWindow::OnTimerUpDate);
     connect(m_pLaserAlarmCtrl, &AlarmCtrl::clicked, this, &MainWindow::on_laserAlarm_clicked);
@@ -243,6 +248,7 @@ void MainWindow::BuildStatusBar()
     m_pLabelSpare = new QLabel();
     for (QLabel* label : {m_pLabelSelectCnt, m_pLabelMousePos, m_pLabelBufferTime, m_pLabelSpare})
         label->setMinimumWidth(kStatusFieldMinWidth);
+    m_pSysInfo = new MySysInfo(this);
     m_pLampGreen = LampLabel(m_pixGreen);
     m_pLampYellow = LampLabel(m_pixYellow);
     m_pLampRed = LampLabel(m_pixRed);
@@ -381,6 +387,7 @@ void MainWindow::InitMainWindow()
 {
     ReadRecentFile();
     countTime();
+    m_pLayerParamForm->ResetLayerData();
     DeleteLog();
     KeepDiskAvaliable();
     connect(&m_timerClock, &QTimer::timeout, this, &MainWindow::countTime);

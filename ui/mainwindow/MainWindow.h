@@ -24,6 +24,11 @@ class FileListView;
 class MarkToolBaseInfo;
 class KeepDiskAliveThread;
 class LeftPanel;
+class MarkToolProperty;
+class MotionWidget;
+class MarkLayerParamForm;
+class MySysInfo;
+class QNetworkAccessManager;
 class QKeyEvent;
 class QLabel;
 class QRulerView;
@@ -160,6 +165,13 @@ public:
     // The teaching window's mirror-point callback of the current document.
     static void GetCurMirrorPt(QPointF point);
 
+    // --- software update and backup (MainWindowMaintenance.cpp) ---
+    // True when the server's version counts as newer than the own one.
+    bool CompareVersion(QString strServerVersion);
+    // Updates the program from a USB drive or the update server; a restart
+    // the operator asks for afterwards ends the program with a reboot.
+    void UpdateSoft();
+
     // --- operator, modes and status sink ---
     void UserChange();
     void AutoLoginOut() override;
@@ -202,6 +214,9 @@ public:
     void OnChangeFileIndex(int from, int to);
     void onSubWndClosed(QString name);
     void SetUIChangeDoc(QRulerView* view);
+    // The layer panel's choice: the canvas makes the layer current and may
+    // ask to move the selected objects onto it.
+    void LayerIndexChanged(int layer);
 
     // --- drawing and arrangement actions (MainWindowDrawing.cpp) ---
     void on_actSelect_triggered();
@@ -223,6 +238,12 @@ public:
     void UnSelectAllTooll();
     // The plug-in tools' actions, in palette order.
     QVector<QAction*> ToolActions() const { return m_vecToolActions; }
+
+    // --- object panels (MainWindowObjectPanel.cpp) ---
+    // Places the right column's panels: the property panel on top, the jog
+    // panel under it, the layer panel in the rest. Connected by pointer: a
+    // slot named like this would be taken for an object's signal.
+    void on_rightWigetSizeChange(QResizeEvent* event);
 
 signals:
     void UserChanged();
@@ -292,6 +313,9 @@ private slots:
     void on_actionSetTime_triggered();
     void on_actionUpdateTime_2_triggered();
     void on_actionSetResolution_triggered();
+    void on_actionSoftUpdate_triggered();
+    void on_actionHardUpdate_triggered();
+    void on_actionSoftBackup_triggered();
     // The key thread's tick: the current document applies its queued arrow key.
     void OnKeyTick();
     // Documents and drawing actions reached by name.
@@ -359,6 +383,9 @@ private:
     // The IO dialog, a child of the window whose saved output signals reach
     // the status view, and the motion settings' action.
     void ConnectMachineDialogs();
+    // The right column's panels (MainWindowObjectPanel.cpp), disabled until
+    // a document is current and the rights allow.
+    void BuildObjectPanels();
 
     static MainWindow* m_pInstance;
 
@@ -376,10 +403,17 @@ private:
     std::atomic<bool> m_bRedView{false};
     bool m_bUIMode = false;
     QMutex m_mutexMarkWnd;
+    // The software update's requests; a child of the window.
+    QNetworkAccessManager* m_pNetManager = nullptr;
     QLabel* m_pLabelCardOpen = nullptr;
     RightPanel* m_pRightPanel = nullptr;
     LeftPanel* m_pLeftPanel = nullptr;
+    MarkToolProperty* m_pMarkToolProperty = nullptr;
+    // Only on a machine whose card drives motion axes.
+    MotionWidget* m_pMotionWidget = nullptr;
     StatuseView* m_pStatusView = nullptr;
+    // Load readings on request; nothing in the window reads them.
+    MySysInfo* m_pSysInfo = nullptr;
     QLabel* m_pLabelSpare = nullptr;
     QLabel* m_pLabelCardStatus = nullptr;
     QLabel* m_pLabelSoftVersion = nullptr;
@@ -396,6 +430,7 @@ private:
     QPixmap m_pixYellow;
     AlarmCtrl* m_pLaserAlarmCtrl = nullptr;
     AlarmCtrl* m_pSafeAlarmCtrl = nullptr;
+    MarkLayerParamForm* m_pLayerParamForm = nullptr;
     QRulerView* m_pCurDoc = nullptr;
     FormTeaching* m_pFormTeaching = nullptr;
     Ui::MainWindow* ui = nullptr;

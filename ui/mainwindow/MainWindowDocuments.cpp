@@ -11,6 +11,8 @@
 #include "FileManager.h"
 #include "LanguageManager.h"
 #include "LeftPanel.h"
+#include "MarkToolProperty.h"
+#include "MarkLayerParamForm.h"
 #include "MarkLog.h"
 #include "ModalSeam.h"
 #include "ProgramDir.h"
@@ -76,6 +78,7 @@ bool MainWindow::SetCurDoc(int index)
     if (index < 0 || index >= m_vecDocs.size())
         return false;
     m_pFileListView->SetActive(index);
+    m_pLayerParamForm->ResetLayerData();
     return true;
 }
 
@@ -83,8 +86,10 @@ bool MainWindow::SetCurDoc(const QString& name)
 {
     if (!m_vecOpenFiles.contains(name))
         return false;
-    if (QRulerView* view = GetDoc(name))
+    if (QRulerView* view = GetDoc(name)) {
         m_pFileListView->SetActive(m_vecDocs.indexOf(view));
+        m_pLayerParamForm->ResetLayerData();
+    }
     return true;
 }
 
@@ -434,6 +439,9 @@ void MainWindow::SetUIChangeDoc(QRulerView* view)
                                << connect(view, &QRulerView::ChangeOperatorOnView, this,
                                           &MainWindow::OnChangeOperatorOnView);
     }
+    m_pMarkToolProperty->SetRulerView(view);
+    m_pMarkToolProperty->setEnabled(false);
+    m_pLayerParamForm->setEnabled(false);
     ui->toolbar_AddMarkTool->setEnabled(false);
     const QList<QAction*> documentActions{
         ui->actionSaveAll,      ui->actionSaveFile,   ui->actionUnDo,         ui->actionReDo,
@@ -456,7 +464,10 @@ void MainWindow::SetUIChangeDoc(QRulerView* view)
             ui->Select->setChecked(true);
         SetSelectObjCnt(view->GetSelectedToolCnt());
         ApplyDocumentRights();
+        m_pLayerParamForm->SetLayerIndex(view->GetCurrentLayer());
     }
+    m_pLayerParamForm->DocChange(m_pCurDoc);
+    m_pLayerParamForm->ResetLayerData();
     UserChange();
 }
 
@@ -475,6 +486,8 @@ void MainWindow::ApplyDocumentRights()
     }
     if (!AuthorityManager::CanEditMarkTool())
         return;
+    m_pMarkToolProperty->setEnabled(true);
+    m_pLayerParamForm->setEnabled(true);
     const bool selected = view->GetSelectedToolCnt() > 0;
     for (QAction* action : {ui->actionAlignLeft, ui->actionAlignTop, ui->actionAlignRight, ui->actionAlignBottom,
                             ui->actionAlignCenterH, ui->actionAlignCenterV, ui->actionsameWidth,

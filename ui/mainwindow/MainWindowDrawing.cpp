@@ -12,6 +12,7 @@
 #include "ExternToolModule.h"
 #include "LanguageManager.h"
 #include "IMarkToolBase.h"
+#include "MarkLayerParamForm.h"
 #include "MarkShapeContainer.h"
 #include "MarkTool.h"
 #include "MirrorType.h"
@@ -353,19 +354,23 @@ void MainWindow::SelectObjChange(double x, double y, double w, double h, double 
     Q_UNUSED(h);
     Q_UNUSED(angle);
     Q_UNUSED(workType);
-    if (!GetCurDoc() || !AuthorityManager::CanEditMarkTool())
+    if (!GetCurDoc())
         return;
-    for (QAction* action : {ui->actionAlignLeft, ui->actionAlignRight, ui->actionAlignTop, ui->actionAlignBottom,
-                            ui->actionAlignCenterH, ui->actionAlignCenterV, ui->actionsameSize,
-                            ui->actionsameWidth, ui->actionsameHeight, ui->actionComposite})
-        action->setEnabled(count >= 2);
-    for (QAction* action : {ui->actionmirrorTB, ui->actionmirrorLR, ui->actionarrayObj, ui->actionalienation,
-                            ui->actionRedLoopPreview})
-        action->setEnabled(count >= 1);
-    SetSelectObjCnt(count);
-    ui->actionUnCompositeLine->setEnabled(m_pCurDoc->CanSplit());
-    ui->actionCompositeLine->setEnabled(m_pCurDoc->CanCombineCurve());
-    ui->actionUnComposite->setEnabled(m_pCurDoc->CanUnCombine());
+    if (AuthorityManager::CanEditMarkTool()) {
+        for (QAction* action : {ui->actionAlignLeft, ui->actionAlignRight, ui->actionAlignTop,
+                                ui->actionAlignBottom, ui->actionAlignCenterH, ui->actionAlignCenterV,
+                                ui->actionsameSize, ui->actionsameWidth, ui->actionsameHeight,
+                                ui->actionComposite})
+            action->setEnabled(count >= 2);
+        for (QAction* action : {ui->actionmirrorTB, ui->actionmirrorLR, ui->actionarrayObj,
+                                ui->actionalienation, ui->actionRedLoopPreview})
+            action->setEnabled(count >= 1);
+        SetSelectObjCnt(count);
+        ui->actionUnCompositeLine->setEnabled(m_pCurDoc->CanSplit());
+        ui->actionCompositeLine->setEnabled(m_pCurDoc->CanCombineCurve());
+        ui->actionUnComposite->setEnabled(m_pCurDoc->CanUnCombine());
+    }
+    m_pLayerParamForm->SelectObjChanged();
 }
 
 void MainWindow::onMouseMoveEvent(QPointF ptMirror, QPoint ptWnd)

@@ -8,6 +8,7 @@
 #include "CardMirrorStatus.h"
 #include "HighSpeedSplitLaser.h"
 #include "LaserParamSet.h"
+#include "MarkLayerParamForm.h"
 #include "ModalSeam.h"
 #include "ModbusLaserForm.h"
 #include "SystemParam.h"
@@ -35,9 +36,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 void MainWindow::on_actionLaserTypeSet_triggered()
 {
     LaserParamSet dialog(this);
-    // Accepted, the layer panel is to rebuild its fields for the laser type;
-    // this window carries no layer panel yet.
-    ModalSeam::ExecDialog(dialog);
+    // The layer panel's rows and units follow the laser type.
+    if (ModalSeam::ExecDialog(dialog) == QDialog::Accepted)
+        m_pLayerParamForm->ResetUI();
 }
 
 void MainWindow::on_actionSplitLaserSet_triggered()

@@ -11,6 +11,8 @@
 #include "LanguageManager.h"
 #include "IMarkCardBase.h"
 #include "MarkCardInstance.h"
+#include "MarkToolProperty.h"
+#include "MarkLayerParamForm.h"
 #include "ModalSeam.h"
 #include "QRulerView.h"
 #include "StatuseView.h"
@@ -50,6 +52,8 @@ void MainWindow::OnUserChanged()
 {
     ui->action_NewFile->setEnabled(false);
     ui->actionOpenFlie->setEnabled(false);
+    m_pMarkToolProperty->setEnabled(false);
+    m_pLayerParamForm->setEnabled(false);
     ui->toolbar_AddMarkTool->setEnabled(false);
     const QList<QAction*> documentActions{
         ui->actionSaveAll,    ui->actionSaveFile,     ui->actionUnDo,         ui->actionReDo,
@@ -91,6 +95,7 @@ void MainWindow::OnUserChanged()
             action->setEnabled(true);
     }
     if (edit) {
+        m_pMarkToolProperty->setEnabled(true);
         bool redo = false;
         bool undo = false;
         view->RedoUndoStatus(redo, undo);
@@ -98,6 +103,7 @@ void MainWindow::OnUserChanged()
         ui->actionUnDo->setEnabled(undo);
     }
     view->SetReadOnly(!edit);
+    m_pLayerParamForm->setEnabled(AuthorityManager::CanEditMarkParam());
 }
 
 void MainWindow::SetUIMode(bool full)

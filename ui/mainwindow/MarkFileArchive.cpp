@@ -1,5 +1,7 @@
 #include "MarkFileArchive.h"
 
+#include "FileHelpers.h"
+#include "SystemActions.h"
 #include "WholeFile.h"
 
 #include <JlCompress.h>
@@ -9,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QVector>
 
 namespace {
@@ -75,6 +79,14 @@ namespace MarkFileArchive {
 bool Compress(const QString& folder, const QString& archive)
 {
     return JlCompress::compressDir(archive, folder, true);
+}
+
+bool CompressTo(const QString& folder, const QString& target)
+{
+    const QTemporaryDir work;
+    const QString archive = work.path() + QLatin1Char('/') + QFileInfo(target).completeBaseName() + QStringLiteral(".zip");
+    return work.isValid() && Compress(folder, archive) && CopyFile(archive, target)
+           && SystemActions::Instance().Sync();
 }
 
 bool Extract(const QString& archive, const QString& folder)

@@ -9,6 +9,12 @@ namespace MarkFileArchive {
 // Compresses the folder recursively into the archive; false on any failure.
 bool Compress(const QString& folder, const QString& archive);
 
+// Compresses the folder into an archive of the run's own temporary folder
+// and copies that whole to target (a file appears there only when the copy
+// is complete), then flushes the file systems. The temporary archive is
+// removed in any case; false on any failure.
+bool CompressTo(const QString& folder, const QString& target);
+
 // Extracts the regular files of the archive into the folder (made when
 // missing). An archive that is no zip, or that holds an absolute entry, an
 // entry climbing out of the folder, or a link, is refused whole before

@@ -6,22 +6,47 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-namespace {
-// Line `index` of a command's output, split into its blank-separated fields;
-// empty when the command failed or has no such line.
-QStringList CommandLineFields(const QString& program, const QStringList& arguments, int index)
+bool ProcessorLoad::Update(const QStringList& fields, double& percent)
+{
+    if (fields.size() < 4)
+        return false;
+    // Field 0 is the word "cpu", which counts 0; then user, nice, system, ...
+    const double busy = fields.at(1).toDouble() + fields.at(2).toDouble() + fields.at(3).toDouble();
+    double total = 0;
+    for (const QString& field : fields)
+        total += field.toDouble();
+    if (total - m_dbLastTotal <= 0.001)
+        return false;
+    percent = (busy - m_dbLastBusy) / (total - m_dbLastTotal) * 100.0;
+    m_dbLastTotal = total;
+    m_dbLastBusy = busy;
+    return true;
+}
+
+bool SystemReadings::CommandLines(const QString& program, const QStringList& arguments, QVector<QStringList>& lines)
 {
     QByteArray output;
-    if (!SystemActions::Instance().CommandOutput(program, arguments, SystemReadings::kCommandTimeoutMs, output))
-        return {};
-    const QStringList lines = QString::fromLocal8Bit(output).split(QLatin1Char('\n'));
-    if (index >= lines.size())
-        return {};
+    if (!SystemActions::Instance().CommandOutput(program, arguments, kCommandTimeoutMs, output))
+        return false;
     static const QRegularExpression blanks(QStringLiteral("( ){1,}"));
-    QString line = lines.at(index);
-    line.remove(QLatin1Char('\r'));
-    line.replace(blanks, QStringLiteral(" "));
-    return line.split(QLatin1Char(' '));
+    lines.clear();
+    for (QString line : QString::fromLocal8Bit(output).split(QLatin1Char('\n'))) {
+        line.remove(QLatin1Char('\r'));
+        line.replace(blanks, QStringLiteral(" "));
+        lines << line.split(QLatin1Char(' '));
+    }
+    return true;
+}
+
+namespace {
+// Line `index` of a command's output, split into its fields; empty when the
+// command failed or has no such line.
+QStringList CommandLineFields(const QString& program, const QStringList& arguments, int index)
+{
+    QVector<QStringList> lines;
+    if (!SystemReadings::CommandLines(program, arguments, lines) || index >= lines.size())
+        return {};
+    return lines.at(index);
 }
 }
 
@@ -37,20 +62,8 @@ double SystemReadings::GetCPUTemp() const
 
 double SystemReadings::GetCPUUsage()
 {
-    const QStringList fields = CommandLineFields(QStringLiteral("cat"), {QStringLiteral("/proc/stat")}, 0);
-    if (fields.size() < 4)
-        return 0.0;
-    // Field 0 is the word "cpu", which counts 0; then user, nice, system, ...
-    const double busy = fields.at(1).toDouble() + fields.at(2).toDouble() + fields.at(3).toDouble();
-    double total = 0;
-    for (const QString& field : fields)
-        total += field.toDouble();
-    if (total - m_dbLastCpuTotal <= 0)
-        return 0.0;
-    const double load = (busy - m_dbLastCpuBusy) / (total - m_dbLastCpuTotal) * 100.0;
-    m_dbLastCpuTotal = total;
-    m_dbLastCpuBusy = busy;
-    return load;
+    double load = 0.0;
+    return m_cpu.Update(CommandLineFields(QStringLiteral("cat"), {QStringLiteral("/proc/stat")}, 0), load) ? load : 0.0;
 }
 
 QString SystemReadings::GetMemoryUsage() const

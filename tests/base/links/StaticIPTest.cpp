@@ -1,4 +1,5 @@
 #include "CCDServer.h"
+#include "FailingWrites.h"
 #include "LinkTestSupport.h"
 #include "ModalAnswers.h"
 #include "SystemParam.h"
@@ -7,9 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 namespace {
 const QByteArray kOldFile = "auto lo\niface lo inet loopback\n";
@@ -56,32 +54,6 @@ protected:
     int reboots = 0;
 };
 
-// Writes to files fail while it lives, whoever the process runs as (a
-// folder without write permission stops nobody running as root).
-class FailingWrites
-{
-public:
-    explicit FailingWrites(const QString& folder) : m_folder(folder)
-    {
-        ::chmod(QFile::encodeName(folder).constData(), 0555);
-        m_previousSignal = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &m_previous);
-        rlimit tiny = m_previous;
-        tiny.rlim_cur = 16;
-        ::setrlimit(RLIMIT_FSIZE, &tiny);
-    }
-    ~FailingWrites()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_previousSignal);
-        ::chmod(QFile::encodeName(m_folder).constData(), 0755);
-    }
-
-private:
-    QString m_folder;
-    rlimit m_previous{};
-    void (*m_previousSignal)(int) = SIG_DFL;
-};
 }
 
 TEST_F(StaticIPTest, AValidAddressIsWrittenTheNetworkRestartedAndARebootOffered)

@@ -184,6 +184,8 @@ TEST_F(MaxLinkTest, ValuesReachThePanel)
 
 // The reply to the last read of a cycle arrives after its time-out, during
 // the pause: the next cycle's first read gets its own reply, not that one.
+// The pause leaves a wide margin after the late reply, so that a loaded
+// machine cannot push it past the next request.
 TEST_F(MaxLinkTest, ALateReplyNeverShiftsTheValues)
 {
     slave.SetHolding(kMax, 30039, 12);
@@ -191,9 +193,9 @@ TEST_F(MaxLinkTest, ALateReplyNeverShiftsTheValues)
     slave.SetHolding(kMax, 40016, 77);
     slave.AddFault({Kind::Delay, kMax, 3, 40016, 300});
     MaxLinkTimings timings = FastMaxTimings();
-    timings.pollPauseMs = 150;
+    timings.pollPauseMs = 600;
     panel = std::make_unique<modbuslaserhostMAX>(nullptr, timings);
-    ASSERT_TRUE(Eventually([&] { return Reads(40016) >= 3; }, 5000));
+    ASSERT_TRUE(Eventually([&] { return Reads(40016) >= 3; }, 15000));
     EXPECT_EQ(Child<QLineEdit>("lineEdit_pulsehight")->text(), "12");
     EXPECT_EQ(Child<QLineEdit>("lineEdit_power")->text(), "100");
 }

@@ -5,6 +5,7 @@
 #include "BoundedDownload.h"
 #include "LoopbackHttpServer.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QTcpServer>
 
@@ -52,6 +53,14 @@ TEST_P(BoundedDownloadTest, TakesOnlyWholeBodiesWithinTheLimits)
         EXPECT_TRUE(body.isEmpty());
     }
     EXPECT_LT(clock.elapsed(), 4000) << "no limit waits longer than it says";
+
+    // The same into a file, streamed.
+    QBuffer file;
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    EXPECT_EQ(BoundedDownload::GetToFile(QUrl(server.BaseUrl() + "/f"), run.limits, file), run.result);
+    if (run.result == BoundedDownload::Ok)
+        EXPECT_EQ(file.data(), run.reply.body);
+    EXPECT_LE(file.size(), run.limits.maxBytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -102,5 +111,26 @@ TEST(BoundedDownloadAddressTest, ARefusedConnectionFails)
     QByteArray body;
     EXPECT_EQ(BoundedDownload::Get(QUrl(QString("http://127.0.0.1:%1/f").arg(port)), kSmall, body),
               BoundedDownload::Failed);
+}
+
+TEST(BoundedDownloadHeadTest, AHeadRequestChecksStatusAndAnnouncedLength)
+{
+    LoopbackHttpServer server;
+    server.Serve("/ok", Make(200, QByteArray(100, 'a')));
+    server.Serve("/large", Make(200, QByteArray(101, 'a')));
+    server.Serve("/gone", Make(404, "missing"));
+    EXPECT_EQ(BoundedDownload::Head(QUrl(server.BaseUrl() + "/ok"), kSmall), BoundedDownload::Ok);
+    EXPECT_EQ(BoundedDownload::Head(QUrl(server.BaseUrl() + "/large"), kSmall), BoundedDownload::TooLarge);
+    EXPECT_EQ(BoundedDownload::Head(QUrl(server.BaseUrl() + "/gone"), kSmall), BoundedDownload::HttpError);
+    EXPECT_EQ(server.Methods(), (QStringList{"HEAD", "HEAD", "HEAD"}));
+}
+
+TEST(BoundedDownloadFileTest, AFileThatTakesNothingFails)
+{
+    LoopbackHttpServer server;
+    server.Serve("/f", Make(200, "abc"));
+    QBuffer readOnly;
+    ASSERT_TRUE(readOnly.open(QIODevice::ReadOnly));
+    EXPECT_EQ(BoundedDownload::GetToFile(QUrl(server.BaseUrl() + "/f"), kSmall, readOnly), BoundedDownload::Failed);
 }
 }
