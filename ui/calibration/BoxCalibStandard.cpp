@@ -176,15 +176,14 @@ StandardCalibParam BoxCalibStandard::RecordFromWidgets() const
     return p;
 }
 
-bool BoxCalibStandard::ApplyRecord(const StandardCalibParam& record)
+int BoxCalibStandard::StoreRecord(const StandardCalibParam& record, bool& tableStale)
 {
+    tableStale = false;
     IMarkCardBase* card = MarkCardInstance::Instance();
     StandardCalibParam copy = record;
     const int code = card->SetCalibrationParam(&copy);
-    if (code != 0 && code != 1) {
-        ShowBox(LanguageManager::GetLanText("BOX校正失败") + QStringLiteral(": ") + CardLibraryText(code));
-        return false;
-    }
+    if (code != 0 && code != 1)
+        return code;
     StandardCalibParam* stored = card->GetStabtadrCalibParam();
     const double previousField = stored->MaxArea;
     *stored = record;
@@ -201,7 +200,19 @@ bool BoxCalibStandard::ApplyRecord(const StandardCalibParam& record)
     }
     ::sync();
     // The table's nodes follow the field size: an old table no longer fits.
-    if (highPrecision && previousField != record.MaxArea)
+    tableStale = highPrecision && previousField != record.MaxArea;
+    return code;
+}
+
+bool BoxCalibStandard::ApplyRecord(const StandardCalibParam& record)
+{
+    bool tableStale = false;
+    const int code = StoreRecord(record, tableStale);
+    if (code != 0 && code != 1) {
+        ShowBox(LanguageManager::GetLanText("BOX校正失败") + QStringLiteral(": ") + CardLibraryText(code));
+        return false;
+    }
+    if (tableStale)
         ShowBox(LanguageManager::GetLanText("场镜大小已改变,请重新计算高精度校正表"));
     return true;
 }

@@ -39,6 +39,13 @@ private slots:
     void on_pushButton_2_clicked();
     void on_pushButton_3_clicked();
 
+public:
+    // Hands a copy of the record to the card; when the card library takes it
+    // (0, or 1 without a card) stores and saves it with the field scale keys.
+    // Returns the card library's code; `tableStale`: the field size changed
+    // under a high-precision table. Any thread (the host's task uses it).
+    static int StoreRecord(const StandardCalibParam& record, bool& tableStale);
+
 private:
     // The record as the widgets show it.
     StandardCalibParam RecordFromWidgets() const;

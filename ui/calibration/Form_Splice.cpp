@@ -22,7 +22,6 @@ namespace {
 // square moved by the splice, marked once.
 void MarkSquare(int light, int layer, double speed, double jumpSpeed, double size)
 {
-    IMarkCardBase* card = MarkCardInstance::Instance();
     LayerData data = *LayerData::GetDefaultLayerData();
     data.Vel = speed;
     data.JumpVel = jumpSpeed;
@@ -30,16 +29,22 @@ void MarkSquare(int light, int layer, double speed, double jumpSpeed, double siz
     data.UseDefault = false;
     LayerParamEx table;
     table.SetLayerData(layer, data);
+    MarkSpliceSquare(table, light == 1 ? MarkType_Work : MarkType_RedLight, layer, size);
+}
+
+}
+
+void MarkSpliceSquare(LayerParamEx& table, MarkType type, int layer, double size)
+{
+    IMarkCardBase* card = MarkCardInstance::Instance();
     card->DownLayerPara(&table, LayerParamEx::LayerCount);
-    card->SetMarkType(light == 1 ? MarkType_Work : MarkType_RedLight);
+    card->SetMarkType(type);
     card->InitList(1);
     const double h = size / 2;
     DOT3 square[5] = {{-h, -h, 0}, {-h, h, 0}, {h, h, 0}, {h, -h, 0}, {-h, -h, 0}};
     BoxSpliceParam::ChangeManualBox(square, 5);
     card->AddList(square, 5, layer);
     card->StartMark();
-}
-
 }
 
 Form_Splice::Form_Splice(int layer, double speed, double jumpSpeed, QWidget* parent)

@@ -1,6 +1,13 @@
 #pragma once
 
+#include "LayerParamEx.h"
+#include "MarkCardTypes.h"
+
 #include <QDialog>
+
+// The splice test square on the card: the layers sent, the list opened, the
+// square of `size` moved by the splice and marked once. Worker thread.
+void MarkSpliceSquare(LayerParamEx& table, MarkType type, int layer, double size);
 
 namespace Ui {
 class Form_Splice;

@@ -30,7 +30,6 @@
 namespace {
 
 const double kCellLimit = 999.0;
-const int kErrorTextSize = 128;
 
 ManualHighCarlibrationData* Store()
 {
@@ -212,32 +211,11 @@ void ManualHighCarlibration::on_checkBox_EnableHighCarlibration_stateChanged(int
     QCoreApplication::processEvents();
     ManualHighCarlibrationData* s = Store();
     const bool on = state != Qt::Unchecked;
-    const bool before = s->m_CarlibEnable;
-    const QString path = ManualHighCarlibrationData::CardSettingsPath();
-    const auto writeSwitch = [&path](bool value) {
-        {
-            ProfIniFile ini(path);
-            ini.WriteInt(QStringLiteral("HARDWARE"), QStringLiteral("bHighPrecisionCali"), value ? 1 : 0);
-        }
-        ::sync();
-    };
-    s->m_CarlibEnable = on;
-    s->SavePara();
-    writeSwitch(on);
-    const QByteArray name = QFile::encodeName(path);
-    const int code = TQ_SetCardParaFile(name.constData());
+    const int code = s->SwitchHighPrecision(on);
     if (code != 0 && code != 1) {
-        // The card keeps its tables: the switch goes back to what it did.
-        char buffer[kErrorTextSize] = {};
-        char* text = buffer;
-        TQ_GetErrInfo(code, &text, kErrorTextSize);
-        buffer[kErrorTextSize - 1] = '\0';
-        ShowHint(QString::fromUtf8(buffer));
-        s->m_CarlibEnable = before;
-        s->SavePara();
-        writeSwitch(before);
+        ShowHint(ManualHighCarlibrationData::CardLibraryText(code));
         const QSignalBlocker blocker(ui->checkBox_EnableHighCarlibration);
-        ui->checkBox_EnableHighCarlibration->setChecked(before);
+        ui->checkBox_EnableHighCarlibration->setChecked(s->m_CarlibEnable);
     }
     EnableEditing(ui->checkBox_EnableHighCarlibration->isChecked());
     setEnabled(true);

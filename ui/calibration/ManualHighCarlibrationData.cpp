@@ -248,6 +248,38 @@ void ManualHighCarlibrationData::LayerParamDownload(int layer, double speed, dou
     DownloadLayerParams();
 }
 
+int ManualHighCarlibrationData::SwitchHighPrecision(bool on)
+{
+    const QString path = CardSettingsPath();
+    const auto writeSwitch = [this, &path](bool value) {
+        m_CarlibEnable = value;
+        SavePara();
+        {
+            ProfIniFile ini(path);
+            ini.WriteInt(QStringLiteral("HARDWARE"), QStringLiteral("bHighPrecisionCali"), value ? 1 : 0);
+        }
+        ::sync();
+    };
+    const bool before = m_CarlibEnable;
+    writeSwitch(on);
+    const QByteArray name = QFile::encodeName(path);
+    const int code = TQ_SetCardParaFile(name.constData());
+    // The card keeps its tables: the switch goes back to what it did.
+    if (code != 0 && code != 1)
+        writeSwitch(before);
+    return code;
+}
+
+QString ManualHighCarlibrationData::CardLibraryText(int code)
+{
+    const int size = 128;
+    char buffer[size] = {};
+    char* text = buffer;
+    TQ_GetErrInfo(code, &text, size);
+    buffer[size - 1] = '\0';
+    return QString::fromUtf8(buffer);
+}
+
 int ManualHighCarlibrationData::ReloadCardTables() const
 {
     if (!m_CarlibEnable)

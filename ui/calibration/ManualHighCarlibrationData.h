@@ -127,6 +127,13 @@ public:
     int ReloadCardTables() const;
     // The card settings file of the program directory.
     static QString CardSettingsPath();
+    // Switches high-precision correction: the setting, "bHighPrecisionCali"
+    // of the card settings and the card library's reload. A reload the card
+    // library refuses (a code other than 0, or 1 without a card) puts the
+    // switch back; returns the card library's code.
+    int SwitchHighPrecision(bool on);
+    // The card library's text of a result code.
+    static QString CardLibraryText(int code);
 
     // ---- the grid marking -----------------------------------------------
     GridRunResult CarlibLaser(double range, int points, int layer, double speed, double jumpSpeed);

@@ -8,6 +8,7 @@
 #include "Class_CardPara.h"
 #include "FormTeaching.h"
 #include "CCDServer.h"
+#include "ExternalResponse.h"
 #include "Class_CardPara.h"
 #include "GlassParam.h"
 #include "HSXCmd.h"
@@ -181,6 +182,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     HSXCmd::RegisterMetaType();
     if (HostServerWanted())
         InitServer();
+    ExternalResponse* executor = ExternalResponse::Instance();
+    executor->ConnectHostServer();
+    connect(executor, &ExternalResponse::EnableMarkAction, this, &MainWindow::on_EnableMarkAction);
     ShowUserMenu();
     RunLaserStart::Instance()->RunLaser_Start();
     SearchHomeAtStartUp();
@@ -428,6 +432,8 @@ void MainWindow::WriteReadyOutput(int level)
 
 void MainWindow::ClearMainWnd()
 {
+    // Every run ends first; the host's run and tasks are waited for here.
+    ExternalResponse::EndAll();
     // A calibration marking ends before the card it marks on is closed.
     CalibrationMarking::StopAndWait(10000);
     if (HostServerWanted())

@@ -1,0 +1,366 @@
+// The host's box-calibration commands: the standard record with its scale
+// keys and test figure, the splice offsets with their square, the strict
+// reading of their numbers, the busy flags, and the parameter lists the
+// calibration dialogs hand to a host.
+
+#include "HostFixture.h"
+
+#include "../../support/FakeMarkCard.h"
+
+#include "BoxRunStatus.h"
+#include "BoxSpliceParam.h"
+#include "CalibrationHandOff.h"
+#include "ManualHighCarlibrationData.h"
+#include "StandardCalibParam.h"
+
+#include <QMenuBar>
+#include <QSettings>
+#include <cmath>
+
+namespace {
+
+class HostCalibrationTest : public HostFixture
+{
+protected:
+    void TearDown() override
+    {
+        *BoxRunStatus::Instance() = BoxRunStatus();
+        HostFixture::TearDown();
+    }
+
+    // Sub-command 0 with field 100, a test rectangle of 20, red light, layer 3.
+    static QStringList Standard()
+    {
+        return {"0", "100", "0", "0", "0", "1", "0", "0", "0", "0", "1", "1", "1",
+                "1", "0", "0", "0", "0", "0", "0", "20", "0", "3", "500", "2000"};
+    }
+    // Sub-command 0: splice on at (1.5, -2) turned 0.5, laser mode, layer 3, size.
+    static QStringList Splice(const char* laserMode, const char* size)
+    {
+        return {"0", "1", "1.5", "-2", "0.5", laserMode, "3", "500", "2000", size};
+    }
+    double CardSettingsKey(const char* key)
+    {
+        return QSettings(Env().Path("ini/REDuroRiza.cfg"), QSettings::IniFormat)
+            .value(QStringLiteral("Calibration/") + key)
+            .toDouble();
+    }
+    QByteArray Bytes(const char* file) { return Env().Dir().readFile(file); }
+};
+
+TEST_F(HostCalibrationTest, TheStandardCommandStoresTheRecordAndScaleKeysMarksTheFigureThenReplies)
+{
+    StartHost();
+    QFile::remove(Env().Path("ini/StandardBoxCalib.ini"));
+    const int tasks = Sim().TaskCount();
+    EXPECT_EQ(host.Ask("StandrdBoxCalib", Standard()), U("0,BOX校正成功"));
+    EXPECT_GT(Sim().TaskCount(), tasks) << "the figure reached the card before the reply";
+    EXPECT_NEAR(CardSettingsKey("TQU1000_NO0_CaliKx"), 5368627.2, 1e-6);
+    EXPECT_NEAR(CardSettingsKey("TQU1000_NO0_CaliKy"), 5368627.2, 1e-6);
+    EXPECT_TRUE(Bytes("ini/StandardBoxCalib.ini").startsWith("100"));
+    EXPECT_EQ(Card()->GetStabtadrCalibParam()->BoxSize, 20);
+    ASSERT_TRUE(WaitHostIdle());
+    EXPECT_FALSE(BoxRunStatus::Instance()->m_bCalibBusy);
+    EXPECT_TRUE(MainWindow::Instance()->menuBar()->isEnabled());
+
+    QStringList short24 = Standard();
+    short24.removeLast();
+    EXPECT_EQ(host.Ask("StandrdBoxCalib", short24), U("1,接收消息列表个数错误"));
+    EXPECT_EQ(host.Ask("StandrdBoxCalib", {"1"}), U("0,激光终止成功"));
+    EXPECT_EQ(host.Ask("ManualBoxCalib", {"2"}), U("0,激光终止成功"));
+}
+
+TEST_F(HostCalibrationTest, BadNumbersAreRefusedAndLeaveEveryFileByteForByte)
+{
+    StartHost();
+    ASSERT_EQ(host.Ask("StandrdBoxCalib", Standard()), U("0,BOX校正成功"));
+    ASSERT_TRUE(WaitHostIdle());
+    ASSERT_TRUE(host.AskExpectingNoReply("ManualBoxCalib", Splice("0", "10")));
+    const QByteArray settings = Bytes("ini/REDuroRiza.cfg");
+    const QByteArray record = Bytes("ini/StandardBoxCalib.ini");
+    const QByteArray splice = Bytes("ini/BoxSpliceCalib.ini");
+    ASSERT_FALSE(record.isEmpty());
+    ASSERT_FALSE(splice.isEmpty());
+    const int tasks = Sim().TaskCount();
+
+    struct Case {
+        const char* command;
+        int index;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"StandrdBoxCalib", 2, "left"},  {"StandrdBoxCalib", 1, "1e999"}, {"StandrdBoxCalib", 12, "nan"},
+        {"StandrdBoxCalib", 20, "5x"},   {"StandrdBoxCalib", 1, "0"},     {"StandrdBoxCalib", 22, "20"},
+        {"StandrdBoxCalib", 23, "0"},    {"StandrdBoxCalib", 24, "-5"},   {"StandrdBoxCalib", 5, "1.5"},
+        {"StandrdBoxCalib", 0, "a"},     {"ManualBoxCalib", 2, "inf"},    {"ManualBoxCalib", 6, "-1"},
+        {"ManualBoxCalib", 7, "0"},      {"ManualBoxCalib", 1, "one"},    {"ManualBoxCalib", 0, "0x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("%1 %2 %3").arg(c.command).arg(c.index).arg(c.text).toStdString());
+        QStringList params = QString(c.command) == "StandrdBoxCalib" ? Standard() : Splice("1", "10");
+        params[c.index] = c.text;
+        EXPECT_EQ(host.Ask(c.command, params), U("1,数据格式错误"));
+    }
+    EXPECT_EQ(Bytes("ini/REDuroRiza.cfg"), settings);
+    EXPECT_EQ(Bytes("ini/StandardBoxCalib.ini"), record);
+    EXPECT_EQ(Bytes("ini/BoxSpliceCalib.ini"), splice);
+    EXPECT_EQ(Sim().TaskCount(), tasks);
+    EXPECT_EQ(CardStatus(), MarkStatus_Stop);
+}
+
+TEST_F(HostCalibrationTest, TheSpliceCommandSavesMarksItsSquareAndLeavesTheCardIdleForTheNextRun)
+{
+    StartHost();
+    // Laser mode 0: saved, nothing marked, no reply.
+    const int tasks = Sim().TaskCount();
+    EXPECT_TRUE(host.AskExpectingNoReply("ManualBoxCalib", Splice("0", "10")));
+    EXPECT_EQ(BoxSpliceParam::m_EnableSplice, 1);
+    EXPECT_EQ(BoxSpliceParam::m_OffsetX, 1.5);
+    EXPECT_EQ(BoxSpliceParam::m_OffsetY, -2);
+    EXPECT_EQ(BoxSpliceParam::m_OffsetA, 0.5);
+    const QSettings saved(Env().Path("ini/BoxSpliceCalib.ini"), QSettings::IniFormat);
+    EXPECT_EQ(saved.value("System/m_OffsetX").toDouble(), 1.5);
+    EXPECT_EQ(Sim().TaskCount(), tasks);
+
+    EXPECT_EQ(host.Ask("ManualBoxCalib", Splice("1", "0")), U("1,测试矩形大小错误"));
+    EXPECT_EQ(Sim().TaskCount(), tasks);
+    EXPECT_EQ(host.Ask("ManualBoxCalib", Splice("1", "10")), U("0,手动补偿校正成功"));
+    EXPECT_GT(Sim().TaskCount(), tasks);
+    ASSERT_TRUE(WaitHostIdle());
+    EXPECT_FALSE(BoxRunStatus::Instance()->m_bSpliceRunning);
+
+    OpenDoc("P");
+    EXPECT_EQ(host.Ask("RunManualStart", {"0", "0"}), U("0,文档执行成功"));
+}
+
+TEST_F(HostCalibrationTest, EachCommandIsRefusedWhileItsDialogIsOpenOrItsFigureRuns)
+{
+    StartHost();
+    BoxRunStatus* status = BoxRunStatus::Instance();
+    struct Case {
+        bool BoxRunStatus::*flag;
+        const char* command;
+        const char* reply;
+    };
+    const Case cases[] = {
+        {&BoxRunStatus::m_bStandardOpen, "StandrdBoxCalib", "1,Box正在运行,请先关闭对应窗口"},
+        {&BoxRunStatus::m_bCalibBusy, "StandrdBoxCalib", "1,Box正在运行,请先关闭对应窗口"},
+        {&BoxRunStatus::m_bSpliceOpen, "ManualBoxCalib", "1,手动补偿校正正在运行,请先关闭对应窗口"},
+        {&BoxRunStatus::m_bSpliceRunning, "ManualBoxCalib", "1,手动补偿校正正在运行,请先关闭对应窗口"},
+    };
+    const QByteArray record = Bytes("ini/StandardBoxCalib.ini");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        status->*c.flag = true;
+        const QStringList params = QString(c.command) == "StandrdBoxCalib" ? Standard() : Splice("1", "10");
+        EXPECT_EQ(host.Ask(c.command, params), U(c.reply));
+        EXPECT_EQ(host.Ask(c.command, {"1"}), U(c.reply));
+        status->*c.flag = false;
+    }
+    EXPECT_EQ(Bytes("ini/StandardBoxCalib.ini"), record);
+}
+
+TEST_F(HostCalibrationTest, AHeldFigureIsEndedByAHostStopAndStillReplies)
+{
+    StartHost();
+    HoldRuns();
+    host.Send("ManualBoxCalib", Splice("1", "10"));
+    ASSERT_TRUE(WaitRunOnCard());
+    EXPECT_TRUE(BoxRunStatus::Instance()->m_bSpliceRunning);
+    EXPECT_EQ(host.Ask("RunManualStart", {"0", "0"}), U("1,文档正在运行中"));
+    GuiGapWatch watch;
+    EXPECT_EQ(host.Ask("RunManualStop", {""}), U("0,终止运行成功"));
+    EXPECT_EQ(host.Reply(), U("0,手动补偿校正成功"));
+    EXPECT_LT(watch.MaxGap(), 500);
+    ASSERT_TRUE(WaitHostIdle());
+}
+
+// Sub-command 1 for a 3 x 3 grid: the grid index, the range, 18 values.
+QStringList ResetList(const char* grid, const char* range, int count, int values)
+{
+    QStringList params{"1", grid, range, QString::number(count)};
+    for (int n = 0; n < values; ++n)
+        params << QString::number(n * 0.5 - 4);
+    return params;
+}
+
+TEST_F(HostCalibrationTest, HighPrecisionCommandsSwitchStoreTheGridListLoadAWholeTableAndStop)
+{
+    StartHost();
+    ManualHighCarlibrationData::ResetInstance();
+    ManualHighCarlibrationData* store = ManualHighCarlibrationData::Instance();
+    EXPECT_EQ(host.Ask("ManualHighBoxCalib", {"0", "0"}), U("0,设置是否启用高精度成功"));
+    EXPECT_EQ(QSettings(Env().Path("ini/REDuroRiza.cfg"), QSettings::IniFormat).value("HARDWARE/bHighPrecisionCali"),
+              0);
+    EXPECT_FALSE(store->m_CarlibEnable);
+    EXPECT_EQ(host.Ask("ManualHighBoxCalib", ResetList("0", "50.5", 18, 18)), U("1,未启用手动高精度"));
+
+    // Switching on has the card library reload its tables; the store's own
+    // tests cover that. Here the list and the table.
+    store->m_CarlibEnable = true;
+    EXPECT_EQ(host.Ask("ManualHighBoxCalib", ResetList("0", "50.5", 18, 18)), U("0,手动高精度重置校正列表成功"));
+    EXPECT_EQ(store->m_Point, 0);
+    EXPECT_EQ(store->m_RealArange, 50.5);
+    const QVector<QPointF> list = store->ReadText(0, true);
+    ASSERT_EQ(list.size(), 9);
+    EXPECT_EQ(list[0], QPointF(-4, -3.5));
+    EXPECT_EQ(list[8], QPointF(4, 4.5));
+
+    struct Case {
+        const char* what;
+        QStringList params;
+        const char* reply;
+    };
+    QStringList nan = ResetList("0", "50", 18, 18);
+    nan[7] = "nan";
+    const Case refused[] = {
+        {"grid index 9", ResetList("9", "50", 18, 18), "1,数据格式错误"},
+        {"range below 1", ResetList("0", "0.5", 18, 18), "1,校正范围错误"},
+        {"range 1000", ResetList("0", "1000", 18, 18), "1,校正范围错误"},
+        {"50 announced, 30 sent", ResetList("1", "50", 50, 30), "1,接收消息列表个数错误"},
+        {"a value short", ResetList("0", "50", 18, 17), "1,接收消息列表个数错误"},
+        {"not the grid's count", ResetList("0", "50", 50, 50), "1,接收消息列表个数错误"},
+        {"nan among the values", nan, "1,数据格式错误"},
+        {"figure 3", {"2", "3", "5", "0", "50", "0", "0", "500", "2000"}, "1,数据格式错误"},
+        {"cross longer than the range", {"2", "0", "60", "0", "50", "0", "0", "500", "2000"}, "1,数据格式错误"},
+        {"layer 20", {"2", "0", "5", "0", "50", "0", "20", "500", "2000"}, "1,数据格式错误"},
+        {"table count", {"3", "0", "18", "1"}, "1,接收消息列表个数错误"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(host.Ask("ManualHighBoxCalib", c.params), U(c.reply));
+    }
+    EXPECT_EQ(store->ReadText(0, true), list);
+
+    // Sub-command 3: the grid's points, then all 66,049 table pairs.
+    const int records = ManualHighCarlibrationData::TableRecords;
+    QStringList table{"3", "0", QString::number(18 + 2 * records)};
+    for (int n = 0; n < 18; ++n)
+        table << QString::number(n);
+    for (int r = 0; r < records; ++r)
+        table << QString::number((r % 100) * 0.001) << QString::number(-(r % 7) * 0.01);
+    QStringList outside = table;
+    outside[3 + 18 + 5] = "1e6";
+    const QByteArray before = Bytes("ini/HighPrecisionCali.cl");
+    EXPECT_EQ(host.Ask("ManualHighBoxCalib", outside), U("1,数据格式错误"));
+    EXPECT_EQ(Bytes("ini/HighPrecisionCali.cl"), before);
+    EXPECT_EQ(host.Ask("ManualHighBoxCalib", table, 20000), U("0,手动高精度校正成功"));
+    const QByteArray file = Bytes("ini/HighPrecisionCali.cl");
+    ASSERT_EQ(file.size(), qint64(ManualHighCarlibrationData::TableBytes));
+    std::vector<double> values(size_t(2 * records));
+    memcpy(values.data(), file.constData(), size_t(file.size()));
+    for (int r : {0, 1, 99, 12345, records - 1}) {
+        EXPECT_DOUBLE_EQ(values[size_t(2 * r)], (r % 100) * 0.001) << r;
+        EXPECT_DOUBLE_EQ(values[size_t(2 * r + 1)], -(r % 7) * 0.01) << r;
+    }
+    EXPECT_EQ(store->ReadText(0, true)[1], QPointF(2, 3));
+
+    BoxRunStatus::Instance()->m_bHighPreOpen = true;
+    EXPECT_EQ(host.Ask("ManualHighBoxCalib", {"7"}), U("1,手动高精度正在运行中,请先关闭对应窗口"));
+    BoxRunStatus::Instance()->m_bHighPreOpen = false;
+    EXPECT_EQ(host.Ask("ManualHighBoxCalib", {"7"}), U("0,手动高精度校正成功"));
+    EXPECT_EQ(CardStatus(), MarkStatus_Stop);
+    ManualHighCarlibrationData::ResetInstance();
+}
+
+TEST_F(HostCalibrationTest, AHostGridRunStoresItsFigureAndAHostStopEndsItHeld)
+{
+    StartHost();
+    ManualHighCarlibrationData::ResetInstance();
+    ManualHighCarlibrationData* store = ManualHighCarlibrationData::Instance();
+    HoldRuns();
+    host.Send("ManualHighBoxCalib", {"2", "1", "2.5", "0", "40", "0", "3", "500", "2000"});
+    ASSERT_TRUE(WaitRunOnCard());
+    EXPECT_EQ(store->m_Graph, 1);
+    EXPECT_EQ(store->m_CrossLength, 2.5);
+    EXPECT_TRUE(BoxRunStatus::Instance()->m_bHighPreRunning);
+    const int tasks = Sim().TaskCount();
+    EXPECT_EQ(host.Ask("RunManualStop", {""}), U("0,终止运行成功"));
+    EXPECT_EQ(host.Reply(), U("0,手动高精度出光成功"));
+    ASSERT_TRUE(WaitHostIdle());
+    // Nothing more was marked after the stop.
+    EXPECT_EQ(Sim().TaskCount(), tasks);
+    EXPECT_FALSE(BoxRunStatus::Instance()->m_bHighPreRunning);
+    ManualHighCarlibrationData::ResetInstance();
+}
+
+TEST_F(HostCalibrationTest, TheTestFigureIsQueuedStrokeByStrokeInItsOrder)
+{
+    FakeMarkCard fake;
+    IMarkCardBase* previous = MarkCardInstance::Instance();
+    MarkCardInstance::SetMarkCardInstance(&fake);
+    QVector<QVector<QPointF>> strokes;
+    QVector<int> layers;
+    fake.onPolyline = [&](const QVector<QPointF>& points, int layer) {
+        strokes << points;
+        layers << layer;
+    };
+    fake.InitList(1);
+    ExternalResponse::Instance()->MarkBoxRect(20, 4);
+    MarkCardInstance::SetMarkCardInstance(previous);
+
+    // h = 10, d = 1, t = 2/3.
+    const double t = 2.0 / 3.0;
+    const QVector<QVector<QPointF>> expected{
+        {{-10, -10}, {10, -10}, {10, 10}, {-10, 10}, {-10, -10}},
+        {{0, -10}, {0, 10}},
+        {{10, 0}, {-10, 0}},
+        {{1 - t, 10}, {1, 9}, {1 + t, 10}},
+        {{1, 9}, {1, 8}},
+        {{9 - t, 0}, {9 + t, 2}},
+        {{9 - t, 2}, {9 + t, 0}},
+    };
+    ASSERT_EQ(strokes.size(), expected.size());
+    for (int s = 0; s < expected.size(); ++s) {
+        ASSERT_EQ(strokes[s].size(), expected[s].size()) << "stroke " << s;
+        for (int p = 0; p < expected[s].size(); ++p) {
+            EXPECT_NEAR(strokes[s][p].x(), expected[s][p].x(), 1e-6) << s << "/" << p;
+            EXPECT_NEAR(strokes[s][p].y(), expected[s][p].y(), 1e-6) << s << "/" << p;
+        }
+    }
+    EXPECT_EQ(layers, QVector<int>(7, 4));
+    EXPECT_TRUE(fake.Calls().last().startsWith("StartMark")) << fake.Calls().join(' ').toStdString();
+}
+
+TEST_F(HostCalibrationTest, TheDialogsMessagesBecomeParameterListsInTheCommandsFormat)
+{
+    StartHost();
+    ExternalResponse* executor = ExternalResponse::Instance();
+    QVector<QVector<QString>> standard, splice, high;
+    QObject::connect(executor, QOverload<QVector<QString>>::of(&ExternalResponse::SendStandardBoxCalibMsg), executor,
+                     [&](const QVector<QString>& list) { standard << list; });
+    QObject::connect(executor, QOverload<QVector<QString>>::of(&ExternalResponse::SendManualBoxCalibMsg), executor,
+                     [&](const QVector<QString>& list) { splice << list; });
+    QObject::connect(executor, QOverload<QVector<QString>>::of(&ExternalResponse::SendManualHighBoxCalibMsg),
+                     executor, [&](const QVector<QString>& list) { high << list; });
+
+    StandardCalibParam* record = Card()->GetStabtadrCalibParam();
+    record->MaxArea = 123.25;
+    record->BoxSize = 40;
+    executor->SendStandardBoxCalibMsg(0, 1, 2, 300.5, 3000);
+    executor->SendStandardBoxCalibMsg(1, 0, 0, 200, 2000);
+    ASSERT_EQ(standard.size(), 2);
+    ASSERT_EQ(standard[0].size(), 25);
+    EXPECT_EQ(standard[0][0], "0");
+    EXPECT_EQ(standard[0][1], "123.25");
+    EXPECT_EQ(standard[0][20], "40");
+    EXPECT_EQ(standard[0].mid(21), (QVector<QString>{"1", "2", "300.5", "3000"}));
+    EXPECT_EQ(standard[1], QVector<QString>{"1"});
+
+    BoxSpliceParam::m_EnableSplice = 1;
+    BoxSpliceParam::m_OffsetX = 0.1234567;
+    BoxSpliceParam::m_OffsetY = -2;
+    BoxSpliceParam::m_OffsetA = 0;
+    executor->SendManualBoxCalibMsg(0, 1, 3, 100, 2000, 20);
+    // The dialogs' own hand-offs leave through the executor too.
+    CalibrationHandOff::Instance()->SendManualBoxCalibMsg(1, 0, 0, 200, 2000, 50);
+    ASSERT_EQ(splice.size(), 2);
+    EXPECT_EQ(splice[0], (QVector<QString>{"0", "1", "0.123457", "-2", "0", "1", "3", "100", "2000", "20"}));
+    EXPECT_EQ(splice[1], QVector<QString>{"1"});
+
+    executor->SendManualHighBoxCalibMsg(1, 0, 2, 0, {QPointF(1, 2), QPointF(3, 4.5)}, 0, 0, 0);
+    ASSERT_EQ(high.size(), 1);
+    EXPECT_EQ(high[0], (QVector<QString>{"1", "2", "4", "1", "2", "3", "4.5"}));
+}
+
+} // namespace
