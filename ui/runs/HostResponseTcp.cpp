@@ -20,7 +20,7 @@ HostResponseTcp* HostResponseTcp::m_pInstance = nullptr;
 namespace {
 const quint16 kDefaultPort = 10306;
 // The most text handled in one turn of the event loop.
-const qint64 kSliceBytes = 64 << 10;
+const qint64 kSliceBytes = 16 << 10;
 const int kOffsetFieldCount = 7;
 
 const QString kTest = QStringLiteral("_TQTest(");
