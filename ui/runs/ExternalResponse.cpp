@@ -337,7 +337,8 @@ void ExternalResponse::OnRunManualStart(HSXCmd cmd, int port)
     // A mark type that is no number means a work run.
     const int markType = cmd.params[0].toInt();
     const bool loop = cmd.params[1].toInt() == 1;
-    StartHostRun(markType, loop, true, cmd, port);
+    if (!StartHostRun(markType, loop, true, cmd, port))
+        Reply(cmd, port, false, Text("文档正在运行中"));
 }
 
 bool ExternalResponse::StartHostRun(int markType, bool loop, bool reply, const HSXCmd& cmd, int port)

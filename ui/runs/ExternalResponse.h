@@ -162,6 +162,9 @@ private:
                           const QVector<CCDBufdata>& records);
     // GUI thread: the current document with a copy of its layers for the run.
     bool StartHostRun(int markType, bool loop, bool reply, const HSXCmd& cmd, int port);
+    // The checks every box command makes first (busy, its kind's flags, the
+    // sub-command); false when the command was answered and ends here.
+    bool TakeBoxCommand(const HSXCmd& cmd, int port, bool kindBusy, const char* busyText, int& sub);
     // Runs `job` on the global thread pool, `done` afterwards on the GUI thread.
     void RunTask(std::function<void()> job, std::function<void()> done);
 

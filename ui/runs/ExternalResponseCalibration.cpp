@@ -142,29 +142,38 @@ void ExternalResponse::MarkBoxRect(double size, int layer)
     card->StartMark();
 }
 
-void ExternalResponse::OnStandardBoxCalib(HSXCmd cmd, int port)
+bool ExternalResponse::TakeBoxCommand(const HSXCmd& cmd, int port, bool kindBusy, const char* busyText, int& sub)
 {
-    const QStringList params = cmd.params;
-    // A figure refuses beside any run; the stop only beside a marking card.
+    const QStringList& params = cmd.params;
+    // A figure refuses beside any run; a stop only beside a marking card.
     const bool stopCommand = !params.isEmpty() && params[0].trimmed().toInt() != 0;
     if (m_bClosing || (stopCommand ? !CardIdleNow() : IsBusy())) {
         Reply(cmd, port, false, Text("文档正在运行中"));
-        return;
+        return false;
     }
-    BoxRunStatus* status = BoxRunStatus::Instance();
-    if (status->m_bStandardOpen || status->m_bCalibBusy) {
-        Reply(cmd, port, false, Text("Box正在运行,请先关闭对应窗口"));
-        return;
+    if (kindBusy) {
+        Reply(cmd, port, false, Text(busyText));
+        return false;
     }
     if (params.isEmpty()) {
         Reply(cmd, port, false, Text("接收消息列表个数错误"));
-        return;
+        return false;
     }
-    int sub = 0;
     if (!CalibrationNumbers::ParseInteger(params[0], sub)) {
         Reply(cmd, port, false, Text("数据格式错误"));
-        return;
+        return false;
     }
+    return true;
+}
+
+void ExternalResponse::OnStandardBoxCalib(HSXCmd cmd, int port)
+{
+    const QStringList params = cmd.params;
+    BoxRunStatus* status = BoxRunStatus::Instance();
+    int sub = 0;
+    if (!TakeBoxCommand(cmd, port, status->m_bStandardOpen || status->m_bCalibBusy,
+                        "Box正在运行,请先关闭对应窗口", sub))
+        return;
     if (sub != 0) {
         TQMarkStop();
         SetWindowBusy(false);
@@ -247,25 +256,11 @@ void ExternalResponse::OnStandardBoxCalib(HSXCmd cmd, int port)
 void ExternalResponse::OnManualBoxCalib(HSXCmd cmd, int port)
 {
     const QStringList params = cmd.params;
-    const bool stopCommand = !params.isEmpty() && params[0].trimmed().toInt() != 0;
-    if (m_bClosing || (stopCommand ? !CardIdleNow() : IsBusy())) {
-        Reply(cmd, port, false, Text("文档正在运行中"));
-        return;
-    }
     BoxRunStatus* status = BoxRunStatus::Instance();
-    if (status->m_bSpliceOpen || status->m_bSpliceRunning) {
-        Reply(cmd, port, false, Text("手动补偿校正正在运行,请先关闭对应窗口"));
-        return;
-    }
-    if (params.isEmpty()) {
-        Reply(cmd, port, false, Text("接收消息列表个数错误"));
-        return;
-    }
     int sub = 0;
-    if (!CalibrationNumbers::ParseInteger(params[0], sub)) {
-        Reply(cmd, port, false, Text("数据格式错误"));
+    if (!TakeBoxCommand(cmd, port, status->m_bSpliceOpen || status->m_bSpliceRunning,
+                        "手动补偿校正正在运行,请先关闭对应窗口", sub))
         return;
-    }
     if (sub != 0) {
         TQMarkStop();
         Reply(cmd, port, true, Text("激光终止成功"));

@@ -10,6 +10,7 @@
 #include "MarkShapeContainer.h"
 #include "MarkingMParam_TQ.h"
 #include "RunDataGather.h"
+#include "SystemParam.h"
 
 #include <QAction>
 #include <QSignalSpy>
@@ -92,6 +93,16 @@ TEST_F(HostCommandsTest, AHostRunMarksTheCurrentDocumentAndRepliesWhenItEnds)
     EXPECT_EQ(host.Ask("RunManualStart", {"abc", "2"}), U("0,文档执行成功"));
     ASSERT_TRUE(WaitHostIdle());
     EXPECT_TRUE(Action("actionMark")->isEnabled());
+    // Loop 1 asks the marking loop to repeat until stopped.
+    SystemParam::Instance()->SetBufLoop(true);
+    host.Send("RunManualStart", {"abc", "1"});
+    ASSERT_TRUE(WaitFor([] { return ExternalResponse::Instance()->HasActiveWork(); }));
+    QTest::qWait(300);
+    EXPECT_TRUE(ExternalResponse::Instance()->HasActiveWork());
+    EXPECT_EQ(host.Ask("RunManualStop", {""}), U("1,文档执行失败"));
+    EXPECT_EQ(host.Reply(), U("0,终止运行成功"));
+    ASSERT_TRUE(WaitHostIdle());
+    SystemParam::Instance()->SetBufLoop(false);
 }
 
 TEST_F(HostCommandsTest, AHeldHostRunRefusesEverySourceAndItsStopRepliesAfterTheRunWithoutBlockingTheGui)
