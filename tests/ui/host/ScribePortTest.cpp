@@ -457,8 +457,11 @@ TEST_F(ScribePortTest, AMegabyteOfJunkIsDroppedAndTheCommandAfterItAnswered)
     EXPECT_TRUE(HostResponseTcp::Instance()->HasClient());
 }
 
+// The two limits move megabytes through the window's thread by design: these
+// cases hold the port to its limits, the cases above hold the window to its pace.
 TEST_F(ScribePortTest, MoreThanFourMebibytesWithoutASemicolonDropTheHost)
 {
+    gaps.reset();
     scribe.Send(QByteArray(HostResponseTcp::kMaxPendingBytes - 16, 'x'));
     // Just under the limit the host stays.
     EXPECT_EQ(scribe.RepliesBeforeProbe(), QStringList());
@@ -472,6 +475,7 @@ TEST_F(ScribePortTest, MoreThanFourMebibytesWithoutASemicolonDropTheHost)
 
 TEST_F(ScribePortTest, AHostThatTakesNoneOfItsRepliesIsDroppedPastTheirLimit)
 {
+    gaps.reset();
     // The test's host stops reading; the system's buffers fill first, then
     // the replies wait in the scribe port.
     scribe.Socket().setReadBufferSize(1);
