@@ -13,6 +13,7 @@
 #include "GlassParam.h"
 #include "HSXCmd.h"
 #include "HSXServer.h"
+#include "HostResponseTcp.h"
 #include "IOOutputSet.h"
 #include "KeepDiskAliveThread.h"
 #include "LanguageManager.h"
@@ -117,6 +118,7 @@ void MainWindow::InitMainWnd()
     m_pInstance = new MainWindow(nullptr);
     MainWindow* window = m_pInstance;
     CCDServer::InitCCDServer();
+    HostResponseTcp::InitHostResponseTcp();
     // A new static address asks for a reboot; it ends the program in order first.
     CCDServer::SetRebootHook([] {
         if (MainWindow* current = Instance())

@@ -287,20 +287,6 @@ bool LogCapture::WaitFor(const QString& part, int timeoutMs) const
     return ::WaitFor([&] { return Contains(part); }, timeoutMs);
 }
 
-// --- GapWatch ---
-
-GapWatch::GapWatch()
-{
-    m_clock.start();
-    m_timer.setInterval(10);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        const qint64 now = m_clock.elapsed();
-        m_longest = qMax(m_longest, now - m_last);
-        m_last = now;
-    });
-    m_timer.start();
-}
-
 // --- ReplySlot ---
 
 ReplySlot::ReplySlot()

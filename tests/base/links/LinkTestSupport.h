@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GapWatch.h"
 #include "HSXCmd.h"
 #include "ProgramDirFixture.h"
 
@@ -106,31 +107,6 @@ private:
     QtMessageHandler m_previous = nullptr;
     mutable std::mutex m_mutex;
     QStringList m_lines;
-};
-
-// The longest pause the GUI thread may see: 500 ms. Under the sanitizers
-// (their runs look for races and memory faults, not for speed) every
-// allocation costs a stack walk, and a queue of a thousand commands alone
-// takes seconds, so the bound is only there to catch a hang.
-constexpr int kGuiGapLimitMs =
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-    10000;
-#else
-    500;
-#endif
-
-// The longest pause between the ticks of a 10 ms timer on the GUI thread.
-class GapWatch : public QObject
-{
-public:
-    GapWatch();
-    qint64 LongestGapMs() const { return m_longest; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
 };
 
 // A stand-in for the command executor: receives SendSignals on the GUI
