@@ -168,10 +168,10 @@ TEST_F(HostCalibrationTest, AHeldFigureIsEndedByAHostStopAndStillReplies)
     ASSERT_TRUE(WaitRunOnCard());
     EXPECT_TRUE(BoxRunStatus::Instance()->m_bSpliceRunning);
     EXPECT_EQ(host.Ask("RunManualStart", {"0", "0"}), U("1,文档正在运行中"));
-    GuiGapWatch watch;
+    GapWatch watch;
     EXPECT_EQ(host.Ask("RunManualStop", {""}), U("0,终止运行成功"));
     EXPECT_EQ(host.Reply(), U("0,手动补偿校正成功"));
-    EXPECT_LT(watch.MaxGap(), 500);
+    EXPECT_LT(watch.LongestGapMs(), kGuiGapLimitMs);
     ASSERT_TRUE(WaitHostIdle());
 }
 

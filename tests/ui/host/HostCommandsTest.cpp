@@ -126,11 +126,11 @@ TEST_F(HostCommandsTest, AHeldHostRunRefusesEverySourceAndItsStopRepliesAfterThe
     Form_Marking::Instance()->StartMark(false);
     EXPECT_FALSE(Form_Marking::Instance()->IsRunning());
 
-    GuiGapWatch watch;
+    GapWatch watch;
     host.Send("RunManualStop", {""});
     EXPECT_EQ(host.Reply(), U("1,文档执行失败"));
     EXPECT_EQ(host.Reply(), U("0,终止运行成功"));
-    EXPECT_LT(watch.MaxGap(), 500);
+    EXPECT_LT(watch.LongestGapMs(), kGuiGapLimitMs);
     ASSERT_TRUE(WaitHostIdle());
     ASSERT_TRUE(WaitFor([] { return Action("actionMark")->isEnabled(); }));
     EXPECT_TRUE(Action("actionMultiDocMark")->isEnabled());

@@ -6,6 +6,7 @@
 #include "../mainwindow/MainWindowFixture.h"
 
 #include "ExternalResponse.h"
+#include "GapWatch.h"
 #include "HSXCmd.h"
 #include "IMarkCardBase.h"
 #include "MarkCardInstance.h"
@@ -127,24 +128,4 @@ protected:
     static QString U(const char* text) { return QString::fromUtf8(text); }
 
     HostClient host;
-};
-
-// The longest gap between the ticks of a 10 ms timer on the GUI thread.
-class GuiGapWatch
-{
-public:
-    GuiGapWatch()
-    {
-        m_clock.start();
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_maxGap = qMax(m_maxGap, m_clock.restart());
-        });
-        m_timer.start(10);
-    }
-    qint64 MaxGap() const { return m_maxGap; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_maxGap = 0;
 };
