@@ -2,7 +2,9 @@
 // the window.
 // - Select all in a document of 10,000 objects opened through OpenFile: the
 //   canvas's selection report until the window's handlers have returned
-//   (target under 50 ms). "SelectAllCommand" is the whole select-all key,
+//   (target under 50 ms). The report reaches the property panel and, through
+//   the window, the layer panel: their refresh lies inside this figure (its
+//   own target is 20 ms). "SelectAllCommand" is the whole select-all key,
 //   with its undo copy, for comparison.
 // - Back up and restore 2,000 documents (about 50 MB) through the file
 //   manager's buttons on a fake drive: wall time of each (target under 10 s).
