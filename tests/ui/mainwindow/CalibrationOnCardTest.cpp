@@ -5,10 +5,13 @@
 // figure that only the stop button ends, and a held grid run ended by the
 // stop button and by the machine's supervision.
 
-#include "MainWindowFixture.h"
+#include "DocumentsFixture.h"
 
 #include "BoxCalibStandard.h"
 #include "BoxRunStatus.h"
+#include "BoxSpliceParam.h"
+#include "FormTeaching.h"
+#include "Form_Splice.h"
 #include "GlassParam.h"
 #include "IMarkCardBase.h"
 #include "LayerData.h"
@@ -578,4 +581,118 @@ TEST_F(CalibrationOnCardTest, StandardOkWithAFailedFlashWriteKeepsEverything)
     ASSERT_EQ(TQ_GetCaliPara(&record), 0);
     EXPECT_EQ(record.dbOffX, 3.5);
     EXPECT_EQ(Sim().TaskCount(), tasks + 1);
+}
+
+// The splice test square as the card marks it, a size of 0 refused before
+// anything is saved or marked, and a held square that keeps the dialog until
+// the stop button ends it.
+TEST_F(CalibrationOnCardTest, SpliceSquareOnTheCard)
+{
+    StartWindow();
+    Form_Splice dialog(4, 300, 3000);
+    dialog.show();
+    dialog.findChild<QCheckBox*>("checkBoxEnableSplice")->setChecked(true);
+    dialog.findChild<QDoubleSpinBox*>("doubleSpinBoxCenterOffsetX")->setValue(1);
+    dialog.findChild<QDoubleSpinBox*>("doubleSpinBoxCenterOffsetY")->setValue(2);
+    dialog.findChild<QDoubleSpinBox*>("doubleSpinBoxAngleOffset")->setValue(0);
+    dialog.findChild<QDoubleSpinBox*>("doubleSpinBoxRectSize")->setValue(20);
+    dialog.findChild<QCheckBox*>("checkBoxLaser")->setChecked(true);
+    QPushButton* ok = dialog.findChild<QPushButton*>("pushButtonOK");
+    int tasks = Sim().TaskCount();
+    ok->click();
+    ASSERT_EQ(Sim().TaskCount(), tasks + 1);
+    EXPECT_EQ(Sim().taskInfo(tasks).endReport, 0x0100u);
+    EXPECT_TRUE(VisitsInOrder(Positions(tasks), {{-9, -8}, {-9, 12}, {11, 12}, {11, -8}, {-9, -8}}));
+    EXPECT_EQ(TimesOf(kLaserOn, tasks).size(), 1u) << "one closed stroke";
+    EXPECT_EQ(BoxSpliceParam::m_OffsetX, 1.0);
+    EXPECT_EQ(Card()->GetMarkStatus(), MarkStatus_Stop);
+
+    // A size of 0: a box; the new offset is neither kept nor marked.
+    dialog.findChild<QDoubleSpinBox*>("doubleSpinBoxRectSize")->setValue(0);
+    dialog.findChild<QDoubleSpinBox*>("doubleSpinBoxCenterOffsetX")->setValue(7);
+    answers.AnswerNextBox(QMessageBox::Ok);
+    ok->click();
+    ASSERT_EQ(answers.AskedBoxes().size(), 1);
+    EXPECT_EQ(answers.AskedBoxes()[0].request.text, QString::fromUtf8("测试矩形大小错误"));
+    EXPECT_EQ(Sim().TaskCount(), tasks + 1);
+    EXPECT_EQ(BoxSpliceParam::m_OffsetX, 1.0);
+
+    // A held square: close and Esc refused until the stop button ends it.
+    dialog.findChild<QDoubleSpinBox*>("doubleSpinBoxRectSize")->setValue(20);
+    dialog.findChild<QDoubleSpinBox*>("doubleSpinBoxCenterOffsetX")->setValue(1);
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    tasks = Sim().TaskCount();
+    Sim().HoldTask(1);
+    bool held = false, closedWhileHeld = true, okWhileHeld = true;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (held || Sim().TaskCount() != tasks + 1 || !Sim().taskInfo(tasks).endOfData)
+            return;
+        held = true;
+        closedWhileHeld = dialog.close();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        closedWhileHeld = closedWhileHeld || !dialog.isVisible();
+        okWhileHeld = ok->isEnabled();
+        dialog.findChild<QPushButton*>("pushButtonStop")->click();
+    });
+    watch.start(5);
+    ok->click();
+    watch.stop();
+    Sim().HoldTask(0);
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(closedWhileHeld);
+    EXPECT_FALSE(okWhileHeld);
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_EQ(Sim().taskInfo(tasks).endReport, 0x0200u);
+    EXPECT_EQ(Sim().TaskCount(), tasks + 1);
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_EQ(Card()->GetMarkStatus(), MarkStatus_Stop);
+    EXPECT_TRUE(dialog.close());
+
+    BoxSpliceParam::m_EnableSplice = 0;
+    BoxSpliceParam::m_OffsetX = BoxSpliceParam::m_OffsetY = BoxSpliceParam::m_OffsetA = 0;
+}
+
+// Teaching moves the scanner on the card: a click in the view moves it once
+// although the teach action ran twice, and the jog buttons go on from there.
+// Each position is compared with where the card library itself puts it.
+TEST_F(CalibrationOnCardTest, TeachingMovesTheScannerOnce)
+{
+    // The view's clicks need a document, named anew each time the test runs.
+    static int runs = 0;
+    MainWindow* window = StartWindow();
+    answers.AnswerNextDialog(TypeName(QStringLiteral("teach%1").arg(++runs)));
+    window->findChild<QAction*>("action_NewFile")->trigger();
+    ASSERT_FALSE(window->GetDocs().isEmpty());
+    window->onTeaching(true);
+    window->onTeachingRecover();
+    window->onTeaching(true);
+    FormTeaching* teaching = window->GetFormTeaching();
+    ASSERT_NE(teaching, nullptr);
+    EXPECT_EQ(window->findChildren<FormTeaching*>().size(), 1);
+
+    const auto scanner = [this] {
+        SimCardScanner s{};
+        Sim().GetScanner(&s);
+        return s;
+    };
+    const uint32_t movesBefore = scanner().immediateMoves;
+    MainWindow::GetCurMirrorPt(QPointF(3, 4));
+    const SimCardScanner clicked = scanner();
+    EXPECT_EQ(clicked.immediateMoves - movesBefore, 1u) << "one move per click";
+    EXPECT_EQ(teaching->findChild<QLineEdit*>("lineEditMirrX")->text(), "3.000");
+    teaching->findChild<QPushButton*>("pushButtonUp")->click();
+    teaching->findChild<QPushButton*>("pushButtonRight")->click();
+    const SimCardScanner jogged = scanner();
+    EXPECT_EQ(jogged.immediateMoves - movesBefore, 3u);
+    EXPECT_EQ(teaching->Position(), QPointF(4, 5));
+
+    ASSERT_EQ(TQ_MicMoveScan(3, 4, 0), 0);
+    EXPECT_EQ(scanner().x, clicked.x);
+    EXPECT_EQ(scanner().y, clicked.y);
+    ASSERT_EQ(TQ_MicMoveScan(4, 5, 0), 0);
+    EXPECT_EQ(scanner().x, jogged.x);
+    EXPECT_EQ(scanner().y, jogged.y);
+    EXPECT_NE(clicked.x, jogged.x);
+    window->onTeaching(false);
 }
