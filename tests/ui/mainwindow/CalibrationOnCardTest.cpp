@@ -2,8 +2,10 @@
 // as the wizard opens them: the standard test figure and the grid marking as
 // the card decodes them (positions in mm, laser on and off, dwell), the
 // calibration record in the card library, libCalvero and flash, a held
-// figure that only the stop button ends, and a held grid run ended by the
-// stop button and by the machine's supervision.
+// figure that only the stop button ends, a held grid run (by the scanner and
+// by the platform's axes) ended by the stop button and by the machine's
+// supervision, a standard record that the flash refuses, the splice square,
+// and teaching.
 
 #include "DocumentsFixture.h"
 
