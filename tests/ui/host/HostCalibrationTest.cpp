@@ -6,6 +6,7 @@
 #include "HostFixture.h"
 
 #include "../../support/FakeMarkCard.h"
+#include "../mainwindow/CardStrokes.h"
 
 #include "BoxRunStatus.h"
 #include "BoxSpliceParam.h"
@@ -18,6 +19,23 @@
 #include <cmath>
 
 namespace {
+
+// The test figure of size 20 stroke by stroke, worked out by hand: the
+// square, its two axes, a "Y" above and an "X" right of the centre
+// (h = 10, d = 1, t = 2/3).
+QVector<QVector<QPointF>> FigureOf20()
+{
+    const double t = 2.0 / 3.0;
+    return {
+        {{-10, -10}, {10, -10}, {10, 10}, {-10, 10}, {-10, -10}},
+        {{0, -10}, {0, 10}},
+        {{10, 0}, {-10, 0}},
+        {{1 - t, 10}, {1, 9}, {1 + t, 10}},
+        {{1, 9}, {1, 8}},
+        {{9 - t, 0}, {9 + t, 2}},
+        {{9 - t, 2}, {9 + t, 0}},
+    };
+}
 
 class HostCalibrationTest : public HostFixture
 {
@@ -299,17 +317,7 @@ TEST_F(HostCalibrationTest, TheTestFigureIsQueuedStrokeByStrokeInItsOrder)
     ExternalResponse::Instance()->MarkBoxRect(20, 4);
     MarkCardInstance::SetMarkCardInstance(previous);
 
-    // h = 10, d = 1, t = 2/3.
-    const double t = 2.0 / 3.0;
-    const QVector<QVector<QPointF>> expected{
-        {{-10, -10}, {10, -10}, {10, 10}, {-10, 10}, {-10, -10}},
-        {{0, -10}, {0, 10}},
-        {{10, 0}, {-10, 0}},
-        {{1 - t, 10}, {1, 9}, {1 + t, 10}},
-        {{1, 9}, {1, 8}},
-        {{9 - t, 0}, {9 + t, 2}},
-        {{9 - t, 2}, {9 + t, 0}},
-    };
+    const QVector<QVector<QPointF>> expected = FigureOf20();
     ASSERT_EQ(strokes.size(), expected.size());
     for (int s = 0; s < expected.size(); ++s) {
         ASSERT_EQ(strokes[s].size(), expected[s].size()) << "stroke " << s;
@@ -320,6 +328,44 @@ TEST_F(HostCalibrationTest, TheTestFigureIsQueuedStrokeByStrokeInItsOrder)
     }
     EXPECT_EQ(layers, QVector<int>(7, 4));
     EXPECT_TRUE(fake.Calls().last().startsWith("StartMark")) << fake.Calls().join(' ').toStdString();
+}
+
+// The host's figure as the card decodes it: every corner in the figure's
+// order on the 100 mm field the command set, lit stroke by stroke only when
+// the host asks for the laser.
+TEST_F(HostCalibrationTest, TheStandardFigureReachesTheCardInItsOrderLitOnlyWithTheLaser)
+{
+    Sim().SetProfile(0x60);
+    Sim().SetInputs(2u << 22); // the fibre laser waits for emission
+    StartHost();
+    QVector<QPointF> corners;
+    for (const QVector<QPointF>& stroke : FigureOf20())
+        corners << stroke;
+    struct Case {
+        const char* name;
+        const char* laser;
+        size_t litStrokes;
+    };
+    for (const Case c : {Case{"red light", "0", 0}, Case{"laser", "1", 7}}) {
+        SCOPED_TRACE(c.name);
+        QStringList params = Standard();
+        params[21] = c.laser;
+        const int tasks = Sim().TaskCount();
+        ASSERT_EQ(host.Ask("StandrdBoxCalib", params), U("0,BOX校正成功"));
+        ASSERT_TRUE(WaitHostIdle());
+        ASSERT_EQ(Sim().TaskCount(), tasks + 1);
+        EXPECT_EQ(Sim().taskInfo(tasks).endReport, 0x0100u);
+        double range = 0;
+        TQ_GetBoxRange(&range);
+        EXPECT_EQ(range, 100.0);
+        EXPECT_TRUE(CardStrokes::VisitsInOrder(CardStrokes::Positions(Sim(), tasks), corners));
+        const std::vector<int64_t> on = CardStrokes::TimesOf(Sim(), CardStrokes::kLaserOn, tasks);
+        const std::vector<int64_t> off = CardStrokes::TimesOf(Sim(), CardStrokes::kLaserOff, tasks);
+        EXPECT_EQ(on.size(), c.litStrokes);
+        ASSERT_GE(off.size(), on.size());
+        for (size_t i = 0; i < on.size(); ++i)
+            EXPECT_LT(on[i], off[i]) << "stroke " << i << " is put out after it is lit";
+    }
 }
 
 TEST_F(HostCalibrationTest, TheDialogsMessagesBecomeParameterListsInTheCommandsFormat)

@@ -9,6 +9,8 @@
 
 #include "DocumentsFixture.h"
 
+#include "CardStrokes.h"
+
 #include "BoxCalibStandard.h"
 #include "BoxRunStatus.h"
 #include "BoxSpliceParam.h"
@@ -44,19 +46,13 @@
 namespace {
 
 const int kWaitMs = 5000;
-// The shipped fibre laser is lit by its amplifier output (20): the word
-// that sets it, and the one that clears it.
-const uint32_t kLaserOn = 0x21000000 | (1u << 20) | (1u << 8);
-const uint32_t kLaserOff = 0x21000000 | (1u << 20);
+using CardStrokes::kLaserOff;
+using CardStrokes::kLaserOn;
+using CardStrokes::VisitsInOrder;
 // The fibre laser's state bits of the input word: 2 waiting for emission, 1 an alarm.
 const uint32_t kLaserQuiet = 2u << 22;
 const uint32_t kLaserAlarm = 1u << 22;
 const uint32_t kEmergencyStop = 1u << 7;
-
-struct Stroke {
-    int64_t time;
-    double x, y;
-};
 
 class CalibrationOnCardTest : public MainWindowFixture
 {
@@ -119,59 +115,8 @@ protected:
         return window;
     }
 
-    // Millimetres of a drive position on the card's current field.
-    static double Millimetres(uint32_t drive)
-    {
-        double range = 0;
-        TQ_GetBoxRange(&range);
-        return drive / 2097152.0 * range - range / 2;
-    }
-
-    // The scanner's positions in the task's decoded words: an x step and the
-    // y step that follows it.
-    std::vector<Stroke> Positions(int task = -1)
-    {
-        std::vector<Stroke> out;
-        uint32_t x = 0;
-        bool haveX = false;
-        for (const SimCardWord& w : Sim().taskWords(task)) {
-            if ((w.word & 0xFFE00000) == 0x01000000) {
-                x = w.word & 0x1FFFFF;
-                haveX = true;
-            } else if ((w.word & 0xFFE00000) == 0x01400000 && haveX) {
-                out.push_back({w.time, Millimetres(x), Millimetres(w.word & 0x1FFFFF)});
-                haveX = false;
-            }
-        }
-        return out;
-    }
-
-    // The points are visited in this order (others may lie between them),
-    // each within 1 µm.
-    static ::testing::AssertionResult VisitsInOrder(const std::vector<Stroke>& positions,
-                                                    const QVector<QPointF>& points)
-    {
-        size_t at = 0;
-        for (const QPointF& p : points) {
-            while (at < positions.size()
-                   && (std::fabs(positions[at].x - p.x()) > 1e-3 || std::fabs(positions[at].y - p.y()) > 1e-3))
-                ++at;
-            if (at == positions.size())
-                return ::testing::AssertionFailure() << "(" << p.x() << ", " << p.y() << ") is not reached in order";
-            ++at;
-        }
-        return ::testing::AssertionSuccess();
-    }
-
-    // Times of the task's words equal to the value.
-    std::vector<int64_t> TimesOf(uint32_t value, int task = -1)
-    {
-        std::vector<int64_t> times;
-        for (const SimCardWord& w : Sim().taskWords(task))
-            if (w.word == value)
-                times.push_back(w.time);
-        return times;
-    }
+    std::vector<CardStrokes::Stroke> Positions(int task = -1) { return CardStrokes::Positions(Sim(), task); }
+    std::vector<int64_t> TimesOf(uint32_t value, int task = -1) { return CardStrokes::TimesOf(Sim(), value, task); }
 
     static QWidget* Central() { return MainWindow::Instance()->findChild<QWidget*>("centralwidget"); }
 

@@ -38,6 +38,16 @@ inline ModalAnswers::DialogAnswer PickName(const QString& name)
     };
 }
 
+// A user with every right but the ones cleared by the function, logged in.
+inline void LogInLimitedUser(const std::function<void(Authority&)>& clear)
+{
+    auto* rights = new Authority;
+    clear(*rights);
+    ASSERT_TRUE(rights->SetPassWord("12"));
+    ASSERT_TRUE(AuthorityManager::addUser("limited", rights));
+    ASSERT_TRUE(AuthorityManager::ChangeCurrentUser("limited", "12"));
+}
+
 class DocumentsFixture : public MainWindowFixture
 {
 protected:
@@ -98,13 +108,5 @@ protected:
         return boxes;
     }
 
-    // A user with every right but the ones cleared by the function, logged in.
-    static void LogInUser(const std::function<void(Authority&)>& clear)
-    {
-        auto* rights = new Authority;
-        clear(*rights);
-        ASSERT_TRUE(rights->SetPassWord("12"));
-        ASSERT_TRUE(AuthorityManager::addUser("limited", rights));
-        ASSERT_TRUE(AuthorityManager::ChangeCurrentUser("limited", "12"));
-    }
+    static void LogInUser(const std::function<void(Authority&)>& clear) { LogInLimitedUser(clear); }
 };

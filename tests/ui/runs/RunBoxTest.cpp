@@ -1,15 +1,19 @@
 // The run box on the simulated card: the states a run goes through and what
 // each shows and switches, the pass counter and its file, looping, pausing
 // and stopping, previews that leave the GUI thread free, the hand-over of a
-// start to an ending worker, and the end of a run when the box goes.
+// start to an ending worker, the end of a run when the box goes, and the Z
+// buttons of the debug mode on the card's axis.
 
 #include "RunsFixture.h"
 
 #include "ActiveRuns.h"
+#include "Class_CardPara.h"
 #include "IOOutputSet.h"
+#include "MoveCardManager.h"
 #include "SystemParam.h"
 
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QRadioButton>
@@ -240,6 +244,95 @@ TEST_F(RunBoxTest, DestroyingTheBoxDuringAHeldPassStopsTheCardAndJoinsTheWorker)
     EXPECT_EQ(Form_Marking::Instance(), nullptr);
     EXPECT_EQ(CardStatus(), MarkStatus_Stop);
     EXPECT_FALSE(ActiveRuns::AnyActive());
+}
+
+TEST_F(RunBoxTest, TheZButtonsStepFromWhereTheAxisStandsOrJogUntilReleased)
+{
+    // The Z axis (logical 3, the default) drives card axis 3 at 100 pulses per mm.
+    ASSERT_TRUE(Env().Dir().writeFile("ini/Card1AxisPara.ini",
+                                      "[SYSTEM]\nEnableMove=1\nAxisCount=3\n"
+                                      "[AXIS3]\nAxisNo=3\nPtoPMoveLVel=5\nPtoPMoveLAcc=50\n"
+                                      "PtoPMoveHVel=40\nPtoPMoveHAcc=400\n"));
+    Env().SetKey("OTHER", "m_MarkDebugMode", 1);
+    Form_Marking* box = StartBox();
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    ASSERT_TRUE(MoveCardManager::Instance()->IsCardOpened());
+    auto* up = Child<QPushButton>("pushButtonMoveUp");
+    auto* down = Child<QPushButton>("pushButtonMoveDown");
+    auto* step = Child<QDoubleSpinBox>("doubleSpinBoxStep");
+    ASSERT_TRUE(up->isVisible());
+    auto axis = [this] {
+        SimCardAxis record{};
+        EXPECT_EQ(Sim().GetAxis(3, &record), 0);
+        return record;
+    };
+    const uint32_t zero = 0x7FFFFF;
+    // Both move at the axis's low speed and acceleration: 5 mm/s is a period
+    // of 100000 card ticks, 50 mm/s² the acceleration word 562.
+    const uint32_t kLowSpeedPeriod = 100000, kLowAccWord = 562;
+
+    // A step moves by the step from the position the card reports, so steps add up.
+    struct StepCase {
+        double step;
+        QPushButton* button;
+        uint32_t position;
+    };
+    const StepCase steps[] = {
+        {1.5, up, zero + 150}, {1.5, up, zero + 300}, {0.25, down, zero + 275}, {0.01, down, zero + 274}};
+    for (const StepCase& c : steps) {
+        SCOPED_TRACE(c.position - zero);
+        const SimCardAxis before = axis();
+        step->setValue(c.step);
+        QTest::mouseClick(c.button, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return axis().moves == before.moves + 1; }));
+        EXPECT_EQ(axis().position, c.position);
+        EXPECT_EQ(axis().jogs, before.jogs);
+        EXPECT_EQ(axis().stops, before.stops) << "releasing a step button stops nothing";
+        EXPECT_EQ(axis().velocityP2, kLowSpeedPeriod);
+        EXPECT_EQ(axis().accP1, kLowAccWord);
+    }
+
+    // Below 0.01 (0 and negative values) the button jogs while held, and
+    // the release stops the axes; the jog's target is the end of the counter.
+    struct JogCase {
+        double step;
+        QPushButton* button;
+        uint32_t target;
+    };
+    const JogCase jogs[] = {{0, up, 0xFFFFFE}, {-1, down, 1}};
+    for (const JogCase& c : jogs) {
+        SCOPED_TRACE(c.step);
+        const SimCardAxis before = axis();
+        const int first = Sim().CommandCount();
+        step->setValue(c.step);
+        QTest::mousePress(c.button, Qt::LeftButton);
+        EXPECT_EQ(axis().jogs, before.jogs + 1);
+        EXPECT_EQ(axis().stops, before.stops);
+        std::vector<SimCardCommand> starts;
+        for (const SimCardCommand& command : Sim().commandsNumbered(0x125, first))
+            if ((command.p1 & 0x1000000) && command.p2 == 2)
+                starts.push_back(command);
+        ASSERT_EQ(starts.size(), 1u);
+        EXPECT_EQ(starts[0].p1 & 0xFFFFFF, c.target);
+        QTest::mouseRelease(c.button, Qt::LeftButton);
+        EXPECT_EQ(axis().stops, before.stops + 1);
+        EXPECT_EQ(axis().moves, before.moves);
+        EXPECT_EQ(axis().velocityP2, kLowSpeedPeriod);
+        EXPECT_EQ(axis().accP1, kLowAccWord);
+    }
+
+    // A Z axis beyond the configured axes moves nothing.
+    Class_CardPara::Instance()->m_AxisCount = 2;
+    const SimCardAxis before = axis();
+    step->setValue(1);
+    QTest::mouseClick(up, Qt::LeftButton);
+    step->setValue(0);
+    QTest::mouseClick(up, Qt::LeftButton);
+    QTest::qWait(100);
+    EXPECT_EQ(axis().moves, before.moves);
+    EXPECT_EQ(axis().jogs, before.jogs);
+    EXPECT_EQ(axis().position, before.position);
 }
 
 } // namespace

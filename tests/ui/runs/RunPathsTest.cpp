@@ -121,6 +121,44 @@ TEST_F(RunPathsTest, ADoorOpeningStopsOrPausesAHeldPassByTheTriggerType)
     }
 }
 
+TEST_F(RunPathsTest, WithCheckSafeInRunADoorOpeningOnAnIdleCardOnlySetsTheSafetyBit)
+{
+    GlassParam::Instance()->SetCheckSafeInRun(true);
+    Form_Marking* box = StartBox();
+    MainWindow* window = MainWindow::Instance();
+    box->show();
+    HoldPasses();
+    // The card's mark status reads idle while a pass is held, so anything the
+    // door stopped or paused would show: an idle card only gets the bit.
+    struct Case {
+        int trigerType;
+        bool cardIdle;
+    };
+    for (const Case& c : {Case{SafeTriger_Stop, true}, Case{1, true}, Case{SafeTriger_Stop, false}}) {
+        SCOPED_TRACE(testing::Message() << "trigger type " << c.trigerType << (c.cardIdle ? ", idle" : ", marking"));
+        GlassParam::Instance()->SetSafeTrigerType(static_cast<SafeTrigerType>(c.trigerType));
+        box->StartMark(false);
+        ASSERT_TRUE(WaitPassOnCard());
+        if (c.cardIdle)
+            Card()->SetMarkStaus(MarkStatus_Stop);
+        SetInputs(kDoor);
+        EXPECT_TRUE(window->IsSafeAlarm(MainWindow::SafeDoor1));
+        if (c.cardIdle) {
+            EXPECT_TRUE(box->IsRunning());
+            EXPECT_NE(Sim().TaskRunning(), 0);
+            EXPECT_EQ(CardStatus(), MarkStatus_Stop) << "neither paused nor stopped";
+            box->StopMark();
+        }
+        ASSERT_TRUE(WaitRunEnded());
+        // The bit holds while the door is open: a start is refused.
+        box->StartMark(false);
+        QTest::qWait(100);
+        EXPECT_FALSE(box->IsRunning());
+        SetInputs(0);
+        ASSERT_TRUE(WaitFor([&] { return window->CheckAlarmStatus(); }));
+    }
+}
+
 TEST_F(RunPathsTest, RunKeysActByTheVisibleRunWindow)
 {
     Form_Marking* box = StartBox();
@@ -346,6 +384,17 @@ TEST_F(RunPathsTest, ArrowKeysNudgeTheDocumentOnlyDuringARedLightPreview)
     window->HandDirEventOnRedView(&right);
     QTest::qWait(100);
     EXPECT_EQ(x(), nudged);
+    Child<QCheckBox>("checkBoxSelectMarking")->setChecked(false);
+
+    // Without the edit right the keys move nothing.
+    WriteUiSettings("[Authority]\nEnable=1\n");
+    SystemParam::Init();
+    LogInLimitedUser([](Authority& rights) { rights.m_bEditMarkTool = false; });
+    ASSERT_FALSE(AuthorityManager::CanEditMarkTool());
+    window->HandDirEventOnRedView(&right);
+    QTest::qWait(100);
+    EXPECT_EQ(x(), nudged);
+    EXPECT_TRUE(window->IsRedView());
     box->StopMark();
     ASSERT_TRUE(WaitRunEnded());
 }

@@ -1,0 +1,81 @@
+#pragma once
+
+// What a marking did on the simulated card, read back from the task's
+// decoded words: the scanner's positions in mm on the card's current field,
+// and the times of a given word such as the laser switching on or off.
+
+#include "SimCardControl.h"
+#include "TQMarkCardLib.h"
+
+#include <QPointF>
+#include <QVector>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace CardStrokes {
+
+// The shipped fibre laser (profile 0x60) is lit by its amplifier output (20):
+// the word that sets it, and the one that clears it.
+const uint32_t kLaserOn = 0x21000000 | (1u << 20) | (1u << 8);
+const uint32_t kLaserOff = 0x21000000 | (1u << 20);
+
+struct Stroke {
+    int64_t time;
+    double x, y;
+};
+
+// Millimetres of a drive position on the card's current field.
+inline double Millimetres(uint32_t drive)
+{
+    double range = 0;
+    TQ_GetBoxRange(&range);
+    return drive / 2097152.0 * range - range / 2;
+}
+
+// The scanner's positions in the task's decoded words: an x step and the
+// y step that follows it.
+inline std::vector<Stroke> Positions(const SimCardControl& sim, int task = -1)
+{
+    std::vector<Stroke> out;
+    uint32_t x = 0;
+    bool haveX = false;
+    for (const SimCardWord& w : sim.taskWords(task)) {
+        if ((w.word & 0xFFE00000) == 0x01000000) {
+            x = w.word & 0x1FFFFF;
+            haveX = true;
+        } else if ((w.word & 0xFFE00000) == 0x01400000 && haveX) {
+            out.push_back({w.time, Millimetres(x), Millimetres(w.word & 0x1FFFFF)});
+            haveX = false;
+        }
+    }
+    return out;
+}
+
+// The points are visited in this order (others may lie between them), each
+// within 1 µm.
+inline ::testing::AssertionResult VisitsInOrder(const std::vector<Stroke>& positions, const QVector<QPointF>& points)
+{
+    size_t at = 0;
+    for (const QPointF& p : points) {
+        while (at < positions.size()
+               && (std::fabs(positions[at].x - p.x()) > 1e-3 || std::fabs(positions[at].y - p.y()) > 1e-3))
+            ++at;
+        if (at == positions.size())
+            return ::testing::AssertionFailure() << "(" << p.x() << ", " << p.y() << ") is not reached in order";
+        ++at;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Times of the task's words equal to the value.
+inline std::vector<int64_t> TimesOf(const SimCardControl& sim, uint32_t value, int task = -1)
+{
+    std::vector<int64_t> times;
+    for (const SimCardWord& w : sim.taskWords(task))
+        if (w.word == value)
+            times.push_back(w.time);
+    return times;
+}
+
+} // namespace CardStrokes
