@@ -2,15 +2,20 @@
 // as the wizard opens them: the standard test figure and the grid marking as
 // the card decodes them (positions in mm, laser on and off, dwell), the
 // calibration record in the card library, libCalvero and flash, a held
-// figure that only the stop button ends, and a held grid run ended by the
-// stop button and by the machine's supervision.
+// figure that only the stop button ends, a held grid run (by the scanner and
+// by the platform's axes) ended by the stop button and by the machine's
+// supervision, a standard record that the flash refuses, the splice square,
+// and teaching.
 
-#include "MainWindowFixture.h"
+#include "DocumentsFixture.h"
 
 #include "CardStrokes.h"
 
 #include "BoxCalibStandard.h"
 #include "BoxRunStatus.h"
+#include "BoxSpliceParam.h"
+#include "FormTeaching.h"
+#include "Form_Splice.h"
 #include "GlassParam.h"
 #include "IMarkCardBase.h"
 #include "LayerData.h"
@@ -18,6 +23,7 @@
 #include "ManualHighCarlibrationData.h"
 #include "MarkCardInstance.h"
 #include "MarkBoxThread.h"
+#include "MoveCardManager.h"
 #include "RunDataGather.h"
 #include "RunLaserStart.h"
 #include "XProfIniFile.h"
@@ -33,6 +39,8 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <map>
 
 namespace {
@@ -111,6 +119,66 @@ protected:
     std::vector<int64_t> TimesOf(uint32_t value, int task = -1) { return CardStrokes::TimesOf(Sim(), value, task); }
 
     static QWidget* Central() { return MainWindow::Instance()->findChild<QWidget*>("centralwidget"); }
+
+    // The ways a held grid run is ended: the dialog's stop button, and the
+    // emergency-stop input and the card's laser alarm through supervision
+    // (which needs StartSupervising and the fibre alarm switched on).
+    struct GridStop {
+        const char* name;
+        std::function<void(ManualHighCarlibration&)> stop;
+    };
+    std::vector<GridStop> GridStops()
+    {
+        return {
+            {"stop button",
+             [](ManualHighCarlibration& dialog) { dialog.findChild<QPushButton*>("pushButton_LaserStop")->click(); }},
+            {"emergency stop", [this](ManualHighCarlibration&) { Sim().SetInputs(kLaserQuiet | kEmergencyStop); }},
+            {"laser alarm", [this](ManualHighCarlibration&) { Sim().SetInputs(kLaserAlarm); }},
+        };
+    }
+
+    SimCardAxis Axis(int n)
+    {
+        SimCardAxis axis{};
+        Sim().GetAxis(n, &axis);
+        return axis;
+    }
+
+    // Where a logical axis stands, in mm.
+    static double AxisAt(int axis)
+    {
+        double position = 0;
+        MoveCardManager::Instance()->AxisGetAltPos(axis, position);
+        return position;
+    }
+
+    // The card library's record, the scale keys, the standard values and the
+    // flash tables: what a refused standard OK must leave alone.
+    struct CalibrationState {
+        SBoxPara record{};
+        QByteArray recordFile, settings, standardFile;
+        std::vector<uint8_t> laserTable, redTable;
+    };
+    CalibrationState SavedCalibration()
+    {
+        CalibrationState state;
+        EXPECT_EQ(TQ_GetCaliPara(&state.record), 0);
+        state.recordFile = Env().Dir().readFile("ini/CaliPara.cl");
+        state.settings = Env().Dir().readFile("ini/REDuroRiza.cfg");
+        state.standardFile = Env().Dir().readFile("ini/StandardBoxCalib.ini");
+        state.laserTable = Sim().nor(0, 17 * 2048);
+        state.redTable = Sim().nor(0x50000, 17 * 2048);
+        return state;
+    }
+    static void ExpectSameCalibration(const CalibrationState& before, const CalibrationState& now)
+    {
+        EXPECT_EQ(std::memcmp(&now.record, &before.record, sizeof now.record), 0) << "the card library's record";
+        EXPECT_EQ(now.recordFile, before.recordFile);
+        EXPECT_EQ(now.settings, before.settings);
+        EXPECT_EQ(now.standardFile, before.standardFile);
+        EXPECT_TRUE(now.laserTable == before.laserTable) << "laser table";
+        EXPECT_TRUE(now.redTable == before.redTable) << "red-light table";
+    }
 
     QString m_previousDir;
 };
@@ -260,17 +328,7 @@ TEST_F(CalibrationOnCardTest, AHeldGridRunEndsOnEveryStop)
     ASSERT_TRUE(Env().Dir().writeFile("ini/HighPrecisionCali.cl", QByteArray(66049 * 16, '\0')));
     MainWindow* window = StartSupervising();
     ASSERT_EQ(RunLaserStart::Instance()->m_FiberAlarm, 1);
-    struct Case {
-        const char* name;
-        std::function<void(ManualHighCarlibration&)> stop;
-    };
-    const Case cases[] = {
-        {"stop button",
-         [](ManualHighCarlibration& dialog) { dialog.findChild<QPushButton*>("pushButton_LaserStop")->click(); }},
-        {"emergency stop", [this](ManualHighCarlibration&) { Sim().SetInputs(kLaserQuiet | kEmergencyStop); }},
-        {"laser alarm", [this](ManualHighCarlibration&) { Sim().SetInputs(kLaserAlarm); }},
-    };
-    for (const Case& c : cases) {
+    for (const GridStop& c : GridStops()) {
         SCOPED_TRACE(c.name);
         Sim().SetInputs(kLaserQuiet);
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->GetSafeAlarm() == 0u; }, kWaitMs));
@@ -323,4 +381,265 @@ TEST_F(CalibrationOnCardTest, AHeldGridRunEndsOnEveryStop)
         EXPECT_EQ(Card()->GetMarkStatus(), MarkStatus_Stop);
         EXPECT_FALSE(BoxRunStatus::Instance()->m_bHighPreRunning);
     }
+}
+
+// A platform run on the card's own axes: each position is one task at the
+// field centre after both axes have moved. The first three tasks are let
+// through; the fourth is held and then stopped, by the button and by the
+// machine's supervision. After the stop no axis moves again: neither to the
+// corner nor back to where the run started.
+TEST_F(CalibrationOnCardTest, AHeldPlatformRunStopsWhereItIs)
+{
+    ASSERT_TRUE(Env().Dir().writeFile("ini/Demarcate.ini", "[LASER]\nFiber_Alarm=1\n"));
+    ReloadLaserSettings();
+    ASSERT_TRUE(Env().Dir().writeFile("ini/Card1AxisPara.ini",
+                                      "[SYSTEM]\nEnableMove=1\nAxisCount=2\n[AXIS1]\nAxisNo=1\n[AXIS2]\nAxisNo=2\n"
+                                      "[SearchHome]\nStartSearchHome=0\n"));
+    ASSERT_TRUE(Env().Dir().writeFile("ini/HighPrecisionCali.cl", QByteArray(66049 * 16, '\0')));
+    MainWindow* window = StartSupervising();
+    ASSERT_TRUE(MoveCardManager::Instance()->IsCardOpened());
+    const int kHeldPosition = 4;
+    for (const GridStop& c : GridStops()) {
+        SCOPED_TRACE(c.name);
+        Sim().SetInputs(kLaserQuiet);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->GetSafeAlarm() == 0u; }, kWaitMs));
+        const double startX = AxisAt(0), startY = AxisAt(1);
+        ManualHighCarlibration dialog(0, 200, 2000, window);
+        // The dialog marks with high-precision correction on; an empty table
+        // corrects nothing.
+        dialog.findChild<QCheckBox*>("checkBox_EnableHighCarlibration")->setChecked(true);
+        ASSERT_TRUE(dialog.findChild<QPushButton*>("pushButton_Mark1")->isEnabled());
+        dialog.findChild<QComboBox*>("comboBox_Points")->setCurrentIndex(0);
+        dialog.findChild<QDoubleSpinBox*>("doubleSpinBox_Range")->setValue(100);
+        dialog.findChild<QLineEdit*>("lineEdit_CrossLineLength")->setText("5");
+        dialog.findChild<QCheckBox*>("checkBox_PlatformEnable")->setChecked(true);
+        dialog.findChild<QLineEdit*>("lineEdit_MoveVel")->setText("30");
+        dialog.findChild<QLineEdit*>("lineEdit_MoveAcc")->setText("300");
+        const SimCardAxis x0 = Axis(1), y0 = Axis(2);
+        const int tasks = Sim().TaskCount();
+        Sim().HoldTask(1);
+
+        bool stopped = false;
+        bool releasedByTest = false;
+        bool centralDuring = true;
+        double heldX = 0, heldY = 0;
+        QElapsedTimer sinceStop;
+        // A held task is let through once the card has its whole list, until
+        // the held position's; the re-hold catches the next task, as the
+        // released one ends within the release.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (stopped) {
+                if (!releasedByTest && sinceStop.elapsed() > kWaitMs) {
+                    releasedByTest = true;
+                    Sim().HoldTask(0);
+                }
+                return;
+            }
+            const int task = Sim().TaskCount() - 1;
+            if (task < tasks)
+                return;
+            const SimCardTaskInfo info = Sim().taskInfo(task);
+            if (!info.endOfData || info.state == SIMCARD_TASK_FINISHED)
+                return;
+            if (task - tasks + 1 < kHeldPosition) {
+                Sim().HoldTask(0);
+                Sim().HoldTask(1);
+                return;
+            }
+            stopped = true;
+            sinceStop.start();
+            centralDuring = Central()->isEnabled();
+            heldX = AxisAt(0);
+            heldY = AxisAt(1);
+            c.stop(dialog);
+        });
+        watch.start(5);
+        dialog.findChild<QPushButton*>("pushButton_Mark1")->click();
+        watch.stop();
+        Sim().HoldTask(0);
+
+        QStringList boxes;
+        for (const ModalAnswers::AskedBox& box : answers.AskedBoxes())
+            boxes << box.request.text;
+        ASSERT_TRUE(stopped) << boxes.join(' ').toStdString() << " tasks " << Sim().TaskCount() - tasks << " moves "
+                             << Axis(1).moves - x0.moves << " " << Axis(2).moves - y0.moves;
+        EXPECT_FALSE(releasedByTest) << "the stop did not end the run";
+        EXPECT_FALSE(centralDuring) << "the window is locked while the platform moves";
+
+        // Positions go column by column from the start, 50 mm apart: the
+        // fourth is the middle column's first.
+        EXPECT_NEAR(heldX, startX, 0.01);
+        EXPECT_NEAR(heldY, startY + 50, 0.01);
+        EXPECT_EQ(Sim().TaskCount(), tasks + kHeldPosition) << "nothing marked after the stop";
+        for (int k = 0; k + 1 < kHeldPosition; ++k)
+            EXPECT_EQ(Sim().taskInfo(tasks + k).endReport, 0x0100u) << "position " << k + 1;
+        EXPECT_EQ(Sim().taskInfo(tasks + kHeldPosition - 1).endReport, 0x0200u);
+        EXPECT_EQ(Axis(1).moves - x0.moves, uint32_t(kHeldPosition)) << "no corner, no return";
+        EXPECT_EQ(Axis(2).moves - y0.moves, uint32_t(kHeldPosition)) << "no corner, no return";
+        EXPECT_GT(Axis(1).stops, x0.stops) << "the axes are stopped";
+        EXPECT_NEAR(AxisAt(0), heldX, 0.01);
+        EXPECT_NEAR(AxisAt(1), heldY, 0.01);
+        ASSERT_TRUE(QTest::qWaitFor([] { return Central()->isEnabled(); }, kWaitMs));
+        EXPECT_EQ(Card()->GetMarkStatus(), MarkStatus_Stop);
+        EXPECT_FALSE(BoxRunStatus::Instance()->m_bHighPreRunning);
+    }
+    QFile::remove(Env().Path("ini/Card1AxisPara.ini"));
+}
+
+// The card library refuses a record whose tables do not reach the flash: the
+// dialog shows why, saves nothing, marks nothing, and the card keeps the
+// tables, record and files it had; the same values go through once the flash
+// takes them.
+TEST_F(CalibrationOnCardTest, StandardOkWithAFailedFlashWriteKeepsEverything)
+{
+    StartWindow();
+    BoxCalibStandard dialog(0, 200, 2000);
+    dialog.findChild<QDoubleSpinBox*>("doubleSpinBoxMaxArea")->setValue(100);
+    dialog.findChild<QDoubleSpinBox*>("doubleSpinBoxSize")->setValue(80);
+    dialog.findChild<QDoubleSpinBox*>("doubleSpinBoxOffX")->setValue(3.5);
+    const CalibrationState before = SavedCalibration();
+    const StandardCalibParam standardBefore = *Card()->GetStabtadrCalibParam();
+    const int tasks = Sim().TaskCount();
+    // The laser table is written whole, the red-light one fails half-way.
+    Sim().SetFlashFault(SIMCARD_FAULT_PROGRAM, 0x50000 + 5 * 2048, 1);
+
+    // The card library shows its own message; the dialog's box follows it.
+    answers.AnswerNextBox(QMessageBox::Ok);
+    answers.AnswerNextBox(QMessageBox::Ok);
+    dialog.findChild<QPushButton*>("pushButtonOK")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.IsMarking(); }, kWaitMs));
+
+    ASSERT_EQ(answers.AskedBoxes().size(), 2);
+    const QString text = answers.AskedBoxes().last().request.text;
+    EXPECT_TRUE(text.startsWith(QString::fromUtf8("BOX校正失败"))) << text.toStdString();
+    EXPECT_GT(text.size(), QString::fromUtf8("BOX校正失败").size()) << "with the card library's reason";
+    ExpectSameCalibration(before, SavedCalibration());
+    EXPECT_EQ(Card()->GetStabtadrCalibParam()->MaxArea, standardBefore.MaxArea);
+    EXPECT_EQ(Card()->GetStabtadrCalibParam()->OffsetX, standardBefore.OffsetX);
+    EXPECT_EQ(Sim().TaskCount(), tasks) << "no figure";
+    EXPECT_EQ(Card()->GetMarkStatus(), MarkStatus_Stop);
+    EXPECT_FALSE(BoxRunStatus::Instance()->m_bCalibBusy);
+
+    dialog.findChild<QPushButton*>("pushButtonOK")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.IsMarking(); }, kWaitMs));
+    EXPECT_EQ(answers.AskedBoxes().size(), 2);
+    SBoxPara record{};
+    ASSERT_EQ(TQ_GetCaliPara(&record), 0);
+    EXPECT_EQ(record.dbOffX, 3.5);
+    EXPECT_EQ(Sim().TaskCount(), tasks + 1);
+}
+
+// The splice test square as the card marks it, a size of 0 refused before
+// anything is saved or marked, and a held square that keeps the dialog until
+// the stop button ends it.
+TEST_F(CalibrationOnCardTest, SpliceSquareOnTheCard)
+{
+    StartWindow();
+    Form_Splice dialog(4, 300, 3000);
+    dialog.show();
+    dialog.findChild<QCheckBox*>("checkBoxEnableSplice")->setChecked(true);
+    dialog.findChild<QDoubleSpinBox*>("doubleSpinBoxCenterOffsetX")->setValue(1);
+    dialog.findChild<QDoubleSpinBox*>("doubleSpinBoxCenterOffsetY")->setValue(2);
+    dialog.findChild<QDoubleSpinBox*>("doubleSpinBoxAngleOffset")->setValue(0);
+    dialog.findChild<QDoubleSpinBox*>("doubleSpinBoxRectSize")->setValue(20);
+    dialog.findChild<QCheckBox*>("checkBoxLaser")->setChecked(true);
+    QPushButton* ok = dialog.findChild<QPushButton*>("pushButtonOK");
+    int tasks = Sim().TaskCount();
+    ok->click();
+    ASSERT_EQ(Sim().TaskCount(), tasks + 1);
+    EXPECT_EQ(Sim().taskInfo(tasks).endReport, 0x0100u);
+    EXPECT_TRUE(VisitsInOrder(Positions(tasks), {{-9, -8}, {-9, 12}, {11, 12}, {11, -8}, {-9, -8}}));
+    EXPECT_EQ(TimesOf(kLaserOn, tasks).size(), 1u) << "one closed stroke";
+    EXPECT_EQ(BoxSpliceParam::m_OffsetX, 1.0);
+    EXPECT_EQ(Card()->GetMarkStatus(), MarkStatus_Stop);
+
+    // A size of 0: a box; the new offset is neither kept nor marked.
+    dialog.findChild<QDoubleSpinBox*>("doubleSpinBoxRectSize")->setValue(0);
+    dialog.findChild<QDoubleSpinBox*>("doubleSpinBoxCenterOffsetX")->setValue(7);
+    answers.AnswerNextBox(QMessageBox::Ok);
+    ok->click();
+    ASSERT_EQ(answers.AskedBoxes().size(), 1);
+    EXPECT_EQ(answers.AskedBoxes()[0].request.text, QString::fromUtf8("测试矩形大小错误"));
+    EXPECT_EQ(Sim().TaskCount(), tasks + 1);
+    EXPECT_EQ(BoxSpliceParam::m_OffsetX, 1.0);
+
+    // A held square: close and Esc refused until the stop button ends it.
+    dialog.findChild<QDoubleSpinBox*>("doubleSpinBoxRectSize")->setValue(20);
+    dialog.findChild<QDoubleSpinBox*>("doubleSpinBoxCenterOffsetX")->setValue(1);
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    tasks = Sim().TaskCount();
+    Sim().HoldTask(1);
+    bool held = false, closedWhileHeld = true, okWhileHeld = true;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (held || Sim().TaskCount() != tasks + 1 || !Sim().taskInfo(tasks).endOfData)
+            return;
+        held = true;
+        closedWhileHeld = dialog.close();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        closedWhileHeld = closedWhileHeld || !dialog.isVisible();
+        okWhileHeld = ok->isEnabled();
+        dialog.findChild<QPushButton*>("pushButtonStop")->click();
+    });
+    watch.start(5);
+    ok->click();
+    watch.stop();
+    Sim().HoldTask(0);
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(closedWhileHeld);
+    EXPECT_FALSE(okWhileHeld);
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_EQ(Sim().taskInfo(tasks).endReport, 0x0200u);
+    EXPECT_EQ(Sim().TaskCount(), tasks + 1);
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_EQ(Card()->GetMarkStatus(), MarkStatus_Stop);
+    EXPECT_TRUE(dialog.close());
+
+    BoxSpliceParam::m_EnableSplice = 0;
+    BoxSpliceParam::m_OffsetX = BoxSpliceParam::m_OffsetY = BoxSpliceParam::m_OffsetA = 0;
+}
+
+// Teaching moves the scanner on the card: a click in the view moves it once
+// although the teach action ran twice, and the jog buttons go on from there.
+// Each position is compared with where the card library itself puts it.
+TEST_F(CalibrationOnCardTest, TeachingMovesTheScannerOnce)
+{
+    // The view's clicks need a document, named anew each time the test runs.
+    static int runs = 0;
+    MainWindow* window = StartWindow();
+    answers.AnswerNextDialog(TypeName(QStringLiteral("teach%1").arg(++runs)));
+    window->findChild<QAction*>("action_NewFile")->trigger();
+    ASSERT_FALSE(window->GetDocs().isEmpty());
+    window->onTeaching(true);
+    window->onTeachingRecover();
+    window->onTeaching(true);
+    FormTeaching* teaching = window->GetFormTeaching();
+    ASSERT_NE(teaching, nullptr);
+    EXPECT_EQ(window->findChildren<FormTeaching*>().size(), 1);
+
+    const auto scanner = [this] {
+        SimCardScanner s{};
+        Sim().GetScanner(&s);
+        return s;
+    };
+    const uint32_t movesBefore = scanner().immediateMoves;
+    MainWindow::GetCurMirrorPt(QPointF(3, 4));
+    const SimCardScanner clicked = scanner();
+    EXPECT_EQ(clicked.immediateMoves - movesBefore, 1u) << "one move per click";
+    EXPECT_EQ(teaching->findChild<QLineEdit*>("lineEditMirrX")->text(), "3.000");
+    teaching->findChild<QPushButton*>("pushButtonUp")->click();
+    teaching->findChild<QPushButton*>("pushButtonRight")->click();
+    const SimCardScanner jogged = scanner();
+    EXPECT_EQ(jogged.immediateMoves - movesBefore, 3u);
+    EXPECT_EQ(teaching->Position(), QPointF(4, 5));
+
+    ASSERT_EQ(TQ_MicMoveScan(3, 4, 0), 0);
+    EXPECT_EQ(scanner().x, clicked.x);
+    EXPECT_EQ(scanner().y, clicked.y);
+    ASSERT_EQ(TQ_MicMoveScan(4, 5, 0), 0);
+    EXPECT_EQ(scanner().x, jogged.x);
+    EXPECT_EQ(scanner().y, jogged.y);
+    EXPECT_NE(clicked.x, jogged.x);
+    window->onTeaching(false);
 }
