@@ -29,7 +29,12 @@ FormTeaching::FormTeaching(QWidget* parent) : QDialog(parent), ui(new Ui::FormTe
     setWindowTitle(QString::fromUtf8("示教"));
     ui->radioButtonX3->setChecked(true);
     m_Step = 1;
-    if (MainWindow* window = MainWindow::Instance())
+    // The window builds its first teaching window inside its own constructor,
+    // before it is the instance: its parent is then the window to follow.
+    MainWindow* window = qobject_cast<MainWindow*>(parent);
+    if (!window)
+        window = MainWindow::Instance();
+    if (window)
         connect(window, &MainWindow::SetCurMirrorPos, this, &FormTeaching::onChangePos);
 }
 

@@ -611,6 +611,9 @@ TEST_F(CalibrationOnCardTest, TeachingMovesTheScannerOnce)
     answers.AnswerNextDialog(TypeName(QStringLiteral("teach%1").arg(++runs)));
     window->findChild<QAction*>("action_NewFile")->trigger();
     ASSERT_FALSE(window->GetDocs().isEmpty());
+    // The teaching window built with the main window follows its clicks too.
+    MainWindow::GetCurMirrorPt(QPointF(1, 2));
+    EXPECT_EQ(window->GetFormTeaching()->findChild<QLineEdit*>("lineEditMirrX")->text(), "1.000");
     window->onTeaching(true);
     window->onTeachingRecover();
     window->onTeaching(true);
