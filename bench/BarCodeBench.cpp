@@ -4,6 +4,7 @@
 // and a check of the code record at a million rows, one that finds the code
 // and one that records a new code and commits it.
 
+#include "BenchMain.h"
 #include "BarCodeSymbols.h"
 #include "CodeRecord.h"
 #include "ProgramDir.h"
@@ -140,9 +141,5 @@ BENCHMARK(BM_CommittedInsertOfANewCode)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks<QCoreApplication>(argc, argv);
 }

@@ -8,6 +8,7 @@
 // the list rebuilt 100 ms. "rss_mb" is the resident memory with the document
 // and its 16 history copies ("rss_before_copies_mb" before the copies).
 
+#include "BenchMain.h"
 #include "LargeDocument.h"
 #include "ProgramDir.h"
 #include "QRulerView.h"
@@ -174,14 +175,8 @@ BENCHMARK(BM_Undo)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    g_scene.reset();
-    ProgramDir::setPath(QString());
-    return 0;
+    return RunBenchmarks<QApplication>(argc, argv, [] {
+        g_scene.reset();
+        ProgramDir::setPath(QString());
+    });
 }

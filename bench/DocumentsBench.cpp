@@ -11,6 +11,7 @@
 //   The restore goes into an emptied document folder, so no document asks
 //   about a conflict, and reloads the window's list as the operator sees it.
 
+#include "BenchMain.h"
 #include "AuthorityManager.h"
 #include "BenchSupport.h"
 #include "Class_CardPara.h"
@@ -293,13 +294,7 @@ BENCHMARK(BM_Restore2000Documents)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    g_bench.reset();
-    return 0;
+    return RunBenchmarks<QApplication>(argc, argv, [] {
+        g_bench.reset();
+    });
 }

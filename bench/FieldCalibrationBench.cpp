@@ -2,6 +2,7 @@
 // on the shipped 100 mm field (every node inside the grid is evaluated):
 // barrel distortion with 5 µm measuring noise, and a noisy worst case.
 
+#include "BenchMain.h"
 #include "ManualHighCarlibrationData.h"
 #include "ProgramDir.h"
 #include "TempProgramDir.h"
@@ -68,8 +69,5 @@ BENCHMARK(BM_TableNoisyWorstCase)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return RunBenchmarks<QCoreApplication>(argc, argv);
 }

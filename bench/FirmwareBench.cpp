@@ -4,6 +4,7 @@
 // progress signals (at most 256) and the GUI thread's longest stall while
 // the worker runs (target under 100 ms).
 
+#include "BenchMain.h"
 #include "BenchSupport.h"
 #include "DownloadThread.h"
 #include "ProgramDir.h"
@@ -127,10 +128,5 @@ BENCHMARK(BM_FlashNand)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return RunBenchmarks<QCoreApplication>(argc, argv);
 }

@@ -9,6 +9,7 @@
 // It binds the product's ports (10461, 10462, 10451): run it by hand, never
 // beside the link tests.
 
+#include "BenchMain.h"
 #include "HSXCmd.h"
 #include "HSXServer.h"
 #include "HostLinks.h"
@@ -246,8 +247,5 @@ BENCHMARK(BM_OneCalibrationTableLine)->Iterations(10)->Unit(benchmark::kMillisec
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return RunBenchmarks<QCoreApplication>(argc, argv);
 }

@@ -3,6 +3,7 @@
 // inputs, 32 outputs) where they changed. Measured with every lamp changing
 // at every tick, and with nothing changing. Target: under 2 ms a tick.
 
+#include "BenchMain.h"
 #include "BenchSupport.h"
 #include "GlassParam.h"
 #include "IOCheckedSys.h"
@@ -127,12 +128,5 @@ BENCHMARK(BM_IOTickSteady)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return RunBenchmarks<QApplication>(argc, argv);
 }

@@ -4,6 +4,7 @@
 // BM_SyncOnly times the hundred file-system syncs of those saves alone, so
 // their share of the pass is BM_SyncOnly / BM_DocumentPass.
 
+#include "BenchMain.h"
 #include "ConstTextVar.h"
 #include "FakeMarkCard.h"
 #include "IOOutputSet.h"
@@ -169,10 +170,5 @@ BENCHMARK(BM_SyncOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks<QApplication>(argc, argv);
 }

@@ -3,6 +3,7 @@
 // over a pty to a Modbus slave of our own, with the production line
 // settings and the poll running beside them.
 
+#include "BenchMain.h"
 #include "FakeRtuSlave.h"
 #include "ModbusLaserForm.h"
 #include "ProgramDir.h"
@@ -107,10 +108,5 @@ BENCHMARK(BM_SixteenWavesLaserFallenSilent)->Unit(benchmark::kMillisecond)->UseR
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks<QApplication>(argc, argv);
 }

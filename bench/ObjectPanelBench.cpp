@@ -5,6 +5,7 @@
 // is the whole select-all for context: the canvas selects, records its undo
 // copy, brings its object list in step and reports, and the panel refreshes.
 
+#include "BenchMain.h"
 #include "LargeDocument.h"
 #include "MarkToolProperty.h"
 #include "ProgramDir.h"
@@ -87,14 +88,8 @@ BENCHMARK(BM_SelectAllToPanelRefresh)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    g_scene.reset();
-    ProgramDir::setPath(QString());
-    return 0;
+    return RunBenchmarks<QApplication>(argc, argv, [] {
+        g_scene.reset();
+        ProgramDir::setPath(QString());
+    });
 }

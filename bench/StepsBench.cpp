@@ -7,6 +7,7 @@
 // 10,000 objects, the step they look for at its end. The operation log's
 // per-dot notes are off, as the card's own cost is not what is measured.
 
+#include "BenchMain.h"
 #include "Conveyra.h"
 #include "IMarkCardBase.h"
 #include "LayerData.h"
@@ -186,10 +187,5 @@ BENCHMARK(BM_CursorJumpSearch)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks<QGuiApplication>(argc, argv);
 }

@@ -5,6 +5,7 @@
 // the wall time: the GUI thread's longest stall between two 1 ms ticks
 // (target under 100 ms). The data is made in temporary folders.
 
+#include "BenchMain.h"
 #include "MarkFileArchive.h"
 #include "UpdateKeys.h"
 #include "UpdateSignature.h"
@@ -131,10 +132,5 @@ BENCHMARK(BM_FullBackup200MB)->Unit(benchmark::kMillisecond)->Iterations(2)->Use
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return RunBenchmarks<QCoreApplication>(argc, argv);
 }

@@ -7,6 +7,7 @@
 // target: the canvas's import of that file (reader, object, the canvas's own
 // steps with its undo copy) and a PLT of 100,000 segments.
 
+#include "BenchMain.h"
 #include "DissimilationGen.h"
 #include "IModalAnswerer.h"
 #include "ImportVecotrFiles.h"
@@ -199,14 +200,8 @@ BENCHMARK(BM_GenPointHelical)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    g_files.reset();
-    ProgramDir::setPath(QString());
-    return 0;
+    return RunBenchmarks<QApplication>(argc, argv, [] {
+        g_files.reset();
+        ProgramDir::setPath(QString());
+    });
 }
