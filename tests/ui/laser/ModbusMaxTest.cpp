@@ -29,9 +29,9 @@ protected:
         ModbusFixture::TearDown();
     }
 
-    modbuslaserhostMAX* Start()
+    modbuslaserhostMAX* Start(MaxLinkTimings timings = FastMaxTimings())
     {
-        panel = std::make_unique<modbuslaserhostMAX>(nullptr, FastMaxTimings());
+        panel = std::make_unique<modbuslaserhostMAX>(nullptr, timings);
         return panel.get();
     }
 
@@ -92,7 +92,12 @@ TEST_F(MaxLinkTest, StatusTextsOfFailedAttempts)
 
 TEST_F(MaxLinkTest, SixFailedCyclesStillShowTheSeventhClosesTheLink)
 {
-    Start();
+    // The closed link stays closed while the test looks: a quick reconnect
+    // could run a second round of failed cycles before the check sees the
+    // first end.
+    MaxLinkTimings timings = FastMaxTimings();
+    timings.reconnectMs = 5000;
+    Start(timings);
     ASSERT_TRUE(Eventually([&] { return panel->IsConnected(); }));
     ASSERT_TRUE(Eventually([&] { return Reads(40016) >= 1; }));
     QSignalSpy status(panel.get(), &modbuslaserhostMAX::UpdateConnected);
@@ -108,7 +113,7 @@ TEST_F(MaxLinkTest, SixFailedCyclesStillShowTheSeventhClosesTheLink)
     ASSERT_GE(status.size(), 1);
     EXPECT_EQ(status.first().at(1).toString(), QStringLiteral("激光器掉线"));
     slave.ClearFaults();
-    EXPECT_TRUE(Eventually([&] { return panel->IsConnected(); })) << "the connect thread brings it back";
+    EXPECT_TRUE(Eventually([&] { return panel->IsConnected(); }, 10000)) << "the connect thread brings it back";
     EXPECT_TRUE(Eventually([&] { return Reads(27) == 1; })) << "information read again";
 }
 
