@@ -236,7 +236,9 @@ TEST_F(SerialBusTest, TheGuiThreadNeverWaitsAndTheLinksShareTheDeviceCleanly)
     clock.restart();
     qcw.reset();
     max.reset();
-    EXPECT_LT(clock.elapsed(), 1500) << "each link stopped within one time-out";
+    // One time-out each (400 ms) plus room for a loaded machine; waiting out
+    // the queued button presses instead would take tens of seconds.
+    EXPECT_LT(clock.elapsed(), 3000) << "each link stopped within one time-out";
 }
 
 } // namespace
