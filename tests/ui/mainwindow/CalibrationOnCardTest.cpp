@@ -10,6 +10,7 @@
 #include "DocumentsFixture.h"
 
 #include "CardStrokes.h"
+#include "PlatformGridRun.h"
 
 #include "BoxCalibStandard.h"
 #include "BoxRunStatus.h"
@@ -135,21 +136,6 @@ protected:
             {"emergency stop", [this](ManualHighCarlibration&) { Sim().SetInputs(kLaserQuiet | kEmergencyStop); }},
             {"laser alarm", [this](ManualHighCarlibration&) { Sim().SetInputs(kLaserAlarm); }},
         };
-    }
-
-    SimCardAxis Axis(int n)
-    {
-        SimCardAxis axis{};
-        Sim().GetAxis(n, &axis);
-        return axis;
-    }
-
-    // Where a logical axis stands, in mm.
-    static double AxisAt(int axis)
-    {
-        double position = 0;
-        MoveCardManager::Instance()->AxisGetAltPos(axis, position);
-        return position;
     }
 
     // The card library's record, the scale keys, the standard values and the
@@ -392,9 +378,7 @@ TEST_F(CalibrationOnCardTest, AHeldPlatformRunStopsWhereItIs)
 {
     ASSERT_TRUE(Env().Dir().writeFile("ini/Demarcate.ini", "[LASER]\nFiber_Alarm=1\n"));
     ReloadLaserSettings();
-    ASSERT_TRUE(Env().Dir().writeFile("ini/Card1AxisPara.ini",
-                                      "[SYSTEM]\nEnableMove=1\nAxisCount=2\n[AXIS1]\nAxisNo=1\n[AXIS2]\nAxisNo=2\n"
-                                      "[SearchHome]\nStartSearchHome=0\n"));
+    ASSERT_TRUE(Env().Dir().writeFile("ini/Card1AxisPara.ini", PlatformGridRun::kTwoAxes));
     ASSERT_TRUE(Env().Dir().writeFile("ini/HighPrecisionCali.cl", QByteArray(66049 * 16, '\0')));
     MainWindow* window = StartSupervising();
     ASSERT_TRUE(MoveCardManager::Instance()->IsCardOpened());
@@ -403,7 +387,7 @@ TEST_F(CalibrationOnCardTest, AHeldPlatformRunStopsWhereItIs)
         SCOPED_TRACE(c.name);
         Sim().SetInputs(kLaserQuiet);
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->GetSafeAlarm() == 0u; }, kWaitMs));
-        const double startX = AxisAt(0), startY = AxisAt(1);
+        const QPointF start = PlatformGridRun::Platform();
         ManualHighCarlibration dialog(0, 200, 2000, window);
         // The dialog marks with high-precision correction on; an empty table
         // corrects nothing.
@@ -415,71 +399,38 @@ TEST_F(CalibrationOnCardTest, AHeldPlatformRunStopsWhereItIs)
         dialog.findChild<QCheckBox*>("checkBox_PlatformEnable")->setChecked(true);
         dialog.findChild<QLineEdit*>("lineEdit_MoveVel")->setText("30");
         dialog.findChild<QLineEdit*>("lineEdit_MoveAcc")->setText("300");
-        const SimCardAxis x0 = Axis(1), y0 = Axis(2);
-        const int tasks = Sim().TaskCount();
-        Sim().HoldTask(1);
 
-        bool stopped = false;
-        bool releasedByTest = false;
         bool centralDuring = true;
-        double heldX = 0, heldY = 0;
-        QElapsedTimer sinceStop;
-        // A held task is let through once the card has its whole list, until
-        // the held position's; the re-hold catches the next task, as the
-        // released one ends within the release.
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (stopped) {
-                if (!releasedByTest && sinceStop.elapsed() > kWaitMs) {
-                    releasedByTest = true;
-                    Sim().HoldTask(0);
-                }
-                return;
-            }
-            const int task = Sim().TaskCount() - 1;
-            if (task < tasks)
-                return;
-            const SimCardTaskInfo info = Sim().taskInfo(task);
-            if (!info.endOfData || info.state == SIMCARD_TASK_FINISHED)
-                return;
-            if (task - tasks + 1 < kHeldPosition) {
-                Sim().HoldTask(0);
-                Sim().HoldTask(1);
-                return;
-            }
-            stopped = true;
-            sinceStop.start();
+        // The click returns only when the run has ended.
+        PlatformGridRun::HeldPosition held(Sim(), kHeldPosition, [&] {
             centralDuring = Central()->isEnabled();
-            heldX = AxisAt(0);
-            heldY = AxisAt(1);
             c.stop(dialog);
         });
-        watch.start(5);
         dialog.findChild<QPushButton*>("pushButton_Mark1")->click();
-        watch.stop();
-        Sim().HoldTask(0);
+        held.Finish();
 
         QStringList boxes;
         for (const ModalAnswers::AskedBox& box : answers.AskedBoxes())
             boxes << box.request.text;
-        ASSERT_TRUE(stopped) << boxes.join(' ').toStdString() << " tasks " << Sim().TaskCount() - tasks << " moves "
-                             << Axis(1).moves - x0.moves << " " << Axis(2).moves - y0.moves;
-        EXPECT_FALSE(releasedByTest) << "the stop did not end the run";
+        ASSERT_TRUE(held.Stopped()) << boxes.join(' ').toStdString() << " tasks " << held.Tasks() << " moves "
+                                    << held.MovesX() << " " << held.MovesY();
+        EXPECT_FALSE(held.ReleasedByTest()) << "the stop did not end the run";
         EXPECT_FALSE(centralDuring) << "the window is locked while the platform moves";
 
         // Positions go column by column from the start, 50 mm apart: the
         // fourth is the middle column's first.
-        EXPECT_NEAR(heldX, startX, 0.01);
-        EXPECT_NEAR(heldY, startY + 50, 0.01);
-        EXPECT_EQ(Sim().TaskCount(), tasks + kHeldPosition) << "nothing marked after the stop";
+        EXPECT_NEAR(held.HeldAt().x(), start.x(), 0.01);
+        EXPECT_NEAR(held.HeldAt().y(), start.y() + 50, 0.01);
+        const int tasks = held.FirstTask();
+        EXPECT_EQ(held.Tasks(), kHeldPosition) << "nothing marked after the stop";
         for (int k = 0; k + 1 < kHeldPosition; ++k)
             EXPECT_EQ(Sim().taskInfo(tasks + k).endReport, 0x0100u) << "position " << k + 1;
         EXPECT_EQ(Sim().taskInfo(tasks + kHeldPosition - 1).endReport, 0x0200u);
-        EXPECT_EQ(Axis(1).moves - x0.moves, uint32_t(kHeldPosition)) << "no corner, no return";
-        EXPECT_EQ(Axis(2).moves - y0.moves, uint32_t(kHeldPosition)) << "no corner, no return";
-        EXPECT_GT(Axis(1).stops, x0.stops) << "the axes are stopped";
-        EXPECT_NEAR(AxisAt(0), heldX, 0.01);
-        EXPECT_NEAR(AxisAt(1), heldY, 0.01);
+        EXPECT_EQ(held.MovesX(), uint32_t(kHeldPosition)) << "no corner, no return";
+        EXPECT_EQ(held.MovesY(), uint32_t(kHeldPosition)) << "no corner, no return";
+        EXPECT_GT(held.StopsX(), 0u) << "the axes are stopped";
+        EXPECT_NEAR(PlatformGridRun::AxisAt(0), held.HeldAt().x(), 0.01);
+        EXPECT_NEAR(PlatformGridRun::AxisAt(1), held.HeldAt().y(), 0.01);
         ASSERT_TRUE(QTest::qWaitFor([] { return Central()->isEnabled(); }, kWaitMs));
         EXPECT_EQ(Card()->GetMarkStatus(), MarkStatus_Stop);
         EXPECT_FALSE(BoxRunStatus::Instance()->m_bHighPreRunning);
