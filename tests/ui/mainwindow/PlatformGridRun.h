@@ -36,9 +36,9 @@ inline QPointF Platform()
 
 // Holds the run at `position` (1 for the first) from its construction on. A
 // held task is let through once the card has its whole list, until the held
-// position's; the re-hold catches the next task, as the released one ends
-// within the release. At the held position `stop` is called once, from the
-// event loop. A stop that does not end the run is noted and the card let go
+// position's; the hold stays on for the next task meanwhile, so a busy
+// machine cannot let a position slip past. At the held position `stop` is
+// called once, from the event loop. A stop that does not end the run is noted and the card let go
 // after `patienceMs`, so the test ends.
 class HeldPosition
 {
@@ -98,8 +98,7 @@ private:
         if (!info.endOfData || info.state == SIMCARD_TASK_FINISHED)
             return;
         if (task - m_firstTask + 1 < m_position) {
-            m_sim.HoldTask(0);
-            m_sim.HoldTask(1);
+            m_sim.ReleaseHeldTask();
             return;
         }
         m_stopped = true;
