@@ -66,10 +66,15 @@ struct Bench : SimCardProgramDir {
     }
 };
 
+// Torn down before the program ends: the simulated card's own statics go
+// first at exit, and closing the card then would reach a card already gone.
+std::unique_ptr<Bench> g_bench;
+
 Bench& Setup()
 {
-    static Bench bench;
-    return bench;
+    if (!g_bench)
+        g_bench = std::make_unique<Bench>();
+    return *g_bench;
 }
 
 void Flash(benchmark::State& state, int profile)
@@ -128,5 +133,7 @@ BENCHMARK(BM_FlashNand)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarks<QCoreApplication>(argc, argv);
+    return RunBenchmarks<QCoreApplication>(argc, argv, [] {
+        g_bench.reset();
+    });
 }

@@ -6,8 +6,8 @@
 // one 3 MB line (a full calibration table) from its first byte on the wire to
 // the executor: received, parsed and queued, target below 300 ms.
 //
-// It binds the product's ports (10461, 10462, 10451): run it by hand, never
-// beside the link tests.
+// It binds the product's ports (10461, 10462, 10451): ctest runs it alone;
+// by hand, run it while no tests run.
 
 #include "BenchMain.h"
 #include "HSXCmd.h"

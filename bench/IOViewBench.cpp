@@ -83,10 +83,15 @@ struct Bench : SimCardProgramDir {
     }
 };
 
+// Torn down before the program ends: the simulated card's own statics go
+// first at exit, and closing the card then would reach a card already gone.
+std::unique_ptr<Bench> g_bench;
+
 Bench& Setup()
 {
-    static Bench bench;
-    return bench;
+    if (!g_bench)
+        g_bench = std::make_unique<Bench>();
+    return *g_bench;
 }
 
 void Ticks(benchmark::State& state, bool allChange)
@@ -128,5 +133,7 @@ BENCHMARK(BM_IOTickSteady)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarks<QApplication>(argc, argv);
+    return RunBenchmarks<QApplication>(argc, argv, [] {
+        g_bench.reset();
+    });
 }

@@ -128,8 +128,13 @@ void BM_CanvasImportDxf(benchmark::State& state)
     for (auto _ : state) {
         view.ImportVectorFile();
         state.PauseTiming();
-        if (view.GetMarkTools()->Size() != 1)
+        if (view.GetMarkTools()->Size() != 1) {
             state.SkipWithError("the drawing was not added");
+            break;
+        }
+        // Each round imports onto an empty canvas with an empty history.
+        view.SelectAllObj();
+        view.DeletSelectObj();
         view.ClearMarkShape();
         state.ResumeTiming();
     }

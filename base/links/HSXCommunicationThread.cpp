@@ -87,7 +87,6 @@ void HSXCommunicationThread::CommandsQueued(int count, qint64 bytes)
 {
     m_waitingCommands += count;
     m_waitingCommandBytes += bytes;
-    m_pServer->AddHeld(bytes);
 }
 
 void HSXCommunicationThread::CommandsDelivered(int count, qint64 bytes)
@@ -235,10 +234,17 @@ bool HSXCommunicationThread::Received(const char* data, qint64 size)
     const qint64 before = m_lineBuffer.PendingSize();
     const QVector<QByteArray> lines = m_lineBuffer.Append(data, size);
     const qint64 after = m_lineBuffer.PendingSize();
+    qint64 completed = 0;
+    for (const QByteArray& line : lines)
+        completed += line.size();
     m_pendingLineBytes.store(after);
-    m_pServer->AddHeld(after - before);
+    // A completed line stays counted until its command is queued. Were it let
+    // go here and counted again once parsed, the total would dip in between,
+    // every host held at the limit would read another chunk, and the line
+    // would come back on top of them.
+    m_pServer->AddHeld(after - before + completed);
     if (!lines.isEmpty())
-        m_pParseThread->AddCommond(HSXLineBuffer::ChangeQbvToQsv(lines));
+        m_pParseThread->AddCommond(lines);
     return after <= HSXLimits::kMaxLineBytes;
 }
 

@@ -46,7 +46,8 @@ public:
     void Wake();
     qint64 PendingLineBytes() const { return m_pendingLineBytes.load(); }
 
-    // Accounting of commands between the parse thread and the executor.
+    // Accounting of commands between the parse thread and the executor. Their
+    // bytes are in the server's total from the moment their lines came in.
     void CommandsQueued(int count, qint64 bytes);
     void CommandsDelivered(int count, qint64 bytes);
 

@@ -2,6 +2,7 @@
 
 #include "HSXCommunicationThread.h"
 #include "HSXLimits.h"
+#include "HSXLineBuffer.h"
 #include "HSXServer.h"
 #include "LinkLog.h"
 
@@ -10,18 +11,25 @@ HSXTCPParseCmdThread::HSXTCPParseCmdThread(HSXServer* server, HSXCommunicationTh
 {
 }
 
-void HSXTCPParseCmdThread::AddCommond(const QVector<QString>& lines)
+void HSXTCPParseCmdThread::AddCommond(const QVector<QByteArray>& lines)
 {
+    const QVector<QString> texts = HSXLineBuffer::ChangeQbvToQsv(lines);
     QVector<Entry> parsed;
     qint64 bytes = 0;
-    for (const QString& line : lines) {
+    qint64 refused = 0;
+    for (int i = 0; i < lines.size(); ++i) {
         Entry entry;
-        if (!HSXCmd::FromString(line, entry.cmd))
+        // What the line took as received, as the server counted it.
+        entry.bytes = lines[i].size();
+        if (!HSXCmd::FromString(texts[i], entry.cmd)) {
+            refused += entry.bytes;
             continue;
-        entry.bytes = line.size();
+        }
         bytes += entry.bytes;
         parsed.append(entry);
     }
+    if (refused > 0)
+        m_pServer->AddHeld(-refused);
     if (parsed.isEmpty())
         return;
     // Counted before they can be handed on, so a delivery never meets a count

@@ -20,9 +20,11 @@ class HSXTCPParseCmdThread : public LinkThread
 public:
     HSXTCPParseCmdThread(HSXServer* server, HSXCommunicationThread* owner, int connection);
 
-    // Parses the lines (refused ones are dropped without an answer) and queues
-    // the commands. Called by the host's receiving thread.
-    void AddCommond(const QVector<QString>& lines);
+    // Parses the lines, as received, and queues the commands. A refused line is
+    // dropped without an answer, and its bytes leave the server's total; the
+    // others stay in it until the executor has their commands. Called by the
+    // host's receiving thread.
+    void AddCommond(const QVector<QByteArray>& lines);
     // Ends the thread at once; queued commands stay where they are.
     void StopThread();
     // Ends the thread once every queued command has been handed on.

@@ -12,7 +12,7 @@ namespace WholeFile {
 
 enum class Durability {
     Renamed,   // the rename is atomic; the data reaches storage in its time
-    OnStorage, // the data is on storage before the rename (configuration a power cut must not lose)
+    OnStorage, // the data is on storage before the rename, the rename after it (configuration a power cut must not lose)
 };
 
 // False when the file was not replaced; errorString, when given, says why.

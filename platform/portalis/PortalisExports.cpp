@@ -545,6 +545,11 @@ void SimCard_HoldTask(int on)
     locked([&](SimCard& c) { c.holdTask(on != 0); return 0; });
 }
 
+void SimCard_ReleaseHeldTask(void)
+{
+    locked([](SimCard& c) { c.releaseHeldTask(); return 0; });
+}
+
 void SimCard_SetPacing(double cardUsPerWallUs)
 {
     locked([&](SimCard& c) { c.executor().setPacing(cardUsPerWallUs); return 0; });

@@ -849,6 +849,16 @@ void SimCard::holdTask(bool on)
     advance();
 }
 
+// Under the card's one lock, so a host thread cannot start the next task
+// while the hold is off.
+void SimCard::releaseHeldTask()
+{
+    if (!m_hold)
+        return;
+    holdTask(false);
+    m_hold = true;
+}
+
 void SimCard::setWaitsBlock(bool on)
 {
     m_executor.setWaitsBlock(on);

@@ -65,6 +65,7 @@ public:
     void setCardSpaceFill(int64_t pages) { m_spaceFill = pages; }
     void setStartThreshold(uint32_t bytes) { m_startThreshold = bytes; }
     void holdTask(bool on);
+    void releaseHeldTask();
     void setWaitsBlock(bool on);
     void setInputs(uint32_t inputs);
     void setEncoder(int32_t value);

@@ -277,6 +277,7 @@ void SimCard_SetCardSpaceFill(int64_t pages);     /* fixed level for command 89 
 void SimCard_SetStartThreshold(uint32_t bytes);   /* data held that starts execution on its own */
 void SimCard_HoldTask(int on);                    /* held (this and later tasks): nothing executes, nothing finishes;
                                                      0 releases, a blocked wait included */
+void SimCard_ReleaseHeldTask(void);               /* the held task runs to its end, later ones stay held */
 void SimCard_SetPacing(double cardUsPerWallUs);   /* 0: instant; 1: real time */
 void SimCard_SetWaitsBlock(int on);               /* input and encoder waits really wait */
 int SimCard_TaskRunning(void);                    /* 1 while a card task of any kind runs */

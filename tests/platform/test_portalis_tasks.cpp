@@ -295,6 +295,28 @@ TEST_F(PortalisTasks, HeldTaskRunsOnlyOnceReleased)
     EXPECT_EQ(1u, sim.Outputs());
 }
 
+// Releasing only the held task keeps the hold for the next one: a host
+// thread cannot slip a task through between a release and a new hold.
+TEST_F(PortalisTasks, ReleasingTheHeldTaskKeepsTheNextOneHeld)
+{
+    open();
+    sim.HoldTask(1);
+    sim.ReleaseHeldTask();
+    run({timeWord(1), 0x20001001, kClose}, 2);
+    EXPECT_TRUE(cardBusy()) << "a release before the task does not carry over";
+    sim.ReleaseHeldTask();
+    EXPECT_FALSE(cardBusy());
+    EXPECT_EQ(0x0100u, endReport());
+    EXPECT_EQ(1u, sim.Outputs());
+
+    run({timeWord(1), 0x20001000, kClose}, 2);
+    EXPECT_TRUE(cardBusy());
+    EXPECT_EQ(1u, sim.Outputs());
+    sim.HoldTask(0);
+    EXPECT_FALSE(cardBusy());
+    EXPECT_EQ(0u, sim.Outputs());
+}
+
 TEST_F(PortalisTasks, PausedTaskWaitsForTheResume)
 {
     open();

@@ -129,7 +129,7 @@ private:
     X(RecordEntriesLeft) X(SetAxisStatus) X(SetAxisBusyPolls) X(SetAxisHomeStates) X(SetVkn)       \
     X(SetRouteStates) X(SetLaserReply) X(PushLaserReplyBytes) X(SetUartStuck)                      \
     X(SetDecoding) X(SetKeepRawPacks) X(SetEndReport) X(SetCardSpaceFill) X(SetStartThreshold)     \
-    X(HoldTask) X(SetPacing) X(SetWaitsBlock) X(TaskRunning) X(CurrentTask)                        \
+    X(HoldTask) X(ReleaseHeldTask) X(SetPacing) X(SetWaitsBlock) X(TaskRunning) X(CurrentTask)     \
     X(FailCommand) X(FailCommandNumbered) X(SetReplyDelay) X(FailOpen) X(FailBulkSend)              \
     X(FailBulkRecv) X(DropLink) X(SetChannelStuck)                                                 \
     X(SetFlashFault) X(SetNandBadBlock) X(SetTaskBusyPolls) X(SetPageCountOffset)

@@ -5,12 +5,11 @@
 
 #include "ProfIniFile.h"
 #include "ProgramDir.h"
+#include "WholeFile.h"
 
 #include <QDebug>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
-#include <unistd.h>
 
 namespace {
 
@@ -336,11 +335,9 @@ bool ManualHighCarlibrationData::WriteTableFile(const std::vector<CaliOffset>& t
     const qint64 bytes = static_cast<qint64>(table.size() * sizeof(CaliOffset));
     if (bytes != TableBytes)
         return false;
-    QSaveFile file(ProgramDir::filePath(QStringLiteral("/ini/HighPrecisionCali.cl")));
-    const bool written = file.open(QIODevice::WriteOnly)
-        && file.write(reinterpret_cast<const char*>(table.data()), bytes) == bytes && file.commit();
-    ::sync();
-    return written;
+    return WholeFile::Write(ProgramDir::filePath(QStringLiteral("/ini/HighPrecisionCali.cl")),
+                            QByteArray::fromRawData(reinterpret_cast<const char*>(table.data()), int(bytes)),
+                            WholeFile::Durability::OnStorage);
 }
 
 ManualHighCarlibrationData::CorrectionResult ManualHighCarlibrationData::SetCaloPBoxParaFile_Laser(int gridIndex)

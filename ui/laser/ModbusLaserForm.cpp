@@ -11,7 +11,6 @@
 #include <QDebug>
 #include <QIcon>
 #include <cerrno>
-#include <cstdio>
 
 ModbusLaserForm* ModbusLaserForm::m_pModbusLaserInstance = nullptr;
 
@@ -50,21 +49,13 @@ void ModbusThread::run()
     m_pOwner->PollLoop(this);
 }
 
-ConnectLaserThread::ConnectLaserThread(ModbusLaserForm* owner)
-    : m_pOwner(owner)
-{
-}
-
-void ConnectLaserThread::run()
-{
-    m_pOwner->ConnectLoop();
-}
-
 ModbusLaserForm::ModbusLaserForm(QWidget* parent, const QcwLinkTimings& timings)
     : QDialog(parent)
     , ui(new Ui::ModbusLaserForm)
     , m_timings(timings)
     , m_link(timings.line)
+    , m_runner(m_link, m_control, m_bConnected, timings.reconnectMs,
+               {[this](RtuLink::Holding& holding) { return Probe(holding); }, nullptr, [this] { return LinkUp(); }})
 {
     qRegisterMetaType<QVector<quint8>>();
     qRegisterMetaType<QVector<quint16>>();
@@ -89,8 +80,7 @@ ModbusLaserForm::ModbusLaserForm(QWidget* parent, const QcwLinkTimings& timings)
     connect(this, &ModbusLaserForm::LinkChanged, this, &ModbusLaserForm::OnLinkChanged, Qt::QueuedConnection);
     // The first attempt is the connect thread's, so start-up never waits on
     // a silent laser.
-    m_pConnectThread.reset(new ConnectLaserThread(this));
-    m_pConnectThread->start(QThread::InheritPriority);
+    m_runner.Start();
     m_bInitialized = true;
 }
 
@@ -130,60 +120,32 @@ void ModbusLaserForm::StopLink()
 {
     if (m_hInstance == this)
         m_hInstance = nullptr;
-    m_control.Stop();
-    if (m_pConnectThread)
-        m_pConnectThread->wait();
-    if (m_pPollThread)
-        m_pPollThread->wait();
-    m_link.Close();
-    m_bConnected = false;
-}
-
-void ModbusLaserForm::ConnectLoop()
-{
-    do {
-        if (!m_bConnected)
-            ConnectModbus();
-    } while (m_control.Wait(m_timings.reconnectMs));
+    m_runner.Stop();
 }
 
 void ModbusLaserForm::ConnectModbus()
 {
-    if (m_link.IsOpen() || m_control.Stopping())
-        return;
-    // The poll thread of the last link has ended (it dropped that link);
-    // only one polls at a time.
-    if (m_pPollThread) {
-        m_pPollThread->wait();
-        m_pPollThread.reset();
-    }
-    QString error;
-    if (!m_link.Open(SystemActions::Instance().LaserSerialDevice(), error)) {
-        std::fprintf(stderr, "Connection failed: %s\n", error.toLocal8Bit().constData());
-        return;
-    }
-    {
-        RtuLink::Holding holding(m_link);
-        uint8_t probe = 0;
-        if (holding.ReadInputBits(0, 1, &probe) == -1) {
-            // A laser that answers the probe with an exception is there.
-            if (!m_control.Stopping())
-                holding.WriteBit(3, 0);
-            if (holding.TimedOut() || m_control.Stopping()) {
-                holding.Close();
-                m_bConnected = false;
-                return;
-            }
-        }
-    }
+    m_runner.Connect();
+}
+
+bool ModbusLaserForm::Probe(RtuLink::Holding& holding)
+{
+    uint8_t probe = 0;
+    if (holding.ReadInputBits(0, 1, &probe) != -1)
+        return true;
+    // A laser that answers the probe with an exception is there.
+    if (!m_control.Stopping())
+        holding.WriteBit(3, 0);
+    return !holding.TimedOut() && !m_control.Stopping();
+}
+
+QThread* ModbusLaserForm::LinkUp()
+{
     m_bFirstUpdate = true;
-    m_bConnected = true;
-    m_control.DropCommands();
-    m_pPollThread.reset(new ModbusThread(this));
-    connect(m_pPollThread.get(), &ModbusThread::UpdateLaser, this, &ModbusLaserForm::OnUpdateLaser,
-            Qt::QueuedConnection);
+    auto* thread = new ModbusThread(this);
+    connect(thread, &ModbusThread::UpdateLaser, this, &ModbusLaserForm::OnUpdateLaser, Qt::QueuedConnection);
     emit LinkChanged(true);
-    m_pPollThread->start(QThread::InheritPriority);
+    return thread;
 }
 
 void ModbusLaserForm::DisConnected()

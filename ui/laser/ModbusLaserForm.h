@@ -3,6 +3,7 @@
 #include "IModbusLaser.h"
 #include "LaserSerialBus.h"
 #include "LinkControl.h"
+#include "LinkRunner.h"
 
 #include <QDialog>
 #include <QList>
@@ -10,7 +11,6 @@
 #include <QThread>
 #include <QVector>
 #include <atomic>
-#include <memory>
 
 namespace Ui {
 class ModbusLaserForm;
@@ -41,19 +41,6 @@ public:
 signals:
     void UpdateLaser(QVector<quint8> laser_status, bool bls, QVector<quint16> laser_param, bool blp,
                      QVector<quint16> laser_alarm, bool bla);
-
-protected:
-    void run() override;
-
-private:
-    ModbusLaserForm* m_pOwner;
-};
-
-// Brings the link up at once and again every reconnect period while it is down.
-class ConnectLaserThread : public QThread
-{
-public:
-    explicit ConnectLaserThread(ModbusLaserForm* owner);
 
 protected:
     void run() override;
@@ -124,10 +111,12 @@ private slots:
 
 private:
     friend class ModbusThread;
-    friend class ConnectLaserThread;
 
+    // What this laser adds to its link's attempts: the probe of a freshly
+    // opened device, and the poll thread of a link that came up.
+    bool Probe(RtuLink::Holding& holding);
+    QThread* LinkUp();
     void PollLoop(ModbusThread* thread);
-    void ConnectLoop();
     void OnLinkChanged(bool up);
     // Hands one write to the poll thread; dropped while there is no link.
     void PostCoil(int coil, int value);
@@ -160,6 +149,6 @@ private:
     QList<QAbstractButton*> m_statusLamps;
     QList<QAbstractButton*> m_alarmLamps;
 
-    std::unique_ptr<ModbusThread> m_pPollThread;
-    std::unique_ptr<ConnectLaserThread> m_pConnectThread;
+    // Last: it stops the threads before the members they use go.
+    LinkRunner m_runner;
 };

@@ -3,11 +3,9 @@
 
 #include "LanguageManager.h"
 #include "ProgramDir.h"
-#include "SystemActions.h"
 
 #include <QIcon>
 #include <cmath>
-#include <cstdio>
 
 modbuslaserhostMAX* modbuslaserhostMAX::m_pModbusMAX = nullptr;
 
@@ -258,21 +256,17 @@ void modbusMAXThread::run()
     }
 }
 
-modbusMAXConnectThread::modbusMAXConnectThread(modbuslaserhostMAX* owner)
-    : m_pOwner(owner)
-{
-}
-
-void modbusMAXConnectThread::run()
-{
-    m_pOwner->ConnectLoop();
-}
-
 modbuslaserhostMAX::modbuslaserhostMAX(QWidget* parent, const MaxLinkTimings& timings)
     : QWidget(parent)
     , ui(new Ui::modbuslaserhostMAX)
     , m_timings(timings)
     , m_link(timings.line)
+    , m_runner(m_link, m_control, m_bConnected, timings.reconnectMs,
+               {[](RtuLink::Holding& holding) {
+                    quint16 probe = 0;
+                    return holding.ReadRegisters(kProbeRegister, 1, &probe) != -1;
+                },
+                [this](LinkRunner::Failure failure) { AttemptFailed(failure); }, [this] { return LinkUp(); }})
 {
     qRegisterMetaType<MAXInfo>("MAXInfo");
     ui->setupUi(this);
@@ -286,8 +280,7 @@ modbuslaserhostMAX::modbuslaserhostMAX(QWidget* parent, const MaxLinkTimings& ti
     connect(this, &modbuslaserhostMAX::UpdateConnected, this, &modbuslaserhostMAX::OnUpdateConnected);
     // The first attempt is the connect thread's, so start-up never waits on
     // a silent laser; its status text arrives just after construction.
-    m_pConnectThread.reset(new modbusMAXConnectThread(this));
-    m_pConnectThread->start(QThread::InheritPriority);
+    m_runner.Start();
 }
 
 modbuslaserhostMAX::~modbuslaserhostMAX()
@@ -319,57 +312,27 @@ void modbuslaserhostMAX::StopInstance()
 
 void modbuslaserhostMAX::StopLink()
 {
-    m_control.Stop();
-    if (m_pConnectThread)
-        m_pConnectThread->wait();
-    if (m_pPollThread)
-        m_pPollThread->wait();
-    m_link.Close();
-    m_bConnected = false;
-}
-
-void modbuslaserhostMAX::ConnectLoop()
-{
-    do {
-        if (!m_bConnected)
-            ConnectModbus();
-    } while (m_control.Wait(m_timings.reconnectMs));
+    m_runner.Stop();
 }
 
 void modbuslaserhostMAX::ConnectModbus()
 {
-    if (m_link.IsOpen() || m_control.Stopping())
-        return;
-    // The poll thread of the last link ended when it closed that link; only
-    // one polls at a time.
-    if (m_pPollThread) {
-        m_pPollThread->wait();
-        m_pPollThread.reset();
-    }
-    m_bConnected = false;
+    m_runner.Connect();
+}
+
+void modbuslaserhostMAX::AttemptFailed(LinkRunner::Failure failure)
+{
+    emit UpdateConnected(false, failure == LinkRunner::Failure::DeviceNotOpened ? QStringLiteral("激光器连接失败")
+                                                                                 : QStringLiteral("激光器读取失败"));
+}
+
+QThread* modbuslaserhostMAX::LinkUp()
+{
     m_bReadInfo = true;
-    QString error;
-    if (!m_link.Open(SystemActions::Instance().LaserSerialDevice(), error)) {
-        std::fprintf(stderr, "Connection failed: %s\n", error.toLocal8Bit().constData());
-        emit UpdateConnected(false, QStringLiteral("激光器连接失败"));
-        return;
-    }
-    {
-        RtuLink::Holding holding(m_link);
-        quint16 probe = 0;
-        if (holding.ReadRegisters(kProbeRegister, 1, &probe) == -1) {
-            holding.Close();
-            emit UpdateConnected(false, QStringLiteral("激光器读取失败"));
-            return;
-        }
-    }
-    m_bConnected = true;
-    m_control.DropCommands();
     emit UpdateConnected(true, QStringLiteral("激光器连接成功"));
-    m_pPollThread.reset(new modbusMAXThread(this));
-    connect(m_pPollThread.get(), &modbusMAXThread::UpdateShow, this, &modbuslaserhostMAX::OnUpdateShow,
-            Qt::QueuedConnection);
-    m_pPollThread->start(QThread::InheritPriority);
+    auto* thread = new modbusMAXThread(this);
+    connect(thread, &modbusMAXThread::UpdateShow, this, &modbuslaserhostMAX::OnUpdateShow, Qt::QueuedConnection);
+    return thread;
 }
 
 void modbuslaserhostMAX::DisConnected()

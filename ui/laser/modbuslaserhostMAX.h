@@ -2,6 +2,7 @@
 
 #include "LaserSerialBus.h"
 #include "LinkControl.h"
+#include "LinkRunner.h"
 
 #include <QMap>
 #include <QMetaType>
@@ -12,7 +13,6 @@
 #include <QVector>
 #include <QWidget>
 #include <atomic>
-#include <memory>
 
 namespace Ui {
 class modbuslaserhostMAX;
@@ -107,19 +107,6 @@ private:
     QMap<quint16, quint16> m_powerTable;
 };
 
-// Brings the MAX link up at once and again every reconnect period while it is down.
-class modbusMAXConnectThread : public QThread
-{
-public:
-    explicit modbusMAXConnectThread(modbuslaserhostMAX* owner);
-
-protected:
-    void run() override;
-
-private:
-    modbuslaserhostMAX* m_pOwner;
-};
-
 // The MAX fiber laser monitor: its panel and its Modbus link. The GUI thread
 // never waits on the serial bus: the connect thread opens the link and the
 // poll thread carries out the clear-alarm command between its reads.
@@ -155,9 +142,11 @@ public slots:
 
 private:
     friend class modbusMAXThread;
-    friend class modbusMAXConnectThread;
 
-    void ConnectLoop();
+    // What this laser adds to its link's attempts: the status text of one
+    // that failed, and the poll thread of a link that came up.
+    void AttemptFailed(LinkRunner::Failure failure);
+    QThread* LinkUp();
     void SetLamp(QAbstractButton* lamp, const QPixmap& picture);
 
     Ui::modbuslaserhostMAX* ui;
@@ -169,6 +158,6 @@ private:
     QPixmap m_pixGreen;
     QPixmap m_pixGray;
     QPixmap m_pixRed;
-    std::unique_ptr<modbusMAXThread> m_pPollThread;
-    std::unique_ptr<modbusMAXConnectThread> m_pConnectThread;
+    // Last: it stops the threads before the members they use go.
+    LinkRunner m_runner;
 };

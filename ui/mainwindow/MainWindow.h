@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QVector>
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 class FormTeaching;
 class PDFWidgets;
@@ -369,6 +371,18 @@ private:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
+    // One change of the status list: the lines replace the list or are
+    // appended to it (clearing replaces it by no lines).
+    struct StatusChange {
+        bool replace = false;
+        QVector<QString> texts;
+        QVector<DebugInfoType> types;
+    };
+    // Any thread: the change joins the pending ones in call order and the
+    // GUI thread applies them all; a call on the GUI thread applies them at once.
+    void QueueStatusChange(StatusChange change);
+    Q_INVOKABLE void ApplyPendingStatus();
+
     void OpenDebugTrace();
     void BuildPanels();
     void BuildManualViewer();
@@ -437,6 +451,10 @@ private:
     // Only on a machine whose card drives motion axes.
     MotionWidget* m_pMotionWidget = nullptr;
     StatuseView* m_pStatusView = nullptr;
+    // Status changes from other threads wait here for the GUI thread; a
+    // standard lock, so the thread checker sees the hand-over too.
+    std::mutex m_statusMutex;
+    std::vector<StatusChange> m_pendingStatus;
     // Load readings on request; nothing in the window reads them.
     MySysInfo* m_pSysInfo = nullptr;
     QLabel* m_pLabelSpare = nullptr;

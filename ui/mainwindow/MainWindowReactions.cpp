@@ -163,32 +163,49 @@ void MainWindow::onSetSystemUI()
 
 void MainWindow::ClearTextSub()
 {
-    if (!OnGuiThread(this)) {
-        QMetaObject::invokeMethod(this, [this] { ClearTextSub(); }, Qt::QueuedConnection);
-        return;
-    }
-    m_pStatusView->ClearText();
+    QueueStatusChange({true, {}, {}});
 }
 
 void MainWindow::ShowTextsSub(QString text, DebugInfoType type)
 {
-    if (!OnGuiThread(this)) {
-        QMetaObject::invokeMethod(this, [this, text, type] { ShowTextsSub(text, type); }, Qt::QueuedConnection);
-        return;
-    }
-    m_pStatusView->ShowText(text, type);
+    QueueStatusChange({false, {text}, {type}});
 }
 
 void MainWindow::SetTextsSub(QVector<QString> texts, QVector<DebugInfoType> types)
 {
-    if (!OnGuiThread(this)) {
-        QMetaObject::invokeMethod(this, [this, texts, types] { SetTextsSub(texts, types); },
-                                  Qt::QueuedConnection);
-        return;
+    QueueStatusChange({true, std::move(texts), std::move(types)});
+}
+
+void MainWindow::QueueStatusChange(StatusChange change)
+{
+    bool wakeGui = false;
+    {
+        std::lock_guard<std::mutex> lock(m_statusMutex);
+        wakeGui = m_pendingStatus.empty();
+        m_pendingStatus.push_back(std::move(change));
     }
-    m_pStatusView->ClearText();
-    for (int i = 0; i < texts.size(); ++i)
-        m_pStatusView->ShowText(texts[i], i < types.size() ? types[i] : DebugInfoStatus);
+    if (OnGuiThread(this))
+        ApplyPendingStatus();
+    else if (wakeGui)
+        // The call carries nothing: the GUI thread takes the lines under the
+        // lock. One call serves every change that joins before it runs.
+        QMetaObject::invokeMethod(this, "ApplyPendingStatus", Qt::QueuedConnection);
+}
+
+void MainWindow::ApplyPendingStatus()
+{
+    std::vector<StatusChange> changes;
+    {
+        std::lock_guard<std::mutex> lock(m_statusMutex);
+        changes.swap(m_pendingStatus);
+    }
+    for (const StatusChange& change : changes) {
+        if (change.replace)
+            m_pStatusView->ClearText();
+        for (int i = 0; i < change.texts.size(); ++i)
+            m_pStatusView->ShowText(change.texts.at(i),
+                                    i < change.types.size() ? change.types.at(i) : DebugInfoStatus);
+    }
 }
 
 void MainWindow::on_actionResetTQCard_triggered()

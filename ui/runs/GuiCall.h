@@ -1,31 +1,36 @@
 #pragma once
 
 #include <QObject>
+#include <deque>
 #include <functional>
 #include <future>
-#include <memory>
+#include <mutex>
 
-// Runs `work` in the thread of `context` and waits for it; called from a
-// worker thread. The wait is on a promise, whose lock the thread checker sees
-// (the toolkit's blocking call waits on a semaphore it cannot see, so every
-// value handed over looked like a race). False when the call was dropped
-// because `context` went first.
-inline bool CallInGuiThread(QObject* context, std::function<void()> work)
+// Runs functions from worker threads in the thread this object lives in (the
+// GUI thread) and lets the worker wait for each. The function and its promise
+// wait in a list under a standard lock and the queued call carries no data,
+// so the thread checker sees the whole hand-over: the toolkit's event queue
+// and blocking calls use locks it cannot see, so every value handed through
+// them looked like a race.
+class GuiCalls : public QObject
 {
-    // Only the call holds the promise: a dropped call breaks it.
-    auto promise = std::make_shared<std::promise<void>>();
-    std::future<void> done = promise->get_future();
-    QMetaObject::invokeMethod(
-        context,
-        [promise = std::move(promise), work = std::move(work)]() mutable {
-            work();
-            promise->set_value();
-        },
-        Qt::QueuedConnection);
-    try {
-        done.get();
-        return true;
-    } catch (const std::future_error&) {
-        return false;
-    }
-}
+    Q_OBJECT
+public:
+    explicit GuiCalls(QObject* parent) : QObject(parent) {}
+    // Calls still waiting are dropped; their callers get false.
+    ~GuiCalls() override;
+
+    // Worker thread. False when the call was dropped because this object
+    // went first.
+    bool Call(std::function<void()> work);
+
+private:
+    struct Pending {
+        std::function<void()> work;
+        std::promise<void> done;
+    };
+    Q_INVOKABLE void RunPending();
+
+    std::mutex m_mutex;
+    std::deque<Pending> m_pending;
+};

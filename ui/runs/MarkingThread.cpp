@@ -24,7 +24,7 @@ QString Now()
 }
 }
 
-MarkingThread::MarkingThread(QObject* gui) : m_pGui(gui)
+MarkingThread::MarkingThread(QObject* gui) : m_pGui(new GuiCalls(gui))
 {
     connect(this, &MarkingThread::workerEnded, this, &MarkingThread::OnWorkerEnded, Qt::QueuedConnection);
 }
@@ -126,6 +126,12 @@ void MarkingThread::EndAndJoin()
     StopTriger();
     while (!wait(10))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    Joined();
+}
+
+void MarkingThread::Joined()
+{
+    std::lock_guard<std::mutex> ended(m_endMutex);
 }
 
 void MarkingThread::OnWorkerEnded(quint64 run)
@@ -135,6 +141,7 @@ void MarkingThread::OnWorkerEnded(quint64 run)
         return;
     // The worker has sent its last signal and returns from run() now.
     wait();
+    Joined();
     if (m_pending) {
         const Request request = *m_pending;
         Start(request);
@@ -185,7 +192,7 @@ bool MarkingThread::MarkFile()
     if (m_bStop)
         return false;
     Pass pass;
-    CallInGuiThread(m_pGui, [this, &pass] { pass = FetchPass(); });
+    m_pGui->Call([this, &pass] { pass = FetchPass(); });
     if (!pass.doc)
         return false;
     card->DownLayerPara(&pass.layers, LayerParamEx::LayerCount);
@@ -240,4 +247,5 @@ void MarkingThread::run()
         emit markFinishUI();
     }
     emit workerEnded(runNumber);
+    { std::lock_guard<std::mutex> ended(m_endMutex); }
 }

@@ -8,8 +8,10 @@
 #include <QThread>
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <optional>
 
+class GuiCalls;
 class QRulerView;
 
 // The run box's worker: one run of passes over the current document, each
@@ -88,9 +90,12 @@ private:
     // The worker may not take a new start: stopped, or past its last pass.
     bool Ending() const { return m_bStop.load() || m_bEnding.load(); }
     void OnWorkerEnded(quint64 run);
+    // The owner's step after wait(): takes the lock the worker released last.
+    void Joined();
     void Debug(const QString& text);
 
-    QObject* m_pGui;
+    // A child of `gui`: it goes with the window, after the worker is joined.
+    GuiCalls* m_pGui;
     DocumentSource m_source;
     std::atomic<bool> m_bPause{false};
     std::atomic<bool> m_bStop{false};
@@ -102,5 +107,9 @@ private:
     std::atomic<bool> m_EnableTriggerWhenRedLoop{false};
     // GUI thread only.
     std::optional<Request> m_pending;
+    // QThread::wait() learns of the worker's end inside the toolkit's own
+    // locks, which the thread checker cannot see; the worker releases this
+    // lock as its last step and the owner takes it after wait().
+    std::mutex m_endMutex;
     quint64 m_nRun = 0;
 };

@@ -22,7 +22,7 @@ void SetCardStatus(MarkStatus status)
 }
 }
 
-MultiMarkThread::MultiMarkThread(QObject* gui) : m_pGui(gui) {}
+MultiMarkThread::MultiMarkThread(QObject* gui) : m_pGui(new GuiCalls(gui)) {}
 
 MultiMarkThread::~MultiMarkThread()
 {
@@ -111,6 +111,7 @@ void MultiMarkThread::EndAndJoin()
     EndThread();
     while (!wait(10))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::lock_guard<std::mutex> joined(m_mutexQueue);
 }
 
 bool MultiMarkThread::TakeNext(Queued& next)
@@ -133,7 +134,7 @@ bool MultiMarkThread::MarkFile(const Queued& entry)
     card->SetMarkType(static_cast<MarkType>(m_type.load()));
     LayerParamEx layers;
     MarkShapeContainer* tools = nullptr;
-    CallInGuiThread(m_pGui, [&] {
+    m_pGui->Call([&] {
         if (!entry.doc)
             return;
         layers = *entry.doc->GetLayerParams();
@@ -174,4 +175,7 @@ void MultiMarkThread::run()
             break;
     }
     emit markstatusChange(MultiMark_Idle, QString());
+    // The last step: EndAndJoin takes this lock after wait(), so the thread
+    // checker sees the end (wait() learns of it inside the toolkit's locks).
+    std::lock_guard<std::mutex> ended(m_mutexQueue);
 }

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 
+class GuiCalls;
 class QRulerView;
 
 // The job window's worker: it marks the queued documents one after the
@@ -67,7 +68,8 @@ private:
     bool TakeNext(Queued& next);
     bool MarkFile(const Queued& entry);
 
-    QObject* m_pGui;
+    // A child of `gui`: it goes with the window, after the worker is joined.
+    GuiCalls* m_pGui;
     std::atomic<int> m_type{MarkType_Work};
     std::atomic<bool> m_bRunning{false};
     std::atomic<int> m_nFailed{0};

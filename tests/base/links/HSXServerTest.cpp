@@ -133,6 +133,7 @@ TEST_F(HSXServerTest, LinesBecomeCommandsInOrderWhateverTheSegments)
         {"a NUL cuts its chunk", {a + QByteArray(1, '\0') + b}, {1}},
         {"an unparsable line, then a good one", {"TQU5000;0;Bad;x;9;;\n" + b}, {2}},
         {"a line with the wrong magic word", {"NOPE;0;A;0;1;;\n"}, {}},
+        {"a line beyond ASCII", {CommandLine(QString::fromUtf8("标记"), 4, QString::fromUtf8("第一行"))}, {4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -146,6 +147,9 @@ TEST_F(HSXServerTest, LinesBecomeCommandsInOrderWhateverTheSegments)
         ASSERT_TRUE(WaitFor([&] { return slot->Received() == before + c.answered.size(); }));
         ASSERT_TRUE(host.Send(CommandLine("Probe", 99)));
         EXPECT_EQ(RepliesUpTo(host, 99), c.answered + QVector<int>{99});
+        // Answered or refused, no line stays counted.
+        EXPECT_TRUE(WaitFor([] { return HSXServer::Instance()->BufferedBytes() == 0; }))
+            << HSXServer::Instance()->BufferedBytes();
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "../../support/FakeMarkCard.h"
 #include "../mainwindow/CardStrokes.h"
+#include "../mainwindow/PlatformGridRun.h"
 
 #include "BoxRunStatus.h"
 #include "BoxSpliceParam.h"
@@ -300,6 +301,53 @@ TEST_F(HostCalibrationTest, AHostGridRunStoresItsFigureAndAHostStopEndsItHeld)
     EXPECT_EQ(Sim().TaskCount(), tasks);
     EXPECT_FALSE(BoxRunStatus::Instance()->m_bHighPreRunning);
     ManualHighCarlibrationData::ResetInstance();
+}
+
+// A host's grid run on the platform of the card's own axes, held while the
+// card marks the fourth position and ended there by the host's stop over the
+// link: no later move or task, no corner, no return to where it started.
+TEST_F(HostCalibrationTest, AHostStopEndsAHeldPlatformRunWhereItStands)
+{
+    Sim().SetProfile(0x60);
+    Sim().SetInputs(2u << 22); // the fibre laser waits for emission
+    ASSERT_TRUE(Env().Dir().writeFile("ini/Card1AxisPara.ini", PlatformGridRun::kTwoAxes));
+    StartHost();
+    ASSERT_TRUE(MoveCardManager::Instance()->IsCardOpened());
+    ManualHighCarlibrationData::ResetInstance();
+    const QPointF start = PlatformGridRun::Platform();
+    const int kHeldPosition = 4;
+    QStringList replies;
+    PlatformGridRun::HeldPosition held(Sim(), kHeldPosition, [this] { host.Send("RunManualStop", {""}); });
+    // A cross of 5 at 17 x 17 positions over 100 mm, by the platform.
+    host.Send("ManualHighBoxCalib", {"2", "0", "5", "1", "100", "0", "3", "500", "2000"});
+    for (int n = 0; n < 2; ++n)
+        replies << host.Reply(10000);
+    held.Finish();
+
+    ASSERT_TRUE(held.Stopped()) << replies.join(' ').toStdString() << " tasks " << held.Tasks();
+    EXPECT_FALSE(held.ReleasedByTest()) << "the stop did not end the run";
+    EXPECT_EQ(replies, (QStringList{U("0,终止运行成功"), U("0,手动高精度出光成功")}));
+    ASSERT_TRUE(WaitHostIdle());
+
+    // The first column from start + 50 down in steps of 100 / 16 mm: the
+    // fourth position is three steps below its first.
+    EXPECT_NEAR(held.HeldAt().x(), start.x() + 50, 0.01);
+    EXPECT_NEAR(held.HeldAt().y(), start.y() + 50 - 3 * 6.25, 0.01);
+    EXPECT_EQ(held.Tasks(), kHeldPosition) << "nothing marked after the stop";
+    for (int k = 0; k + 1 < kHeldPosition; ++k)
+        EXPECT_EQ(Sim().taskInfo(held.FirstTask() + k).endReport, 0x0100u) << "position " << k + 1;
+    EXPECT_EQ(Sim().taskInfo(held.FirstTask() + kHeldPosition - 1).endReport, 0x0200u);
+    EXPECT_EQ(held.MovesX(), uint32_t(kHeldPosition)) << "no corner, no return";
+    EXPECT_EQ(held.MovesY(), uint32_t(kHeldPosition)) << "no corner, no return";
+    EXPECT_GT(held.StopsX(), 0u) << "the axes are stopped";
+    EXPECT_GT(held.StopsY(), 0u) << "the axes are stopped";
+    EXPECT_NEAR(PlatformGridRun::AxisAt(0), held.HeldAt().x(), 0.01);
+    EXPECT_NEAR(PlatformGridRun::AxisAt(1), held.HeldAt().y(), 0.01);
+    EXPECT_EQ(CardStatus(), MarkStatus_Stop);
+    EXPECT_FALSE(BoxRunStatus::Instance()->m_bHighPreRunning);
+    EXPECT_TRUE(MainWindow::Instance()->menuBar()->isEnabled());
+    ManualHighCarlibrationData::ResetInstance();
+    QFile::remove(Env().Path("ini/Card1AxisPara.ini"));
 }
 
 TEST_F(HostCalibrationTest, TheTestFigureIsQueuedStrokeByStrokeInItsOrder)

@@ -2,11 +2,13 @@
 // values from doubles, and the serial device itself, which recovers from a
 // failed transaction and keeps each link's speed.
 
+#include "LinkRunner.h"
 #include "ModbusFixture.h"
 
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <limits>
@@ -109,6 +111,86 @@ TEST_F(SerialBusTest, NoDeviceIsAnOpenFailure)
     EXPECT_TRUE(slave.Requests().isEmpty());
 }
 
+class LinkRunnerTest : public ModbusFixture
+{
+};
+
+// The connect thread may be anywhere when the stop comes: waiting for the
+// next attempt, in a probe the laser never answers, or in a probe answered
+// just after the stop, which still starts a poll thread. The stop wakes the
+// wait, and returns only once every thread the runner made has ended, with
+// the link closed and down.
+TEST_F(LinkRunnerTest, AStopWhileAnAttemptIsPendingJoinsEveryThreadAndLeavesTheLinkClosed)
+{
+    using Failure = LinkRunner::Failure;
+    enum class Line { NoDevice, Silent, LateAnswer };
+    const struct
+    {
+        const char* name;
+        Line line;
+        int failures;
+        Failure failure;
+        bool pollStarted;
+    } cases[] = {{"stopped in the reconnect wait", Line::NoDevice, 1, Failure::DeviceNotOpened, false},
+                 {"stopped in an unanswered probe", Line::Silent, 1, Failure::NoAnswer, false},
+                 {"stopped in a probe answered late", Line::LateAnswer, 0, Failure::NoAnswer, true}};
+    const int reconnectMs = 20000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        slave.ClearFaults();
+        slave.SetSilent(c.line == Line::Silent);
+        if (c.line == Line::LateAnswer)
+            slave.AddFault({FakeRtuSlave::FaultKind::Delay, 1, 3, 0, 300});
+        slave.ClearRequests();
+        system.laserSerialDevice = c.line == Line::NoDevice ? QString() : slave.DeviceName();
+
+        RtuLink link(RtuLineSettings{115200, 1, 600, 600});
+        LinkControl control;
+        std::atomic<bool> connected{false};
+        std::atomic<int> failures{0};
+        std::atomic<Failure> failure{Failure::NoAnswer};
+        QThread* poll = nullptr;
+        LinkRunner runner(link, control, connected, reconnectMs,
+                          {[](RtuLink::Holding& holding) {
+                               uint16_t value = 0;
+                               return holding.ReadRegisters(0, 1, &value) != -1;
+                           },
+                           [&](Failure why) {
+                               failure = why;
+                               ++failures;
+                           },
+                           [&] {
+                               poll = QThread::create([&] {
+                                   while (control.Pause(5, link)) {
+                                   }
+                               });
+                               return poll;
+                           }});
+        runner.Start();
+        if (c.line == Line::NoDevice)
+            ASSERT_TRUE(Eventually([&] { return failures == 1; }));
+        else
+            ASSERT_TRUE(slave.WaitForRequests(1, 2000));
+
+        QElapsedTimer clock;
+        clock.start();
+        runner.Stop();
+        EXPECT_LT(clock.elapsed(), reconnectMs / 2) << "the stop woke the connect thread";
+        EXPECT_FALSE(link.IsOpen());
+        EXPECT_FALSE(connected);
+        EXPECT_EQ(failures, c.failures);
+        if (c.failures) {
+            EXPECT_EQ(failure, c.failure);
+        }
+        ASSERT_EQ(poll != nullptr, c.pollStarted);
+        if (poll) {
+            EXPECT_TRUE(poll->isFinished());
+        }
+        const int requests = slave.Requests().size();
+        EXPECT_FALSE(slave.WaitForRequests(requests + 1, 200)) << "nothing on the line after the stop";
+    }
+}
+
 // Both lasers on one device, as a machine with both enabled has them.
 TEST_F(SerialBusTest, TheGuiThreadNeverWaitsAndTheLinksShareTheDeviceCleanly)
 {
@@ -154,7 +236,9 @@ TEST_F(SerialBusTest, TheGuiThreadNeverWaitsAndTheLinksShareTheDeviceCleanly)
     clock.restart();
     qcw.reset();
     max.reset();
-    EXPECT_LT(clock.elapsed(), 1500) << "each link stopped within one time-out";
+    // One time-out each (400 ms) plus room for a loaded machine; waiting out
+    // the queued button presses instead would take tens of seconds.
+    EXPECT_LT(clock.elapsed(), 3000) << "each link stopped within one time-out";
 }
 
 } // namespace

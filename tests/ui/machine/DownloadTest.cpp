@@ -58,8 +58,9 @@ TEST_P(BoundedDownloadTest, TakesOnlyWholeBodiesWithinTheLimits)
     QBuffer file;
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     EXPECT_EQ(BoundedDownload::GetToFile(QUrl(server.BaseUrl() + "/f"), run.limits, file), run.result);
-    if (run.result == BoundedDownload::Ok)
+    if (run.result == BoundedDownload::Ok) {
         EXPECT_EQ(file.data(), run.reply.body);
+    }
     EXPECT_LE(file.size(), run.limits.maxBytes);
 }
 

@@ -203,8 +203,9 @@ TEST_P(RefusedImageTest, NothingReachesTheFlash)
         break;
     }
     OnDrive("fw.rktqbin", image, &signature);
-    if (run.signature == RefusedCase::None)
+    if (run.signature == RefusedCase::None) {
         ASSERT_TRUE(QFile::remove(Path("media/USBDISK/fw.rktqbin.sig")));
+    }
     UpdateArm dialog;
     const int first = Sim().FlashOpCount();
     Update(dialog, "fw");

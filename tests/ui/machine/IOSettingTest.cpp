@@ -389,8 +389,9 @@ TEST_P(CaptionTest, TheLaserTypeNamesItsPins)
             const QString key = QStringLiteral("%1%2").arg(output ? "O" : "I").arg(bit);
             const QString shown = Name(output, bit)->text();
             const QString plain = QStringLiteral("%1%2").arg(output ? "Out" : "In").arg(bit);
-            if (GetParam().names.contains(key))
+            if (GetParam().names.contains(key)) {
                 EXPECT_EQ(shown, GetParam().names.value(key)) << key.toStdString();
+            }
             if (shown != plain)
                 ++captioned;
         }

@@ -112,8 +112,9 @@ TEST_P(MotionWidgetRowsTest, RowsFollowTheAxisCountAndEveryAxisIsKept)
         const bool shown = row <= count;
         for (const char* kind : {"pushButtonL", "labelName", "doubleSpinBoxPos", "doubleSpinBoxMove", "pushButtonR"})
             EXPECT_EQ(Row(kind, row)->isHidden(), !shown) << kind << row;
-        if (shown)
+        if (shown) {
             EXPECT_EQ(Row<QLabel>("labelName", row)->text(), QStringLiteral("A%1").arg(row - 1));
+        }
     }
     Panel().OnTimeAxisStatus();
     QStringList keys = PositionFile().keys();

@@ -4,16 +4,18 @@
 // calibration record in the card library, libCalvero and flash, a held
 // figure that only the stop button ends, a held grid run (by the scanner and
 // by the platform's axes) ended by the stop button and by the machine's
-// supervision, a standard record that the flash refuses, the splice square,
-// and teaching.
+// supervision, a standard record that the flash refuses, the splice square
+// with its lights, speed and system mode, teaching, and a closed card.
 
 #include "DocumentsFixture.h"
 
 #include "CardStrokes.h"
+#include "PlatformGridRun.h"
 
 #include "BoxCalibStandard.h"
 #include "BoxRunStatus.h"
 #include "BoxSpliceParam.h"
+#include "CalibrationHandOff.h"
 #include "FormTeaching.h"
 #include "Form_Splice.h"
 #include "GlassParam.h"
@@ -23,9 +25,12 @@
 #include "ManualHighCarlibrationData.h"
 #include "MarkCardInstance.h"
 #include "MarkBoxThread.h"
+#include "MarkTool.h"
+#include "MarkToolPoint.h"
 #include "MoveCardManager.h"
 #include "RunDataGather.h"
 #include "RunLaserStart.h"
+#include "SystemParam.h"
 #include "XProfIniFile.h"
 
 #include <QCheckBox>
@@ -135,21 +140,6 @@ protected:
             {"emergency stop", [this](ManualHighCarlibration&) { Sim().SetInputs(kLaserQuiet | kEmergencyStop); }},
             {"laser alarm", [this](ManualHighCarlibration&) { Sim().SetInputs(kLaserAlarm); }},
         };
-    }
-
-    SimCardAxis Axis(int n)
-    {
-        SimCardAxis axis{};
-        Sim().GetAxis(n, &axis);
-        return axis;
-    }
-
-    // Where a logical axis stands, in mm.
-    static double AxisAt(int axis)
-    {
-        double position = 0;
-        MoveCardManager::Instance()->AxisGetAltPos(axis, position);
-        return position;
     }
 
     // The card library's record, the scale keys, the standard values and the
@@ -392,9 +382,7 @@ TEST_F(CalibrationOnCardTest, AHeldPlatformRunStopsWhereItIs)
 {
     ASSERT_TRUE(Env().Dir().writeFile("ini/Demarcate.ini", "[LASER]\nFiber_Alarm=1\n"));
     ReloadLaserSettings();
-    ASSERT_TRUE(Env().Dir().writeFile("ini/Card1AxisPara.ini",
-                                      "[SYSTEM]\nEnableMove=1\nAxisCount=2\n[AXIS1]\nAxisNo=1\n[AXIS2]\nAxisNo=2\n"
-                                      "[SearchHome]\nStartSearchHome=0\n"));
+    ASSERT_TRUE(Env().Dir().writeFile("ini/Card1AxisPara.ini", PlatformGridRun::kTwoAxes));
     ASSERT_TRUE(Env().Dir().writeFile("ini/HighPrecisionCali.cl", QByteArray(66049 * 16, '\0')));
     MainWindow* window = StartSupervising();
     ASSERT_TRUE(MoveCardManager::Instance()->IsCardOpened());
@@ -403,7 +391,7 @@ TEST_F(CalibrationOnCardTest, AHeldPlatformRunStopsWhereItIs)
         SCOPED_TRACE(c.name);
         Sim().SetInputs(kLaserQuiet);
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->GetSafeAlarm() == 0u; }, kWaitMs));
-        const double startX = AxisAt(0), startY = AxisAt(1);
+        const QPointF start = PlatformGridRun::Platform();
         ManualHighCarlibration dialog(0, 200, 2000, window);
         // The dialog marks with high-precision correction on; an empty table
         // corrects nothing.
@@ -415,71 +403,38 @@ TEST_F(CalibrationOnCardTest, AHeldPlatformRunStopsWhereItIs)
         dialog.findChild<QCheckBox*>("checkBox_PlatformEnable")->setChecked(true);
         dialog.findChild<QLineEdit*>("lineEdit_MoveVel")->setText("30");
         dialog.findChild<QLineEdit*>("lineEdit_MoveAcc")->setText("300");
-        const SimCardAxis x0 = Axis(1), y0 = Axis(2);
-        const int tasks = Sim().TaskCount();
-        Sim().HoldTask(1);
 
-        bool stopped = false;
-        bool releasedByTest = false;
         bool centralDuring = true;
-        double heldX = 0, heldY = 0;
-        QElapsedTimer sinceStop;
-        // A held task is let through once the card has its whole list, until
-        // the held position's; the re-hold catches the next task, as the
-        // released one ends within the release.
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (stopped) {
-                if (!releasedByTest && sinceStop.elapsed() > kWaitMs) {
-                    releasedByTest = true;
-                    Sim().HoldTask(0);
-                }
-                return;
-            }
-            const int task = Sim().TaskCount() - 1;
-            if (task < tasks)
-                return;
-            const SimCardTaskInfo info = Sim().taskInfo(task);
-            if (!info.endOfData || info.state == SIMCARD_TASK_FINISHED)
-                return;
-            if (task - tasks + 1 < kHeldPosition) {
-                Sim().HoldTask(0);
-                Sim().HoldTask(1);
-                return;
-            }
-            stopped = true;
-            sinceStop.start();
+        // The click returns only when the run has ended.
+        PlatformGridRun::HeldPosition held(Sim(), kHeldPosition, [&] {
             centralDuring = Central()->isEnabled();
-            heldX = AxisAt(0);
-            heldY = AxisAt(1);
             c.stop(dialog);
         });
-        watch.start(5);
         dialog.findChild<QPushButton*>("pushButton_Mark1")->click();
-        watch.stop();
-        Sim().HoldTask(0);
+        held.Finish();
 
         QStringList boxes;
         for (const ModalAnswers::AskedBox& box : answers.AskedBoxes())
             boxes << box.request.text;
-        ASSERT_TRUE(stopped) << boxes.join(' ').toStdString() << " tasks " << Sim().TaskCount() - tasks << " moves "
-                             << Axis(1).moves - x0.moves << " " << Axis(2).moves - y0.moves;
-        EXPECT_FALSE(releasedByTest) << "the stop did not end the run";
+        ASSERT_TRUE(held.Stopped()) << boxes.join(' ').toStdString() << " tasks " << held.Tasks() << " moves "
+                                    << held.MovesX() << " " << held.MovesY();
+        EXPECT_FALSE(held.ReleasedByTest()) << "the stop did not end the run";
         EXPECT_FALSE(centralDuring) << "the window is locked while the platform moves";
 
         // Positions go column by column from the start, 50 mm apart: the
         // fourth is the middle column's first.
-        EXPECT_NEAR(heldX, startX, 0.01);
-        EXPECT_NEAR(heldY, startY + 50, 0.01);
-        EXPECT_EQ(Sim().TaskCount(), tasks + kHeldPosition) << "nothing marked after the stop";
+        EXPECT_NEAR(held.HeldAt().x(), start.x(), 0.01);
+        EXPECT_NEAR(held.HeldAt().y(), start.y() + 50, 0.01);
+        const int tasks = held.FirstTask();
+        EXPECT_EQ(held.Tasks(), kHeldPosition) << "nothing marked after the stop";
         for (int k = 0; k + 1 < kHeldPosition; ++k)
             EXPECT_EQ(Sim().taskInfo(tasks + k).endReport, 0x0100u) << "position " << k + 1;
         EXPECT_EQ(Sim().taskInfo(tasks + kHeldPosition - 1).endReport, 0x0200u);
-        EXPECT_EQ(Axis(1).moves - x0.moves, uint32_t(kHeldPosition)) << "no corner, no return";
-        EXPECT_EQ(Axis(2).moves - y0.moves, uint32_t(kHeldPosition)) << "no corner, no return";
-        EXPECT_GT(Axis(1).stops, x0.stops) << "the axes are stopped";
-        EXPECT_NEAR(AxisAt(0), heldX, 0.01);
-        EXPECT_NEAR(AxisAt(1), heldY, 0.01);
+        EXPECT_EQ(held.MovesX(), uint32_t(kHeldPosition)) << "no corner, no return";
+        EXPECT_EQ(held.MovesY(), uint32_t(kHeldPosition)) << "no corner, no return";
+        EXPECT_GT(held.StopsX(), 0u) << "the axes are stopped";
+        EXPECT_NEAR(PlatformGridRun::AxisAt(0), held.HeldAt().x(), 0.01);
+        EXPECT_NEAR(PlatformGridRun::AxisAt(1), held.HeldAt().y(), 0.01);
         ASSERT_TRUE(QTest::qWaitFor([] { return Central()->isEnabled(); }, kWaitMs));
         EXPECT_EQ(Card()->GetMarkStatus(), MarkStatus_Stop);
         EXPECT_FALSE(BoxRunStatus::Instance()->m_bHighPreRunning);
@@ -600,6 +555,108 @@ TEST_F(CalibrationOnCardTest, SpliceSquareOnTheCard)
     BoxSpliceParam::m_OffsetX = BoxSpliceParam::m_OffsetY = BoxSpliceParam::m_OffsetA = 0;
 }
 
+// What the light boxes and the enable box make of the square on the card.
+// Splicing off marks the plain square whatever the offsets say, yet they are
+// kept; the laser wins over red light; with neither light the values are
+// kept and nothing reaches the card. In system mode nothing is marked either:
+// the host gets the light, the layer, the speeds and the size.
+TEST_F(CalibrationOnCardTest, SpliceLightsEnableAndSystemModeOnTheCard)
+{
+    StartWindow();
+    const QVector<QPointF> plain{{-10, -10}, {-10, 10}, {10, 10}, {10, -10}, {-10, -10}};
+    const QVector<QPointF> shifted{{-9, -8}, {-9, 12}, {11, 12}, {11, -8}, {-9, -8}};
+    QVector<QStringList> handedOff;
+    QObject receiver;
+    QObject::connect(CalibrationHandOff::Instance(), &CalibrationHandOff::ManualBoxCalibMsg, &receiver,
+                     [&](const QStringList& list) { handedOff << list; });
+    struct Case {
+        const char* name;
+        bool systemMode, enable, red, laser;
+        QVector<QPointF> square; // empty: nothing marked
+        size_t lit;
+        const char* light; // the light handed to the host
+    };
+    const Case cases[] = {
+        {"splicing off, red light", false, false, true, false, plain, 0, nullptr},
+        {"both lights: the laser", false, true, true, true, shifted, 1, nullptr},
+        {"no light", false, true, false, false, {}, 0, nullptr},
+        {"system mode, no light", true, true, false, false, {}, 0, "0"},
+        {"system mode, laser", true, true, true, true, {}, 0, "1"},
+        {"system mode, red light", true, false, true, false, {}, 0, "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SystemParam::Instance()->SetSysMode(c.systemMode);
+        BoxSpliceParam::m_EnableSplice = c.enable ? 0 : 1;
+        BoxSpliceParam::m_OffsetX = BoxSpliceParam::m_OffsetY = 0;
+        QFile::remove(Env().Path("ini/BoxSpliceCalib.ini"));
+        handedOff.clear();
+        const int tasks = Sim().TaskCount();
+
+        Form_Splice dialog(3, 300, 3000);
+        dialog.findChild<QCheckBox*>("checkBoxEnableSplice")->setChecked(c.enable);
+        dialog.findChild<QDoubleSpinBox*>("doubleSpinBoxCenterOffsetX")->setValue(1);
+        dialog.findChild<QDoubleSpinBox*>("doubleSpinBoxCenterOffsetY")->setValue(2);
+        dialog.findChild<QDoubleSpinBox*>("doubleSpinBoxAngleOffset")->setValue(0);
+        dialog.findChild<QDoubleSpinBox*>("doubleSpinBoxRectSize")->setValue(20);
+        dialog.findChild<QCheckBox*>("checkBoxRed")->setChecked(c.red);
+        dialog.findChild<QCheckBox*>("checkBoxLaser")->setChecked(c.laser);
+        dialog.findChild<QPushButton*>("pushButtonOK")->click();
+
+        EXPECT_TRUE(answers.AskedBoxes().isEmpty());
+        EXPECT_EQ(BoxSpliceParam::m_EnableSplice, c.enable ? 1 : 0);
+        EXPECT_EQ(BoxSpliceParam::m_OffsetX, 1.0);
+        EXPECT_EQ(BoxSpliceParam::m_OffsetY, 2.0);
+        const QSettings saved(Env().Path("ini/BoxSpliceCalib.ini"), QSettings::IniFormat);
+        EXPECT_EQ(saved.value("System/m_OffsetX").toDouble(), 1.0) << "kept on disk";
+        EXPECT_EQ(saved.value("System/m_OffsetY").toDouble(), 2.0) << "kept on disk";
+        if (c.square.isEmpty()) {
+            EXPECT_EQ(Sim().TaskCount(), tasks) << "nothing marked";
+        } else {
+            ASSERT_EQ(Sim().TaskCount(), tasks + 1);
+            EXPECT_EQ(Sim().taskInfo(tasks).endReport, 0x0100u);
+            EXPECT_TRUE(VisitsInOrder(Positions(tasks), c.square));
+            EXPECT_EQ(TimesOf(kLaserOn, tasks).size(), c.lit);
+        }
+        if (c.light) {
+            ASSERT_EQ(handedOff.size(), 1);
+            EXPECT_EQ(handedOff[0],
+                      (QStringList{"0", c.enable ? "1" : "0", "1", "2", "0", c.light, "3", "300", "3000", "20"}));
+        } else {
+            EXPECT_TRUE(handedOff.isEmpty());
+        }
+        for (const char* name : {"groupBox", "checkBoxRed", "checkBoxLaser", "doubleSpinBoxRectSize", "pushButtonOK"})
+            EXPECT_TRUE(dialog.findChild<QWidget*>(name)->isEnabled()) << name;
+        EXPECT_FALSE(BoxRunStatus::Instance()->m_bSpliceRunning);
+        EXPECT_EQ(Card()->GetMarkStatus(), MarkStatus_Stop);
+    }
+    SystemParam::Instance()->SetSysMode(false);
+    BoxSpliceParam::m_EnableSplice = 0;
+    BoxSpliceParam::m_OffsetX = BoxSpliceParam::m_OffsetY = BoxSpliceParam::m_OffsetA = 0;
+}
+
+// The wizard's layer carries the dialog's speed to the card: the square's
+// sides take twice as long at half the speed.
+TEST_F(CalibrationOnCardTest, SpliceSquareRunsAtTheDialogsSpeedInItsLayer)
+{
+    StartWindow();
+    BoxSpliceParam::m_EnableSplice = 0;
+    const QVector<QPointF> square{{-10, -10}, {-10, 10}, {10, 10}, {10, -10}};
+    std::map<int, double> sideTime;
+    for (const int speed : {250, 500}) {
+        SCOPED_TRACE(speed);
+        Form_Splice dialog(3, speed, 3000);
+        dialog.findChild<QCheckBox*>("checkBoxLaser")->setChecked(true);
+        const int tasks = Sim().TaskCount();
+        dialog.findChild<QPushButton*>("pushButtonOK")->click();
+        ASSERT_EQ(Sim().TaskCount(), tasks + 1);
+        const std::vector<int64_t> times = CardStrokes::VisitTimes(Positions(tasks), square);
+        ASSERT_EQ(times.size(), 4u);
+        sideTime[speed] = double(times[3] - times[0]) / 3;
+    }
+    EXPECT_NEAR(sideTime[250] / sideTime[500], 2.0, 0.04);
+}
+
 // Teaching moves the scanner on the card: a click in the view moves it once
 // although the teach action ran twice, and the jog buttons go on from there.
 // Each position is compared with where the card library itself puts it.
@@ -645,4 +702,104 @@ TEST_F(CalibrationOnCardTest, TeachingMovesTheScannerOnce)
     EXPECT_EQ(scanner().y, jogged.y);
     EXPECT_NE(clicked.x, jogged.x);
     window->onTeaching(false);
+}
+
+// The teaching window's own buttons through the window's teach action:
+// recording without a document does nothing; a recorded point lands in the
+// current document where the window shows it; the centre button puts the
+// scanner where the card library puts (0, 0), the next step goes on from
+// there; closing the window ends teaching.
+TEST_F(CalibrationOnCardTest, TeachingRecordsPointsAndEndsWithItsWindow)
+{
+    static int runs = 0;
+    MainWindow* window = StartWindow();
+    ASSERT_NE(window->GetFormTeaching(), nullptr);
+    window->GetFormTeaching()->findChild<QPushButton*>("pushButtonRecordPoint")->click();
+
+    answers.AnswerNextDialog(TypeName(QStringLiteral("record%1").arg(++runs)));
+    window->findChild<QAction*>("action_NewFile")->trigger();
+    QRulerView* view = window->GetCurDoc();
+    ASSERT_NE(view, nullptr);
+    const int objects = view->GetMarkTools()->Size();
+    QAction* teach = window->findChild<QAction*>("actionTeaching");
+    teach->trigger();
+    EXPECT_EQ(view->GetOperatorOnView(), OperatorTeach);
+    EXPECT_TRUE(teach->isChecked());
+    EXPECT_FALSE(teach->isEnabled());
+    FormTeaching* teaching = window->GetFormTeaching();
+    ASSERT_NE(teaching, nullptr);
+    EXPECT_TRUE(teaching->isVisible());
+
+    const auto scanner = [this] {
+        SimCardScanner s{};
+        Sim().GetScanner(&s);
+        return std::make_pair(s.x, s.y);
+    };
+    const auto cardPosition = [&](double x, double y) {
+        EXPECT_EQ(TQ_MicMoveScan(x, y, 0), 0);
+        return scanner();
+    };
+    MainWindow::GetCurMirrorPt(QPointF(12.3456, -7.8));
+    teaching->findChild<QPushButton*>("pushButtonDown")->click();
+    EXPECT_EQ(teaching->findChild<QLineEdit*>("lineEditMirrY")->text(), "-8.800");
+    teaching->findChild<QPushButton*>("pushButtonRecordPoint")->click();
+    ASSERT_EQ(view->GetMarkTools()->Size(), objects + 1);
+    auto* point = dynamic_cast<MarkToolPoint*>((*view->GetMarkTools())[objects]->GetTool());
+    ASSERT_NE(point, nullptr);
+    EXPECT_NEAR(point->GetPos().x(), 12.3456, 1e-9);
+    EXPECT_NEAR(point->GetPos().y(), -8.8, 1e-9);
+
+    teaching->findChild<QPushButton*>("pushButtonMoveCenter")->click();
+    EXPECT_EQ(teaching->findChild<QLineEdit*>("lineEditMirrX")->text(), "0.000");
+    EXPECT_EQ(teaching->findChild<QLineEdit*>("lineEditMirrY")->text(), "0.000");
+    const auto centre = scanner();
+    teaching->findChild<QPushButton*>("pushButtonUp")->click();
+    const auto up = scanner();
+    EXPECT_EQ(centre, cardPosition(0, 0));
+    EXPECT_EQ(up, cardPosition(0, 1));
+
+    teaching->close();
+    EXPECT_FALSE(teaching->isVisible());
+    EXPECT_EQ(window->GetFormTeaching(), teaching) << "kept with its parent";
+    EXPECT_TRUE(teach->isEnabled());
+    EXPECT_FALSE(teach->isChecked());
+    EXPECT_EQ(view->GetOperatorOnView(), OperatorSelect);
+}
+
+// With the card closed the card's operations do nothing: the splice square
+// ends at once with its values kept and the controls back, and the teaching
+// window keeps its position and fields without moving the scanner.
+TEST_F(CalibrationOnCardTest, WithTheCardClosedSpliceAndTeachingKeepTheirValues)
+{
+    MainWindow* window = StartWindow();
+    Card()->CloseCard();
+    const int tasks = Sim().TaskCount();
+    SimCardScanner before{};
+    Sim().GetScanner(&before);
+
+    Form_Splice dialog(3, 300, 3000);
+    dialog.findChild<QDoubleSpinBox*>("doubleSpinBoxCenterOffsetX")->setValue(4);
+    dialog.findChild<QCheckBox*>("checkBoxLaser")->setChecked(true);
+    QElapsedTimer clock;
+    clock.start();
+    dialog.findChild<QPushButton*>("pushButtonOK")->click();
+    EXPECT_LT(clock.elapsed(), kWaitMs) << "the square ends at once";
+    EXPECT_EQ(BoxSpliceParam::m_OffsetX, 4.0);
+    EXPECT_EQ(QSettings(Env().Path("ini/BoxSpliceCalib.ini"), QSettings::IniFormat).value("System/m_OffsetX"), 4.0);
+    EXPECT_TRUE(dialog.findChild<QPushButton*>("pushButtonOK")->isEnabled());
+    EXPECT_FALSE(BoxRunStatus::Instance()->m_bSpliceRunning);
+
+    FormTeaching* teaching = window->GetFormTeaching();
+    ASSERT_NE(teaching, nullptr);
+    teaching->findChild<QPushButton*>("pushButtonUp")->click();
+    teaching->findChild<QPushButton*>("pushButtonLeft")->click();
+    EXPECT_EQ(teaching->Position(), QPointF(-1, 1));
+    EXPECT_EQ(teaching->findChild<QLineEdit*>("lineEditMirrX")->text(), "-1.000");
+    EXPECT_EQ(teaching->findChild<QLineEdit*>("lineEditMirrY")->text(), "1.000");
+
+    SimCardScanner after{};
+    Sim().GetScanner(&after);
+    EXPECT_EQ(after.immediateMoves, before.immediateMoves);
+    EXPECT_EQ(Sim().TaskCount(), tasks);
+    BoxSpliceParam::m_OffsetX = 0;
 }

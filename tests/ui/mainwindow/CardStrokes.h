@@ -52,19 +52,32 @@ inline std::vector<Stroke> Positions(const SimCardControl& sim, int task = -1)
     return out;
 }
 
-// The points are visited in this order (others may lie between them), each
-// within 1 µm.
-inline ::testing::AssertionResult VisitsInOrder(const std::vector<Stroke>& positions, const QVector<QPointF>& points)
+// When the scanner reaches each point in turn (others may lie between them),
+// each within 1 µm; ends at the first point not reached.
+inline std::vector<int64_t> VisitTimes(const std::vector<Stroke>& positions, const QVector<QPointF>& points)
 {
+    std::vector<int64_t> times;
     size_t at = 0;
     for (const QPointF& p : points) {
         while (at < positions.size()
                && (std::fabs(positions[at].x - p.x()) > 1e-3 || std::fabs(positions[at].y - p.y()) > 1e-3))
             ++at;
         if (at == positions.size())
-            return ::testing::AssertionFailure() << "(" << p.x() << ", " << p.y() << ") is not reached in order";
+            break;
+        times.push_back(positions[at].time);
         ++at;
     }
+    return times;
+}
+
+// The points are visited in this order (others may lie between them), each
+// within 1 µm.
+inline ::testing::AssertionResult VisitsInOrder(const std::vector<Stroke>& positions, const QVector<QPointF>& points)
+{
+    const size_t reached = VisitTimes(positions, points).size();
+    if (reached < size_t(points.size()))
+        return ::testing::AssertionFailure()
+            << "(" << points[int(reached)].x() << ", " << points[int(reached)].y() << ") is not reached in order";
     return ::testing::AssertionSuccess();
 }
 

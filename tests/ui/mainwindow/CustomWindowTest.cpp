@@ -197,7 +197,10 @@ public:
         m_server.start();
         if (!m_server.waitForStarted(5000))
             return;
-        QTest::qWaitFor([this] { return m_server.canReadLine() || m_server.state() != QProcess::Running; }, 10000);
+        // No display number in time leaves m_display empty, which the tests check.
+        if (!QTest::qWaitFor([this] { return m_server.canReadLine() || m_server.state() != QProcess::Running; },
+                             10000))
+            return;
         const QByteArray number = m_server.readLine().trimmed();
         if (!number.isEmpty())
             m_display = ":" + number;

@@ -247,6 +247,37 @@ TEST_F(ReactionsTest, StatusLinesFromWorkerThreadsArriveInTheOrderEachWroteThem)
     }
 }
 
+TEST_F(ReactionsTest, ListsFromWorkerThreadsReplaceTheStatusListWholeAndInOrderWithTheirLines)
+{
+    // Each worker replaces the list by a pair of its own and then appends a
+    // line: in the end the list is the pair some worker sent last, followed by
+    // that worker's line and by nothing but appended lines.
+    StartWindow();
+    const int workers = 4, rounds = 200;
+    auto line = [](int w, int n, const char* part) { return QStringLiteral("w%1 %2 %3").arg(w).arg(n).arg(part); };
+    std::vector<std::function<void()>> work;
+    for (int w = 0; w < workers; ++w)
+        work.push_back([w, line] {
+            for (int n = 0; n < rounds; ++n) {
+                ShowDebugIno::ShowText(QVector<QString>{line(w, n, "a"), line(w, n, "b")},
+                                       QVector<DebugInfoType>{DebugInfoStatus, DebugInfoDebug});
+                ShowDebugIno::ShowText(line(w, n, "c"), DebugInfoStatus);
+            }
+        });
+    RunInWorkers(work);
+    // The workers have ended: whatever they handed over is delivered now.
+    QCoreApplication::processEvents();
+
+    const QStringList lines = StatusLines();
+    ASSERT_GE(lines.size(), 3) << lines.join(" | ").toStdString();
+    const int w = lines[0].mid(1, lines[0].indexOf(' ') - 1).toInt();
+    EXPECT_EQ(lines[0], line(w, rounds - 1, "a"));
+    EXPECT_EQ(lines[1], line(w, rounds - 1, "b"));
+    EXPECT_TRUE(lines.mid(2).contains(line(w, rounds - 1, "c")));
+    for (const QString& appended : lines.mid(2))
+        EXPECT_TRUE(appended.endsWith(" c")) << appended.toStdString();
+}
+
 TEST_F(ReactionsTest, TheStatusListIsReplacedWholeClearedByADoubleClickAndKeepsEveryLine)
 {
     StartWindow();

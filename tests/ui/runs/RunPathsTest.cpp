@@ -386,9 +386,9 @@ TEST_F(RunPathsTest, ArrowKeysNudgeTheDocumentOnlyDuringARedLightPreview)
     EXPECT_EQ(x(), nudged);
     Child<QCheckBox>("checkBoxSelectMarking")->setChecked(false);
 
-    // Without the edit right the keys move nothing.
-    WriteUiSettings("[Authority]\nEnable=1\n");
-    SystemParam::Init();
+    // Without the edit right the keys move nothing. The preview's worker
+    // reads the settings object, so it is changed in place, not replaced.
+    SystemParam::Instance()->SetEnableUserManager(true);
     LogInLimitedUser([](Authority& rights) { rights.m_bEditMarkTool = false; });
     ASSERT_FALSE(AuthorityManager::CanEditMarkTool());
     window->HandDirEventOnRedView(&right);
