@@ -483,9 +483,7 @@ TEST_F(ScribePortTest, AHostThatTakesNoneOfItsRepliesIsDroppedPastTheirLimit)
     for (int i = 0; i < 200000; ++i)
         flood += "_TQGetLayerParas(0,0);";
     scribe.Send(flood);
-    // Four seconds of work in a plain build, half a minute under the
-    // sanitizers: the bound only catches a host that is never dropped.
-    EXPECT_TRUE(QTest::qWaitFor([] { return !HostResponseTcp::Instance()->HasClient(); }, 90000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !HostResponseTcp::Instance()->HasClient(); }, 20000));
 
     ScribeHost next;
     ASSERT_TRUE(next.Connect());
