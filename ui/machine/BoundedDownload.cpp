@@ -113,7 +113,7 @@ private:
         return BoundedDownload::Ok;
     }
 
-    static const qint64 kPartBytes = 1024 * 1024;
+    static constexpr qint64 kPartBytes = 1024 * 1024;
 
     QNetworkReply& m_reply;
     const BoundedDownload::Limits m_limits;

@@ -45,7 +45,9 @@ protected:
     {
         answers.PickInNextMenu(QString());
         RightClick(WindowPixel(QPointF(30, 30)));
-        for (const MenuEntry& entry : answers.AskedMenus().last().entries)
+        // The list comes back by value: hold it, or the loop walks a freed copy.
+        const QVector<MenuRequest> menus = answers.AskedMenus();
+        for (const MenuEntry& entry : menus.last().entries)
             if (entry.text == QString::fromUtf8("编辑"))
                 return entry;
         return MenuEntry{};
