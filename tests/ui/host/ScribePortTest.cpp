@@ -15,6 +15,7 @@
 #include <QTcpSocket>
 #include <QTextCodec>
 #include <memory>
+#include <sys/socket.h>
 
 namespace {
 
@@ -479,6 +480,12 @@ TEST_F(ScribePortTest, AHostThatTakesNoneOfItsRepliesIsDroppedPastTheirLimit)
     // The test's host stops reading; the system's buffers fill first, then
     // the replies wait in the scribe port.
     scribe.Socket().setReadBufferSize(1);
+    // The system may grow a silent host's receive buffer to tens of megabytes
+    // and take every reply; a small fixed one leaves them to the scribe port.
+    const int kernelBuffer = 64 * 1024;
+    ASSERT_EQ(::setsockopt(int(scribe.Socket().socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &kernelBuffer,
+                           sizeof kernelBuffer),
+              0);
     QByteArray flood;
     for (int i = 0; i < 200000; ++i)
         flood += "_TQGetLayerParas(0,0);";
