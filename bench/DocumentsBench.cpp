@@ -12,24 +12,19 @@
 //   about a conflict, and reloads the window's list as the operator sees it.
 
 #include "BenchMain.h"
-#include "AuthorityManager.h"
 #include "BenchSupport.h"
-#include "Class_CardPara.h"
 #include "FileManager.h"
 #include "HostLinks.h"
 #include "IModalAnswerer.h"
-#include "IOCheckedSys.h"
-#include "IOOutputSet.h"
 #include "LargeDocument.h"
-#include "LanguageManager.h"
 #include "MainWindow.h"
 #include "MarkShapeContainer.h"
 #include "ModalSeam.h"
 #include "ProgramDir.h"
 #include "QRulerView.h"
+#include "StartMainWindow.h"
 #include "SystemParam.h"
 #include "TestSystemActions.h"
-#include "UIConfig.h"
 
 #include <benchmark/benchmark.h>
 
@@ -107,16 +102,7 @@ struct Bench : SimCardProgramDir {
         dir->writeFile(QStringLiteral("ini/uisetting.ini"), "[Authority]\nEnable=0\n");
         QDir().mkpath(dir->filePath(QStringLiteral("MarkFile")));
 
-        // What the program's start-up reads before it builds the window, then the window.
-        LanguageManager::InitLanInstance();
-        UIConfig::Init();
-        SystemParam::Init();
-        AuthorityManager::InitUsers();
-        IOOutputSet::Instance()->Read();
-        IOCheckedSys::Instance()->ReadList();
-        Class_CardPara::Instance()->ReadParaData(0);
-        MainWindow::InitMainWnd();
-        if (!MainWindow::Instance()) {
+        if (!StartMainWindow()) {
             error = QStringLiteral("no main window");
             return;
         }
@@ -198,16 +184,22 @@ Bench* Setup(benchmark::State& state)
     return g_bench.get();
 }
 
+// The window's view of the large document, or null with the case skipped.
+QRulerView* LargeView(benchmark::State& state)
+{
+    if (!Setup(state))
+        return nullptr;
+    QRulerView* view = Bench::View();
+    if (!view)
+        state.SkipWithError("the large document is closed");
+    return view;
+}
+
 void BM_SelectionReport(benchmark::State& state)
 {
-    Bench* bench = Setup(state);
-    if (!bench)
+    QRulerView* view = LargeView(state);
+    if (!view)
         return;
-    QRulerView* view = Bench::View();
-    if (!view) {
-        state.SkipWithError("the large document is closed");
-        return;
-    }
     MarkShapeContainer* doc = view->GetMarkTools();
     for (auto _ : state) {
         state.PauseTiming();
@@ -217,20 +209,15 @@ void BM_SelectionReport(benchmark::State& state)
         view->EmitSelectChanged();
     }
     state.counters["objects"] = doc->GetSelectedToolCnt();
-    state.counters["open_ms"] = bench->openMs;
+    state.counters["open_ms"] = g_bench->openMs;
 }
 BENCHMARK(BM_SelectionReport)->Unit(benchmark::kMillisecond);
 
 void BM_SelectAllCommand(benchmark::State& state)
 {
-    Bench* bench = Setup(state);
-    if (!bench)
+    QRulerView* view = LargeView(state);
+    if (!view)
         return;
-    QRulerView* view = Bench::View();
-    if (!view) {
-        state.SkipWithError("the large document is closed");
-        return;
-    }
     for (auto _ : state) {
         state.PauseTiming();
         view->GetMarkTools()->UnselectAll();

@@ -167,20 +167,9 @@ void EditPower::DrawSegment(QPainter* painter, QPointF from, QPointF to, Qt::Pen
 void EditPower::DrawPowerPoint(QPainter* painter, bool partOfLine)
 {
     const double sx = XFactor();
-    const double sy = YFactor();
     painter->save();
-    if (sx > 0) {
-        QPointF previous = GetPowerPoint(0, 0, sx, sy);
-        int time = 0;
-        for (const QPointF& point : m_curveA) {
-            if (point.x() == 0)
-                continue;
-            time = AddTruncated(time, point.x());
-            const QPointF next = GetPowerPoint(time, point.y(), sx, sy);
-            DrawSegment(painter, previous, next, Qt::SolidLine);
-            previous = next;
-        }
-    }
+    if (sx > 0)
+        DrawCurve(painter, m_curveA, 0, GetPowerPoint(0, 0, sx, YFactor()));
     painter->restore();
     if (partOfLine)
         return;
@@ -189,6 +178,23 @@ void EditPower::DrawPowerPoint(QPainter* painter, bool partOfLine)
     painter->fillRect(0, height() - Margin + 1, width(), Margin, Qt::white);
     DrawLabels(painter, m_curveA, 0);
     painter->restore();
+}
+
+// Each point adds its time to the truncated running time; a point without
+// time draws nothing.
+void EditPower::DrawCurve(QPainter* painter, const QVector<QPointF>& curve, int startTime, QPointF from)
+{
+    const double sx = XFactor();
+    const double sy = YFactor();
+    int time = startTime;
+    for (const QPointF& point : curve) {
+        if (point.x() == 0)
+            continue;
+        time = AddTruncated(time, point.x());
+        const QPointF next = GetPowerPoint(time, point.y(), sx, sy);
+        DrawSegment(painter, from, next, Qt::SolidLine);
+        from = next;
+    }
 }
 
 void EditPower::DrawPowerLine(QPainter* painter)
@@ -203,17 +209,9 @@ void EditPower::DrawPowerLine(QPainter* painter)
     const int plateauEnd = rampIn + PlateauWidth;
     painter->save();
     if (sx > 0) {
-        QPointF previous = GetPowerPoint(plateauEnd, start, sx, sy);
-        DrawSegment(painter, GetPowerPoint(rampIn, start, sx, sy), previous, Qt::DashLine);
-        int time = plateauEnd;
-        for (const QPointF& point : m_curveB) {
-            if (point.x() == 0)
-                continue;
-            time = AddTruncated(time, point.x());
-            const QPointF next = GetPowerPoint(time, point.y(), sx, sy);
-            DrawSegment(painter, previous, next, Qt::SolidLine);
-            previous = next;
-        }
+        const QPointF plateauEndPoint = GetPowerPoint(plateauEnd, start, sx, sy);
+        DrawSegment(painter, GetPowerPoint(rampIn, start, sx, sy), plateauEndPoint, Qt::DashLine);
+        DrawCurve(painter, m_curveB, plateauEnd, plateauEndPoint);
     }
     painter->fillRect(0, 0, Margin, height(), Qt::white);
     painter->fillRect(0, height() - Margin + 1, width(), Margin, Qt::white);

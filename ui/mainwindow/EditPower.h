@@ -61,6 +61,8 @@ private:
     double YFactor() const;
     // Draws the segment from `from` to `to` with its guides to both axes.
     void DrawSegment(QPainter* painter, QPointF from, QPointF to, Qt::PenStyle style);
+    // The solid segments of a curve from the point `from` at `startTime` on.
+    void DrawCurve(QPainter* painter, const QVector<QPointF>& curve, int startTime, QPointF from);
     void DrawLabels(QPainter* painter, const QVector<QPointF>& curve, double startTime);
 
     bool m_bLine;

@@ -6,6 +6,7 @@
 // recorded instead of slept.
 
 #include "FakeMarkCard.h"
+#include "LaserSettings.h"
 #include "LaserAlarmPara.h"
 #include "MarkCardInstance.h"
 #include "MarkingMParam_TQ.h"
@@ -22,20 +23,6 @@
 inline void PrintTo(const QString& text, std::ostream* out)
 {
     *out << '"' << text.toStdString() << '"';
-}
-
-// The shared settings objects read their files once; a test starts them afresh.
-inline void ForgetLaserSettings()
-{
-    for (ProfIniFile** ini : {&XProfIniFile_CardCfg::m_pInstance, &XProfIniFile_TQBOXINI::m_pInstance,
-                              &XProfIniFile_GlassPara::m_pInstance}) {
-        delete *ini;
-        *ini = nullptr;
-    }
-    delete RunLaserStart::m_pInstance;
-    RunLaserStart::m_pInstance = nullptr;
-    delete LaserAlarmPara::m_pInstance;
-    LaserAlarmPara::m_pInstance = nullptr;
 }
 
 class LaserFixture : public ProgramDirFixture

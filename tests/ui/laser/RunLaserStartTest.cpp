@@ -1,6 +1,7 @@
 // The laser settings the user-interface side keeps, read from the card
 // library's settings and the box-calibration file.
 
+#include "LaserSettings.h"
 #include "ProgramDirFixture.h"
 #include "RunLaserStart.h"
 #include "XProfIniFile.h"
@@ -12,7 +13,7 @@ class RunLaserStartTest : public ProgramDirFixture
 protected:
     void TearDown() override
     {
-        Forget();
+        ForgetLaserSettings();
         ProgramDirFixture::TearDown();
     }
 
@@ -20,17 +21,8 @@ protected:
     // makes them be read again from its own program directory.
     static RunLaserStart* ReadAfresh()
     {
-        Forget();
+        ForgetLaserSettings();
         return RunLaserStart::Instance();
-    }
-    static void Forget()
-    {
-        for (ProfIniFile** shared : {&XProfIniFile_TQBOXINI::m_pInstance, &XProfIniFile_CardCfg::m_pInstance}) {
-            delete *shared;
-            *shared = nullptr;
-        }
-        delete RunLaserStart::m_pInstance;
-        RunLaserStart::m_pInstance = nullptr;
     }
 
     struct Field {

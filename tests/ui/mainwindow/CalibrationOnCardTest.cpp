@@ -32,6 +32,7 @@
 #include "RunLaserStart.h"
 #include "SystemParam.h"
 #include "XProfIniFile.h"
+#include "LaserSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -82,20 +83,9 @@ protected:
         MainWindowFixture::TearDown();
         ManualHighCarlibrationData::ResetInstance();
         QDir::setCurrent(m_previousDir);
-        ReloadLaserSettings();
+        ForgetLaserSettings();
     }
 
-    // The laser settings are read once per process; a test that changes
-    // their files reads them again.
-    static void ReloadLaserSettings()
-    {
-        for (ProfIniFile** shared : {&XProfIniFile_TQBOXINI::m_pInstance, &XProfIniFile_CardCfg::m_pInstance}) {
-            delete *shared;
-            *shared = nullptr;
-        }
-        delete RunLaserStart::m_pInstance;
-        RunLaserStart::m_pInstance = nullptr;
-    }
 
     static IMarkCardBase* Card() { return MarkCardInstance::Instance(); }
 
@@ -314,7 +304,7 @@ TEST_F(CalibrationOnCardTest, GridCrossesLieOnTheGridAndDotsDwellTheLayersTime)
 TEST_F(CalibrationOnCardTest, AHeldGridRunEndsOnEveryStop)
 {
     ASSERT_TRUE(Env().Dir().writeFile("ini/Demarcate.ini", "[LASER]\nFiber_Alarm=1\n"));
-    ReloadLaserSettings();
+    ForgetLaserSettings();
     ASSERT_TRUE(Env().Dir().writeFile("ini/HighPrecisionCali.cl", QByteArray(66049 * 16, '\0')));
     MainWindow* window = StartSupervising();
     ASSERT_EQ(RunLaserStart::Instance()->m_FiberAlarm, 1);
@@ -381,7 +371,7 @@ TEST_F(CalibrationOnCardTest, AHeldGridRunEndsOnEveryStop)
 TEST_F(CalibrationOnCardTest, AHeldPlatformRunStopsWhereItIs)
 {
     ASSERT_TRUE(Env().Dir().writeFile("ini/Demarcate.ini", "[LASER]\nFiber_Alarm=1\n"));
-    ReloadLaserSettings();
+    ForgetLaserSettings();
     ASSERT_TRUE(Env().Dir().writeFile("ini/Card1AxisPara.ini", PlatformGridRun::kTwoAxes));
     ASSERT_TRUE(Env().Dir().writeFile("ini/HighPrecisionCali.cl", QByteArray(66049 * 16, '\0')));
     MainWindow* window = StartSupervising();

@@ -8,6 +8,7 @@
 #include "CardMirrorStatus.h"
 #include "FakeRtuSlave.h"
 #include "LaserAlarmPara.h"
+#include "LaserSettings.h"
 #include "MarkingMParam_TQ.h"
 #include "ModbusLaserForm.h"
 #include "RunDataGather.h"
@@ -28,7 +29,7 @@ protected:
     void SetUp() override
     {
         MainWindowFixture::SetUp();
-        Forget();
+        ForgetLaserSettings();
         RunLaserStart::SetSleeper([](int) {});
     }
 
@@ -37,20 +38,9 @@ protected:
         MainWindowFixture::TearDown();
         RunLaserStart::SetSleeper({});
         MarkingMParam_TQ::Instance()->InitParaData();
-        Forget();
+        ForgetLaserSettings();
     }
 
-    static void Forget()
-    {
-        for (ProfIniFile** ini : {&XProfIniFile_CardCfg::m_pInstance, &XProfIniFile_TQBOXINI::m_pInstance}) {
-            delete *ini;
-            *ini = nullptr;
-        }
-        delete RunLaserStart::m_pInstance;
-        RunLaserStart::m_pInstance = nullptr;
-        delete LaserAlarmPara::m_pInstance;
-        LaserAlarmPara::m_pInstance = nullptr;
-    }
 
     // A YLS laser: its ready input (22) reads active on the simulated card.
     void UseYls()

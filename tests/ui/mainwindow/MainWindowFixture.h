@@ -17,6 +17,7 @@
 #include "MainWindow.h"
 #include "ModalAnswers.h"
 #include "ProgramDir.h"
+#include "StartMainWindow.h"
 #include "SystemParam.h"
 #include "TestSystemActions.h"
 #include "UIConfig.h"
@@ -88,19 +89,7 @@ protected:
         CardFixture::TearDown();
     }
 
-    // What the program's start-up reads before it builds the window, then the window.
-    MainWindow* StartWindow()
-    {
-        LanguageManager::InitLanInstance();
-        UIConfig::Init();
-        SystemParam::Init();
-        AuthorityManager::InitUsers();
-        IOOutputSet::Instance()->Read();
-        IOCheckedSys::Instance()->ReadList();
-        Class_CardPara::Instance()->ReadParaData(0);
-        MainWindow::InitMainWnd();
-        return MainWindow::Instance();
-    }
+    MainWindow* StartWindow() { return StartMainWindow(); }
 
     void WriteUiSettings(const QByteArray& text)
     {

@@ -12,6 +12,7 @@
 #include "RunLaserStart.h"
 #include "StatuseView.h"
 #include "XProfIniFile.h"
+#include "LaserSettings.h"
 
 #include <QListWidget>
 #include <QSettings>
@@ -106,20 +107,9 @@ protected:
     void TearDown() override
     {
         MainWindowFixture::TearDown();
-        ReloadLaserSettings();
+        ForgetLaserSettings();
     }
 
-    // The laser settings are read once per process; a test that changes
-    // their files reads them again.
-    static void ReloadLaserSettings()
-    {
-        for (ProfIniFile** shared : {&XProfIniFile_TQBOXINI::m_pInstance, &XProfIniFile_CardCfg::m_pInstance}) {
-            delete *shared;
-            *shared = nullptr;
-        }
-        delete RunLaserStart::m_pInstance;
-        RunLaserStart::m_pInstance = nullptr;
-    }
 
     // The window as the program shows it, supervising from the first show.
     MainWindow* StartSupervising(const QVector<Function>& functions, uint32_t inputs)
@@ -319,7 +309,7 @@ TEST_F(SupervisionTest, WithoutTheIOSwitchOnlyTheLaserChecksAndTheLampsAct)
 {
     WriteUiSettings("[CustomParam]\nEnableIO=0\n");
     ASSERT_TRUE(Env().Dir().writeFile("ini/Demarcate.ini", "[LASER]\nFiber_Alarm=1\n"));
-    ReloadLaserSettings();
+    ForgetLaserSettings();
     MainWindow* window = StartSupervising(SafetyFunctions(true), SafetyInputs(true, 0));
     SetInputs(SafetyInputs(true, 0x2 | 0x80));
     EXPECT_EQ(window->GetSafeAlarm(), 0u);
@@ -354,7 +344,7 @@ protected:
     {
         SupervisionTest::SetUp();
         ASSERT_TRUE(Env().Dir().writeFile("ini/Demarcate.ini", "[LASER]\nFiber_Alarm=1\n"));
-        ReloadLaserSettings();
+        ForgetLaserSettings();
     }
 };
 
