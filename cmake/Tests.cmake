@@ -2,7 +2,12 @@
 #                 [TIMEOUT <seconds>])
 # One executable per test area; it links the shared test main (offscreen
 # application object, UTF-8 locale codec) and is registered with ctest.
+# A program that takes the lock of the link ports or of the single-instance
+# guard runs in network and IPC namespaces of its own (own_namespaces.sh),
+# so it never meets the program running on this machine or another test
+# run; the lock still orders such programs within one run.
 set(ORBISK_TEST_BIN_DIR ${CMAKE_BINARY_DIR}/tests/bin)
+set(ORBISK_OWN_NAMESPACES ${CMAKE_SOURCE_DIR}/tests/support/own_namespaces.sh)
 
 function(orbisk_add_test name)
     cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;RESOURCE_LOCK" ${ARGN})
@@ -14,7 +19,11 @@ function(orbisk_add_test name)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 600)
     endif()
-    add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+    if("orbisk_link_ports" IN_LIST T_RESOURCE_LOCK OR "orbisk_instance_guard" IN_LIST T_RESOURCE_LOCK)
+        add_test(NAME ${name} COMMAND ${ORBISK_OWN_NAMESPACES} $<TARGET_FILE:${name}> --gtest_color=no)
+    else()
+        add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+    endif()
     set(environment "QT_QPA_PLATFORM=offscreen;ORBISK_PROGRAM_DIR=${ORBISK_PROGRAM_DIR}")
     if(ORBISK_ASAN)
         # Full stacks, so the suppressions can name the library a leak comes from.
@@ -34,3 +43,8 @@ function(orbisk_add_test name)
         set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_RESOURCE_LOCK}")
     endif()
 endfunction()
+
+# The namespaces those programs run in: apart from this machine's, loopback up.
+add_test(NAME own_namespaces
+    COMMAND sh ${CMAKE_SOURCE_DIR}/tests/support/own_namespaces_test.sh ${ORBISK_OWN_NAMESPACES})
+set_tests_properties(own_namespaces PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
