@@ -59,11 +59,15 @@ QVector<QPointF> MarkToolPointArraySpiral::GetRotPoints() const
 
 IMarkToolBase* MarkToolPointArraySpiral::CloneSub()
 {
-    // The record copy rebuilds the turned copies once the angle is copied.
+    // The turned copies go along too: the exact copy of the history, the
+    // clipboard and ungrouping never rebuilds them, and a rebuild after the
+    // angle is copied gives the same dots.
     auto* copy = new MarkToolPointArraySpiral;
     copy->m_SrcEdges = m_SrcEdges;
     copy->m_Param = m_Param;
     copy->m_Points = m_Points;
+    copy->m_RotEdges = m_RotEdges;
+    copy->m_RotPoints = m_RotPoints;
     return copy;
 }
 
