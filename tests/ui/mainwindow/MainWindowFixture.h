@@ -123,6 +123,8 @@ protected:
         return nullptr;
     }
 
+    QString ErrorLog() { return QString::fromUtf8(Env().Dir().readFile(QString::fromUtf8("日志文件/SoftError.log"))); }
+
     QString DailyLog()
     {
         const QString name = QDate::currentDate().toString("yyyy-MM-dd") + ".log";
