@@ -274,7 +274,8 @@ public:
     enum DocReadResult { DocLoaded, DocMissing, DocUnreadable };
     DocReadResult ReadDocChecked();
     // A document handed over as text (by a host); false for a name that is
-    // empty or not a plain file name.
+    // empty or not a plain file name, and for a text that is not empty but
+    // holds neither section. Empty text is an empty document.
     bool ReadDoc(QString text, QString name);
     // The document file of a name in the program directory.
     static QString DocFilePath(const QString& name);

@@ -514,6 +514,9 @@ private:
     // The input function "激光器报警" is active; with the card's laser alarm
     // gone, bit 256 stays while it is.
     bool m_bLaserInputAlarm = false;
+    // The laser-alarm detection's verdict of the current cycle; false while
+    // detection is off.
+    bool m_bDetectedLaserAlarm = false;
     KeyEventHandleThread m_keyThread;
     EndRequest m_eEndRequest = EndNone;
 };

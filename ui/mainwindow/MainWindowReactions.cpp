@@ -71,8 +71,7 @@ void MainWindow::OnUserChanged()
     if (AuthorityManager::CanOpenFile())
         ui->actionOpenFlie->setEnabled(true);
     BoxSpliceParam::Read();
-    ui->actionOpenTerminal->setEnabled(!SystemParam::Instance()->IsEnableUserManager()
-                                       || AuthorityManager::IsAdminLogin());
+    ShowUserMenu();
     QRulerView* view = GetCurDoc();
     if (!view)
         return;

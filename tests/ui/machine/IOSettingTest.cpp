@@ -88,7 +88,7 @@ TEST_F(IOSettingTest, EachFunctionKeepsItsOwnBits)
     EXPECT_FALSE(Box("M", 3, false)->isChecked()) << "the boxes follow the selected function";
     EXPECT_FALSE(Box("M", 3, false)->isEnabled()) << "its input is not enabled";
     Box("V", 5, false)->setChecked(true);
-    EXPECT_FALSE(Box("V", 5, false)->isChecked() && false);
+    EXPECT_TRUE(Box("V", 5, false)->isChecked()) << "a function whose input is off still takes a bit";
 
     combo->setCurrentIndex(0);
     EXPECT_TRUE(Box("M", 3, false)->isChecked());
