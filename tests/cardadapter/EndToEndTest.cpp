@@ -129,16 +129,9 @@ protected:
             new MarkToolRectangle(kRectangle.x(), kRectangle.y(), kRectangle.width(), kRectangle.height())));
     }
 
-    // Plays the run box: status, mark type and layers to the card, then the
-    // document's own loop; the status is idle again afterwards.
     bool Run(MarkType type, MarkShapeContainer* doc = nullptr)
     {
-        card->SetMarkStaus(MarkStatus_Marking);
-        card->SetMarkType(type);
-        card->DownLayerPara(&m_layers, LayerParamEx::LayerCount);
-        const bool result = (doc ? doc : &m_doc)->StartMark(false, false, &m_layers);
-        card->SetMarkStaus(MarkStatus_Stop);
-        return result;
+        return RunDocument(doc ? *doc : m_doc, m_layers, type);
     }
 
     // A millimetre position in 16-bit field units: the field spans the
