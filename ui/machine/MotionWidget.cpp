@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -106,10 +107,20 @@ void MotionWidget::OnTimeAxisStatus()
         return;
     }
     const int count = AxisCount();
+    double positions[kAxes] = {};
+    int status[kAxes] = {};
     for (int i = 0; i < count; ++i) {
-        m_dbPos[i] = 0;
-        motion->AxisGetInfo(i, m_dbPos[i], m_nStatus[i]);
+        // A read the card did not answer carries no position: taken as one,
+        // it would overwrite the file the next start restores the axes from.
+        // The panel and the file keep the last good reading until the card
+        // answers again, and the first good tick then writes the file.
+        if (motion->AxisGetInfo(i, positions[i], status[i]) != 0) {
+            m_bCardWasOpen = false;
+            return;
+        }
     }
+    std::copy(positions, positions + count, m_dbPos);
+    std::copy(status, status + count, m_nStatus);
     StorePositions(count, !m_bCardWasOpen);
     m_bCardWasOpen = true;
     for (int i = 0; i < std::min(count, kRows); ++i) {
