@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -119,8 +118,10 @@ void MotionWidget::OnTimeAxisStatus()
             return;
         }
     }
-    std::copy(positions, positions + count, m_dbPos);
-    std::copy(status, status + count, m_nStatus);
+    for (int i = 0; i < count; ++i) {
+        m_dbPos[i] = positions[i];
+        m_nStatus[i] = status[i];
+    }
     StorePositions(count, !m_bCardWasOpen);
     m_bCardWasOpen = true;
     for (int i = 0; i < std::min(count, kRows); ++i) {
