@@ -1,14 +1,17 @@
 // The calibration dialogs offscreen on a recording marking card: the wizard's
 // hand-overs, the standard values with their files and test figure, the scale
 // calculator, the splice square, teaching, and the high-precision list reset
-// and refused correction runs, and a reset whose files cannot be written.
+// and refused correction runs, a reset whose files cannot be written, and
+// the wizard beside an active run.
 
 #include "CalibrationFixture.h"
 
+#include "ActiveRuns.h"
 #include "BoxCalibStandard.h"
 #include "BoxRunStatus.h"
 #include "BoxSpliceParam.h"
 #include "CalcScale.h"
+#include "CalibrationMarking.h"
 #include "FailingWrites.h"
 #include "FakeMarkCard.h"
 #include "FormTeaching.h"
@@ -364,4 +367,43 @@ TEST_F(DialogTest, WizardHandsItsSpeedsOn)
     EXPECT_EQ(answers.DialogsAsked(), 1);
     ASSERT_EQ(card.DownloadedTables().size(), 2);
     EXPECT_EQ(card.DownloadedTables()[1].m_LayerData[0].Vel, 199.99);
+}
+
+TEST_F(DialogTest, TheWizardLeavesTheCardAloneWhileARunIsActive)
+{
+    // A run of the run windows or the host, seen as the main window sets it up.
+    struct ActiveRun {
+        bool running = true;
+        ActiveRun()
+        {
+            ActiveRuns::Register(this, [this] { return running; });
+            CalibrationMarking::SetRunsActiveQuery([] { return ActiveRuns::AnyActive(); });
+        }
+        ~ActiveRun()
+        {
+            CalibrationMarking::SetRunsActiveQuery(nullptr);
+            ActiveRuns::Unregister(this);
+        }
+    } run;
+    // Opened like this, the high-precision dialog has the card reload its settings.
+    Store()->m_CarlibEnable = true;
+    const QByteArray cardSettings = ReadFile("ini/REDuroRiza.cfg");
+    TQBoxWizard wizard(nullptr);
+    for (const char* button : {"pushButtonStandardCalib", "pushButtonHighPreCalib"}) {
+        answers.AnswerNextBox(QMessageBox::Ok);
+        Click(wizard, button);
+    }
+    ASSERT_EQ(answers.AskedBoxes().size(), 2);
+    for (const ModalAnswers::AskedBox& box : answers.AskedBoxes())
+        EXPECT_EQ(box.request.text, LanguageManager::GetLanText("文档正在运行中"));
+    EXPECT_EQ(answers.DialogsAsked(), 0);
+    EXPECT_TRUE(card.DownloadedTables().isEmpty());
+    EXPECT_EQ(ReadFile("ini/REDuroRiza.cfg"), cardSettings);
+
+    // The run over, the standard button sends its table again.
+    run.running = false;
+    Child<QComboBox>(wizard, "comboBoxCalibType")->setCurrentIndex(1);
+    Click(wizard, "pushButtonStandardCalib");
+    EXPECT_EQ(card.DownloadedTables().size(), 1);
+    EXPECT_EQ(answers.AskedBoxes().size(), 2);
 }
