@@ -69,6 +69,16 @@ protected:
         return widget;
     }
     void Confirm() { Widget<QPushButton>("pushButtonOK")->click(); }
+    // What one push of the settings sends to the (open) card; the card's
+    // status polls add a few commands of their own meanwhile.
+    int OnePush()
+    {
+        const int before = Sim().CommandCount();
+        EXPECT_EQ(TQ_SetCardParaFile(""), 0);
+        const int push = Sim().CommandCount() - before;
+        EXPECT_GT(push, 0);
+        return push;
+    }
 
     // What a widget shows, as text: a check box "1" or "0", a number box its
     // value, a list its index, a field its text.
@@ -435,13 +445,8 @@ TEST_F(SystemSetTest, EachConfirmTellsTheCardLibraryOnce)
 {
     OpenMarkCard();
     Open();
-    // What one push of the settings sends to the card; the card's status
-    // polls add a few commands of their own meanwhile.
-    int before = Sim().CommandCount();
-    ASSERT_EQ(TQ_SetCardParaFile(""), 0);
-    const int push = Sim().CommandCount() - before;
-    ASSERT_GT(push, 0);
-    before = Sim().CommandCount();
+    const int push = OnePush();
+    const int before = Sim().CommandCount();
     Confirm();
     Confirm();
     const int sent = Sim().CommandCount() - before;
@@ -453,9 +458,7 @@ TEST_F(SystemSetTest, AFailedConfirmIsReportedAndNothingActsUntilItIsWritten)
 {
     OpenMarkCard();
     Open();
-    int before = Sim().CommandCount();
-    ASSERT_EQ(TQ_SetCardParaFile(""), 0);
-    const int push = Sim().CommandCount() - before;
+    const int push = OnePush();
 
     SystemParam* settings = SystemParam::Instance();
     const bool invertY = settings->InvertY();
@@ -467,7 +470,7 @@ TEST_F(SystemSetTest, AFailedConfirmIsReportedAndNothingActsUntilItIsWritten)
     Enter("spinBoxCCDTimeOut", "4321");
     const QByteArray files[] = {Read(FilePath(File::Ui)), Read(FilePath(File::Card)), Read(FilePath(File::AutoLogin))};
     Answer();
-    before = Sim().CommandCount();
+    int before = Sim().CommandCount();
     {
         FailingWrites failing(Path("ini"));
         Confirm();
