@@ -3,6 +3,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <atomic>
 
@@ -14,8 +15,9 @@ class ProfIniFile;
 // The one settings object of the user-interface side: read at start-up from
 // "ini/uisetting.ini" and from the user-interface keys of the card library's
 // "ini/REDuroRiza.cfg", changed in memory by the settings dialogs, written back
-// whole by Save(). Setters change memory only. Written on the GUI thread; any
-// thread may read.
+// whole by Save(). Setters change memory only; a dialog that must not let
+// values act before they are stored edits and saves a copy, then assigns it.
+// Written on the GUI thread; any thread may read.
 class SystemParam
 {
 public:
@@ -26,10 +28,11 @@ public:
     static SystemParam* Instance();
 
     void Read();
-    // Writes both files and syncs them to storage; false when a file could not be written.
-    bool Save();
+    // Writes both files and syncs them to storage; false when a file could
+    // not be written (noted in the error log, its name added to unwritten).
+    bool Save(QStringList* unwritten = nullptr);
     void InitSaveLogBit();
-    int GetLogMask() const { return m_nLogMask.load(std::memory_order_relaxed); }
+    int GetLogMask() const { return m_nLogMask.value.load(std::memory_order_relaxed); }
 
     // Finds the first mounted USB drive; false (path untouched) when there is none.
     bool GetUsbPath(QString& path);
@@ -191,6 +194,19 @@ public:
     bool bRecordInThread = false;
 
 private:
+    // The mask is read by other threads; a copy of the settings (an edited
+    // set saved before it replaces the one in use) takes its value along.
+    struct LogMask {
+        std::atomic<int> value{0};
+        LogMask() = default;
+        LogMask(const LogMask& other) : value(other.value.load(std::memory_order_relaxed)) {}
+        LogMask& operator=(const LogMask& other)
+        {
+            value.store(other.value.load(std::memory_order_relaxed), std::memory_order_relaxed);
+            return *this;
+        }
+    };
+
     SystemParam();
     template <class Io> void VisitUiKeys(Io& io);
     template <class Io> void VisitCfgKeys(Io& io);
@@ -240,7 +256,7 @@ private:
     bool m_bSaveChangeParam = false;
     bool m_bSaveTriger = false;
     bool m_bSaveRunning = false;
-    std::atomic<int> m_nLogMask{0};
+    LogMask m_nLogMask;
     int m_nSaveLogDays = 1;
     int m_nCCDTimeOut = 3000;
     int m_nCCDCircleDPI = 72;

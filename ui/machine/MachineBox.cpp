@@ -27,3 +27,10 @@ bool MachineBox::AskYesNo(const char* title, const char* text, QWidget* parent)
         Request(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No);
     return ModalSeam::ShowMessageBox(request, parent) == QMessageBox::Yes;
 }
+
+void MachineBox::ShowSaveFailed(const QStringList& files, QWidget* parent)
+{
+    MessageBoxRequest request = Request(QMessageBox::Warning, "保存", "保存失败", QMessageBox::Ok);
+    request.text += QLatin1Char(':') + files.join(QLatin1Char(','));
+    ModalSeam::ShowMessageBox(request, parent);
+}

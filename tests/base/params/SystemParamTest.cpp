@@ -248,6 +248,20 @@ TEST_F(SystemParamTest, SettingsSurviveSaveAndRead)
     EXPECT_EQ(Settings().GetCardName(), QString::fromUtf8("激光卡, \"A\""));
 }
 
+TEST_F(SystemParamTest, ASaveThatCannotWriteNamesItsFilesAndNotesEachOnce)
+{
+    SystemParam::Init();
+    // A file where the folder should be: nothing can create the folder.
+    ASSERT_TRUE(QDir(dir.filePath("ini")).removeRecursively());
+    ASSERT_TRUE(WriteFile("ini", "in the way"));
+    QStringList unwritten;
+    EXPECT_FALSE(Settings().Save(&unwritten));
+    EXPECT_EQ(unwritten, (QStringList{"uisetting.ini", "REDuroRiza.cfg"}));
+    const QString errors = ErrorLog();
+    EXPECT_EQ(errors.count("uisetting.ini cannot be written"), 1) << errors.toStdString();
+    EXPECT_EQ(errors.count("REDuroRiza.cfg cannot be written"), 1) << errors.toStdString();
+}
+
 TEST_F(SystemParamTest, CanvasRectIsCentredOnTheCanvasCentre)
 {
     SystemParam::Init();
