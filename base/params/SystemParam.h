@@ -242,7 +242,10 @@ private:
     double m_dbCanvasCenterX = 30;
     double m_dbCanvasCenterY = 30;
     bool m_bInvertX = false;
-    bool m_bInvertY = false;
+    // Texts, codes and imported drawings are laid out with y growing upwards;
+    // a fresh installation shows them so. A settings file without the key
+    // still reads 0 (see Read), so existing machines keep their canvas.
+    bool m_bInvertY = true;
     int m_nChangeWaveNoDelay = 5;
     double m_dbMaxDA = 10.0;
     double m_dbPasteOffsetX = 0;

@@ -71,7 +71,7 @@ const std::vector<KeyCase>& Keys()
         {"ui", "Canvas/CENTERX", 30.0, 0.0, "12.5", 12.5, [](P p) { return p.GetCanvasRect().center().x(); }},
         {"ui", "Canvas/CENTERY", 30.0, 0.0, "-40", -40.0, [](P p) { return p.GetCanvasRect().center().y(); }},
         {"ui", "Canvas/INVERTX", false, false, "1", true, [](P p) { return p.InvertX(); }},
-        {"ui", "Canvas/INVERTY", false, false, "1", true, [](P p) { return p.InvertY(); }},
+        {"ui", "Canvas/INVERTY", true, false, "1", true, [](P p) { return p.InvertY(); }},
         {"ui", "MainParam/MaxDA", 10.0, 10.0, "7.5", 7.5, [](P p) { return p.GetMaxDA(); }},
         {"ui", "LOG/ErrorLog", true, true, "0", false, [](P p) { return p.GetSaveErrorLog(); }},
         {"ui", "LOG/SaveTriger", false, false, "1", true, [](P p) { return p.GetSaveTriger(); }},
