@@ -115,8 +115,9 @@ public:
     void SetSaveTriger(bool on) { m_bSaveTriger = on; }
     bool GetSaveRunningLog() const { return m_bSaveRunning; }
     void SetSaveRunningLog(bool on) { m_bSaveRunning = on; }
-    int GetLogDays() const { return m_nSaveLogDays; }
-    void SetLogDays(int days) { m_nSaveLogDays = days; }
+    // The disk keeper reads the days in its own thread.
+    int GetLogDays() const { return m_nSaveLogDays.load(std::memory_order_relaxed); }
+    void SetLogDays(int days) { m_nSaveLogDays.store(days, std::memory_order_relaxed); }
 
     int GetCCDTimeOut() const { return m_nCCDTimeOut; }
     void SetCCDTimeOut(int timeoutMs) { m_nCCDTimeOut = timeoutMs; }
@@ -241,7 +242,7 @@ private:
     bool m_bSaveTriger = false;
     bool m_bSaveRunning = false;
     std::atomic<int> m_nLogMask{0};
-    int m_nSaveLogDays = 1;
+    std::atomic<int> m_nSaveLogDays{1};
     int m_nCCDTimeOut = 3000;
     int m_nCCDCircleDPI = 72;
     QString m_strStaticIP = QStringLiteral("192.168.5.200");
