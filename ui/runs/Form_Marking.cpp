@@ -228,6 +228,11 @@ void Form_Marking::StopMark()
     m_thread.SetEnableTriggerWhenRedLoop(false);
 }
 
+void Form_Marking::CloseRun()
+{
+    m_thread.Close();
+}
+
 void Form_Marking::EndRun()
 {
     m_thread.SetEnableTriggerWhenRedLoop(false);

@@ -218,7 +218,7 @@ void MultiDocMark::InputChange(unsigned int in)
 
 void MultiDocMark::StartMark()
 {
-    if (IsRunning())
+    if (IsRunning() || m_thread.IsClosed())
         return;
     if (ActiveRuns::AnotherActive(this)) {
         ShowDebugIno::ShowText(Tr("文档正在运行中"), DebugInfoStatus);
@@ -238,6 +238,11 @@ void MultiDocMark::StopMark()
 {
     m_thread.ClearMarkFile();
     m_thread.StopMark();
+}
+
+void MultiDocMark::CloseJob()
+{
+    m_thread.Close();
 }
 
 void MultiDocMark::EndJob()
