@@ -191,36 +191,100 @@ void QRulerView::ApplyKeyMove(int key, int redView, bool onlySelected)
     const double logged = dx != 0 ? dx : dy;
     MarkLog::Instance()->ShowNode(NoteType::ChangeParam,
                                   QString::fromUtf8(text) + QString::number(logged, 'g', 6));
-    if (redView == 0 || onlySelected)
-        MoveSelectObjRelative(dx, dy);
-    else
-        MoveAllObjRelative(dx, dy);
-    if (redView != 0)
-        m_pMarkTools->UpdateRedViewTools();
+    const bool all = redView != 0 && !onlySelected;
+    const bool refresh = redView != 0;
+    if (!all && m_pMarkTools->GetSelectedToolCnt() == 0) {
+        if (refresh)
+            m_pMarkTools->UpdateRedViewTools();
+        return;
+    }
+    NudgeObjects({dx, dy, all, refresh});
 }
 
 void QRulerView::MoveSelectObjRelative(double dx, double dy)
 {
     if (!m_pMarkTools || m_pMarkTools->GetSelectedToolCnt() == 0)
         return;
-    {
-        PaintLocker lock(&m_mutexPaint);
-        m_pMarkTools->MoveSelectedObjectRelative(dx, dy);
-    }
-    AddContainer();
-    UpdateRect();
+    NudgeObjects({dx, dy, false, false});
 }
 
 void QRulerView::MoveAllObjRelative(double dx, double dy)
 {
     if (!m_pMarkTools)
         return;
+    NudgeObjects({dx, dy, true, false});
+}
+
+void QRulerView::NudgeObjects(const Nudge& nudge)
+{
     {
-        PaintLocker lock(&m_mutexPaint);
-        m_pMarkTools->MoveAllObjectRelative(dx, dy);
+        std::lock_guard<std::mutex> lock(m_mutexPass);
+        if (m_nMarkPasses > 0) {
+            m_vecHeldNudges.append(nudge);
+            return;
+        }
+        MoveObjects(nudge);
     }
+    NudgesApplied(nudge.refreshPreview);
+}
+
+void QRulerView::MoveObjects(const Nudge& nudge)
+{
+    PaintLocker lock(&m_mutexPaint);
+    if (nudge.all)
+        m_pMarkTools->MoveAllObjectRelative(nudge.dx, nudge.dy);
+    else
+        m_pMarkTools->MoveSelectedObjectRelative(nudge.dx, nudge.dy);
+}
+
+void QRulerView::NudgesApplied(bool refreshPreview)
+{
     AddContainer();
     UpdateRect();
+    if (refreshPreview)
+        m_pMarkTools->UpdateRedViewTools();
+}
+
+void QRulerView::ApplyHeldNudges()
+{
+    QVector<Nudge> held;
+    {
+        std::lock_guard<std::mutex> lock(m_mutexPass);
+        // A pass that began meanwhile hands them on again when it ends.
+        if (m_nMarkPasses > 0)
+            return;
+        held.swap(m_vecHeldNudges);
+        for (const Nudge& nudge : qAsConst(held))
+            MoveObjects(nudge);
+    }
+    m_passChanged.notify_all();
+    if (held.isEmpty())
+        return;
+    bool refresh = false;
+    for (const Nudge& nudge : qAsConst(held))
+        refresh = refresh || nudge.refreshPreview;
+    // The held nudges make one undo step.
+    NudgesApplied(refresh);
+}
+
+void QRulerView::BeginMarkPass(int waitMs)
+{
+    std::unique_lock<std::mutex> lock(m_mutexPass);
+    m_passChanged.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return m_vecHeldNudges.isEmpty(); });
+    ++m_nMarkPasses;
+}
+
+void QRulerView::EndMarkPass()
+{
+    bool held = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutexPass);
+        --m_nMarkPasses;
+        held = m_nMarkPasses == 0 && !m_vecHeldNudges.isEmpty();
+    }
+    // The call carries no data: the nudges wait under the pass lock.
+    if (held)
+        QMetaObject::invokeMethod(this, "ApplyHeldNudges", Qt::QueuedConnection);
 }
 
 MarkShapeContainer* QRulerView::Snapshot()
