@@ -371,8 +371,7 @@ private:
     // Applies the nudge now, or holds it while a marking pass runs.
     void NudgeObjects(const Nudge& nudge);
     // Under the pass lock, outside a pass.
-    void MoveObjects(const Nudge& nudge);
-    void NudgesApplied(bool refreshPreview);
+    void MoveObjects(const QVector<Nudge>& nudges);
     // Makes doc the document (it takes the view) and deletes the old one
     // after the paint lock is released.
     void ReplaceDocument(MarkShapeContainer* doc);

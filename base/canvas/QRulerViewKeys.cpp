@@ -223,25 +223,28 @@ void QRulerView::NudgeObjects(const Nudge& nudge)
             m_vecHeldNudges.append(nudge);
             return;
         }
-        MoveObjects(nudge);
+        MoveObjects({nudge});
     }
-    NudgesApplied(nudge.refreshPreview);
-}
-
-void QRulerView::MoveObjects(const Nudge& nudge)
-{
-    PaintLocker lock(&m_mutexPaint);
-    if (nudge.all)
-        m_pMarkTools->MoveAllObjectRelative(nudge.dx, nudge.dy);
-    else
-        m_pMarkTools->MoveSelectedObjectRelative(nudge.dx, nudge.dy);
-}
-
-void QRulerView::NudgesApplied(bool refreshPreview)
-{
     AddContainer();
     UpdateRect();
-    if (refreshPreview)
+}
+
+void QRulerView::MoveObjects(const QVector<Nudge>& nudges)
+{
+    bool refresh = false;
+    {
+        PaintLocker lock(&m_mutexPaint);
+        for (const Nudge& nudge : nudges) {
+            if (nudge.all)
+                m_pMarkTools->MoveAllObjectRelative(nudge.dx, nudge.dy);
+            else
+                m_pMarkTools->MoveSelectedObjectRelative(nudge.dx, nudge.dy);
+            refresh = refresh || nudge.refreshPreview;
+        }
+    }
+    // Still between passes: the next pass begins the new card list with its
+    // first object, so no pass is cut in two.
+    if (refresh)
         m_pMarkTools->UpdateRedViewTools();
 }
 
@@ -254,17 +257,15 @@ void QRulerView::ApplyHeldNudges()
         if (m_nMarkPasses > 0)
             return;
         held.swap(m_vecHeldNudges);
-        for (const Nudge& nudge : qAsConst(held))
-            MoveObjects(nudge);
+        if (!held.isEmpty())
+            MoveObjects(held);
     }
     m_passChanged.notify_all();
     if (held.isEmpty())
         return;
-    bool refresh = false;
-    for (const Nudge& nudge : qAsConst(held))
-        refresh = refresh || nudge.refreshPreview;
     // The held nudges make one undo step.
-    NudgesApplied(refresh);
+    AddContainer();
+    UpdateRect();
 }
 
 void QRulerView::BeginMarkPass(int waitMs)
