@@ -152,7 +152,9 @@ template <class Io> void SystemParam::VisitUiKeys(Io& io)
     io.Bool("LOG", "Operator", m_bSaveOperator, 1);
     io.Bool("LOG", "Debug", m_bSaveDebug, 1);
     io.Bool("LOG", "ChangeParam", m_bSaveChangeParam, 1);
-    io.Int("LOG", "SaveLogDays", m_nSaveLogDays, 1);
+    int logDays = GetLogDays();
+    io.Int("LOG", "SaveLogDays", logDays, 1);
+    SetLogDays(logDays);
     io.Bool("LOG", "SaveRunning", m_bSaveRunning, 0);
     io.Int("System", "StartUpMark", m_nStartUpMark, 0);
     io.Int("CCD", "TimeOut", m_nCCDTimeOut, 3000);

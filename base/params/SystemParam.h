@@ -118,8 +118,9 @@ public:
     void SetSaveTriger(bool on) { m_bSaveTriger = on; }
     bool GetSaveRunningLog() const { return m_bSaveRunning; }
     void SetSaveRunningLog(bool on) { m_bSaveRunning = on; }
-    int GetLogDays() const { return m_nSaveLogDays; }
-    void SetLogDays(int days) { m_nSaveLogDays = days; }
+    // The disk keeper reads the days in its own thread.
+    int GetLogDays() const { return m_nSaveLogDays.value.load(std::memory_order_relaxed); }
+    void SetLogDays(int days) { m_nSaveLogDays.value.store(days, std::memory_order_relaxed); }
 
     int GetCCDTimeOut() const { return m_nCCDTimeOut; }
     void SetCCDTimeOut(int timeoutMs) { m_nCCDTimeOut = timeoutMs; }
@@ -194,13 +195,14 @@ public:
     bool bRecordInThread = false;
 
 private:
-    // The mask is read by other threads; a copy of the settings (an edited
-    // set saved before it replaces the one in use) takes its value along.
-    struct LogMask {
-        std::atomic<int> value{0};
-        LogMask() = default;
-        LogMask(const LogMask& other) : value(other.value.load(std::memory_order_relaxed)) {}
-        LogMask& operator=(const LogMask& other)
+    // A value other threads read (the log mask, the log days); a copy of the
+    // settings (an edited set saved before it replaces the one in use) takes
+    // its value along.
+    struct SharedInt {
+        std::atomic<int> value;
+        explicit SharedInt(int initial) : value(initial) {}
+        SharedInt(const SharedInt& other) : value(other.value.load(std::memory_order_relaxed)) {}
+        SharedInt& operator=(const SharedInt& other)
         {
             value.store(other.value.load(std::memory_order_relaxed), std::memory_order_relaxed);
             return *this;
@@ -259,8 +261,8 @@ private:
     bool m_bSaveChangeParam = false;
     bool m_bSaveTriger = false;
     bool m_bSaveRunning = false;
-    LogMask m_nLogMask;
-    int m_nSaveLogDays = 1;
+    SharedInt m_nLogMask{0};
+    SharedInt m_nSaveLogDays{1};
     int m_nCCDTimeOut = 3000;
     int m_nCCDCircleDPI = 72;
     QString m_strStaticIP = QStringLiteral("192.168.5.200");

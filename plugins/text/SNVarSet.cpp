@@ -295,12 +295,8 @@ void SNVarSet::on_pushButtonDel_clicked()
     const int row = ui->listWidgetIgnoneStr->currentRow();
     if (row < 0 || row >= m_SkipPatterns.size())
         return;
-    MessageBoxRequest request;
-    request.icon = QMessageBox::Question;
-    request.title = LanguageManager::GetLanText("是否删除");
-    request.text = LanguageManager::GetLanText("是否删除选中忽略项?");
-    request.buttons = QMessageBox::Yes | QMessageBox::No;
-    if (ModalSeam::ShowMessageBox(request, this) != QMessageBox::Yes)
+    if (!ModalSeam::AskYesNo(LanguageManager::GetLanText("是否删除"), LanguageManager::GetLanText("是否删除选中忽略项?"),
+                             this))
         return;
     m_SkipPatterns.removeAt(row);
     delete ui->listWidgetIgnoneStr->takeItem(row);

@@ -271,12 +271,8 @@ void ToolTextSet::on_pushButtonDel_clicked()
     const int row = ui->listWidget->currentRow();
     if (row < 0 || row >= m_Text.Size())
         return;
-    MessageBoxRequest request;
-    request.icon = QMessageBox::Question;
-    request.title = LanguageManager::GetLanText("Delete");
-    request.text = LanguageManager::GetLanText("Delete Selected Text?");
-    request.buttons = QMessageBox::Yes | QMessageBox::No;
-    if (ModalSeam::ShowMessageBox(request, this) != QMessageBox::Yes)
+    if (!ModalSeam::AskYesNo(LanguageManager::GetLanText("Delete"), LanguageManager::GetLanText("Delete Selected Text?"),
+                             this))
         return;
     m_Text.RemoveAt(row);
     delete ui->listWidget->takeItem(row);

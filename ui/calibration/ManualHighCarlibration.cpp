@@ -415,12 +415,9 @@ bool ManualHighCarlibration::ReadTable(QVector<QPointF>& points) const
 
 void ManualHighCarlibration::on_pushButton_Laser_clicked()
 {
-    MessageBoxRequest ask;
-    ask.icon = QMessageBox::Information;
-    ask.title = QString::fromUtf8("同一次测量数据请不要重复执行");
-    ask.text = QString::fromUtf8("将基于上一次数据重新计算新值，请确认是否继续");
-    ask.buttons = QMessageBox::Yes | QMessageBox::No;
-    if (ModalSeam::ShowMessageBox(ask, this) != QMessageBox::Yes)
+    if (!ModalSeam::AskYesNo(QString::fromUtf8("同一次测量数据请不要重复执行"),
+                             QString::fromUtf8("将基于上一次数据重新计算新值，请确认是否继续"), this,
+                             QMessageBox::NoButton, QMessageBox::Information))
         return;
     BoxRunStatus* status = BoxRunStatus::Instance();
     if (status->m_bHighPreRunning)

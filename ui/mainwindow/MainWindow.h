@@ -149,7 +149,8 @@ public:
     void CheckMultiDoc(unsigned int input);
     void CheckAutoManual(unsigned int input);
     void CheckFilberLaserAlarm();
-    // Run commands to the visible run window.
+    // Run commands to the visible run window; once the window is ending only
+    // stops and pauses are carried out.
     void IOStartRun();
     void IOStopRun();
     void IOPauseRun();
@@ -519,4 +520,6 @@ private:
     bool m_bDetectedLaserAlarm = false;
     KeyEventHandleThread m_keyThread;
     EndRequest m_eEndRequest = EndNone;
+    // ClearMainWnd has begun: run inputs and run keys start nothing.
+    bool m_bEnding = false;
 };

@@ -10,7 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QVariant>
+#include <QSet>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace {
 using Getter = std::function<QVariant(const SystemParam&)>;
@@ -323,6 +326,31 @@ TEST_F(SystemParamTest, LogMaskFollowsTheNineSwitches)
         EXPECT_EQ(p.GetLogMask(), 0x3BF & ~(1 << c.bit));
         (p.*c.set)(true);
     }
+}
+
+// The disk keeper reads the log days in its own thread while the system
+// settings dialog sets them, or the settings are read again, on the GUI thread.
+TEST_F(SystemParamTest, TheLogDaysAreReadInAnotherThreadWhileTheyChange)
+{
+    ASSERT_TRUE(WriteFile("ini/uisetting.ini", "[LOG]\nSaveLogDays=7\n"));
+    SystemParam::Init();
+    SystemParam& p = Settings();
+    std::atomic<bool> done{false};
+    QSet<int> seen;
+    std::thread keeper([&] {
+        while (!done.load())
+            seen.insert(p.GetLogDays());
+    });
+    for (int days = 10; days < 400; ++days) {
+        p.SetLogDays(days);
+        if (days % 100 == 0)
+            p.Read();
+    }
+    done = true;
+    keeper.join();
+    for (int days : seen)
+        EXPECT_TRUE(days == 7 || (days >= 10 && days < 400)) << days;
+    EXPECT_EQ(p.GetLogDays(), 399);
 }
 
 TEST_F(SystemParamTest, SavingFewerCameraPositionsKeepsTheOlderStoredOnes)
