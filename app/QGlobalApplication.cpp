@@ -22,6 +22,12 @@ QGlobalApplication::QGlobalApplication(int& argc, char** argv)
 {
 }
 
+QGlobalApplication::~QGlobalApplication()
+{
+    // The base's destructor would end the watch only after this part is gone.
+    EndAutoLoginOut();
+}
+
 void QGlobalApplication::SetWidget(MainWindow* window)
 {
     m_pMainWindow = window;

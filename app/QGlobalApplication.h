@@ -18,6 +18,8 @@ class QGlobalApplication : public QApplication, public IAutoLoginOut
     Q_OBJECT
 public:
     QGlobalApplication(int& argc, char** argv);
+    // Ends the automatic log-out watch while this whole object can still answer it.
+    ~QGlobalApplication() override;
 
     // The target of the forwarded keys; until it is set keys are delivered normally.
     void SetWidget(MainWindow* window);

@@ -8,7 +8,7 @@
 #include "ProfIniFile.h"
 #include "ProgramDir.h"
 
-#include <QDebug>
+#include <QLoggingCategory>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -16,6 +16,12 @@
 
 namespace {
 const double kHalfDuty = 50.0;
+
+// What each layer and dot becomes for the card: a line per layer at every run
+// and, with a Modbus laser timing the dots, one per dot. Off unless asked for
+// ("orbisk.card.layers.debug=true"), so the console keeps to what an operator
+// needs.
+Q_LOGGING_CATEGORY(lcCardLayers, "orbisk.card.layers", QtInfoMsg)
 
 // Types whose layers hold the frequency in Hz; the record always carries kHz.
 bool FrequencyInHz(MarkCardType type)
@@ -94,7 +100,7 @@ std::vector<SLayerMarkPara> CardLayerRecords::FromTable(LayerParamEx& table, int
         if (machine.type == MarkCard_FIBER && machine.ipg100WType == 0)
             record.nWaveNo = -1;
         record.dbMarkSpeed = markType == MarkType_Work ? layer->Vel : layer->RedSpeed;
-        qDebug() << "Fre:" << record.dbFrequency << "PWM" << record.dbDuty;
+        qCDebug(lcCardLayers) << "Fre:" << record.dbFrequency << "PWM" << record.dbDuty;
     }
     return records;
 }
@@ -126,7 +132,7 @@ double CardLayerRecords::DotTimeUs(const LayerParamEx& table, const LayerData& l
     if (machine.modbusAutoPwm) {
         const int wave = layer.Waveform >= 1 && layer.Waveform <= 15 ? layer.Waveform : 0;
         const double dwell = table.m_QCWWave[wave].PulseWidth * 1000.0 + layer.OpenDelay;
-        qDebug() << "dbMarkTime:" << dwell;
+        qCDebug(lcCardLayers) << "dbMarkTime:" << dwell;
         return dwell;
     }
     return ms > 0 ? ms * 1000.0 : double(layer.SetPointTime);

@@ -90,24 +90,27 @@ int TQMoveCard::AxisGetInfoSub(int axis, double& pos, int& status)
 {
     if (axis > MaxAxis)
         return 0;
-    const unsigned int raw = RawStatus(axis);
+    // A query the card did not answer leaves pos as it was and reports the
+    // library's code: a lost link must not read as an axis standing at 0.
+    unsigned int raw = 0;
     status = 0;
+    const int result = TQ_VOR_GetAxisSts(static_cast<short>(axis), &raw);
+    if (result != 0)
+        return result;
     if (raw & kRawPositiveLimit)
         status |= kPositiveLimit;
     if (raw & kRawNegativeLimit)
         status |= kNegativeLimit;
     if (raw & kRawDriveAlarm)
         status |= kDriveAlarm;
-    TQ_VOR_GetAxisPos(static_cast<short>(axis), &pos);
-    return 0;
+    return TQ_VOR_GetAxisPos(static_cast<short>(axis), &pos);
 }
 
 int TQMoveCard::AxisGetAltPosSub(int axis, double& pos)
 {
     if (axis > MaxAxis)
         return 0;
-    TQ_VOR_GetAxisPos(static_cast<short>(axis), &pos);
-    return 0;
+    return TQ_VOR_GetAxisPos(static_cast<short>(axis), &pos);
 }
 
 int TQMoveCard::AxisJOGSub(int axis, double speed, double acc)

@@ -61,6 +61,13 @@ bool Section(const QString& text, const QString& begin, const QString& end, QStr
     return true;
 }
 
+// A document holds at least one of its two sections.
+bool HasSection(const QString& text)
+{
+    QString section;
+    return Section(text, kObjectsBegin, kObjectsEnd, section) || Section(text, kLayersBegin, kLayersEnd, section);
+}
+
 SystemParam* Settings()
 {
     return SystemParam::Instance();
@@ -465,9 +472,7 @@ QRulerView::DocReadResult QRulerView::ReadDocChecked()
     if (nul >= 0)
         bytes.truncate(nul);
     const QString text = QString::fromUtf8(bytes);
-    QString section;
-    const bool found =
-        Section(text, kObjectsBegin, kObjectsEnd, section) || Section(text, kLayersBegin, kLayersEnd, section);
+    const bool found = HasSection(text);
     LoadText(text);
     RestartHistory();
     return found ? DocLoaded : DocUnreadable;
@@ -476,6 +481,10 @@ QRulerView::DocReadResult QRulerView::ReadDocChecked()
 bool QRulerView::ReadDoc(QString text, QString name)
 {
     if (!IsPlainFileName(name))
+        return false;
+    // Text that is no document would be saved as an empty one over the
+    // stored document of that name.
+    if (!text.isEmpty() && !HasSection(text))
         return false;
     SetFileName(name);
     if (text.isEmpty())

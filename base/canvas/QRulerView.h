@@ -16,6 +16,7 @@
 #include <QString>
 #include <QVector>
 #include <QWidget>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 
@@ -189,8 +190,20 @@ public:
     void OnKeyUpDonwEvent(int redView, bool onlySelected);
     static void SetKeyMoveDist(double distance);
     static double GetKeyMoveDist();
+    // Nudges (GUI thread). During a marking pass of this document the nudge
+    // waits until the pass has ended.
     void MoveSelectObjRelative(double dx, double dy);
     void MoveAllObjRelative(double dx, double dy);
+
+    // Marking passes (the marking thread). A run reads the objects'
+    // geometry only inside a pass; a nudge that comes meanwhile is held and
+    // applied by the GUI thread once the pass has ended, so every pass marks
+    // the objects as they stood at one moment, and the next pass shows the
+    // nudge. A pass begins after the nudges held by the last one are
+    // applied, waiting for the GUI thread at most `waitMs`; those still held
+    // then wait for the next pass end.
+    void BeginMarkPass(int waitMs);
+    void EndMarkPass();
 
     // Undo history: up to 16 copies of the document, oldest first.
     void AddContainer();
@@ -274,7 +287,8 @@ public:
     enum DocReadResult { DocLoaded, DocMissing, DocUnreadable };
     DocReadResult ReadDocChecked();
     // A document handed over as text (by a host); false for a name that is
-    // empty or not a plain file name.
+    // empty or not a plain file name, and for a text that is not empty but
+    // holds neither section. Empty text is an empty document.
     bool ReadDoc(QString text, QString name);
     // The document file of a name in the program directory.
     static QString DocFilePath(const QString& name);
@@ -321,6 +335,7 @@ private slots:
     void OnUpdateClientRect();
     void OnUpdateClientRect(const QRegion& rect);
     void ApplyQueuedKeyMove();
+    void ApplyHeldNudges();
 
 private:
     // An arrow key taken by a call from another thread, waiting for the GUI thread.
@@ -328,6 +343,14 @@ private:
         int key = 0;
         int redView = 0;
         bool onlySelected = false;
+    };
+    struct Nudge {
+        double dx = 0;
+        double dy = 0;
+        // Every object, or only the selected ones.
+        bool all = false;
+        // A running red-light preview rebuilds its card list afterwards.
+        bool refreshPreview = false;
     };
 
     QPointF Reference() const;
@@ -346,6 +369,10 @@ private:
     void AddTextTool(const QPointF& m);
     void PlaceTool(const QPointF& m);
     void ApplyKeyMove(int key, int redView, bool onlySelected);
+    // Applies the nudge now, or holds it while a marking pass runs.
+    void NudgeObjects(const Nudge& nudge);
+    // Under the pass lock, outside a pass.
+    void MoveObjects(const QVector<Nudge>& nudges);
     // Makes doc the document (it takes the view) and deletes the old one
     // after the paint lock is released.
     void ReplaceDocument(MarkShapeContainer* doc);
@@ -373,6 +400,12 @@ private:
     std::mutex m_mutexKey;
     QList<int> m_listKeys;
     QList<KeyMove> m_listKeyMoves;
+    // Guards the marking passes and the nudges they hold; taken before the
+    // paint lock, never while a tool lock is held.
+    std::mutex m_mutexPass;
+    std::condition_variable m_passChanged;
+    int m_nMarkPasses = 0;
+    QVector<Nudge> m_vecHeldNudges;
     QMutex m_mutexPaint;
     // Taken before the paint lock by every save.
     std::mutex m_mutexSave;

@@ -232,12 +232,8 @@ void QRulerView::SetCurrentLayer(int layer)
     m_nCurrentLayer = layer;
     if (GetSelectedToolCnt() == 0)
         return;
-    MessageBoxRequest request;
-    request.icon = QMessageBox::Question;
-    request.title = LanguageManager::GetLanText("提示");
-    request.text = LanguageManager::GetLanText("是否将当前对象的层号切换");
-    request.buttons = QMessageBox::Yes | QMessageBox::No;
-    if (ModalSeam::ShowMessageBox(request, this) == QMessageBox::Yes)
+    if (ModalSeam::AskYesNo(LanguageManager::GetLanText("提示"), LanguageManager::GetLanText("是否将当前对象的层号切换"),
+                            this))
         SetSelectObjLayer(layer);
 }
 

@@ -191,36 +191,101 @@ void QRulerView::ApplyKeyMove(int key, int redView, bool onlySelected)
     const double logged = dx != 0 ? dx : dy;
     MarkLog::Instance()->ShowNode(NoteType::ChangeParam,
                                   QString::fromUtf8(text) + QString::number(logged, 'g', 6));
-    if (redView == 0 || onlySelected)
-        MoveSelectObjRelative(dx, dy);
-    else
-        MoveAllObjRelative(dx, dy);
-    if (redView != 0)
-        m_pMarkTools->UpdateRedViewTools();
+    const bool all = redView != 0 && !onlySelected;
+    const bool refresh = redView != 0;
+    if (!all && m_pMarkTools->GetSelectedToolCnt() == 0) {
+        if (refresh)
+            m_pMarkTools->UpdateRedViewTools();
+        return;
+    }
+    NudgeObjects({dx, dy, all, refresh});
 }
 
 void QRulerView::MoveSelectObjRelative(double dx, double dy)
 {
     if (!m_pMarkTools || m_pMarkTools->GetSelectedToolCnt() == 0)
         return;
-    {
-        PaintLocker lock(&m_mutexPaint);
-        m_pMarkTools->MoveSelectedObjectRelative(dx, dy);
-    }
-    AddContainer();
-    UpdateRect();
+    NudgeObjects({dx, dy, false, false});
 }
 
 void QRulerView::MoveAllObjRelative(double dx, double dy)
 {
     if (!m_pMarkTools)
         return;
+    NudgeObjects({dx, dy, true, false});
+}
+
+void QRulerView::NudgeObjects(const Nudge& nudge)
+{
     {
-        PaintLocker lock(&m_mutexPaint);
-        m_pMarkTools->MoveAllObjectRelative(dx, dy);
+        std::lock_guard<std::mutex> lock(m_mutexPass);
+        if (m_nMarkPasses > 0) {
+            m_vecHeldNudges.append(nudge);
+            return;
+        }
+        MoveObjects({nudge});
     }
     AddContainer();
     UpdateRect();
+}
+
+void QRulerView::MoveObjects(const QVector<Nudge>& nudges)
+{
+    bool refresh = false;
+    {
+        PaintLocker lock(&m_mutexPaint);
+        for (const Nudge& nudge : nudges) {
+            if (nudge.all)
+                m_pMarkTools->MoveAllObjectRelative(nudge.dx, nudge.dy);
+            else
+                m_pMarkTools->MoveSelectedObjectRelative(nudge.dx, nudge.dy);
+            refresh = refresh || nudge.refreshPreview;
+        }
+    }
+    // Still between passes: the next pass begins the new card list with its
+    // first object, so no pass is cut in two.
+    if (refresh)
+        m_pMarkTools->UpdateRedViewTools();
+}
+
+void QRulerView::ApplyHeldNudges()
+{
+    QVector<Nudge> held;
+    {
+        std::lock_guard<std::mutex> lock(m_mutexPass);
+        // A pass that began meanwhile hands them on again when it ends.
+        if (m_nMarkPasses > 0)
+            return;
+        held.swap(m_vecHeldNudges);
+        if (!held.isEmpty())
+            MoveObjects(held);
+    }
+    m_passChanged.notify_all();
+    if (held.isEmpty())
+        return;
+    // The held nudges make one undo step.
+    AddContainer();
+    UpdateRect();
+}
+
+void QRulerView::BeginMarkPass(int waitMs)
+{
+    std::unique_lock<std::mutex> lock(m_mutexPass);
+    m_passChanged.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return m_vecHeldNudges.isEmpty(); });
+    ++m_nMarkPasses;
+}
+
+void QRulerView::EndMarkPass()
+{
+    bool held = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutexPass);
+        --m_nMarkPasses;
+        held = m_nMarkPasses == 0 && !m_vecHeldNudges.isEmpty();
+    }
+    // The call carries no data: the nudges wait under the pass lock.
+    if (held)
+        QMetaObject::invokeMethod(this, "ApplyHeldNudges", Qt::QueuedConnection);
 }
 
 MarkShapeContainer* QRulerView::Snapshot()

@@ -75,6 +75,38 @@ QString Pair(double x, double y)
 {
     return QString::number(x, 'g', 6) + "," + QString::number(y, 'g', 6);
 }
+
+// How long a pass waits for the GUI thread to apply the nudges the last pass
+// held; those still held afterwards wait for the next pass end.
+const int kHeldNudgesWaitMs = 200;
+
+// The document's view in a marking pass while this lives (see
+// QRulerView::BeginMarkPass); a document without a view has no nudges.
+class PassGate
+{
+public:
+    explicit PassGate(QRulerView* view) : m_pView(view) { Begin(); }
+    ~PassGate() { End(); }
+    PassGate(const PassGate&) = delete;
+    PassGate& operator=(const PassGate&) = delete;
+
+    void Begin()
+    {
+        if (m_pView && !m_bIn)
+            m_pView->BeginMarkPass(kHeldNudgesWaitMs);
+        m_bIn = true;
+    }
+    void End()
+    {
+        if (m_pView && m_bIn)
+            m_pView->EndMarkPass();
+        m_bIn = false;
+    }
+
+private:
+    QRulerView* m_pView;
+    bool m_bIn = false;
+};
 }
 
 DocumentMarkRun::DocumentMarkRun(MarkShapeContainer& doc, IMarkCardBase& card, LayerParamEx& layers,
@@ -96,16 +128,22 @@ bool DocumentMarkRun::Run()
     const QDateTime start = QDateTime::currentDateTime();
     RunDataGather::Instance()->SetStartTimeStamp(start);
     RunDataGather::Instance()->SetRunStatus(RunStatus_Marking);
+    // Nudges wait between passes: each pass marks the objects of one moment.
+    PassGate gate(m_doc.GetOwerView());
     if (IsWork()) {
         SendWaveforms();
         MoveToFirstPoint();
     }
     m_card.InitList(m_settings.EndPointType);
     ReadLoopSettings();
-    do {
+    for (;;) {
         GasOn();
         MarkPass();
-    } while (NextPass());
+        gate.End();
+        if (!NextPass())
+            break;
+        gate.Begin();
+    }
     m_card.StartMark();
     const bool result = !Stopped() && m_bRunOk;
     RecordStatistics(start, result);

@@ -8,6 +8,7 @@
 #include "MarkToolCombine.h"
 #include "MarkToolImportVectorFile.h"
 #include "QRulerView.h"
+#include "ToolRecordReader.h"
 
 #include <QMouseEvent>
 #include <QTextStream>
@@ -331,6 +332,10 @@ void IMarkToolBase::Read(QTextStream& stream)
 {
     ForgetBounds();
     ReadBase(stream);
+    // A turn that is no number would turn every point into none; such a
+    // record is damaged and left out before it builds anything.
+    if (!std::isfinite(m_dbAngle) && ToolRecordReader::RefuseDamaged())
+        return;
     ReadSub(stream);
     ResetEdges();
     FillMarkTool();

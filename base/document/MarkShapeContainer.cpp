@@ -158,6 +158,7 @@ void MarkShapeContainer::Save(QTextStream& stream)
 void MarkShapeContainer::Read(QString& text, double dx, double dy)
 {
     const QStringList lines = ToolRecordReader::WithoutTooDeep(text.split('\n'));
+    const ToolRecordReader::TextBounds bounds;
     bool tooDeep = false;
     for (const ToolRecordReader::Span& span : ToolRecordReader::TopLevelRecords(lines)) {
         IMarkToolBase* tool =

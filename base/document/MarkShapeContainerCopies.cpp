@@ -4,6 +4,7 @@
 
 #include "ArrayObjects.h"
 #include "MarkToolCombine.h"
+#include "MarkToolPointArraySpiral.h"
 #include "ModalSeam.h"
 #include "ObjMirrorSet.h"
 #include "QRulerView.h"
@@ -30,6 +31,9 @@ qint64 PointsOf(const IMarkToolBase& tool)
         for (const Polyline& line : group)
             points += line.size();
     }
+    // A point array's edges stay empty: its dots are kept and marked apart.
+    if (const auto* array = dynamic_cast<const MarkToolPointArraySpiral*>(&tool))
+        points += array->GetRotPoints().size();
     return points;
 }
 

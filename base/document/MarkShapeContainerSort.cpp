@@ -61,13 +61,8 @@ int MarkShapeContainer::SortObj(QPoint windowPoint, QRulerView* view)
         ChangeSequence(windowPoint, view);
         return 0;
     }
-    MessageBoxRequest request;
-    request.icon = QMessageBox::Question;
-    request.title = LanguageManager::GetLanText("确认排序");
-    request.text = LanguageManager::GetLanText("是否应用刚才排序");
-    request.buttons = QMessageBox::Yes | QMessageBox::No;
-    request.defaultButton = QMessageBox::No;
-    if (ModalSeam::ShowMessageBox(request, view) != QMessageBox::Yes)
+    if (!ModalSeam::AskYesNo(LanguageManager::GetLanText("确认排序"), LanguageManager::GetLanText("是否应用刚才排序"),
+                             view, QMessageBox::No))
         return 2;
     // The list in step holds every position once, so no place stays empty.
     QVector<MarkTool*> ordered(m_vMarkTools.size());

@@ -2,6 +2,7 @@
 
 #include "IMarkToolBase.h"
 #include "MarkLog.h"
+#include "MarkShapeContainer.h"
 #include "MarkToolCombine.h"
 #include "ToolFactory.h"
 
@@ -10,6 +11,57 @@
 namespace {
 const QString kToolBegin = QStringLiteral("TOOL_BEG");
 const QString kToolEnd = QStringLiteral("TOOL_END");
+
+enum Refusal { NotRefused, Damaged, TooManyPoints };
+
+thread_local ToolRecordReader::TextBounds* t_pBounds = nullptr;
+
+void NoteRefused(int why, const QString& className, const IMarkToolBase& tool)
+{
+    const QString name = className + ' ' + tool.GetMarkToolName();
+    const QString text = why == TooManyPoints
+        ? QString::fromUtf8("文档生成的点数超过%1,未读取对象:")
+              .arg(MarkShapeContainer::MaxDocumentPoints)
+        : QString::fromUtf8("对象记录已损坏,未读取:");
+    MarkLog::Instance()->ShowNode(NoteType::Error, text + name);
+}
+}
+
+ToolRecordReader::TextBounds::TextBounds()
+    : m_pOuter(t_pBounds)
+{
+    t_pBounds = this;
+}
+
+ToolRecordReader::TextBounds::~TextBounds()
+{
+    t_pBounds = m_pOuter;
+}
+
+bool ToolRecordReader::FitsRegenerated(qint64 points)
+{
+    TextBounds* bounds = t_pBounds;
+    if (!bounds || points <= MarkShapeContainer::MaxDocumentPoints - bounds->m_nRegenerated)
+        return true;
+    bounds->m_nRefusal = TooManyPoints;
+    return false;
+}
+
+bool ToolRecordReader::TakeRegenerated(qint64 points)
+{
+    if (!FitsRegenerated(points))
+        return false;
+    if (t_pBounds)
+        t_pBounds->m_nRegenerated += points;
+    return true;
+}
+
+bool ToolRecordReader::RefuseDamaged()
+{
+    if (!t_pBounds)
+        return false;
+    t_pBounds->m_nRefusal = Damaged;
+    return true;
 }
 
 QVector<ToolRecordReader::Span> ToolRecordReader::TopLevelRecords(const QStringList& lines)
@@ -85,9 +137,26 @@ IMarkToolBase* ToolRecordReader::ReadTool(QString text, MarkShapeContainer* doc,
     auto* asGroup = dynamic_cast<MarkToolCombine*>(tool);
     if (asGroup)
         asGroup->SetReadLevel(level);
+    // A group's children are records of their own: one refused leaves the
+    // group, and what a refused record regenerated is given back.
+    TextBounds* bounds = t_pBounds;
+    const int outerRefusal = bounds ? bounds->m_nRefusal : NotRefused;
+    const qint64 before = bounds ? bounds->m_nRegenerated : 0;
+    if (bounds)
+        bounds->m_nRefusal = NotRefused;
     tool->Read(stream);
     if (asGroup && asGroup->SkippedTooDeep())
         tooDeep = true;
+    if (bounds) {
+        const int refusal = bounds->m_nRefusal;
+        bounds->m_nRefusal = outerRefusal;
+        if (refusal != NotRefused) {
+            bounds->m_nRegenerated = before;
+            NoteRefused(refusal, className, *tool);
+            delete tool;
+            return nullptr;
+        }
+    }
     return tool;
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <QtGlobal>
 
 class IMarkToolBase;
 class MarkShapeContainer;
@@ -44,4 +45,37 @@ public:
     static IMarkToolBase* ReadTool(QString text, MarkShapeContainer* doc, int level, bool& tooDeep);
     // The error-log note of groups nested too deep.
     static void NoteTooDeep();
+
+    // The bounds of one document or clipboard text while it is read on this
+    // thread. Points that records regenerate from a few numbers (point
+    // arrays, point spirals, circles and arcs) count against
+    // MarkShapeContainer::MaxDocumentPoints for the whole text; points a
+    // record stores one by one never do, so what the program saved reads
+    // back. A record that is refused is left out with an error-log line
+    // naming it, and the rest of the text is read.
+    class TextBounds
+    {
+    public:
+        TextBounds();
+        ~TextBounds();
+        TextBounds(const TextBounds&) = delete;
+        TextBounds& operator=(const TextBounds&) = delete;
+
+    private:
+        friend class ToolRecordReader;
+        TextBounds* m_pOuter;
+        qint64 m_nRegenerated = 0;
+        int m_nRefusal = 0;
+    };
+
+    // For a record while it reads itself, before it regenerates: whether so
+    // many more points still fit in the text's bounds. When they do not, the
+    // record is refused. True when no text is being read.
+    static bool FitsRegenerated(qint64 points);
+    // Counts the points the record has regenerated; false, and the record
+    // refused, when they pass the text's bounds.
+    static bool TakeRegenerated(qint64 points);
+    // Refuses the record being read as damaged. False when no text is being
+    // read, so the caller reads on as before.
+    static bool RefuseDamaged();
 };

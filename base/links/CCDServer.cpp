@@ -38,12 +38,8 @@ void Tell(const QString& text)
 
 bool AskReboot()
 {
-    MessageBoxRequest request;
-    request.icon = QMessageBox::Question;
-    request.title = LanguageManager::GetLanText("重启设备");
-    request.text = LanguageManager::GetLanText("IP修改成功，是否重启设备");
-    request.buttons = QMessageBox::Yes | QMessageBox::No;
-    return ModalSeam::ShowMessageBox(request) == QMessageBox::Yes;
+    return ModalSeam::AskYesNo(LanguageManager::GetLanText("重启设备"),
+                               LanguageManager::GetLanText("IP修改成功，是否重启设备"));
 }
 
 // Replaces the file through a temporary file beside it, on storage before the

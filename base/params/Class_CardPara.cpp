@@ -119,8 +119,10 @@ bool Class_CardPara::SaveParaData()
         m_SearchHome.SaveParaData(ini);
     });
     // The card library reads the file just written; its answer changes
-    // nothing here (a closed card takes the values at its next open).
-    TQ_VOR_SetMotorPara();
+    // nothing here (a closed card takes the values at its next open). A file
+    // not written holds nothing new for the card.
+    if (written)
+        TQ_VOR_SetMotorPara();
     return written;
 }
 

@@ -8,7 +8,7 @@
 // The motion configuration of "ini/Card1AxisPara.ini": card values in
 // [SYSTEM], one section per logical axis (AXIS1 to AXIS16) and the homing
 // sequence. One shared instance, created on first use; the motion settings
-// dialog edits a copy and assigns it back before saving.
+// dialog edits a copy, saves it and assigns it back once it is written.
 class Class_CardPara
 {
 public:
@@ -25,7 +25,8 @@ public:
 
     void ReadParaData(int card);
     // Writes the file, has the card library push the motor parameters from
-    // it, and syncs; false when the file could not be written.
+    // it, and syncs; false when the file could not be written (the card
+    // library is then not asked).
     bool SaveParaData();
     // The position list into "ini/MoveCardPara/CardAxisPara.ini".
     bool SaveParaData_NowPos();

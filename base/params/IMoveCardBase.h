@@ -68,6 +68,7 @@ protected:
     virtual bool OpenCardSub() = 0;
     virtual void CloseCardSub() = 0;
     virtual double GetAxisPosSub(int axis) = 0;
+    // Non-zero when the card did not answer; pos then holds no reading.
     virtual int AxisGetInfoSub(int axis, double& pos, int& status) = 0;
     virtual int AxisGetAltPosSub(int axis, double& pos) = 0;
     // The sign of speed gives the direction.

@@ -132,14 +132,15 @@ int MoveCardManager::AxisGetInfo(int axis, double& pos, int& status)
 {
     pos = 0;
     status = 0;
-    OnAxis(axis, [&](IMoveCardBase& card, int physical) {
+    return OnAxis(axis, [&](IMoveCardBase& card, int physical) {
         if (Class_CardPara::Instance()->m_IsShowEncPos != 1)
             return card.AxisGetInfo(physical, pos, status);
         double commanded = 0;
-        card.AxisGetInfo(physical, commanded, status);
+        const int result = card.AxisGetInfo(physical, commanded, status);
+        if (result != 0)
+            return result;
         return card.AxisGetAltPos(physical, pos);
     });
-    return 0;
 }
 
 int MoveCardManager::AxisGetAltPos(int axis, double& pos)

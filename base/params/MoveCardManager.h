@@ -37,7 +37,9 @@ public:
     void XYZAMoveTo_Start(int useX, double x, int useY, double y, int useZ, double z, int useA,
                           double a, double speed, double acc);
     void XYZAMoveTo_End();
-    // Both outputs are 0 unless the card answers; returns 0.
+    // Both outputs are 0 unless the card answers. Returns the card's code:
+    // non-zero when the card was asked and did not answer, so a caller can
+    // tell a lost reading from an axis at 0 (a closed card gives 0).
     int AxisGetInfo(int axis, double& pos, int& status);
     int AxisGetAltPos(int axis, double& pos);
     int AxisChangeToT(int axis);

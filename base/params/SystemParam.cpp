@@ -1,14 +1,15 @@
 #include "SystemParam.h"
 
 #include "BoardType.h"
+#include "IniRecordFile.h"
 #include "ProfIniFile.h"
 #include "ProgramDir.h"
 #include "SystemActions.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <memory>
-#include <unistd.h>
 
 SystemParam* SystemParam::g_pInstance = nullptr;
 const char* const SystemParam::CCD_CMD_BEG = "TQCMDS";
@@ -151,7 +152,9 @@ template <class Io> void SystemParam::VisitUiKeys(Io& io)
     io.Bool("LOG", "Operator", m_bSaveOperator, 1);
     io.Bool("LOG", "Debug", m_bSaveDebug, 1);
     io.Bool("LOG", "ChangeParam", m_bSaveChangeParam, 1);
-    io.Int("LOG", "SaveLogDays", m_nSaveLogDays, 1);
+    int logDays = GetLogDays();
+    io.Int("LOG", "SaveLogDays", logDays, 1);
+    SetLogDays(logDays);
     io.Bool("LOG", "SaveRunning", m_bSaveRunning, 0);
     io.Int("System", "StartUpMark", m_nStartUpMark, 0);
     io.Int("CCD", "TimeOut", m_nCCDTimeOut, 3000);
@@ -253,28 +256,28 @@ void SystemParam::WriteCCDPos(ProfIniFile& ui) const
     }
 }
 
-bool SystemParam::Save()
+bool SystemParam::Save(QStringList* unwritten)
 {
-    bool written = true;
-    {
-        ProfIniFile ui(UiPath());
+    const bool uiWritten = IniRecordFile::Save(UiPath(), [this](ProfIniFile& ui) {
         IniWriter writer{ui};
         VisitUiKeys(writer);
         writer.Bool("CHECKBARCODE", "ForceCheck", m_bForceCheckCodeText, 0);
         writer.Int("CHECKBARCODE", "ForceCheckDays", m_nCheckCodeTextDays, 30);
         WriteCCDPos(ui);
-        written = ui.Flush() && written;
-    }
-    {
-        ProfIniFile cfg(CfgPath());
+    });
+    const bool cfgWritten = IniRecordFile::Save(CfgPath(), [this](ProfIniFile& cfg) {
         IniWriter writer{cfg};
         VisitCfgKeys(writer);
-        written = cfg.Flush() && written;
+    });
+    if (unwritten) {
+        unwritten->clear();
+        if (!uiWritten)
+            *unwritten << QFileInfo(UiPath()).fileName();
+        if (!cfgWritten)
+            *unwritten << QFileInfo(CfgPath()).fileName();
     }
     InitSaveLogBit();
-    // Both accessors have flushed and ended, so sync() carries everything.
-    ::sync();
-    return written;
+    return uiWritten && cfgWritten;
 }
 
 void SystemParam::InitSaveLogBit()
@@ -287,7 +290,7 @@ void SystemParam::InitSaveLogBit()
         if (bits[bit])
             mask |= 1 << bit;
     }
-    m_nLogMask.store(mask, std::memory_order_relaxed);
+    m_nLogMask.value.store(mask, std::memory_order_relaxed);
 }
 
 void SystemParam::SetCanvas(double width, double height, double centerX, double centerY)

@@ -3,6 +3,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <atomic>
 
@@ -14,8 +15,9 @@ class ProfIniFile;
 // The one settings object of the user-interface side: read at start-up from
 // "ini/uisetting.ini" and from the user-interface keys of the card library's
 // "ini/REDuroRiza.cfg", changed in memory by the settings dialogs, written back
-// whole by Save(). Setters change memory only. Written on the GUI thread; any
-// thread may read.
+// whole by Save(). Setters change memory only; a dialog that must not let
+// values act before they are stored edits and saves a copy, then assigns it.
+// Written on the GUI thread; any thread may read.
 class SystemParam
 {
 public:
@@ -26,10 +28,11 @@ public:
     static SystemParam* Instance();
 
     void Read();
-    // Writes both files and syncs them to storage; false when a file could not be written.
-    bool Save();
+    // Writes both files and syncs them to storage; false when a file could
+    // not be written (noted in the error log, its name added to unwritten).
+    bool Save(QStringList* unwritten = nullptr);
     void InitSaveLogBit();
-    int GetLogMask() const { return m_nLogMask.load(std::memory_order_relaxed); }
+    int GetLogMask() const { return m_nLogMask.value.load(std::memory_order_relaxed); }
 
     // Finds the first mounted USB drive; false (path untouched) when there is none.
     bool GetUsbPath(QString& path);
@@ -115,8 +118,9 @@ public:
     void SetSaveTriger(bool on) { m_bSaveTriger = on; }
     bool GetSaveRunningLog() const { return m_bSaveRunning; }
     void SetSaveRunningLog(bool on) { m_bSaveRunning = on; }
-    int GetLogDays() const { return m_nSaveLogDays; }
-    void SetLogDays(int days) { m_nSaveLogDays = days; }
+    // The disk keeper reads the days in its own thread.
+    int GetLogDays() const { return m_nSaveLogDays.value.load(std::memory_order_relaxed); }
+    void SetLogDays(int days) { m_nSaveLogDays.value.store(days, std::memory_order_relaxed); }
 
     int GetCCDTimeOut() const { return m_nCCDTimeOut; }
     void SetCCDTimeOut(int timeoutMs) { m_nCCDTimeOut = timeoutMs; }
@@ -191,6 +195,20 @@ public:
     bool bRecordInThread = false;
 
 private:
+    // A value other threads read (the log mask, the log days); a copy of the
+    // settings (an edited set saved before it replaces the one in use) takes
+    // its value along.
+    struct SharedInt {
+        std::atomic<int> value;
+        explicit SharedInt(int initial) : value(initial) {}
+        SharedInt(const SharedInt& other) : value(other.value.load(std::memory_order_relaxed)) {}
+        SharedInt& operator=(const SharedInt& other)
+        {
+            value.store(other.value.load(std::memory_order_relaxed), std::memory_order_relaxed);
+            return *this;
+        }
+    };
+
     SystemParam();
     template <class Io> void VisitUiKeys(Io& io);
     template <class Io> void VisitCfgKeys(Io& io);
@@ -226,7 +244,10 @@ private:
     double m_dbCanvasCenterX = 30;
     double m_dbCanvasCenterY = 30;
     bool m_bInvertX = false;
-    bool m_bInvertY = false;
+    // Texts, codes and imported drawings are laid out with y growing upwards;
+    // a fresh installation shows them so. A settings file without the key
+    // still reads 0 (see Read), so existing machines keep their canvas.
+    bool m_bInvertY = true;
     int m_nChangeWaveNoDelay = 5;
     double m_dbMaxDA = 10.0;
     double m_dbPasteOffsetX = 0;
@@ -240,8 +261,8 @@ private:
     bool m_bSaveChangeParam = false;
     bool m_bSaveTriger = false;
     bool m_bSaveRunning = false;
-    std::atomic<int> m_nLogMask{0};
-    int m_nSaveLogDays = 1;
+    SharedInt m_nLogMask{0};
+    SharedInt m_nSaveLogDays{1};
     int m_nCCDTimeOut = 3000;
     int m_nCCDCircleDPI = 72;
     QString m_strStaticIP = QStringLiteral("192.168.5.200");

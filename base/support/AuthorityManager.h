@@ -79,8 +79,10 @@ public:
 
     // Stores the settings in "AutoLoginOut.ini" and applies them: switching
     // off ends the watch and waits for it, switching on starts it unless it
-    // runs; a running watch takes the new time at its next check.
-    static void SetAutoLoginOut(bool enable, int seconds);
+    // runs; a running watch takes the new time at its next check. A file that
+    // cannot be written is noted in the error log and nothing is applied:
+    // false.
+    static bool SetAutoLoginOut(bool enable, int seconds);
     // Starts the watch when the automatic log-out is on (once the window is up).
     static void StartAutoLoginOut();
     // Ends the watch and waits for it, leaving the switch and the file as

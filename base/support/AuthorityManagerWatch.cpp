@@ -2,10 +2,10 @@
 #include "AuthorityManager.h"
 
 #include "AutoLoginOutThread.h"
+#include "IniRecordFile.h"
 #include "ProfIniFile.h"
 #include "ProgramDir.h"
 
-#include <unistd.h>
 
 std::atomic<bool> g_bAutoLoginOut{true};
 std::atomic<int> g_LoginOutSecond{120};
@@ -53,20 +53,23 @@ void AuthorityManager::ReadAutoLoginOut()
     g_LoginOutSecond = ini.ReadInt(kGroup, kAutoTime, 120);
 }
 
-void AuthorityManager::SetAutoLoginOut(bool enable, int seconds)
+bool AuthorityManager::SetAutoLoginOut(bool enable, int seconds)
 {
-    g_LoginOutSecond = seconds;
-    g_bAutoLoginOut = enable;
-    {
-        ProfIniFile ini(AutoLoginOutPath());
+    // Stored first: a switch that acted without reaching the file would be
+    // undone by the next start without the operator knowing.
+    const bool written = IniRecordFile::Save(AutoLoginOutPath(), [&](ProfIniFile& ini) {
         ini.WriteInt(kGroup, kIsAuto, enable ? 1 : 0);
         ini.WriteInt(kGroup, kAutoTime, seconds);
-    }
-    ::sync();
+    });
+    if (!written)
+        return false;
+    g_LoginOutSecond = seconds;
+    g_bAutoLoginOut = enable;
     if (enable)
         StartWatch();
     else
         EndWatch();
+    return true;
 }
 
 void AuthorityManager::StartAutoLoginOut()

@@ -27,8 +27,10 @@ void AutoLoginOutThread::run()
     if (!application || !g_bAutoLoginOut.load())
         return;
     for (;;) {
-        if (g_LoginOutSecond.load() <= application->GetUnOperatorSecond()
-            && AuthorityManager::LoginoutIfLoggedIn()) {
+        int idle = 0;
+        if (!IAutoLoginOut::AskUnOperatorSecond(application, idle))
+            return;
+        if (g_LoginOutSecond.load() <= idle && AuthorityManager::LoginoutIfLoggedIn()) {
             if (IAutoLoginOutMsg* listener = IAutoLoginOutMsg::Instance())
                 listener->AutoLoginOut();
         }

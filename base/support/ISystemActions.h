@@ -66,6 +66,10 @@ public:
     virtual QString ThermalFile() const = 0;
     // Bytes the program may still write on the root file system.
     virtual qint64 RootFreeBytes() const = 0;
+    // Bytes the program may still write on the file system that holds path
+    // (or would hold it: a path not made yet counts by its nearest existing
+    // folder); negative when that is not known.
+    virtual qint64 FreeBytes(const QString& path) const = 0;
     // The network configuration file a static address is written to
     // ("/etc/network/interfaces" on the board).
     virtual QString NetworkInterfacesFile() const = 0;

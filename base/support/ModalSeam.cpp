@@ -45,6 +45,18 @@ int ModalSeam::ShowMessageBox(const MessageBoxRequest& request, QWidget* parent)
     return ExecMessageBox(request, parent);
 }
 
+bool ModalSeam::AskYesNo(const QString& title, const QString& text, QWidget* parent,
+                         QMessageBox::StandardButton defaultButton, QMessageBox::Icon icon)
+{
+    MessageBoxRequest request;
+    request.icon = icon;
+    request.title = title;
+    request.text = text;
+    request.buttons = QMessageBox::Yes | QMessageBox::No;
+    request.defaultButton = defaultButton;
+    return ShowMessageBox(request, parent) == QMessageBox::Yes;
+}
+
 int ModalSeam::ExecDialog(QDialog& dialog)
 {
     if (IModalAnswerer* answerer = Installed())

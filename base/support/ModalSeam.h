@@ -20,6 +20,12 @@ public:
     // Shows the box modally (GUI thread only) and returns the index of the
     // pressed custom button, or the standard button code.
     static int ShowMessageBox(const MessageBoxRequest& request, QWidget* parent = nullptr);
+    // The yes/no question (GUI thread only): true when the operator answers
+    // Yes. `defaultButton` is the one Enter presses; none leaves the choice
+    // to the box.
+    static bool AskYesNo(const QString& title, const QString& text, QWidget* parent = nullptr,
+                         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
+                         QMessageBox::Icon icon = QMessageBox::Question);
     // Runs dialog.exec() (GUI thread only), or asks the answerer instead.
     static int ExecDialog(QDialog& dialog);
     // Runs menu.exec(at) (GUI thread only), or lets the answerer pick an

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QStorageInfo>
@@ -231,4 +232,13 @@ qint64 SystemActions::RootFreeBytes() const
     QStorageInfo root = QStorageInfo::root();
     root.refresh();
     return root.bytesAvailable();
+}
+
+qint64 SystemActions::FreeBytes(const QString& path) const
+{
+    QFileInfo existing(path);
+    while (!existing.exists() && !existing.isRoot())
+        existing.setFile(existing.absolutePath());
+    const QStorageInfo storage(existing.absoluteFilePath());
+    return storage.isValid() ? storage.bytesAvailable() : -1;
 }

@@ -30,6 +30,7 @@ public:
     QString FontFolder() const override;
     QString ThermalFile() const override;
     qint64 RootFreeBytes() const override;
+    qint64 FreeBytes(const QString& path) const override;
     QString NetworkInterfacesFile() const override;
     bool RestartNetwork(int timeoutMs) override;
     QString LaserSerialDevice() const override;

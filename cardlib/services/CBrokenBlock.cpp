@@ -8,6 +8,7 @@
 #include "services/MessageTable.h"
 #include "services/MyException.h"
 
+#include <QLoggingCategory>
 #include <QSaveFile>
 #include <QString>
 
@@ -48,14 +49,22 @@ void CheckNorAddress(uint32_t address)
     }
 }
 
+// A page dump is 512 lines, and the simulated card's flash starts erased, so
+// every start of the program would dump whole pages on the console: the dumps
+// are there for whoever looks into a flash fault and switches them on
+// ("orbisk.card.flash.debug=true").
+Q_LOGGING_CATEGORY(lcCardFlash, "orbisk.card.flash", QtInfoMsg)
+
 void DumpPageDifference(const char* prefix, const uint8_t* wanted, const uint8_t* found)
 {
+    if (!lcCardFlash().isDebugEnabled())
+        return;
     for (int i = 0; i < kFlashPage / 4; ++i) {
         uint32_t a = 0;
         uint32_t b = 0;
         std::memcpy(&a, wanted + i * 4, 4);
         std::memcpy(&b, found + i * 4, 4);
-        OutputDebugString(std_string_format("%s %08x %08x %s", prefix, a, b, a != b ? "x" : ""));
+        qCDebug(lcCardFlash, "%s %08x %08x %s", prefix, a, b, a != b ? "x" : "");
     }
 }
 

@@ -13,7 +13,10 @@
 #include "ShowDebugInfo.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -64,6 +67,67 @@ T Number(Part p)
     T value{};
     const auto read = std::from_chars(p.begin, p.end, value);
     return read.ec == std::errc() && read.ptr == p.end ? value : T{};
+}
+
+// As above, but a number too large for a double reads as the infinity it
+// stands for, so the reply is refused rather than its number taken as 0
+// (a number too small reads as 0, which it nearly is).
+template <>
+double Number<double>(Part p)
+{
+    p = Trimmed(p);
+    double value = 0;
+    const auto read = std::from_chars(p.begin, p.end, value);
+    if (read.ptr != p.end)
+        return 0;
+    if (read.ec == std::errc::result_out_of_range)
+        return std::strtod(std::string(p.begin, p.end).c_str(), nullptr);
+    return read.ec == std::errc() ? value : 0;
+}
+
+bool Finite(const QVector<QPointF>& points)
+{
+    for (const QPointF& p : points) {
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+            return false;
+    }
+    return true;
+}
+
+// "nan" and "inf" read as numbers; taken as a correction they would move
+// the marking nowhere, or stop the card with a misleading complaint.
+bool Finite(const CCDBufdata& record)
+{
+    for (double v : {record.m_dbOffsetX, record.m_dbOffsetY, record.m_dbAngle, record.m_dbCenterX,
+                     record.m_dbCenterY}) {
+        if (!std::isfinite(v))
+            return false;
+    }
+    for (const CCDData& shape : record.m_vShapes) {
+        if (!Finite(shape.m_vPoints) || !Finite(shape.m_vValuePoints))
+            return false;
+        for (double v : shape.m_vValues) {
+            if (!std::isfinite(v))
+                return false;
+        }
+        for (const Polyline& line : shape.m_vPolylines) {
+            if (!Finite(line))
+                return false;
+        }
+    }
+    return true;
+}
+
+int RefuseNonFinite(QVector<CCDBufdata>& records)
+{
+    for (const CCDBufdata& record : records) {
+        if (!Finite(record)) {
+            Show(QStringLiteral("CCDerr number"));
+            records.clear();
+            return MarkToolCCD::ReplyMalformed;
+        }
+    }
+    return MarkToolCCD::ReplyOk;
 }
 
 bool Equals(Part p, const char* text)
@@ -191,7 +255,7 @@ int MarkToolCCD::ParseCCDCmd(const QByteArray& frame, QVector<CCDBufdata>& recor
             record.m_dbCenterY = Number<double>(parts[4]);
             records.append(record);
         }
-        return ReplyOk;
+        return RefuseNonFinite(records);
     }
     if (kind == CCDBufdata::Shapes) {
         CCDBufdata record = fresh;
@@ -204,7 +268,7 @@ int MarkToolCCD::ParseCCDCmd(const QByteArray& frame, QVector<CCDBufdata>& recor
                 record.m_vShapes.append(shape);
         }
         records.append(record);
-        return ReplyOk;
+        return RefuseNonFinite(records);
     }
     Show(QStringLiteral("CCDerr mode"));
     return ReplyMalformed;

@@ -143,22 +143,21 @@ void MarkToolCCD::MoveToPhotoPosition(int position) const
 }
 
 // Bytes that came before this request (late replies of an earlier attempt
-// included) are dropped first, so they are never taken for its reply. The
-// protocol numbers nothing: a late reply arriving after the request is
-// still taken.
+// included) are dropped just before it is written, after the galvo move, so
+// nothing arriving during the move is taken for its reply. The protocol
+// numbers nothing: a late reply arriving after the request is still taken.
 MarkToolCCD::AttemptEnd MarkToolCCD::RunAttempt(IMarkCardBase* card, CCDServer* server, const Attempt& attempt,
                                                 CCDBufdata& applied)
 {
-    const QByteArray stale = server->ReadAll();
-    if (!stale.isEmpty())
-        Note(QString::fromUtf8("清空缓冲区数据长度:") + QString::number(stale.size()) + QString::fromUtf8(";内容:")
-             + AsText(stale));
     MoveToPhotoPosition(attempt.photoPosition);
-
     const QByteArray request = QStringLiteral("TQCMDS;TrigerCCD;%1;%2;TQCMDE\r\n")
                                    .arg(attempt.model)
                                    .arg(attempt.exposure)
                                    .toLatin1();
+    const QByteArray stale = server->ReadAll();
+    if (!stale.isEmpty())
+        Note(QString::fromUtf8("清空缓冲区数据长度:") + QString::number(stale.size()) + QString::fromUtf8(";内容:")
+             + AsText(stale));
     const bool written = WriteAll(server, request);
     QElapsedTimer window;
     window.start();

@@ -8,6 +8,8 @@
 #include "SerialNumberVar.h"
 #include "ui_SNVarSet.h"
 
+#include <QRegularExpression>
+
 namespace {
 const int kCustomSystem = 4;
 }
@@ -107,14 +109,43 @@ void SNVarSet::FormatSN()
     ui->lineEditEndSN->setText(Shown(m_nEnd));
 }
 
-qint64 SNVarSet::SNFromFormatStr(const QString& text) const
+namespace {
+// Whether the text is a number of the base as QString::toLongLong reads
+// one, so that a refusal of it can only mean it is too large.
+bool IsNumberText(const QString& text, int base)
 {
+    static const QRegularExpression decimal(QStringLiteral("^\\s*[+-]?[0-9]+\\s*$"));
+    static const QRegularExpression octal(QStringLiteral("^\\s*[+-]?[0-7]+\\s*$"));
+    static const QRegularExpression hex(QStringLiteral("^\\s*[+-]?(0[xX])?[0-9A-Fa-f]+\\s*$"));
+    const QRegularExpression& pattern = base == 8 ? octal : base == 16 ? hex : decimal;
+    return pattern.match(text).hasMatch();
+}
+}
+
+qint64 SNVarSet::SNFromFormatStr(const QString& text, bool* inRange) const
+{
+    if (inRange)
+        *inRange = true;
+    auto outOfRange = [inRange] {
+        if (inRange)
+            *inRange = false;
+        return qint64(0);
+    };
     const int bases[] = {10, 8, 16, 16};
-    if (m_nNumberSystem >= 0 && m_nNumberSystem < 4)
-        return text.toLongLong(nullptr, bases[m_nNumberSystem]);
+    if (m_nNumberSystem >= 0 && m_nNumberSystem < 4) {
+        const int base = bases[m_nNumberSystem];
+        bool ok = false;
+        const qint64 value = text.toLongLong(&ok, base);
+        // toLongLong answers 0 for a number too large as for no number.
+        if (!ok && IsNumberText(text, base))
+            return outOfRange();
+        return value;
+    }
     const qint64 base = m_DigitTable.size();
     qint64 value = 0;
     qint64 weight = 1;
+    // Leading zero digits may go on past the place values 64 bits can hold.
+    bool weightFits = true;
     for (int i = text.size() - 1; i >= 0; --i) {
         int digit = 0;
         for (auto it = m_DigitTable.cbegin(); it != m_DigitTable.cend(); ++it) {
@@ -123,33 +154,62 @@ qint64 SNVarSet::SNFromFormatStr(const QString& text) const
                 break;
             }
         }
-        value += digit * weight;
-        weight *= base;
+        if (digit != 0) {
+            qint64 term = 0;
+            if (!weightFits || __builtin_mul_overflow(qint64(digit), weight, &term)
+                || __builtin_add_overflow(value, term, &value))
+                return outOfRange();
+        }
+        if (weightFits && __builtin_mul_overflow(weight, base, &weight))
+            weightFits = false;
     }
     return value;
 }
 
-qint64 SNVarSet::FieldValue(QLineEdit* field, qint64 shown) const
+qint64 SNVarSet::FieldValue(QLineEdit* field, qint64 shown, bool* inRange) const
 {
-    if (field->text() == Shown(shown))
+    if (field->text() == Shown(shown)) {
+        *inRange = true;
         return shown;
-    return SNFromFormatStr(field->text().trimmed());
+    }
+    return SNFromFormatStr(field->text().trimmed(), inRange);
 }
 
+void SNVarSet::ShowOutOfRange()
+{
+    MessageBoxRequest request;
+    request.icon = QMessageBox::Warning;
+    request.title = LanguageManager::GetLanText("Error");
+    request.text = LanguageManager::GetLanText("序列号超出范围");
+    request.buttons = QMessageBox::Ok;
+    ModalSeam::ShowMessageBox(request, this);
+}
+
+// A number too large is refused and the field shows the number it had.
 void SNVarSet::on_lineEditStartSn_editingFinished()
 {
     if (!m_bReady)
         return;
-    m_nStart = FieldValue(ui->lineEditStartSn, m_nStart);
+    bool inRange = true;
+    const qint64 value = FieldValue(ui->lineEditStartSn, m_nStart, &inRange);
+    if (inRange)
+        m_nStart = value;
     FormatSN();
+    if (!inRange)
+        ShowOutOfRange();
 }
 
 void SNVarSet::on_lineEditEndSN_editingFinished()
 {
     if (!m_bReady)
         return;
-    m_nEnd = FieldValue(ui->lineEditEndSN, m_nEnd);
+    bool inRange = true;
+    const qint64 value = FieldValue(ui->lineEditEndSN, m_nEnd, &inRange);
+    if (inRange)
+        m_nEnd = value;
     FormatSN();
+    if (!inRange)
+        ShowOutOfRange();
 }
 
 void SNVarSet::on_comboBoxNumType_currentIndexChanged(int index)
@@ -235,12 +295,8 @@ void SNVarSet::on_pushButtonDel_clicked()
     const int row = ui->listWidgetIgnoneStr->currentRow();
     if (row < 0 || row >= m_SkipPatterns.size())
         return;
-    MessageBoxRequest request;
-    request.icon = QMessageBox::Question;
-    request.title = LanguageManager::GetLanText("是否删除");
-    request.text = LanguageManager::GetLanText("是否删除选中忽略项?");
-    request.buttons = QMessageBox::Yes | QMessageBox::No;
-    if (ModalSeam::ShowMessageBox(request, this) != QMessageBox::Yes)
+    if (!ModalSeam::AskYesNo(LanguageManager::GetLanText("是否删除"), LanguageManager::GetLanText("是否删除选中忽略项?"),
+                             this))
         return;
     m_SkipPatterns.removeAt(row);
     delete ui->listWidgetIgnoneStr->takeItem(row);
@@ -248,10 +304,21 @@ void SNVarSet::on_pushButtonDel_clicked()
 
 bool SNVarSet::Update()
 {
+    bool startInRange = true;
+    bool endInRange = true;
+    bool currentInRange = true;
+    const qint64 start = FieldValue(ui->lineEditStartSn, m_nStart, &startInRange);
+    const qint64 end = FieldValue(ui->lineEditEndSN, m_nEnd, &endInRange);
+    const qint64 current = FieldValue(ui->lineEditCurrenSN, m_nCurrent, &currentInRange);
+    // Nothing is written: the operator corrects the number and tries again.
+    if (!startInRange || !endInRange || !currentInRange) {
+        ShowOutOfRange();
+        return false;
+    }
     SerialNumberVar& part = Part();
-    part.m_nStart = quint64(FieldValue(ui->lineEditStartSn, m_nStart));
-    part.m_nEnd = quint64(FieldValue(ui->lineEditEndSN, m_nEnd));
-    part.m_nCurrent = quint64(FieldValue(ui->lineEditCurrenSN, m_nCurrent));
+    part.m_nStart = quint64(start);
+    part.m_nEnd = quint64(end);
+    part.m_nCurrent = quint64(current);
     part.m_nNumberSystem = m_nNumberSystem;
     part.m_DigitTable = m_DigitTable;
     part.m_nDigitCount = m_nDigitCount;

@@ -31,7 +31,8 @@ public:
     // Shows start, end and current in the chosen number system.
     void FormatSN();
     // A number typed in the chosen number system; 0 when it does not parse.
-    qint64 SNFromFormatStr(const QString& text) const;
+    // A number beyond signed 64 bits also gives 0, and inRange false.
+    qint64 SNFromFormatStr(const QString& text, bool* inRange = nullptr) const;
 
 private slots:
     void on_lineEditStartSn_editingFinished();
@@ -56,7 +57,8 @@ private:
     QString Shown(qint64 value) const;
     // The number a field holds: what it showed when left untouched (the
     // display may be cut to the fixed length), else what was typed.
-    qint64 FieldValue(QLineEdit* field, qint64 shown) const;
+    qint64 FieldValue(QLineEdit* field, qint64 shown, bool* inRange) const;
+    void ShowOutOfRange();
     void EnableResetSlot(int slot);
 
     bool m_bReady = false;

@@ -6,6 +6,7 @@
 #include <QTextCodec>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 const float kPi = 3.1415926f;
@@ -32,18 +33,21 @@ int Mod8(int value)
     return ((value % 8) + 8) % 8;
 }
 
-// The first octant of the midpoint circle algorithm, from 90 degrees down to
-// 45, in single precision; empty when it would be too long.
-QVector<QPointF> BaseOctant(float radius, int octants)
+// Whether the base octant of this radius is short enough to be drawn.
+bool BaseOctantFits(float radius, int octants)
 {
-    QVector<QPointF> base;
     if (!std::isfinite(radius))
-        return base;
-    if (radius > 0 && (double(radius) * 0.7072 + 2) * octants > ShapeFont::MaxArcPoints)
-        return base;
-    base.append(QPointF(0, radius));
+        return false;
+    return !(radius > 0 && (double(radius) * 0.7072 + 2) * octants > ShapeFont::MaxArcPoints);
+}
+
+// The first octant of the midpoint circle algorithm, from 90 degrees down to
+// 45, in single precision: each point handed to visit in order.
+template <class Visit> void WalkBaseOctant(float radius, Visit&& visit)
+{
+    visit(0.0f, radius);
     if (!(radius > 0))
-        return base;
+        return;
     float x = 0;
     float y = radius;
     float d = 3 - 2 * radius;
@@ -55,9 +59,58 @@ QVector<QPointF> BaseOctant(float radius, int octants)
             y -= 1;
         }
         x += 1;
-        base.append(QPointF(x, y));
+        visit(x, y);
     }
+}
+
+// The base octant's points; empty when it would be too long.
+QVector<QPointF> BaseOctant(float radius, int octants)
+{
+    QVector<QPointF> base;
+    if (!BaseOctantFits(radius, octants))
+        return base;
+    WalkBaseOctant(radius, [&base](float x, float y) { base.append(QPointF(x, y)); });
     return base;
+}
+
+// The last point of the base octant, without keeping the others; walked
+// tells how many points that took.
+QPointF BaseOctantEnd(float radius, qint64& walked)
+{
+    QPointF end;
+    walked = 0;
+    WalkBaseOctant(radius, [&](float x, float y) {
+        end = QPointF(x, y);
+        ++walked;
+    });
+    return end;
+}
+
+// A point of the base octant placed on octant 0 to 7, then taken as
+// (origin + point) / divisor.
+QPointF Placed(const QPointF& p, int octant, QPointF origin, double divisor)
+{
+    const double x = p.x();
+    const double y = p.y();
+    QPointF q;
+    switch (octant) {
+    case 0: q = QPointF(y, x); break;
+    case 1: q = QPointF(x, y); break;
+    case 2: q = QPointF(-x, y); break;
+    case 3: q = QPointF(-y, x); break;
+    case 4: q = QPointF(-y, -x); break;
+    case 5: q = QPointF(-x, -y); break;
+    case 6: q = QPointF(x, -y); break;
+    default: q = QPointF(y, -x); break;
+    }
+    return QPointF((origin.x() + q.x()) / divisor, (origin.y() + q.y()) / divisor);
+}
+
+// Whether an octant takes the base points last to first: the base runs
+// clockwise in the odd octants and counter-clockwise in the even ones.
+bool Reversed(int octant, bool counterClockwise)
+{
+    return (octant % 2 == 1) == counterClockwise;
 }
 
 // The base octant placed on octant 0 to 7 and ordered by the direction, each
@@ -65,29 +118,13 @@ QVector<QPointF> BaseOctant(float radius, int octants)
 void AppendPlaced(const QVector<QPointF>& base, int octant, bool counterClockwise, QPointF origin,
                   double divisor, QVector<QPointF>& out)
 {
-    // The base runs clockwise in the odd octants and counter-clockwise in the even ones.
-    const bool reversed = (octant % 2 == 1) == counterClockwise;
+    const bool reversed = Reversed(octant, counterClockwise);
     const int n = base.size();
     const int at = out.size();
     out.resize(at + n);
     QPointF* target = out.data() + at;
-    for (int i = 0; i < n; ++i) {
-        const QPointF& p = base[reversed ? n - 1 - i : i];
-        const double x = p.x();
-        const double y = p.y();
-        QPointF q;
-        switch (octant) {
-        case 0: q = QPointF(y, x); break;
-        case 1: q = QPointF(x, y); break;
-        case 2: q = QPointF(-x, y); break;
-        case 3: q = QPointF(-y, x); break;
-        case 4: q = QPointF(-y, -x); break;
-        case 5: q = QPointF(-x, -y); break;
-        case 6: q = QPointF(x, -y); break;
-        default: q = QPointF(y, -x); break;
-        }
-        target[i] = QPointF((origin.x() + q.x()) / divisor, (origin.y() + q.y()) / divisor);
-    }
+    for (int i = 0; i < n; ++i)
+        target[i] = Placed(base[reversed ? n - 1 - i : i], octant, origin, divisor);
 }
 
 // Whole degrees the offsets add to an octant boundary.
@@ -141,6 +178,11 @@ public:
     struct Budget {
         qint64 points = 0;
         qint64 steps = 0;
+        // The end of the last base octant a pen-up arc walked, by its radius:
+        // a font repeats its radii, so the walk is paid for once.
+        float walkedRadius = std::numeric_limits<float>::quiet_NaN();
+        QPointF walkedEnd;
+        ShapePointPool* pool = nullptr;
     };
 
     ShapeInterpreter(const ShapeFont& font, Budget& budget, int depth)
@@ -164,6 +206,7 @@ private:
     bool DrawTo();
     bool Displace(int dx, int dy);
     bool Arc(int radius, int octantByte, int startOffset, int endOffset);
+    bool MovePastArc(int start, float radius, int count, bool ccw, int startOffset, int endOffset);
     bool Bulge(int dx, int dy, int bulge);
     bool Subshape(int number);
     // Codes 9 and 13: displacements (with bulges) up to the pair 0, 0 or the last byte.
@@ -199,7 +242,11 @@ bool ShapeInterpreter::Flush()
 {
     if (m_current.size() < 2)
         return true;
-    m_result->append(m_current);
+    // A copy of just its points: the current polyline keeps its room (an arc
+    // reserves plenty) for the next one, and a kept polyline never holds more
+    // than it needs.
+    m_result->append(m_budget.pool ? m_budget.pool->Copy(m_current)
+                                   : QVector<QPointF>(m_current.cbegin(), m_current.cend()));
     m_budget.points += m_current.size();
     return m_budget.points <= ShapeFont::MaxCharPoints;
 }
@@ -225,13 +272,8 @@ bool ShapeInterpreter::Arc(int radius, int octantByte, int startOffset, int endO
     const int count = (octantByte & 7) == 0 ? 8 : (octantByte & 7);
     const bool ccw = (octantByte & 0x80) == 0;
     const float r = float(radius == 0 ? 1 : radius) * m_scale;
-    if (!m_penDown) {
-        const QVector<QPointF> points =
-            ShapeFont::drawCircle(m_pen, start, r, count, ccw, startOffset, endOffset);
-        if (!points.isEmpty())
-            m_pen = points.last();
-        return IsFinite(m_pen);
-    }
+    if (!m_penDown)
+        return MovePastArc(start, r, count, ccw, startOffset, endOffset) && IsFinite(m_pen);
     // Straight into the current polyline: arcs are most of a font's points.
     const int added = ShapeFont::AppendCircle(m_current, m_pen, start, r, count, ccw, startOffset,
                                               endOffset);
@@ -240,6 +282,43 @@ bool ShapeInterpreter::Arc(int radius, int octantByte, int startOffset, int endO
     m_budget.points += added;
     m_pen = m_current.last();
     return m_budget.points <= ShapeFont::MaxCharPoints && IsFinite(m_pen);
+}
+
+// With the pen up an arc only moves the pen, to the very point its flattened
+// form would end on. A whole arc ends on the first or last point of the base
+// octant, so its other points are never made; an arc cut at its offsets ends
+// where the cut leaves it, so it is made, and counts against the budget.
+bool ShapeInterpreter::MovePastArc(int start, float radius, int count, bool ccw, int startOffset,
+                                   int endOffset)
+{
+    const float r10 = 10 * radius;
+    if (!BaseOctantFits(r10, count))
+        return true;
+    if (startOffset != 0 || endOffset != 0) {
+        QVector<QPointF> points;
+        const int made = ShapeFont::AppendCircle(points, m_pen, start, radius, count, ccw,
+                                                 startOffset, endOffset);
+        m_budget.points += made;
+        if (made > 0)
+            m_pen = points.last();
+        return m_budget.points <= ShapeFont::MaxCharPoints;
+    }
+    const int last = ccw ? Mod8(start + count - 1) : Mod8(start - count);
+    QPointF end(0, r10);
+    if (!Reversed(last, ccw)) {
+        if (!(m_budget.walkedRadius == r10)) {
+            qint64 walked = 0;
+            m_budget.walkedEnd = BaseOctantEnd(r10, walked);
+            m_budget.walkedRadius = r10;
+            m_budget.points += walked;
+            if (m_budget.points > ShapeFont::MaxCharPoints)
+                return false;
+        }
+        end = m_budget.walkedEnd;
+    }
+    const QPointF centre = ShapeFont::getArcPt(m_pen, start, count, radius, ccw, 0, 0);
+    m_pen = Placed(end, last, centre, 10);
+    return true;
 }
 
 bool ShapeInterpreter::Bulge(int dx, int dy, int bulge)
@@ -341,7 +420,8 @@ bool ShapeInterpreter::Run(const QVector<qint8>& bytes, QPointF start, float sca
     m_result = &result;
     m_pen = start;
     m_scale = scale;
-    m_current = {start};
+    m_current.clear();
+    m_current.append(start);
     int i = 0;
     while (i < m_size) {
         if (++m_budget.steps > ShapeFont::MaxCharSteps)
@@ -393,7 +473,8 @@ bool ShapeInterpreter::Run(const QVector<qint8>& bytes, QPointF start, float sca
                     m_pen = m_stack.takeLast();
                     if (m_current.size() >= 2) {
                         ok = Flush();
-                        m_current = {m_pen};
+                        m_current.clear();
+                        m_current.append(m_pen);
                     }
                 }
                 i += 1;
@@ -464,8 +545,6 @@ bool ShapeInterpreter::Run(const QVector<qint8>& bytes, QPointF start, float sca
             return false;
     }
     end = m_pen;
-    // The result shares the flushed polylines; let it own them alone.
-    m_current = QVector<QPointF>();
     return true;
 }
 
@@ -480,6 +559,8 @@ bool ShapeFont::Load(const QString& path)
 bool ShapeFont::Load(const QByteArray& content, const QString& path)
 {
     m_vShapes.clear();
+    m_shapeIndex.clear();
+    m_nIndexed = 0;
     m_nType = Shapes;
     m_nAbove = DefaultAbove;
     m_nBelow = 0;
@@ -534,7 +615,15 @@ void ShapeFont::AddShape(int number, const QByteArray& record)
             shape.m_vDefBytes.append(qint8(record[k]));
     }
     shape.m_nDefLength = shape.m_vDefBytes.size();
+    AddShape(shape);
+}
+
+void ShapeFont::AddShape(const ShapeChar& shape)
+{
+    if (!m_shapeIndex.contains(shape.m_nNumber))
+        m_shapeIndex.insert(shape.m_nNumber, m_vShapes.size());
     m_vShapes.append(shape);
+    m_nIndexed = m_vShapes.size();
 }
 
 bool ShapeFont::ReadShapes(const Reader& file, const QByteArray&)
@@ -607,6 +696,12 @@ bool ShapeFont::ReadBigFont(const Reader& file, const QByteArray&)
     const int count = file.U16(27);
     const int ranges = file.U16(29);
     const qint64 index = 31 + 4 * qint64(ranges);
+    // Entries may point at the same bytes: those share one copy. Bytes that
+    // overlap others without being the same record are copied again, but no
+    // more of them than the file could hold.
+    QHash<quint64, int> records;
+    qint64 held = 0;
+    const qint64 allowed = file.Size() + MaxHeldBeyondFile;
     for (int k = 0; k < count; ++k) {
         const qint64 at = index + 8 * qint64(k);
         if (!file.Has(at, 8))
@@ -620,12 +715,25 @@ bool ShapeFont::ReadBigFont(const Reader& file, const QByteArray&)
             continue;
         if (length > 0 && offset >= file.Size())
             return false;
+        const quint64 key = (quint64(offset) << 16) | quint64(length);
+        const auto same = records.constFind(key);
+        if (number != 0 && same != records.cend()) {
+            ShapeChar shape = m_vShapes[*same];
+            shape.m_nNumber = number;
+            AddShape(shape);
+            continue;
+        }
+        held += length;
+        if (held > allowed)
+            return false;
         bool cut = false;
         const QByteArray record = file.Record(offset, length, cut);
-        if (number == 0)
+        if (number == 0) {
             ReadFontInfo(record, 4);
-        else
+        } else {
+            records.insert(key, m_vShapes.size());
             AddShape(number, record);
+        }
         if (cut)
             return false;
     }
@@ -643,11 +751,16 @@ bool ShapeFont::GetShapeChar(ShapeChar& shape, int number) const
 
 const ShapeChar* ShapeFont::FindShape(int number) const
 {
-    for (const ShapeChar& shape : m_vShapes) {
-        if (shape.m_nNumber == number)
-            return &shape;
+    // Shapes put into the list by hand, past the index, are searched for.
+    if (m_nIndexed != m_vShapes.size()) {
+        for (const ShapeChar& shape : m_vShapes) {
+            if (shape.m_nNumber == number)
+                return &shape;
+        }
+        return nullptr;
     }
-    return nullptr;
+    const auto found = m_shapeIndex.constFind(number);
+    return found == m_shapeIndex.cend() ? nullptr : &m_vShapes[*found];
 }
 
 int ShapeFont::GetInt(const QByteArray& bytes, int index)
@@ -662,7 +775,8 @@ bool ShapeFont::IsNumLetter(int code)
     return (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z') || (code >= '0' && code <= '9');
 }
 
-ShapeFont::Polylines ShapeFont::GetPolygon(QChar character, float& height, float& width) const
+ShapeFont::Polylines ShapeFont::GetPolygon(QChar character, float& height, float& width,
+                                           ShapePointPool* pool) const
 {
     int number = character.unicode();
     if (number >= 256) {
@@ -678,10 +792,11 @@ ShapeFont::Polylines ShapeFont::GetPolygon(QChar character, float& height, float
             }
         }
     }
-    return GetPolygon(number, height, width);
+    return GetPolygon(number, height, width, pool);
 }
 
-ShapeFont::Polylines ShapeFont::GetPolygon(int number, float& height, float& width) const
+ShapeFont::Polylines ShapeFont::GetPolygon(int number, float& height, float& width,
+                                           ShapePointPool* pool) const
 {
     height = 0;
     width = 0;
@@ -690,6 +805,7 @@ ShapeFont::Polylines ShapeFont::GetPolygon(int number, float& height, float& wid
     if (!shape || shape->m_vDefBytes.isEmpty())
         return result;
     ShapeInterpreter::Budget budget;
+    budget.pool = pool;
     ShapeInterpreter interpreter(*this, budget, 0);
     QPointF end;
     if (!interpreter.Run(shape->m_vDefBytes, QPointF(0, 0), 1.0f, result, end))
@@ -901,4 +1017,27 @@ QVector<QPointF> ShapeFont::getArc(QPointF start, QPointF end, int bulge)
     points.erase(points.begin() + to, points.end());
     points.erase(points.begin(), points.begin() + from);
     return points;
+}
+
+void ShapePointPool::Reclaim(QVector<ShapeFont::Polylines>& glyphs)
+{
+    for (ShapeFont::Polylines& polylines : glyphs) {
+        for (QVector<QPointF>& line : polylines)
+            m_free[line.capacity()].append(std::move(line));
+    }
+    glyphs.clear();
+}
+
+QVector<QPointF> ShapePointPool::Copy(const QVector<QPointF>& points)
+{
+    const int n = points.size();
+    const auto spare = m_free.find(n);
+    if (spare == m_free.end() || spare->isEmpty())
+        return QVector<QPointF>(points.cbegin(), points.cend());
+    QVector<QPointF> line = spare->takeLast();
+    // Within its room: a buffer shared elsewhere is copied, one of its own is
+    // written in place.
+    line.resize(n);
+    std::copy(points.cbegin(), points.cend(), line.begin());
+    return line;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QPointF>
 #include <QString>
 #include <QVector>
@@ -15,12 +16,16 @@ struct ShapeChar
     QString m_strName;
 };
 
+class ShapePointPool;
+
 // One SHX shape font (a shapes file, a unifont or a big font) held in memory,
 // and the interpreter of its shape definitions.
 //
 // The files are outside input: every count, length and offset is checked
 // against the bytes that are there. A cut or inconsistent file keeps the
-// shapes read before the fault and leaves one line in the error log. The
+// shapes read before the fault and leaves one line in the error log. Entries
+// that point at the same record share its bytes, and a font never holds more
+// definition bytes than its file plus MaxHeldBeyondFile. The
 // interpreter bounds what a definition can make it do: subshapes nest at most
 // MaxSubshapeDepth deep, an arc of more than MaxArcPoints points draws
 // nothing, and a character that leaves the finite plane or needs more than
@@ -36,6 +41,9 @@ public:
     static constexpr int MaxArcPoints = 100000;
     static constexpr int MaxCharPoints = 1000000;
     static constexpr int MaxCharSteps = 1000000;
+    // Record bytes a font holds beyond its file's size: the zeros a record
+    // cut by the end of the file reads, or big-font records that overlap.
+    static constexpr int MaxHeldBeyondFile = 65536;
     // Above and below when a font carries no font information.
     static constexpr int DefaultAbove = 49;
 
@@ -52,9 +60,12 @@ public:
 
     // A character's outline from (0, 0), moved so its left edge is at x = 0;
     // height and width are its extent. Codes from 256 on are looked up by
-    // their two-byte GBK code.
-    Polylines GetPolygon(QChar character, float& height, float& width) const;
-    Polylines GetPolygon(int number, float& height, float& width) const;
+    // their two-byte GBK code. The points go into buffers from the pool
+    // where it has them.
+    Polylines GetPolygon(QChar character, float& height, float& width,
+                         ShapePointPool* pool = nullptr) const;
+    Polylines GetPolygon(int number, float& height, float& width,
+                         ShapePointPool* pool = nullptr) const;
 
     // Arc geometry (in the font's units; the octant arcs work at ten times
     // and the bulge arcs at five times the scale, as the flattening steps).
@@ -90,5 +101,27 @@ private:
     bool ReadBigFont(const Reader& file, const QByteArray& header);
     void ReadFontInfo(const QByteArray& record, int tail);
     void AddShape(int number, const QByteArray& record);
+    void AddShape(const ShapeChar& shape);
     const ShapeChar* FindShape(int number) const;
+
+    // Where the first shape of each number is in m_vShapes, for the shapes
+    // the readers added (the first m_nIndexed).
+    QHash<int, int> m_shapeIndex;
+    int m_nIndexed = 0;
+};
+
+// The point buffers of an earlier layout, by size, for the next layout to
+// fill again: laying a text out anew then writes into memory already in use
+// rather than into fresh pages. A buffer is taken only for exactly as many
+// points as it holds, so a polyline never holds more room than its points.
+class ShapePointPool
+{
+public:
+    // Takes the polylines' buffers; the list is left empty.
+    void Reclaim(QVector<ShapeFont::Polylines>& glyphs);
+    // These points in a buffer of their size, one of the pool's if it has one.
+    QVector<QPointF> Copy(const QVector<QPointF>& points);
+
+private:
+    QHash<int, QVector<QVector<QPointF>>> m_free;
 };

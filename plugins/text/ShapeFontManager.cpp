@@ -61,7 +61,9 @@ void ShapeFontManager::GenPolygonFrmString(const QString& text, const QString& f
                                            QVector<Polylines>& result, double& referenceHeight,
                                            float lineGap, float charHeight) const
 {
-    result.clear();
+    // The earlier result's points are written over, not fresh memory.
+    ShapePointPool pool;
+    pool.Reclaim(result);
     QString lines = text;
     lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     float x = 0;
@@ -82,7 +84,7 @@ void ShapeFontManager::GenPolygonFrmString(const QString& text, const QString& f
             } else {
                 float height = 0;
                 float width = 0;
-                Polylines polylines = font.GetPolygon(unit, height, width);
+                Polylines polylines = font.GetPolygon(unit, height, width, &pool);
                 if (polylines.isEmpty())
                     continue;
                 if (charHeight > 0)

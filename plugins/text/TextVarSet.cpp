@@ -104,7 +104,8 @@ bool TextVarSet::Update()
         return true;
     }
     if (ui->radioButtonSN->isChecked()) {
-        m_pSNPage->Update();
+        if (!m_pSNPage->Update())
+            return false;
         m_Result = m_pSNPage->GetTextVar();
         return true;
     }
@@ -185,6 +186,9 @@ void TextVarSet::on_pushButtonOK_clicked()
     if (RefuseReservedText(StoredTexts(), this))
         return;
     if (!Update()) {
+        // The serial-number page has said itself what it refused.
+        if (ui->radioButtonSN->isChecked())
+            return;
         MessageBoxRequest request;
         request.icon = QMessageBox::Warning;
         request.title = LanguageManager::GetLanText("Error");

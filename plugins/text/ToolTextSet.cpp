@@ -60,7 +60,6 @@ ToolTextSet::ToolTextSet(Letterine* tool, MarkShapeContainer* doc, int index, QW
                                       LanguageManager::GetLanText("MarkFirst"),
                                       LanguageManager::GetLanText("MarkFirstThread")});
     m_pTool->Inspect([this](const Letterine& t) {
-        m_nStoredFontType = t.m_FontType;
         m_nStoredUpdateMode = t.m_UpdateMode;
         ui->comboBoxFontType->setCurrentIndex(t.m_FontType);
         ui->comboBoxUpdateType->setCurrentIndex(t.m_UpdateMode);
@@ -106,9 +105,11 @@ void ToolTextSet::InitFromInstance()
     m_pTool->Inspect([this](const Letterine& t) {
         ui->checkBoxEnableVar->setChecked(t.m_Text.IsVarText());
         ui->textEditStaticText->setPlainText(t.m_Text.GetStaticText());
-        m_Text = t.m_Text;
-        m_strTTFName = m_strStoredTTFName = t.m_TTFFontName;
-        m_strSHXName = m_strStoredSHXName = t.m_SHXFontName;
+        // A plain copy would make a socket part forget the text it fetched,
+        // and OK would hand that loss back to the tool.
+        m_Text = t.m_Text.CopyWithRunState();
+        m_strTTFName = t.m_TTFFontName;
+        m_strSHXName = t.m_SHXFontName;
         m_BarCodeParam = t.m_BarCodeParam;
         for (int i = 0; i < m_Text.Size(); ++i)
             ui->listWidget->addItem(m_Text[i]->GetName());
@@ -202,7 +203,6 @@ void ToolTextSet::on_comboBoxFontType_currentIndexChanged(int)
 {
     if (!m_bReady)
         return;
-    m_bFontTouched = true;
     FontTypeChanged();
     UpdateText();
 }
@@ -211,7 +211,6 @@ void ToolTextSet::on_comboBoxFontName_currentIndexChanged(int index)
 {
     if (!m_bReady)
         return;
-    m_bFontTouched = true;
     if (ui->comboBoxFontType->currentIndex() == TextFontType_BarCode)
         m_BarCodeParam.m_Type = index;
     UpdateText();
@@ -221,7 +220,6 @@ void ToolTextSet::on_comboBoxFontName_currentIndexChanged(const QString& text)
 {
     if (!m_bReady)
         return;
-    m_bFontTouched = true;
     const int type = ui->comboBoxFontType->currentIndex();
     if (type == TextFontType_TTF)
         m_strTTFName = text;
@@ -273,12 +271,8 @@ void ToolTextSet::on_pushButtonDel_clicked()
     const int row = ui->listWidget->currentRow();
     if (row < 0 || row >= m_Text.Size())
         return;
-    MessageBoxRequest request;
-    request.icon = QMessageBox::Question;
-    request.title = LanguageManager::GetLanText("Delete");
-    request.text = LanguageManager::GetLanText("Delete Selected Text?");
-    request.buttons = QMessageBox::Yes | QMessageBox::No;
-    if (ModalSeam::ShowMessageBox(request, this) != QMessageBox::Yes)
+    if (!ModalSeam::AskYesNo(LanguageManager::GetLanText("Delete"), LanguageManager::GetLanText("Delete Selected Text?"),
+                             this))
         return;
     m_Text.RemoveAt(row);
     delete ui->listWidget->takeItem(row);
@@ -344,6 +338,20 @@ void ToolTextSet::on_pushButtonRefresh_clicked()
     UpdateText();
 }
 
+// The font the list shows, except that a font the tool names but this
+// machine lacks (the list then shows its first entry) stays until the
+// operator picks one: the document may travel back to where it is installed.
+QString ToolTextSet::FontNameToWrite() const
+{
+    const int type = ui->comboBoxFontType->currentIndex();
+    if (type != TextFontType_TTF && type != TextFontType_SHX)
+        return QString();
+    const QString& remembered = type == TextFontType_TTF ? m_strTTFName : m_strSHXName;
+    if (!remembered.isEmpty() && ui->comboBoxFontName->findText(remembered, Qt::MatchExactly) < 0)
+        return remembered;
+    return ui->comboBoxFontName->currentText();
+}
+
 // A line the document reader takes for framing would cut the document.
 bool ToolTextSet::RefuseReservedText()
 {
@@ -360,16 +368,14 @@ void ToolTextSet::on_pushButtonOK_clicked()
     if (RefuseReservedText())
         return;
     const int fontType = ui->comboBoxFontType->currentIndex();
-    const QString fontName = ui->comboBoxFontName->currentText();
+    const QString fontName = FontNameToWrite();
     m_pTool->Edit([&](Letterine& t) {
-        t.m_Text = m_Text;
-        if (m_bFontTouched) {
-            if (fontType == TextFontType_TTF)
-                t.m_TTFFontName = fontName;
-            else if (fontType == TextFontType_SHX)
-                t.m_SHXFontName = fontName;
-            t.m_FontType = TextFontType(fontType);
-        }
+        t.m_Text = m_Text.CopyWithRunState();
+        if (fontType == TextFontType_TTF)
+            t.m_TTFFontName = fontName;
+        else if (fontType == TextFontType_SHX)
+            t.m_SHXFontName = fontName;
+        t.m_FontType = TextFontType(fontType);
         t.m_Dist = m_Dist.Value();
         if (ui->comboBoxUpdateType->currentIndex() != m_nShownUpdateMode)
             t.m_UpdateMode = ui->comboBoxUpdateType->currentIndex();

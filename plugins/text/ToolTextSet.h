@@ -15,7 +15,8 @@ class Ui_ToolTextSet;
 // The settings of a text tool: font type and font, static or variable text
 // and its parts, when the text steps, spacing, the duplicate check and two
 // object flags, with a preview. Works on copies; only OK writes the tool.
-// A value the operator did not touch is written back exactly as it was.
+// A value the operator did not touch is written back exactly as it was; the
+// font is the one the list shows, so a new text never goes without one.
 class ToolTextSet : public QDialog
 {
     Q_OBJECT
@@ -69,6 +70,7 @@ private:
     void SetUIStatus();
     void UpdateText();
     int DistMode() const;
+    QString FontNameToWrite() const;
     bool RefuseReservedText();
 
     Ui_ToolTextSet* ui;
@@ -85,10 +87,6 @@ private:
 
     // What the tool held and the dialog first showed, so OK keeps what the
     // operator left alone.
-    int m_nStoredFontType = 0;
-    QString m_strStoredTTFName;
-    QString m_strStoredSHXName;
-    bool m_bFontTouched = false;
     int m_nStoredUpdateMode = 0;
     int m_nShownUpdateMode = 0;
     int m_nStoredDistMode = 0;

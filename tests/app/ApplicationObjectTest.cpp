@@ -4,6 +4,7 @@
 #include "../ui/mainwindow/MainWindowFixture.h"
 #include "AppTestMain.h"
 
+#include "AuthorityManager.h"
 #include "QGlobalApplication.h"
 
 #include <QDateTime>
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace {
@@ -168,6 +170,30 @@ TEST_F(ApplicationObjectTest, OnlyButtonAndKeyPressesCountAsOperatorActivity)
         }
     }
     QTest::mouseRelease(editor, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// The application object goes while the automatic log-out watch runs, as
+// after an early failure of the start-up: the watch ends before the object
+// is half gone, whether it has asked its first question yet or not. The
+// object is this test program's own, so it goes in a child process.
+TEST(ApplicationObjectEndDeathTest, TheLogOutWatchEndsBeforeTheApplicationObjectIsHalfGone)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int askedMs : {0, 100}) {
+        SCOPED_TRACE(askedMs);
+        EXPECT_EXIT(
+            {
+                g_bAutoLoginOut = true;
+                g_LoginOutSecond = 1000000;
+                AuthorityManager::StartAutoLoginOut();
+                if (askedMs > 0)
+                    QThread::msleep(askedMs);
+                // main() never returns here, so the object is not destroyed twice.
+                TestApplication()->~QGlobalApplication();
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST(ApplicationObjectStartTest, IdleTimeCountsFromConstruction)

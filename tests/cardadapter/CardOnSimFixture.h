@@ -8,6 +8,7 @@
 
 #include "GlassParam.h"
 #include "LayerData.h"
+#include "MarkShapeContainer.h"
 #include "MarkingMParam_TQ.h"
 #include "ModalAnswers.h"
 #include "ProgramDir.h"
@@ -40,6 +41,18 @@ protected:
         card.reset();
         ProgramDir::setPath(QString());
         CardFixture::TearDown();
+    }
+
+    // Plays the run box: status, mark type and layers to the card, then the
+    // document's own loop on this thread; the status is idle again afterwards.
+    bool RunDocument(MarkShapeContainer& doc, LayerParamEx& layers, MarkType type = MarkType_Work)
+    {
+        card->SetMarkStaus(MarkStatus_Marking);
+        card->SetMarkType(type);
+        card->DownLayerPara(&layers, LayerParamEx::LayerCount);
+        const bool result = doc.StartMark(false, false, &layers);
+        card->SetMarkStaus(MarkStatus_Stop);
+        return result;
     }
 
     // A layer table whose layers all mark with their own values.

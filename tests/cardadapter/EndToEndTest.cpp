@@ -12,7 +12,12 @@
 #include "MarkTool.h"
 #include "MarkToolCircle.h"
 #include "MarkToolLine.h"
+#include "MarkToolPointArraySpiral.h"
 #include "MarkToolRectangle.h"
+#include "QRulerView.h"
+#include "SystemParam.h"
+
+#include <QImage>
 
 #include <algorithm>
 #include <atomic>
@@ -124,16 +129,9 @@ protected:
             new MarkToolRectangle(kRectangle.x(), kRectangle.y(), kRectangle.width(), kRectangle.height())));
     }
 
-    // Plays the run box: status, mark type and layers to the card, then the
-    // document's own loop; the status is idle again afterwards.
-    bool Run(MarkType type)
+    bool Run(MarkType type, MarkShapeContainer* doc = nullptr)
     {
-        card->SetMarkStaus(MarkStatus_Marking);
-        card->SetMarkType(type);
-        card->DownLayerPara(&m_layers, LayerParamEx::LayerCount);
-        const bool result = m_doc.StartMark(false, false, &m_layers);
-        card->SetMarkStaus(MarkStatus_Stop);
-        return result;
+        return RunDocument(doc ? *doc : m_doc, m_layers, type);
     }
 
     // A millimetre position in 16-bit field units: the field spans the
@@ -386,6 +384,129 @@ TEST_F(EndToEndDelayTest, LaserSwitchesAtTheSameTimesWhateverTheDelayFactor)
     EXPECT_EQ(offPlain, (std::vector<int64_t>{100, 100, 100})) << "the off delay";
     EXPECT_EQ(WordsMatching(zoomed, 0xFF000000, 0x2C000000).size(), 4 * TimesOf(plain, on).size())
         << "a fine delay word and its reset at every switch";
+}
+
+} // namespace
+
+namespace {
+
+// A point array turned by an angle, as the document's history, ungrouping
+// and the clipboard copy it: every copy must draw and mark the dots the
+// original draws and marks.
+class PointArrayCopiesTest : public EndToEndTest
+{
+protected:
+    void SetUp() override
+    {
+        EndToEndTest::SetUp();
+        SystemParam::Instance()->SetCanvas(80, 80, 0, 0);
+        SystemParam::Instance()->SetPasteOffset(0, 0);
+        QRulerView::Init();
+    }
+
+    static MarkToolPointArraySpiral* MakeArray()
+    {
+        const QVector<QVector<QPointF>> contours = {
+            {{-10, -5}, {10, -5}, {10, 5}, {-10, 5}, {-10, -5}}};
+        PointSprialArrayParam param;
+        param.m_nGenType = 0;
+        param.m_dbDistance = 2.5;
+        QVector<QPointF> dots;
+        EXPECT_TRUE(GenPointRows(contours, param, dots));
+        auto* array = new MarkToolPointArraySpiral(contours, param, dots);
+        array->SetToolAngle(30);
+        return array;
+    }
+
+    // Where the laser comes on: the scanner's place at each switch-on.
+    std::vector<QPointF> LitDots()
+    {
+        const std::vector<EngineWord> words = TaskWords(Sim());
+        const uint32_t on = OutputWord(kAmplifierOutput, 1);
+        std::vector<QPointF> lit;
+        QPointF at;
+        uint32_t x = 0;
+        for (const EngineWord& w : words) {
+            if ((w.word & 0xFFE00000) == 0x01000000)
+                x = w.word & 0x1FFFFF;
+            else if ((w.word & 0xFFE00000) == 0x01400000)
+                at = QPointF(Millimetres(x), Millimetres(w.word & 0x1FFFFF));
+            else if (w.word == on)
+                lit.push_back(at);
+        }
+        return lit;
+    }
+
+    struct Outcome {
+        QImage drawn;
+        std::vector<QPointF> marked;
+        int split = 0;
+    };
+
+    // What the view's document draws (nothing selected, so no frame) and
+    // marks, and how many parts the array splits into.
+    Outcome Observe(QRulerView& view)
+    {
+        MarkShapeContainer* doc = view.GetMarkTools();
+        QVector<bool> selected;
+        for (int i = 0; i < doc->Size(); ++i) {
+            selected.append((*doc)[i]->GetTool()->IsSelected());
+            (*doc)[i]->GetTool()->SetSelected(false);
+        }
+        Outcome out;
+        out.drawn = view.grab().toImage();
+        EXPECT_TRUE(Run(MarkType_Work, doc));
+        out.marked = LitDots();
+        for (MarkTool* leaf : doc->SelectMarkTools(false)) {
+            if (auto* array = dynamic_cast<MarkToolPointArraySpiral*>(leaf->GetTool())) {
+                QVector<MarkTool*> parts;
+                array->Split(parts);
+                out.split += parts.size();
+                qDeleteAll(parts);
+            }
+        }
+        for (int i = 0; i < doc->Size(); ++i)
+            (*doc)[i]->GetTool()->SetSelected(selected[i]);
+        return out;
+    }
+};
+
+TEST_F(PointArrayCopiesTest, EveryExactCopyDrawsAndMarksTheSameDots)
+{
+    const struct {
+        const char* path;
+        std::function<void(QRulerView&)> copy;
+    } paths[] = {
+        {"undo and redo", [](QRulerView& v) { v.Undo(); v.Redo(); }},
+        {"ungroup", [](QRulerView& v) { v.Combine(); v.UnCombine(); }},
+        {"a group through the history", [](QRulerView& v) { v.Combine(); v.Undo(); v.Redo(); }},
+        {"paste at no offset", [](QRulerView& v) {
+             v.CopySelectObj();
+             v.Paste();
+             v.GetMarkTools()->RemoveAt(0);
+         }},
+    };
+    for (const auto& p : paths) {
+        SCOPED_TRACE(p.path);
+        QRulerView view;
+        view.resize(824, 624);
+        view.ResetView();
+        view.AddMarkTool(new MarkTool(MakeArray()));
+        const Outcome original = Observe(view);
+        ASSERT_EQ(original.marked.size(), 24u);
+        ASSERT_EQ(original.split, 24);
+
+        p.copy(view);
+        EXPECT_EQ(view.GetMarkTools()->Size(), 1);
+        const Outcome copy = Observe(view);
+        EXPECT_EQ(copy.split, original.split);
+        EXPECT_EQ(copy.marked.size(), original.marked.size());
+        for (size_t i = 0; i < std::min(copy.marked.size(), original.marked.size()); ++i) {
+            EXPECT_NEAR(copy.marked[i].x(), original.marked[i].x(), 1e-3) << "dot " << i;
+            EXPECT_NEAR(copy.marked[i].y(), original.marked[i].y(), 1e-3) << "dot " << i;
+        }
+        EXPECT_TRUE(copy.drawn == original.drawn);
+    }
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "AdapterFixture.h"
 
+#include "DebugOutput.h"
 #include "FakeModbusLaser.h"
+
+#include <QLoggingCategory>
 
 #include <cmath>
 #include <cstring>
@@ -402,5 +405,19 @@ TEST_F(LayerRecordsTest, LaserDelaysFollowTheCardsDelayFactor)
             for (int offset : {460, 464})
                 same.replace(record * kRecordSize + offset, 4, plain.mid(record * kRecordSize + offset, 4));
         EXPECT_EQ(FirstDifference(same, plain), -1);
+    }
+}
+
+// A line per layer at every run: for whoever switches the category on, not
+// for the console of every run.
+TEST_F(LayerRecordsTest, LayerLinesReachTheDebugOutputOnlyWhenTheirCategoryIsOn)
+{
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        const DebugOutput debug;
+        if (on)
+            QLoggingCategory::setFilterRules(QStringLiteral("orbisk.card.layers.debug=true"));
+        Send();
+        EXPECT_EQ(debug.CountStartingWith("Fre: "), on ? LayerParamEx::LayerCount : 0);
     }
 }

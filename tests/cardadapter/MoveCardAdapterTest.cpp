@@ -115,16 +115,40 @@ TEST_F(MoveCardAdapterTest, StatusBitsAreTranslatedForTheMotionInterface)
     EXPECT_TRUE(CardCalls().isEmpty());
 }
 
-TEST_F(MoveCardAdapterTest, AFailedStatusQueryReadsAsStandingAtZero)
+TEST_F(MoveCardAdapterTest, AFailedQueryIsReportedAndLeavesThePositionAlone)
 {
-    CardExports::SetAxis(1, 1u << 4, 8);
+    const struct {
+        const char* name;
+        const char* failing;
+        std::function<int(TQMoveCard&, double&)> read;
+    } cases[] = {
+        {"info, status unanswered", "TQ_VOR_GetAxisSts",
+         [](TQMoveCard& m, double& pos) {
+             int status = 5;
+             const int result = m.AxisGetInfo(1, pos, status);
+             EXPECT_EQ(status, 0);
+             return result;
+         }},
+        {"info, position unanswered", "TQ_VOR_GetAxisPos",
+         [](TQMoveCard& m, double& pos) {
+             int status = 0;
+             return m.AxisGetInfo(1, pos, status);
+         }},
+        {"encoder position unanswered", "TQ_VOR_GetAxisPos",
+         [](TQMoveCard& m, double& pos) { return m.AxisGetAltPos(1, pos); }},
+    };
+    for (const auto& c : cases) {
+        CardExports::SetAxis(1, 1u << 4, 8);
+        for (const char* query : {"TQ_VOR_GetAxisSts", "TQ_VOR_GetAxisPos"})
+            CardExports::SetResults(query, {qstrcmp(query, c.failing) == 0 ? 1 : 0});
+        double pos = 5;
+        EXPECT_EQ(c.read(motion, pos), 1) << c.name;
+        EXPECT_EQ(pos, 5) << c.name;
+    }
+
+    // The stop wait and the plain position read take a failure as standing at 0.
     CardExports::SetResults("TQ_VOR_GetAxisSts", {1});
     CardExports::SetResults("TQ_VOR_GetAxisPos", {1});
-    double pos = 5;
-    int status = 5;
-    motion.AxisGetInfo(1, pos, status);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(pos, 5);
     EXPECT_EQ(motion.AxisIsStop(1), 0);
     EXPECT_EQ(motion.GetAxisPos(1), 0.0);
 }

@@ -18,8 +18,6 @@ std::function<void(const std::string&)> Messages::s_hook;
 
 namespace {
 CardEnvironment* g_environment = nullptr;
-std::mutex g_debugLock;
-std::vector<std::string> g_debugLines;
 
 double Box9Entry(const SBoxPara& record, size_t table, int row, int column)
 {
@@ -95,44 +93,6 @@ void Messages::SetHook(std::function<void(const std::string&)> hook)
 {
     std::lock_guard<std::mutex> lock(s_lock);
     s_hook = std::move(hook);
-}
-
-DebugOutput::DebugOutput()
-{
-    {
-        std::lock_guard<std::mutex> lock(g_debugLock);
-        g_debugLines.clear();
-    }
-    m_previous = qInstallMessageHandler(&DebugOutput::Handler);
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=true"));
-}
-
-DebugOutput::~DebugOutput()
-{
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
-    qInstallMessageHandler(m_previous);
-}
-
-void DebugOutput::Handler(QtMsgType type, const QMessageLogContext&, const QString& text)
-{
-    if (type != QtDebugMsg)
-        return;
-    std::lock_guard<std::mutex> lock(g_debugLock);
-    g_debugLines.push_back(text.toStdString());
-}
-
-std::vector<std::string> DebugOutput::Lines() const
-{
-    std::lock_guard<std::mutex> lock(g_debugLock);
-    return g_debugLines;
-}
-
-int DebugOutput::Count(const std::string& line) const
-{
-    int n = 0;
-    for (const std::string& l : Lines())
-        n += l == line;
-    return n;
 }
 
 CardEnvironment& CardEnvironment::Get()

@@ -5,6 +5,7 @@
 // settings), a recorder for the library's operator messages, and a fixture
 // that starts every test from a closed card and fresh settings.
 
+#include "DebugOutput.h"
 #include "SimCardControl.h"
 #include "TQMarkCardLib.h"
 #include "TempProgramDir.h"
@@ -51,24 +52,6 @@ private:
 // copy; a reference to one of their doubles would be misaligned.
 double Box9X(const SBoxPara& record, int row, int column);
 double Box9Y(const SBoxPara& record, int row, int column);
-
-// The library's debug output while it lives (the test programs keep the
-// debug stream off otherwise).
-class DebugOutput
-{
-public:
-    DebugOutput();
-    ~DebugOutput();
-    DebugOutput(const DebugOutput&) = delete;
-    DebugOutput& operator=(const DebugOutput&) = delete;
-
-    std::vector<std::string> Lines() const;
-    int Count(const std::string& line) const;
-
-private:
-    static void Handler(QtMsgType type, const QMessageLogContext& context, const QString& text);
-    QtMessageHandler m_previous;
-};
 
 class CardEnvironment : public ::testing::Environment
 {

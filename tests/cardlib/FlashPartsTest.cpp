@@ -11,6 +11,7 @@
 #include "services/OffLine.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -150,6 +151,23 @@ TEST_F(FlashParts, EqualDataIsOnlyRead)
         data[2048 + 7] ^= 1;
         EXPECT_TRUE(g_brokenBlock.ConformTheDataOnFlashAddr(data.data(), 2, row.address));
         EXPECT_EQ(Sim().ViolationCount(), 0);
+    }
+}
+
+// The simulated card's flash starts erased, so the compare finds a difference
+// at every start: its page dump must not reach the console unless asked for.
+TEST_F(FlashParts, ADifferingPageIsDumpedOnlyWhenItsCategoryIsOn)
+{
+    ASSERT_EQ(Open(0x60), 0);
+    std::vector<uint8_t> data = Page(5);
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        data[7] ^= 1;
+        const DebugOutput debug;
+        if (on)
+            QLoggingCategory::setFilterRules(QStringLiteral("orbisk.card.flash.debug=true"));
+        EXPECT_TRUE(g_brokenBlock.ConformTheDataOnFlashAddr(data.data(), 1, 0x130000));
+        EXPECT_EQ(debug.CountStartingWith("rd "), on ? 512 : 0);
     }
 }
 

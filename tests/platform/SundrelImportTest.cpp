@@ -245,14 +245,17 @@ QByteArray insert(const char* name, QByteArray const& groups, const char* layer 
     return "0\nINSERT\n8\n" + QByteArray(layer) + "\n2\n" + QByteArray(name) + "\n" + groups;
 }
 
-// Counts the warnings the reader gives while it lives.
+// Counts the warnings the reader gives while it lives, and keeps the last.
 struct WarningCount {
     static inline int count = 0;
+    static inline QString last;
     QtMessageHandler previous;
     WarningCount()
-        : previous(qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString&) {
-              if (type == QtWarningMsg)
+        : previous(qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+              if (type == QtWarningMsg) {
                   ++count;
+                  last = text;
+              }
           }))
     {
     }
@@ -503,6 +506,32 @@ TEST_F(SundrelImport, BrokenOrUnsupportedFilesAnswerFalseWithOneWarning)
     }
     EXPECT_FALSE(import("x.dwg", "AC1032"));
     EXPECT_FALSE(ImportVecotrFiles::ImportVectorFile(m_dir.filePath("missing.dxf"), m_polylines, m_layers));
+}
+
+// dxflib reads entities wherever they stand and sizes a polyline's vertex
+// array from the count it announces, so the count is checked in every
+// section, not only where the drawing is.
+TEST_F(SundrelImport, AnnouncedPointCountsAreCheckedInEverySection)
+{
+    const auto otherSection = [](const char* count) {
+        return dxf({{0, "SECTION"}, {2, "OTHER"}, {0, "LWPOLYLINE"}, {90, count}, {10, "0"}, {20, "0"},
+                    {0, "ENDSEC"}, {0, "EOF"}});
+    };
+    ASSERT_EQ(otherSection("99999999").size(), 68);
+    const WarningCount warnings;
+    for (const char* count : {"99999999", "600000000"}) {
+        SCOPED_TRACE(count);
+        EXPECT_FALSE(import("other.dxf", otherSection(count)));
+        EXPECT_TRUE(m_polylines.isEmpty());
+        EXPECT_TRUE(WarningCount::last.endsWith("an entity announces an impossible number of points"))
+            << WarningCount::last.toStdString();
+    }
+
+    const QByteArray other = dxf({{0, "SECTION"}, {2, "OTHER"}, {0, "LWPOLYLINE"}, {90, "2"}, {10, "0"},
+                                  {20, "0"}, {10, "1"}, {20, "0"}, {0, "ENDSEC"}});
+    ASSERT_TRUE(import("drawing.dxf", other + entities(line(0, 0, 5, 0))));
+    ASSERT_FALSE(m_polylines.isEmpty());
+    expectPolyline(m_polylines.size() - 1, {{0, 0}, {5, 0}}, 0);
 }
 
 TEST_F(SundrelImport, DrawingsAsCadProgramsWriteThem)

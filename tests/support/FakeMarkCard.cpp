@@ -226,6 +226,8 @@ void FakeMarkCard::CloseCardSub()
 void FakeMarkCard::MoveMirrorPosSub(double x, double y, double speed, int mode)
 {
     Record(QStringLiteral("MoveMirrorPosSub(%1,%2,%3,%4)").arg(Number(x), Number(y), Number(speed)).arg(mode));
+    if (onMirrorMove)
+        onMirrorMove();
 }
 
 void FakeMarkCard::DownLayerParaSub(QVector<LayerData>& layers)

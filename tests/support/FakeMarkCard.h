@@ -41,6 +41,8 @@ public:
     // Sees every polyline queued (points, layer) in the queueing thread; set
     // before a run starts.
     std::function<void(const QVector<QPointF>&, int)> onPolyline;
+    // Runs in the moving thread after each immediate galvo move is recorded.
+    std::function<void()> onMirrorMove;
     // A long looping run may leave its polylines out of the call record.
     std::atomic<bool> recordPolylines{true};
 

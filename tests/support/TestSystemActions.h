@@ -50,6 +50,10 @@ public:
     QString thermalFile;
     // Free bytes of the root file system, asked at every reading.
     std::function<qint64()> rootFreeBytes = [] { return qint64(100) * 1024 * 1024 * 1024; };
+    // Free bytes of the file system that holds a path, asked at every reading.
+    std::function<qint64(const QString& path)> freeBytes = [](const QString&) {
+        return qint64(100) * 1024 * 1024 * 1024;
+    };
     // Sync, reboot and power-off report a failure (they are still recorded).
     bool failActions = false;
     // Called with each machine action as it is asked, before it is recorded.
@@ -99,6 +103,7 @@ public:
                       QObject* context, ProgramDone done) override;
     QString ThermalFile() const override { return thermalFile; }
     qint64 RootFreeBytes() const override { return rootFreeBytes(); }
+    qint64 FreeBytes(const QString& path) const override { return freeBytes(path); }
 
 private:
     bool Record(const QString& action);

@@ -239,37 +239,47 @@ void ManualHighCarlibration::on_pushButton_ResetLIst_clicked()
     m_bBusy = true;
     setEnabled(false);
     QCoreApplication::processEvents();
-    QVector<QPointF> points;
+    // The new list is built aside and takes the place of the old one only
+    // once its point file is written: list, settings and point files must
+    // keep describing the same grid, or the next start pairs the grid with
+    // points of another.
+    int grid = k;
+    double range = s->m_RealArange;
+    QVector<BoxManualData> list;
     if (k <= 0 || k > 5) {
-        s->m_RealArange = ui->doubleSpinBox_Range->value();
-        const double r = s->m_RealArange;
-        points = s->Calculate(QPointF(-r / 2, -r / 2), 3);
-        s->m_PointList.clear();
-        for (const QPointF& p : points)
-            s->m_PointList << BoxManualData(p, p);
-        s->WriteText(points, 0, true);
-        s->m_Point = 0;
+        grid = 0;
+        range = ui->doubleSpinBox_Range->value();
+        for (const QPointF& p : s->Calculate(QPointF(-range / 2, -range / 2), 3))
+            list << BoxManualData(p, p);
     } else {
         if (s->m_Point != k - 1) {
-            const double r = s->m_RealArange;
-            const QVector<QPointF> ideal = s->Calculate(QPointF(-r / 2, -r / 2), m_GridSizes[k - 1]);
+            const QVector<QPointF> ideal = s->Calculate(QPointF(-range / 2, -range / 2), m_GridSizes[k - 1]);
             QVector<QPointF> measured = s->ReadText(k - 1, true);
             if (measured.size() != ideal.size())
                 measured = ideal;
-            s->m_PointList.clear();
             for (int i = 0; i < ideal.size(); ++i)
-                s->m_PointList << BoxManualData(ideal[i], measured[i]);
+                list << BoxManualData(ideal[i], measured[i]);
+        } else {
+            list = s->m_PointList;
         }
-        s->Calculate(s->m_PointList);
-        for (const BoxManualData& pair : s->m_PointList)
-            points << pair.m_MeasuredPoint;
-        s->WriteText(points, k, true);
-        s->m_Point = k;
+        s->Calculate(list);
     }
-    s->SavePara();
-    ShowData(points);
-    if (SystemMode())
-        CalibrationHandOff::Instance()->SendManualHighBoxCalibMsg(1, 1, k, s->m_RealArange, points, 0, 1000.0, 2000.0);
+    QVector<QPointF> points;
+    for (const BoxManualData& pair : list)
+        points << pair.m_MeasuredPoint;
+    if (s->WriteText(points, grid, true)) {
+        s->m_PointList = list;
+        s->m_RealArange = range;
+        s->m_Point = grid;
+        if (!s->SavePara())
+            ShowHint(LanguageManager::GetLanText("高精度校正文件写入失败"));
+        ShowData(points);
+        if (SystemMode())
+            CalibrationHandOff::Instance()->SendManualHighBoxCalibMsg(1, 1, k, s->m_RealArange, points, 0, 1000.0,
+                                                                     2000.0);
+    } else {
+        ShowHint(LanguageManager::GetLanText("高精度校正文件写入失败"));
+    }
     setEnabled(true);
     m_bBusy = false;
     status->m_bHighPreRunning = false;
@@ -405,12 +415,9 @@ bool ManualHighCarlibration::ReadTable(QVector<QPointF>& points) const
 
 void ManualHighCarlibration::on_pushButton_Laser_clicked()
 {
-    MessageBoxRequest ask;
-    ask.icon = QMessageBox::Information;
-    ask.title = QString::fromUtf8("同一次测量数据请不要重复执行");
-    ask.text = QString::fromUtf8("将基于上一次数据重新计算新值，请确认是否继续");
-    ask.buttons = QMessageBox::Yes | QMessageBox::No;
-    if (ModalSeam::ShowMessageBox(ask, this) != QMessageBox::Yes)
+    if (!ModalSeam::AskYesNo(QString::fromUtf8("同一次测量数据请不要重复执行"),
+                             QString::fromUtf8("将基于上一次数据重新计算新值，请确认是否继续"), this,
+                             QMessageBox::NoButton, QMessageBox::Information))
         return;
     BoxRunStatus* status = BoxRunStatus::Instance();
     if (status->m_bHighPreRunning)

@@ -2,6 +2,7 @@
 #include "ui_TQBoxWizard.h"
 
 #include "BoxCalibStandard.h"
+#include "CalibrationMarking.h"
 #include "Form_Splice.h"
 #include "IMarkCardBase.h"
 #include "LanguageManager.h"
@@ -12,6 +13,19 @@
 #include "MarkCardInstance.h"
 #include "ModalSeam.h"
 #include "QRulerView.h"
+#include "SystemParam.h"
+
+namespace {
+// The standard button sends a layer table and the high-precision dialog
+// tells the card library to reload its settings as it opens (and from its
+// buttons): neither may reach the card under a run, whose layers and tables
+// would change beneath it. In system mode the card is not this program's.
+bool MayReachCard()
+{
+    const bool systemMode = SystemParam::Instance() && SystemParam::Instance()->GetSysMode();
+    return systemMode || CalibrationMarking::MayStart();
+}
+}
 
 TQBoxWizard::TQBoxWizard(QWidget* parent) : QDialog(parent), ui(new Ui::TQBoxWizard)
 {
@@ -54,6 +68,8 @@ void TQBoxWizard::InitUI()
 
 void TQBoxWizard::on_pushButtonStandardCalib_clicked()
 {
+    if (!MayReachCard())
+        return;
     const int type = ui->comboBoxCalibType->currentIndex();
     const double speed = ui->doubleSpinBoxSpeed->value();
     const double jumpSpeed = ui->doubleSpinBoxJumpSpeed->value();
@@ -72,8 +88,8 @@ void TQBoxWizard::on_pushButtonStandardCalib_clicked()
         LayerData data = *LayerData::GetDefaultLayerData();
         data.Vel = speed;
         data.JumpVel = jumpSpeed;
-    // The layer carries its own speeds, not the global default's.
-    data.UseDefault = false;
+        // The layer carries its own speeds, not the global default's.
+        data.UseDefault = false;
         table.SetLayerData(0, data);
         layer = 0;
     }
@@ -87,6 +103,8 @@ void TQBoxWizard::on_pushButtonStandardCalib_clicked()
 
 void TQBoxWizard::on_pushButtonHighPreCalib_clicked()
 {
+    if (!MayReachCard())
+        return;
     ManualHighCarlibration dialog(ui->comboBoxLayerParam->currentIndex(), ui->doubleSpinBoxSpeed->value(),
                                   ui->doubleSpinBoxJumpSpeed->value(), this);
     ModalSeam::ExecDialog(dialog);

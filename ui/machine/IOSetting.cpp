@@ -6,6 +6,7 @@
 #include "IMarkCardBase.h"
 #include "IOOutputSet.h"
 #include "LanguageManager.h"
+#include "MachineBox.h"
 #include "MainWindow.h"
 #include "MarkCardInstance.h"
 #include "MarkingMParam_TQ.h"
@@ -25,6 +26,23 @@ namespace {
 const int kBits = 32;
 const int kViewPeriodMs = 80;
 const int kWaveCount = 16;
+
+// A store is written from a copy with the edit made, and the store in use
+// takes the edit only once its file holds it: the supervision acts on the
+// stores at once, and values that never reached the file would be gone at
+// the next start. A file not written is added to failed.
+template <class Store, class Edit>
+bool StoreEdited(Store& inUse, bool (Store::*save)(), const Edit& edit, const char* file, QStringList& failed)
+{
+    Store copy(inUse);
+    edit(copy);
+    if (!(copy.*save)()) {
+        failed << QString::fromLatin1(file);
+        return false;
+    }
+    edit(inUse);
+    return true;
+}
 
 // A caption of a laser connector's pin: output or input, bit, text.
 struct PinCaption {
@@ -566,13 +584,18 @@ void IOSetting::on_spinBoxDelayTime_valueChanged(int value)
         function->m_DelayTime = value;
 }
 
+// The widgets keep the values, so after a failure the next press tries again.
 void IOSetting::on_pushButtonSave_clicked()
 {
-    GlassParam::Instance()->SetCheckSafeInRun(ui->checkBoxCheckSafeInRun->isChecked());
-    IOCheckedSys::Instance()->SetIOFunctions(m_vecFunc);
-    IOCheckedSys::Instance()->SaveFile();
-    GlassParam::Instance()->SaveParam();
+    const bool checkSafe = ui->checkBoxCheckSafeInRun->isChecked();
+    QStringList failed;
+    StoreEdited(*IOCheckedSys::Instance(), &IOCheckedSys::SaveFile,
+                [this](IOCheckedSys& functions) { functions.SetIOFunctions(m_vecFunc); }, "IOUsed.ini", failed);
+    StoreEdited(*GlassParam::Instance(), &GlassParam::SaveParam,
+                [checkSafe](GlassParam& glass) { glass.SetCheckSafeInRun(checkSafe); }, "GlassParam.ini", failed);
     SystemActions::Instance().Sync();
+    if (!failed.isEmpty())
+        MachineBox::ShowSaveFailed(failed, this);
 }
 
 // --- tab 2: the output signals ---
@@ -601,31 +624,42 @@ void IOSetting::on_checkBoxEnableEndSignal_stateChanged(int state)
     SetOutSignalUI();
 }
 
-void IOSetting::on_pushButtonSaveOut_clicked()
+void IOSetting::TakeOutputFields(IOOutputSet& outputs) const
 {
-    IOOutputSet* outputs = IOOutputSet::Instance();
-    outputs->SetEndSignal(ui->checkBoxEnableEndSignal->isChecked(), ui->spinBoxOutIndex->value(),
-                          ui->comboBoxValidLevel->currentIndex(), ui->comboBoxClearType->currentIndex(),
-                          ui->spinBoxTime->value(), ui->spinBoxRecvInput->value(),
-                          ui->comboBoxValidLevelInput->currentIndex(), ui->spinBoxTimeOut->value(),
-                          ui->checkBoxEnableSignalCheck->isChecked());
-    outputs->SetLight(ui->spinBoxRed->value(), ui->spinBoxGreen->value(), ui->spinBoxYellow->value(),
-                      ui->spinBoxBuzzer->value());
-    outputs->SetOutputInv(ui->checkBoxOutputInv->isChecked());
-    outputs->m_bStopTrigerHasEnd = ui->checkBox->isChecked();
+    outputs.SetEndSignal(ui->checkBoxEnableEndSignal->isChecked(), ui->spinBoxOutIndex->value(),
+                         ui->comboBoxValidLevel->currentIndex(), ui->comboBoxClearType->currentIndex(),
+                         ui->spinBoxTime->value(), ui->spinBoxRecvInput->value(),
+                         ui->comboBoxValidLevelInput->currentIndex(), ui->spinBoxTimeOut->value(),
+                         ui->checkBoxEnableSignalCheck->isChecked());
+    outputs.SetLight(ui->spinBoxRed->value(), ui->spinBoxGreen->value(), ui->spinBoxYellow->value(),
+                     ui->spinBoxBuzzer->value());
+    outputs.SetOutputInv(ui->checkBoxOutputInv->isChecked());
+    outputs.m_bStopTrigerHasEnd = ui->checkBox->isChecked();
     // The red pointer has no output of its own any more; the IO view
     // switches it by laser type.
     int noOutput = -1;
-    outputs->SetRedLight(noOutput, ui->lineEditRedLight->text());
+    outputs.SetRedLight(noOutput, ui->lineEditRedLight->text());
     int gasOutput = ui->spinBoxProtectGas->value();
     double gasDelay = ui->doubleSpinBoxDelayTime->value();
-    outputs->SetProtectGas(gasOutput, gasDelay, ui->lineEditProtectGas->text());
-    GlassParam::Instance()->SetSafeTrigerType(ui->radioButtonStop->isChecked() ? SafeTriger_Stop
-                                                                               : SafeTriger_Pause);
-    outputs->SetEnableReadyOut(ui->checkBoxReadyOut->isChecked());
-    outputs->SetReadyOut(ui->spinBoxReadyOut->value());
-    GlassParam::Instance()->SaveParam();
-    outputs->Save();
+    outputs.SetProtectGas(gasOutput, gasDelay, ui->lineEditProtectGas->text());
+    outputs.SetEnableReadyOut(ui->checkBoxReadyOut->isChecked());
+    outputs.SetReadyOut(ui->spinBoxReadyOut->value());
+}
+
+// As the IO functions. The light states the output store also keeps are the
+// runs' own, so the store in use is given the fields, never the copy whole.
+void IOSetting::on_pushButtonSaveOut_clicked()
+{
+    const SafeTrigerType safeType = ui->radioButtonStop->isChecked() ? SafeTriger_Stop : SafeTriger_Pause;
+    QStringList failed;
+    StoreEdited(*GlassParam::Instance(), &GlassParam::SaveParam,
+                [safeType](GlassParam& glass) { glass.SetSafeTrigerType(safeType); }, "GlassParam.ini", failed);
+    const bool outputsWritten =
+        StoreEdited(*IOOutputSet::Instance(), &IOOutputSet::Save,
+                    [this](IOOutputSet& outputs) { TakeOutputFields(outputs); }, "IOUsed.ini", failed);
     SystemActions::Instance().Sync();
-    emit UpdateValues();
+    if (!failed.isEmpty())
+        MachineBox::ShowSaveFailed(failed, this);
+    if (outputsWritten)
+        emit UpdateValues();
 }

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVector>
 
+class IOOutputSet;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -88,6 +89,8 @@ private:
     void SetOutSignalUI();
     void LoadIONames();
     void FillOutputFields();
+    // The output tab's values into a store (memory only).
+    void TakeOutputFields(IOOutputSet& outputs) const;
     void StopViewTimer();
     // The record the function editor shows, or null.
     IOFuncList* CurrentFunction();

@@ -23,7 +23,12 @@ void MachineBox::Show(QMessageBox::Icon icon, const char* title, const char* tex
 
 bool MachineBox::AskYesNo(const char* title, const char* text, QWidget* parent)
 {
-    const MessageBoxRequest request =
-        Request(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No);
-    return ModalSeam::ShowMessageBox(request, parent) == QMessageBox::Yes;
+    return ModalSeam::AskYesNo(LanguageManager::GetLanText(title), LanguageManager::GetLanText(text), parent);
+}
+
+void MachineBox::ShowSaveFailed(const QStringList& files, QWidget* parent)
+{
+    MessageBoxRequest request = Request(QMessageBox::Warning, "保存", "保存失败", QMessageBox::Ok);
+    request.text += QLatin1Char(':') + files.join(QLatin1Char(','));
+    ModalSeam::ShowMessageBox(request, parent);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMessageBox>
+#include <QStringList>
 
 class QWidget;
 
@@ -13,4 +14,7 @@ public:
     static void Show(QMessageBox::Icon icon, const char* title, const char* text, QWidget* parent);
     // Yes and No, no default button; true for Yes.
     static bool AskYesNo(const char* title, const char* text, QWidget* parent);
+    // A save that left files unwritten: "保存失败:" and their names. The
+    // store that failed has already noted it in the error log.
+    static void ShowSaveFailed(const QStringList& files, QWidget* parent);
 };

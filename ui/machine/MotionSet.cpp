@@ -2,6 +2,7 @@
 #include "ui_MotionSet.h"
 
 #include "LanguageManager.h"
+#include "MachineBox.h"
 #include "WaitAxisStop.h"
 
 #include <algorithm>
@@ -366,8 +367,15 @@ void MotionSet::on_checkBoxEnableMotion_stateChanged(int state)
 
 void MotionSet::on_pushButtonSave_clicked()
 {
+    // The copy is written first: the jog panel, the motion facade and new
+    // motion steps use the shared record at once, so it takes the values only
+    // once the axis file (and so the card) holds them; the dialog keeps its
+    // copy for the next "保存".
+    if (!m_CardPara.SaveParaData()) {
+        MachineBox::ShowSaveFailed({QStringLiteral("Card1AxisPara.ini")}, this);
+        return;
+    }
     *Class_CardPara::Instance() = m_CardPara;
-    Class_CardPara::Instance()->SaveParaData();
 }
 
 // --- the homing tab ---

@@ -106,9 +106,21 @@ void MotionWidget::OnTimeAxisStatus()
         return;
     }
     const int count = AxisCount();
+    double positions[kAxes] = {};
+    int status[kAxes] = {};
     for (int i = 0; i < count; ++i) {
-        m_dbPos[i] = 0;
-        motion->AxisGetInfo(i, m_dbPos[i], m_nStatus[i]);
+        // A read the card did not answer carries no position: taken as one,
+        // it would overwrite the file the next start restores the axes from.
+        // The panel and the file keep the last good reading until the card
+        // answers again, and the first good tick then writes the file.
+        if (motion->AxisGetInfo(i, positions[i], status[i]) != 0) {
+            m_bCardWasOpen = false;
+            return;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        m_dbPos[i] = positions[i];
+        m_nStatus[i] = status[i];
     }
     StorePositions(count, !m_bCardWasOpen);
     m_bCardWasOpen = true;

@@ -29,6 +29,10 @@ const int kLayerCount = 20;
 const char* const kAddressPattern =
     "\\b(?:(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\.){3}(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\b";
 
+// The files SystemParam::Save writes, by the names it reports.
+const QString kUiFile = QStringLiteral("uisetting.ini");
+const QString kCardFile = QStringLiteral("REDuroRiza.cfg");
+
 enum WorkMode : int { MarkMode = 0, WeldMode = 1, CustomMode = 2, ExControlMode = 3 };
 
 // A switch counts as on only when it is exactly 1.
@@ -334,11 +338,8 @@ void SystemSet::ApplyWaveformSwitch(QRulerView* document)
     }
 }
 
-void SystemSet::SetAndSaveData()
+void SystemSet::TakeValues(SystemParam* settings) const
 {
-    AuthorityManager::SetAutoLoginOut(ui->checkBoxEnableAutoLoginOut->isChecked(), ui->spinBoxTime->value());
-
-    SystemParam* settings = SystemParam::Instance();
     settings->SetInvertX(ui->checkBoxXInvert->isChecked());
     settings->SetInvertY(ui->checkBoxYInvert->isChecked());
     settings->SetCanvas(ui->doubleSpinBoxCanvasW->value(), ui->doubleSpinBoxCanvasH->value(),
@@ -395,36 +396,71 @@ void SystemSet::SetAndSaveData()
     settings->SetScribePort(ui->lineEditScribePort->text().toInt());
     settings->SetBufLoop(ui->checkBoxBufLoop->isChecked());
 
-    MainWindow* window = MainWindow::Instance();
-    if (window) {
-        window->onCodeToolVisible();
-        window->onSplitLaserSetVisible();
-        window->onFlyMarkSetteingVisible();
-    }
-    ApplyWaveformSwitch(window ? window->GetCurDoc() : nullptr);
-
     settings->Type = ui->comboBoxCustomType->currentIndex();
     settings->HideMenu = ui->checkBoxEnableMenu->isChecked() ? 1 : 0;
     settings->EnableShortCut = ui->checkBoxEnableShortcut->isChecked() ? 1 : 0;
     settings->EnableIO = ui->checkBoxEnableIOFunction->isChecked() ? 1 : 0;
     settings->SetEnableLaserHost_MAX(ui->checkBoxEnableMaxLaserHost->isChecked() ? 1 : 0);
-
-    settings->Save();
-    TQ_SetCardParaFile(ProgramDir::filePath(QStringLiteral("/ini/REDuroRiza.cfg")).toLocal8Bit().constData());
-    ApplyStaticIP();
 }
 
-void SystemSet::ApplyStaticIP()
+// The settings in use act at once (canvas mirroring, the log switches, runs
+// reading them from their own threads), so the operator's values go into a
+// copy, which is saved first; only what reached the files is taken over, and
+// only a written card settings file is announced to the card library. On a
+// failure the widgets keep the values for the next "确认".
+void SystemSet::SetAndSaveData()
+{
+    QStringList failed;
+    if (!AuthorityManager::SetAutoLoginOut(ui->checkBoxEnableAutoLoginOut->isChecked(), ui->spinBoxTime->value()))
+        failed << QStringLiteral("AutoLoginOut.ini");
+
+    SystemParam edited(*SystemParam::Instance());
+    TakeValues(&edited);
+    const QStringList unwritten = StoreSettings(edited);
+    failed += unwritten;
+    if (!unwritten.contains(kUiFile)) {
+        MainWindow* window = MainWindow::Instance();
+        if (window) {
+            window->onCodeToolVisible();
+            window->onSplitLaserSetVisible();
+            window->onFlyMarkSetteingVisible();
+        }
+        ApplyWaveformSwitch(window ? window->GetCurDoc() : nullptr);
+    }
+    if (!unwritten.contains(kCardFile))
+        TQ_SetCardParaFile(ProgramDir::filePath(QStringLiteral("/ini/REDuroRiza.cfg")).toLocal8Bit().constData());
+    if (unwritten.isEmpty())
+        ApplyStaticIP(failed);
+    if (!failed.isEmpty())
+        MachineBox::ShowSaveFailed(failed, this);
+}
+
+QStringList SystemSet::StoreSettings(SystemParam& edited)
 {
     SystemParam* settings = SystemParam::Instance();
+    QStringList unwritten;
+    if (edited.Save(&unwritten))
+        *settings = edited;
+    else if (unwritten.size() == 1)
+        settings->Read(); // one of the two files took the new values: memory follows the files
+    return unwritten;
+}
+
+void SystemSet::ApplyStaticIP(QStringList& failed)
+{
     const QString address = ui->lineEditStaticIP->text();
-    if (address == settings->GetStaticIP())
+    if (address == SystemParam::Instance()->GetStaticIP())
         return;
     if (!isValidIPAddress(address)) {
         MachineBox::Show(QMessageBox::Critical, "错误", "IP地址格式错误", this);
         return;
     }
-    settings->SetStaticIP(address);
-    settings->Save();
+    SystemParam edited(*SystemParam::Instance());
+    edited.SetStaticIP(address);
+    const QStringList unwritten = StoreSettings(edited);
+    if (!unwritten.isEmpty()) {
+        failed += unwritten;
+        return;
+    }
     CCDServer::SetStaticIP();
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 #include <QTimer>
 
 class QRulerView;
+class SystemParam;
 
 namespace Ui {
 class SystemSet;
@@ -44,9 +46,15 @@ private:
     void ShowWorkMode();
     void UpdateCustomUI();
     void SetFeatureBoxesVisible(bool visible);
+    // The dialog's values into a settings object (memory only).
+    void TakeValues(SystemParam* settings) const;
+    // Saves the edited copy; the settings in use take what reached the files.
+    // Returns the names of the files not written.
+    static QStringList StoreSettings(SystemParam& edited);
     // Stores and applies a changed static address; an address that is not
-    // complete is refused and the stored one kept.
-    void ApplyStaticIP();
+    // complete is refused and the stored one kept. A file not written is
+    // added to failed and the network is left alone.
+    void ApplyStaticIP(QStringList& failed);
 
     Ui::SystemSet* ui;
     QTimer m_timerCCD;

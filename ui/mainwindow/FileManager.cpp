@@ -301,14 +301,14 @@ void FileManager::on_pushButtonImportFile_clicked()
                            Translated("打开的文档将不保存直接关闭,是否继续"), QMessageBox::Yes | QMessageBox::No)
                != QMessageBox::Yes)
         return;
+    const QString documents = ProgramDir::filePath(QLatin1String(kDocumentFolder));
     QTemporaryDir work;
     const QString archive = work.path() + QLatin1Char('/') + name + QStringLiteral(".zip");
     const QString extracted = work.path() + QLatin1Char('/') + name;
-    if (!work.isValid() || !CopyFile(source, archive) || !MarkFileArchive::Extract(archive, extracted)) {
+    if (!work.isValid() || !CopyFile(source, archive) || !MarkFileArchive::Extract(archive, extracted, documents)) {
         Warn("错误", Translated("导入备份失败:") + name);
         return;
     }
-    const QString documents = ProgramDir::filePath(QLatin1String(kDocumentFolder));
     CopyMarkFile(extracted, documents);
     if (dialog.ImportConfigFile()) {
         const QString recent = QStringLiteral("/RecentFile.of");

@@ -434,7 +434,14 @@ void MainWindow::WriteReadyOutput(int level)
 
 void MainWindow::ClearMainWnd()
 {
-    // Every run ends first; the host's run and tasks are waited for here.
+    // From here on nothing starts a run: the waits below process events, and
+    // a start queued by a run that has just ended, by the IO polling or by
+    // a key would otherwise begin a run that nobody stops.
+    if (m_pInstance)
+        m_pInstance->m_bEnding = true;
+    RunWindows::CloseRuns();
+    // Every run ends first; the host's run and tasks are waited for here,
+    // and host requests are refused from now on.
     ExternalResponse::EndAll();
     // A calibration marking ends before the card it marks on is closed.
     CalibrationMarking::StopAndWait(10000);

@@ -148,7 +148,8 @@ public:
     void CheckMultiDoc(unsigned int input);
     void CheckAutoManual(unsigned int input);
     void CheckFilberLaserAlarm();
-    // Run commands to the visible run window.
+    // Run commands to the visible run window; once the window is ending only
+    // stops and pauses are carried out.
     void IOStartRun();
     void IOStopRun();
     void IOPauseRun();
@@ -511,6 +512,11 @@ private:
     // The input function "激光器报警" is active; with the card's laser alarm
     // gone, bit 256 stays while it is.
     bool m_bLaserInputAlarm = false;
+    // The laser-alarm detection's verdict of the current cycle; false while
+    // detection is off.
+    bool m_bDetectedLaserAlarm = false;
     KeyEventHandleThread m_keyThread;
     EndRequest m_eEndRequest = EndNone;
+    // ClearMainWnd has begun: run inputs and run keys start nothing.
+    bool m_bEnding = false;
 };

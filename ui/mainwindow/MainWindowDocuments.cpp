@@ -386,6 +386,10 @@ bool MainWindow::SyncFileData(QString content, QString name)
     QRulerView* view = NewView(QString());
     if (!view->ReadDoc(content, name)) {
         DiscardView(view);
+        // Text that is no document leaves a stored one of that name alone:
+        // say which. A bad name is the host's fault and its reply says so.
+        if (QRulerView::IsPlainFileName(name))
+            ReportUnreadable(name);
         return false;
     }
     if (!view->SaveDoc()) {

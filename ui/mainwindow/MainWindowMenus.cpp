@@ -145,6 +145,9 @@ void MainWindow::ShowUserMenu()
 {
     const bool enabled = SystemParam::Instance()->IsEnableUserManager();
     ui->menuUserManager->menuAction()->setVisible(enabled);
+    // Also at start-up, before any user change: a shell is the administrator's
+    // alone while users are managed.
+    ui->actionOpenTerminal->setEnabled(!enabled || AuthorityManager::IsAdminLogin());
 }
 
 void MainWindow::SetSelectObjCnt(int count)

@@ -66,8 +66,7 @@ void MainWindow::OnUserChanged()
     if (AuthorityManager::CanOpenFile())
         ui->actionOpenFlie->setEnabled(true);
     BoxSpliceParam::Read();
-    ui->actionOpenTerminal->setEnabled(!SystemParam::Instance()->IsEnableUserManager()
-                                       || AuthorityManager::IsAdminLogin());
+    ShowUserMenu();
     QRulerView* view = GetCurDoc();
     if (!view)
         return;
@@ -199,12 +198,7 @@ void MainWindow::on_actionResetTQCard_triggered()
 
 bool MainWindow::AskEnd(const char* title, const char* question)
 {
-    MessageBoxRequest request;
-    request.icon = QMessageBox::Question;
-    request.title = LanguageManager::GetLanText(title);
-    request.text = LanguageManager::GetLanText(question);
-    request.buttons = QMessageBox::Yes | QMessageBox::No;
-    return ModalSeam::ShowMessageBox(request, this) == QMessageBox::Yes;
+    return ModalSeam::AskYesNo(LanguageManager::GetLanText(title), LanguageManager::GetLanText(question), this);
 }
 
 // The machine is restarted or powered off only after the program has ended

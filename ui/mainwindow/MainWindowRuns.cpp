@@ -56,7 +56,7 @@ void MainWindow::MoveMarkWindow2Center(bool bForce)
 
 void MainWindow::IOStartRun()
 {
-    if (MarkWindowIsVisible() == MarkWindowNone)
+    if (m_bEnding || MarkWindowIsVisible() == MarkWindowNone)
         return;
     MarkLog::Instance()->ShowNode(NoteType::Other, QStringLiteral("Normal Mark Start"));
     Form_Marking* box = Form_Marking::Instance();
@@ -95,13 +95,13 @@ void MainWindow::IOPauseRun()
 void MainWindow::IOStartPreview()
 {
     // The preview runs on; supervision goes on beside it.
-    if (MarkWindowIsVisible() != MarkWindowNone)
+    if (!m_bEnding && MarkWindowIsVisible() != MarkWindowNone)
         Form_Marking::Instance()->StartMarkPreview();
 }
 
 void MainWindow::CheckMultiDoc(unsigned int input)
 {
-    if (MarkWindowIsVisible() == MarkWindowMultiDoc)
+    if (!m_bEnding && MarkWindowIsVisible() == MarkWindowMultiDoc)
         RunWindows::JobInputChange(input);
 }
 

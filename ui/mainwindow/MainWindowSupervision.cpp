@@ -132,8 +132,9 @@ void MainWindow::OnTimerUpDate()
     OnResetAlarmStatus();
     CheckInput(card->GetInput());
     CheckFilberLaserAlarm();
-    // The host's status reply tells whether the laser is in alarm.
-    RunDataGather::Instance()->SetLaserAlarm(IsSafeAlarm(SafeLaserAlarm));
+    // The host's status reply tells whether the laser is in alarm, whichever
+    // way it was found.
+    RunDataGather::Instance()->SetLaserAlarm(IsSafeAlarm(SafeLaserAlarm) || m_bDetectedLaserAlarm);
     OnResetAlarmStatus();
 }
 
@@ -145,12 +146,14 @@ void MainWindow::CheckInput(unsigned int input)
         // Each cycle judges afresh: a custom rule never lowers the flag itself.
         bool alarm = false;
         const QString text = laserAlarm->DetectAlarm(alarm);
+        m_bDetectedLaserAlarm = alarm;
         emit LaserAlarm(alarm, text);
         if (alarm)
             runData->SetRunStatus(RunStatus_LaserAlarm);
         else if (runData->GetRunStatus() == RunStatus_LaserAlarm)
             runData->SetRunStatus(RunStatus_Idle);
     } else {
+        m_bDetectedLaserAlarm = false;
         emit LaserAlarm(false, QString());
         if (runData->GetRunStatus() == RunStatus_LaserAlarm) {
             runData->SetRunStatus(RunStatus_Idle);

@@ -23,6 +23,7 @@ const quint32 kDirectory = 0040000;
 struct Entry {
     QString name;
     bool folder = false;
+    qint64 size = 0;
 };
 
 // Only plain relative paths stay inside the extraction folder.
@@ -41,8 +42,9 @@ bool SafeRelativePath(const QString& name)
 }
 
 // The entries of the archive, or false when one of them may not be written.
-bool CheckedEntries(QuaZip& zip, QVector<Entry>& entries)
+bool CheckedEntries(QuaZip& zip, QVector<Entry>& entries, qint64& total)
 {
+    total = 0;
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
         QuaZipFileInfo64 info;
         if (!zip.getCurrentFileInfo(&info))
@@ -53,31 +55,52 @@ bool CheckedEntries(QuaZip& zip, QVector<Entry>& entries)
         const bool folder = info.name.endsWith(QLatin1Char('/'));
         if (type != 0 && type != (folder ? kDirectory : kRegularFile))
             return false;
-        entries.append({info.name, folder});
+        if (info.uncompressedSize > quint64(MarkFileArchive::kMaxEntryBytes))
+            return false;
+        const qint64 size = qint64(info.uncompressedSize);
+        total += size;
+        entries.append({info.name, folder, size});
     }
     return zip.getZipError() == UNZ_OK;
 }
 
-// Writes the current entry. The extraction folder is the operation's own and
-// new: no file is replaced, and a failure discards the folder, so the entry
-// is written in place, without the replacing writer's flush to storage per
-// file (the restore flushes once at its end).
-bool WriteEntry(QuaZip& zip, const QString& target)
+// Free space enough for the bytes; a space that is not known is not enough.
+bool Fits(const QString& folder, qint64 bytes)
+{
+    const qint64 free = SystemActions::Instance().FreeBytes(folder);
+    return free >= 0 && bytes <= free;
+}
+
+// Writes the current entry, a piece at a time, never more than its declared
+// size. The extraction folder is the operation's own and new: no file is
+// replaced, and a failure discards the folder, so the entry is written in
+// place, without the replacing writer's flush to storage per file (the
+// restore flushes once at its end).
+bool WriteEntry(QuaZip& zip, const Entry& entry, const QString& target)
 {
     QuaZipFile source(&zip);
     if (!source.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = source.readAll();
-    source.close();
-    if (source.getZipError() != UNZ_OK)
-        return false;
     if (!QDir().mkpath(QFileInfo(target).absolutePath()))
         return false;
     QFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    if (!file.open(QIODevice::WriteOnly))
         return false;
+    QByteArray piece(64 * 1024, Qt::Uninitialized);
+    qint64 written = 0;
+    for (;;) {
+        const qint64 read = source.read(piece.data(), piece.size());
+        if (read < 0)
+            return false;
+        if (read == 0)
+            break;
+        written += read;
+        if (written > entry.size || file.write(piece.constData(), read) != read)
+            return false;
+    }
+    source.close();
     file.close();
-    return file.error() == QFileDevice::NoError;
+    return source.getZipError() == UNZ_OK && written == entry.size && file.error() == QFileDevice::NoError;
 }
 }
 
@@ -96,13 +119,16 @@ bool CompressTo(const QString& folder, const QString& target)
            && SystemActions::Instance().Sync();
 }
 
-bool Extract(const QString& archive, const QString& folder)
+bool Extract(const QString& archive, const QString& folder, const QString& copiedTo)
 {
     QuaZip zip(archive);
     if (!zip.open(QuaZip::mdUnzip))
         return false;
     QVector<Entry> entries;
-    if (!CheckedEntries(zip, entries))
+    qint64 total = 0;
+    if (!CheckedEntries(zip, entries, total))
+        return false;
+    if (!Fits(folder, total) || (!copiedTo.isEmpty() && !Fits(copiedTo, total)))
         return false;
     const QDir root(folder);
     if (!root.mkpath(QStringLiteral(".")))
@@ -120,7 +146,7 @@ bool Extract(const QString& archive, const QString& folder)
                 return false;
             continue;
         }
-        if (!WriteEntry(zip, target))
+        if (!WriteEntry(zip, entry, target))
             return false;
     }
     return index == entries.size() && zip.getZipError() == UNZ_OK;

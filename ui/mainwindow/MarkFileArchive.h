@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // The zip archive of a whole document folder: written with its sub-folders,
 // entry paths relative to the folder; read back with every entry checked.
@@ -15,10 +16,16 @@ bool Compress(const QString& folder, const QString& archive);
 // removed in any case; false on any failure.
 bool CompressTo(const QString& folder, const QString& target);
 
+// The largest entry an archive may hold: the largest update package.
+const qint64 kMaxEntryBytes = qint64(512) * 1024 * 1024;
+
 // Extracts the regular files of the archive into the folder (made when
-// missing). An archive that is no zip, or that holds an absolute entry, an
-// entry climbing out of the folder, or a link, is refused whole before
-// anything is written; false then, and on any failed write.
-bool Extract(const QString& archive, const QString& folder);
+// missing), each streamed to its file. An archive that is no zip, that holds
+// an absolute entry, an entry climbing out of the folder, a link or an entry
+// above kMaxEntryBytes, or whose files together do not fit into the free
+// space of the folder (nor of copiedTo, when given: where they go next) is
+// refused whole before anything is written; false then, and on any failed
+// write.
+bool Extract(const QString& archive, const QString& folder, const QString& copiedTo = QString());
 
 }

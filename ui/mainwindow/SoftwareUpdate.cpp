@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QVector>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,32 +27,106 @@ bool Unpacked(int code)
     return code == 0 || code == 1;
 }
 
-// Moves every entry of staging into target by rename, replacing files of the
-// same name; folders are merged.
-bool MoveInto(const QString& staging, const QString& target)
+bool Rename(const QString& from, const QString& to)
 {
-    if (!QFileInfo(target).isDir() && !QDir().mkpath(target))
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    MarkLog::Instance()->ShowNote_Error(QStringLiteral("Update: cannot move %1 to %2: %3")
+                                            .arg(from, to, QString::fromLocal8Bit(std::strerror(errno))));
+    return false;
+}
+
+// Moves the unpacked files into the install folder as one step: a file the
+// package replaces is first moved aside into a folder of the update's own
+// (beside the install folder, so every move is a rename), and any failure
+// puts back every file moved so far and removes the folders made, so a
+// failed update leaves the old program whole. What the package does not
+// carry stays where it is. A package file where the install holds a folder,
+// or a package folder where it holds a file, cannot be placed: the folder
+// may hold what the operator keeps there.
+class PackageMove
+{
+public:
+    explicit PackageMove(const QString& aside) : m_aside(aside) {}
+
+    bool Run(const QString& staging, const QString& target)
+    {
+        if (QDir().mkpath(m_aside) && Into(staging, target))
+            return true;
+        Undo();
         return false;
-    const QFileInfoList entries =
-        QDir(staging).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries) {
-        const QString destination = target + QLatin1Char('/') + entry.fileName();
-        if (entry.isDir() && !entry.isSymLink()) {
-            if (!MoveInto(entry.absoluteFilePath(), destination))
+    }
+
+private:
+    bool Into(const QString& staging, const QString& target)
+    {
+        if (!MakeFolder(target))
+            return false;
+        const QFileInfoList entries = QDir(staging).entryInfoList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QFileInfo& entry : entries) {
+            const QString destination = target + QLatin1Char('/') + entry.fileName();
+            const bool placed = entry.isDir() && !entry.isSymLink()
+                                    ? Into(entry.absoluteFilePath(), destination)
+                                    : PlaceFile(entry.absoluteFilePath(), destination);
+            if (!placed)
                 return false;
-            continue;
         }
-        const QByteArray from = QFile::encodeName(entry.absoluteFilePath());
-        const QByteArray to = QFile::encodeName(destination);
-        if (std::rename(from.constData(), to.constData()) != 0) {
-            MarkLog::Instance()->ShowNote_Error(QStringLiteral("Update: %1 cannot replace %2: %3")
-                                                    .arg(entry.absoluteFilePath(), destination,
-                                                         QString::fromLocal8Bit(std::strerror(errno))));
+        return true;
+    }
+
+    bool MakeFolder(const QString& folder)
+    {
+        const QFileInfo info(folder);
+        if (info.isDir())
+            return true;
+        if (info.exists() || info.isSymLink()) {
+            MarkLog::Instance()->ShowNote_Error(QStringLiteral("Update: %1 is no folder").arg(folder));
             return false;
         }
+        if (!QDir().mkdir(folder))
+            return false;
+        m_madeFolders << folder;
+        return true;
     }
-    return true;
-}
+
+    bool PlaceFile(const QString& file, const QString& destination)
+    {
+        const QFileInfo old(destination);
+        if (old.isDir() && !old.isSymLink()) {
+            MarkLog::Instance()->ShowNote_Error(QStringLiteral("Update: %1 is a folder").arg(destination));
+            return false;
+        }
+        if (old.exists() || old.isSymLink()) {
+            const QString aside = m_aside + QLatin1Char('/') + QString::number(m_moves.size());
+            if (!Rename(destination, aside))
+                return false;
+            m_moves.append({destination, aside});
+        }
+        if (!Rename(file, destination))
+            return false;
+        m_moves.append({file, destination});
+        return true;
+    }
+
+    void Undo()
+    {
+        for (int n = m_moves.size() - 1; n >= 0; --n)
+            Rename(m_moves[n].to, m_moves[n].from);
+        for (int n = m_madeFolders.size() - 1; n >= 0; --n)
+            QDir().rmdir(m_madeFolders[n]);
+        m_moves.clear();
+        m_madeFolders.clear();
+    }
+
+    struct Move {
+        QString from;
+        QString to;
+    };
+    const QString m_aside;
+    QVector<Move> m_moves;
+    QStringList m_madeFolders;
+};
 }
 
 const SoftwareUpdate::Limits SoftwareUpdate::kLimits{
@@ -153,7 +228,7 @@ SoftwareUpdate::InstallResult SoftwareUpdate::Install(const QString& package, co
         MarkLog::Instance()->ShowNote_Error(QStringLiteral("Update: unzip of %1 ended with %2").arg(package).arg(code));
         return UnpackFailed;
     }
-    if (!MoveInto(staging, install))
+    if (!PackageMove(work.filePath(QStringLiteral("replaced"))).Run(staging, install))
         return UnpackFailed;
     SystemActions::Instance().Sync();
     return Installed;

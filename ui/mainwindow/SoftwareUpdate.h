@@ -19,10 +19,11 @@ bool SearchFiles(const QString& folder, const QString& name, QString& found);
 // name + ".sig", beside it on the drive and on the server) verifies under the
 // maker's key. It is copied into a work folder beside the install folder
 // first, and that copy is checked and unpacked there; the files move into
-// place by renames only when the unpacking succeeded, so a failed update
-// leaves the installed program as it was. The checking,
-// unpacking and moving run on a worker while the GUI thread goes on serving
-// its timers; every box is shown with the parent given. GUI thread only.
+// place by renames only when the unpacking succeeded, and a file that cannot
+// be placed puts back every file replaced before it, so a failed update
+// leaves the installed program as it was. The checking, unpacking and moving
+// run on a worker while the GUI thread goes on serving its timers; every box
+// is shown with the parent given. GUI thread only.
 class SoftwareUpdate
 {
 public:

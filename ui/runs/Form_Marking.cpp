@@ -228,6 +228,11 @@ void Form_Marking::StopMark()
     m_thread.SetEnableTriggerWhenRedLoop(false);
 }
 
+void Form_Marking::CloseRun()
+{
+    m_thread.Close();
+}
+
 void Form_Marking::EndRun()
 {
     m_thread.SetEnableTriggerWhenRedLoop(false);
@@ -454,12 +459,7 @@ void Form_Marking::ReleaseZ()
 bool Form_Marking::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == form->labelRunCnt && event->type() == QEvent::MouseButtonDblClick && !m_thread.isRunning()) {
-        MessageBoxRequest request;
-        request.icon = QMessageBox::Question;
-        request.title = Tr("提示");
-        request.text = Tr("是否清空运行个数计数?");
-        request.buttons = QMessageBox::Yes | QMessageBox::No;
-        if (ModalSeam::ShowMessageBox(request, this) == QMessageBox::Yes) {
+        if (ModalSeam::AskYesNo(Tr("提示"), Tr("是否清空运行个数计数?"), this)) {
             m_nRunCnt = 0;
             form->labelRunCnt->setText(QStringLiteral("0"));
             SaveRunCount();

@@ -38,6 +38,8 @@ public:
     void PauseMark();
     void ReStartMark();
     void StopMark();
+    // Shutdown has begun: no run starts from now on, kept starts included.
+    void CloseRun();
     // Stops a run and waits for the worker, processing events (shutdown).
     void EndRun();
 

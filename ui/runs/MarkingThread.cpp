@@ -37,6 +37,8 @@ MarkingThread::~MarkingThread()
 void MarkingThread::Start(const Request& request)
 {
     m_pending.reset();
+    if (m_bClosed)
+        return;
     m_bPause = false;
     m_bStop = false;
     m_bEnding = false;
@@ -65,6 +67,8 @@ void MarkingThread::Resume()
 
 void MarkingThread::RunTriger(bool selectedOnly, bool loop, int delayMs, MarkType type)
 {
+    if (m_bClosed)
+        return;
     const Request request{selectedOnly, loop, delayMs, type, false};
     if (!isRunning())
         Start(request);
@@ -78,6 +82,8 @@ void MarkingThread::RunTriger(bool selectedOnly, bool loop, int delayMs, MarkTyp
 
 void MarkingThread::RunTrigerOnly(bool selectedOnly, bool loop, int delayMs, MarkType type, bool trigger)
 {
+    if (m_bClosed)
+        return;
     const Request request{selectedOnly, loop, delayMs, type, trigger};
     if (!isRunning())
         Start(request);
@@ -97,7 +103,7 @@ void MarkingThread::PauseTriger()
 
 void MarkingThread::ReStartTriger()
 {
-    if (isRunning() && !Ending() && m_bPause)
+    if (!m_bClosed && isRunning() && !Ending() && m_bPause)
         Resume();
 }
 
@@ -121,8 +127,15 @@ void MarkingThread::SetEnableTriggerWhenRedLoop(bool on)
     Debug(QStringLiteral("m_EnableTriggerWhenRedLoop:") + QString::number(on ? 1 : 0));
 }
 
+void MarkingThread::Close()
+{
+    m_bClosed = true;
+    m_pending.reset();
+}
+
 void MarkingThread::EndAndJoin()
 {
+    Close();
     StopTriger();
     while (!wait(10))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -193,7 +206,8 @@ bool MarkingThread::MarkFile()
         return false;
     Pass pass;
     m_pGui->Call([this, &pass] { pass = FetchPass(); });
-    if (!pass.doc)
+    // A stop may have come while the GUI thread fetched the document.
+    if (!pass.doc || m_bStop)
         return false;
     card->DownLayerPara(&pass.layers, LayerParamEx::LayerCount);
     const bool selectedOnly = m_bSelected;

@@ -46,8 +46,15 @@ public:
     bool IsPaused() const { return m_bPause.load(); }
     // A start is waiting for the ending worker.
     bool HasPendingStart() const { return m_pending.has_value(); }
-    // Stops the run and waits for the worker while the GUI thread goes on
-    // processing events (the worker may be asking it for a document).
+    // The owner is ending: no start of any kind is taken from now on, and a
+    // start kept for the ending worker is dropped. The run goes on until it
+    // is stopped.
+    void Close();
+    bool IsClosed() const { return m_bClosed; }
+    // Closes, stops the run and waits for the worker while the GUI thread
+    // goes on processing events (the worker may be asking it for a
+    // document); a start asked for meanwhile is refused, so the wait is
+    // bounded by this stop.
     void EndAndJoin();
 
     // The wait between passes; time spent paused does not count, and a delay
@@ -107,6 +114,7 @@ private:
     std::atomic<bool> m_EnableTriggerWhenRedLoop{false};
     // GUI thread only.
     std::optional<Request> m_pending;
+    bool m_bClosed = false;
     // QThread::wait() learns of the worker's end inside the toolkit's own
     // locks, which the thread checker cannot see; the worker releases this
     // lock as its last step and the owner takes it after wait().

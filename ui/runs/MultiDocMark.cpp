@@ -218,7 +218,7 @@ void MultiDocMark::InputChange(unsigned int in)
 
 void MultiDocMark::StartMark()
 {
-    if (IsRunning())
+    if (IsRunning() || m_thread.IsClosed())
         return;
     if (ActiveRuns::AnotherActive(this)) {
         ShowDebugIno::ShowText(Tr("文档正在运行中"), DebugInfoStatus);
@@ -238,6 +238,11 @@ void MultiDocMark::StopMark()
 {
     m_thread.ClearMarkFile();
     m_thread.StopMark();
+}
+
+void MultiDocMark::CloseJob()
+{
+    m_thread.Close();
 }
 
 void MultiDocMark::EndJob()
@@ -403,13 +408,7 @@ void MultiDocMark::AskSaveCurrent()
 {
     if (!AuthorityManager::CanSaveFile() || !HasFile())
         return;
-    MessageBoxRequest request;
-    request.icon = QMessageBox::Question;
-    request.title = Tr("是否保存");
-    request.text = Tr("是否保存当前多文档");
-    request.buttons = QMessageBox::Yes | QMessageBox::No;
-    request.defaultButton = QMessageBox::NoButton;
-    if (ModalSeam::ShowMessageBox(request, this) == QMessageBox::Yes)
+    if (ModalSeam::AskYesNo(Tr("是否保存"), Tr("是否保存当前多文档"), this))
         SaveDoc(m_strJobName);
 }
 
@@ -551,13 +550,7 @@ void MultiDocMark::on_pushButtonDel_clicked()
     const int row = form->listWidget->currentRow();
     if (row < 0 || row >= m_vecDocs.size())
         return;
-    MessageBoxRequest request;
-    request.icon = QMessageBox::Question;
-    request.title = Tr("是否删除");
-    request.text = Tr("是否删除指定文档");
-    request.buttons = QMessageBox::Yes | QMessageBox::No;
-    request.defaultButton = QMessageBox::NoButton;
-    if (ModalSeam::ShowMessageBox(request, this) == QMessageBox::Yes)
+    if (ModalSeam::AskYesNo(Tr("是否删除"), Tr("是否删除指定文档"), this))
         RemoveDoc(row);
 }
 
@@ -598,13 +591,9 @@ bool MultiDocMark::eventFilter(QObject* watched, QEvent* event)
     if (watched != form->labelRunCount || event->type() != QEvent::MouseButtonDblClick)
         return TQDialog::eventFilter(watched, event);
     if (GetMarkStatus() != MultiMark_Marking) {
-        MessageBoxRequest request;
-        request.icon = QMessageBox::Information;
-        request.title = QString::fromUtf8("提示");
-        request.text = QString::fromUtf8("是否将运行次数清零");
-        request.buttons = QMessageBox::Yes | QMessageBox::No;
-        request.defaultButton = QMessageBox::Yes;
-        if (ModalSeam::ShowMessageBox(request, this) == QMessageBox::Yes) {
+        // Shown untranslated.
+        if (ModalSeam::AskYesNo(QString::fromUtf8("提示"), QString::fromUtf8("是否将运行次数清零"), this,
+                                QMessageBox::Yes, QMessageBox::Information)) {
             m_nRunCount = 0;
             form->labelRunCount->setText(QStringLiteral("0"));
         }

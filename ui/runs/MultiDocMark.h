@@ -39,6 +39,8 @@ public:
     void StopMark();
     // Reopens the job the "recent" file names.
     void ReadRecent();
+    // Shutdown has begun: nothing is queued or started from now on.
+    void CloseJob();
     // Ends the job and waits for its worker, processing events (shutdown).
     void EndJob();
 

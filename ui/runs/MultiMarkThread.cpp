@@ -31,7 +31,7 @@ MultiMarkThread::~MultiMarkThread()
 
 bool MultiMarkThread::AddMarkFile(QRulerView* doc)
 {
-    if (!doc)
+    if (!doc || m_bClosed)
         return false;
     const QString name = doc->GetFileName();
     std::unique_lock<std::mutex> locker(m_mutexQueue);
@@ -79,7 +79,7 @@ QString MultiMarkThread::CurrentName() const
 
 void MultiMarkThread::StartJob()
 {
-    if (isRunning())
+    if (isRunning() || m_bClosed)
         return;
     // Set here, not in the worker: an end asked before the worker runs must count.
     m_bRunning = true;
@@ -106,8 +106,15 @@ void MultiMarkThread::EndThread()
     StopMark();
 }
 
+void MultiMarkThread::Close()
+{
+    m_bClosed = true;
+    ClearMarkFile();
+}
+
 void MultiMarkThread::EndAndJoin()
 {
+    Close();
     EndThread();
     while (!wait(10))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -41,8 +41,12 @@ public:
     // Ends the job: the current document stops and the worker ends.
     void EndThread();
     bool GetRunning() const { return m_bRunning.load(); }
-    // Ends the job and waits for the worker while the GUI thread goes on
-    // processing events (the worker may be asking it for layers).
+    // The owner is ending (GUI thread): the queue is emptied and neither a
+    // job nor a document is taken from now on.
+    void Close();
+    bool IsClosed() const { return m_bClosed; }
+    // Closes, ends the job and waits for the worker while the GUI thread
+    // goes on processing events (the worker may be asking it for layers).
     void EndAndJoin();
 
     QStringList QueuedNames() const;
@@ -77,4 +81,6 @@ private:
     std::condition_variable m_queueChanged;
     QVector<Queued> m_queue;
     QString m_strCurrent;
+    // GUI thread only.
+    bool m_bClosed = false;
 };

@@ -67,6 +67,14 @@ void ReadRecentJob()
         job->ReadRecent();
 }
 
+void CloseRuns()
+{
+    if (Form_Marking* box = Form_Marking::Instance())
+        box->CloseRun();
+    if (MultiDocMark* job = MultiDocMark::Instance())
+        job->CloseJob();
+}
+
 void EndRuns()
 {
     if (Form_Marking* box = Form_Marking::Instance())

@@ -18,6 +18,8 @@ void StopJob();
 void JobInputChange(unsigned int input);
 // The job window reopens the job its "recent" file names.
 void ReadRecentJob();
+// Shutdown has begun: neither window starts or queues a run from now on.
+void CloseRuns();
 // Ends both runs and waits for their workers, processing events; the
 // card is still open afterwards.
 void EndRuns();

@@ -31,7 +31,7 @@ void ContourPathTool::ResetEdges()
     ToolLock lock(m_mutex);
     ForgetBounds();
     const double angle = GetToolAngle();
-    if (int(angle * 1000) == 0) {
+    if (std::fabs(angle) < 0.001) {
         m_DisplayContours = m_Contours;
         m_vEdges = m_Paths;
         return;

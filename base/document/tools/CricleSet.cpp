@@ -3,6 +3,7 @@
 #include "LanguageManager.h"
 #include "MarkShapeContainer.h"
 #include "MarkToolCircle.h"
+#include "ModalSeam.h"
 #include "QRulerView.h"
 #include "ui_CricleSet.h"
 
@@ -50,8 +51,25 @@ int CricleSet::Segments() const
     return static_cast<int>(ui->doubleSpinBoxDPI->value());
 }
 
+bool CricleSet::TooManyPoints()
+{
+    const double points = MarkToolCircle::ArcPointCount(ui->doubleSpinBoxStartA->value(),
+                                                        ui->doubleSpinBoxEndA->value(), Segments());
+    if (points <= MarkToolCircle::MaxArcPoints)
+        return false;
+    MessageBoxRequest request;
+    request.icon = QMessageBox::Information;
+    request.title = LanguageManager::GetLanText("提示");
+    request.text = LanguageManager::GetLanText("圆弧点数过多,请减小角度范围或线段分辨率");
+    request.buttons = QMessageBox::Ok;
+    ModalSeam::ShowMessageBox(request, this);
+    return true;
+}
+
 void CricleSet::on_pushButtonOK_clicked()
 {
+    if (TooManyPoints())
+        return;
     m_pTool->SetShape(ui->doubleSpinBoxRX->value(), ui->doubleSpinBoxRY->value(), Segments(),
                       ui->doubleSpinBoxStartA->value(), ui->doubleSpinBoxEndA->value());
     accept();
@@ -64,7 +82,7 @@ void CricleSet::on_pushButtonCancel_clicked()
 
 void CricleSet::on_pushButtonCopyNewObj_clicked()
 {
-    if (!m_pDoc || !m_pDoc->GetOwerView())
+    if (!m_pDoc || !m_pDoc->GetOwerView() || TooManyPoints())
         return;
     auto* copy = new MarkToolCircle(m_pTool->GetCenter(), ui->doubleSpinBoxRX->value(),
                                     ui->doubleSpinBoxRY->value(), Segments(),

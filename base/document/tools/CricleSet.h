@@ -25,6 +25,9 @@ private slots:
 private:
     void SetUIText();
     int Segments() const;
+    // Tells the operator when the values shown would make an arc of more
+    // points than a circle may have.
+    bool TooManyPoints();
 
     Ui_CricleSet* ui;
     MarkToolCircle* m_pTool;

@@ -2,6 +2,7 @@
 
 #include "CricleSet.h"
 #include "ModalSeam.h"
+#include "ToolRecordReader.h"
 
 #include <QTextStream>
 #include <cmath>
@@ -114,6 +115,13 @@ void MarkToolCircle::ReadSub(QTextStream& stream)
     m_nSegments = ReadInt(stream);
     m_dbCenterX = ReadDouble(stream);
     m_dbCenterY = ReadDouble(stream);
+    // A few bytes of angles and segments can ask for millions of points.
+    const double points = ArcPointCount(m_dbStartAngle, m_dbEndAngle, m_nSegments);
+    if (points > MaxArcPoints) {
+        ToolRecordReader::RefuseDamaged();
+        return;
+    }
+    ToolRecordReader::TakeRegenerated(static_cast<qint64>(points) + 2);
 }
 
 QRectF MarkToolCircle::BoundRectSub()
@@ -147,20 +155,33 @@ void MarkToolCircle::ResetEdges()
     m_vEdges.append(ArcPoints());
 }
 
+bool MarkToolCircle::CanBuildArc(double start, double end, int segments)
+{
+    return segments >= 1 && std::isfinite(start) && std::isfinite(end)
+           && std::isfinite(end - start);
+}
+
+double MarkToolCircle::ArcPointCount(double start, double end, int segments)
+{
+    if (!CanBuildArc(start, end, segments))
+        return 0;
+    return std::abs(end - start) / 360 * segments;
+}
+
 // A segment count below 1, angles that are not numbers, or an arc of more
-// than MaxEdgePoints points give an empty outline; the stored values stay.
+// than MaxArcPoints points give an empty outline; the stored values stay.
 Polyline MarkToolCircle::ArcPoints() const
 {
     Polyline points;
+    const double count = ArcPointCount(m_dbStartAngle, m_dbEndAngle, m_nSegments);
+    if (!CanBuildArc(m_dbStartAngle, m_dbEndAngle, m_nSegments) || count > MaxArcPoints)
+        return points;
     const double s = m_dbStartAngle * kPi / 180;
     const double e = m_dbEndAngle * kPi / 180;
-    if (m_nSegments < 1 || !std::isfinite(s) || !std::isfinite(e))
-        return points;
     const double step = kTwoPi / m_nSegments;
-    const double expected = std::abs(e - s) / step + 2;
-    if (expected > MaxEdgePoints)
-        return points;
-    const long long limit = static_cast<long long>(expected) + 1;
+    // The first point, one a step, and rounding in the steps may add the
+    // one that lands on the end.
+    const long long limit = static_cast<long long>(count) + 3;
     const QMatrix rotation = RotationMatrix(m_dbAngle, m_dbCenterX, m_dbCenterY);
     const double turn = m_dbAngle * 3.1415926 / 180;
     double a = s;

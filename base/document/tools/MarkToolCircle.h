@@ -7,9 +7,18 @@ class MarkToolCircle : public IMarkToolBase
 {
 public:
     static const int DefaultSegments = 72;
-    // More points than any real arc needs; an arc asking for more (a damaged
-    // record) gets an empty outline rather than exhausting memory.
-    static const int MaxEdgePoints = 10000000;
+    // More points than any real arc needs (the dialog allows 2,000 turns at
+    // 1,000 segments a turn). An arc asking for more is refused: its record
+    // is damaged, the dialog does not take it, and it never builds an outline.
+    static const int MaxArcPoints = 1000000;
+
+    // Whether angles and segments per turn make an outline at all: not with
+    // fewer than 1 segment or an angle that is not a finite number.
+    static bool CanBuildArc(double start, double end, int segments);
+    // The points an arc generates from its angles and segments per turn:
+    // turns times segments (the outline holds one more, its start); 0 when
+    // it makes no outline.
+    static double ArcPointCount(double start, double end, int segments);
 
     MarkToolCircle();
     MarkToolCircle(QPointF centre, double radiusX, double radiusY, double start, double end);

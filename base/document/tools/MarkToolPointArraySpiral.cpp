@@ -10,6 +10,7 @@
 #include "ModalSeam.h"
 #include "PathPatternRecord.h"
 #include "QRulerView.h"
+#include "ToolRecordReader.h"
 
 #include <QTextStream>
 #include <cmath>
@@ -19,6 +20,28 @@ void SetIdentity(IMarkToolBase& tool)
 {
     tool.SetMarkToolName(QString::fromUtf8("异化点列"));
     tool.SetMarkToolImg(QImage(QStringLiteral(":/Image/res/26PList2.bmp")));
+}
+
+// The generator lays no more than this many dots on one contour.
+const qint64 kMostDotsOnAContour = 10000000;
+
+// At most how many dots the generator lays on a contour: what it answers
+// without generating them, so a record asking for too many is refused first.
+qint64 MostDotsOn(const PointSprialArrayParam& param, const Polyline& contour)
+{
+    if (contour.isEmpty())
+        return 0;
+    double length = 0;
+    for (int i = 1; i < contour.size(); ++i)
+        length += std::hypot(contour[i].x() - contour[i - 1].x(), contour[i].y() - contour[i - 1].y());
+    if (!std::isfinite(length))
+        return 0;
+    double dots = 0;
+    if (param.m_nGenType == 0 && param.m_dbDistance > 0 && std::isfinite(param.m_dbDistance))
+        dots = length > 0 ? std::floor(length / param.m_dbDistance + 1e-9) + 1 : 1;
+    else if (param.m_nGenType == 1 && param.m_nPointNum > 0)
+        dots = length > 0 ? param.m_nPointNum : 1;
+    return dots <= kMostDotsOnAContour ? static_cast<qint64>(dots) : 0;
 }
 }
 
@@ -59,11 +82,15 @@ QVector<QPointF> MarkToolPointArraySpiral::GetRotPoints() const
 
 IMarkToolBase* MarkToolPointArraySpiral::CloneSub()
 {
-    // The record copy rebuilds the turned copies once the angle is copied.
+    // The turned copies go along too: the exact copy of the history, the
+    // clipboard and ungrouping never rebuilds them, and a rebuild after the
+    // angle is copied gives the same dots.
     auto* copy = new MarkToolPointArraySpiral;
     copy->m_SrcEdges = m_SrcEdges;
     copy->m_Param = m_Param;
     copy->m_Points = m_Points;
+    copy->m_RotEdges = m_RotEdges;
+    copy->m_RotPoints = m_RotPoints;
     return copy;
 }
 
@@ -145,7 +172,14 @@ void MarkToolPointArraySpiral::ReadSub(QTextStream& stream)
     m_Param.m_dbDistance = ReadDouble(stream);
     m_Param.m_nPointNum = ReadInt(stream);
     m_Param.m_nPointDistance = ReadInt(stream);
+    // The dots are not stored: a few numbers can ask for millions of them.
+    qint64 most = 0;
+    for (const Polyline& contour : qAsConst(m_SrcEdges))
+        most += MostDotsOn(m_Param, contour);
+    if (!ToolRecordReader::FitsRegenerated(most))
+        return;
     Generate();
+    ToolRecordReader::TakeRegenerated(m_Points.size());
 }
 
 MarkToolResult MarkToolPointArraySpiral::Mark(IMarkCardBase* card, LayerParamEx* layers,
@@ -191,7 +225,7 @@ void MarkToolPointArraySpiral::ResetEdges()
     ForgetBounds();
     m_vEdges.clear();
     const double angle = GetToolAngle();
-    if (int(angle * 1000) == 0) {
+    if (std::fabs(angle) < 0.001) {
         m_RotEdges = m_SrcEdges;
         m_RotPoints = m_Points;
         return;

@@ -229,6 +229,12 @@ bool DxfText::Prepare(QByteArray const& contents, QString& error)
             nextIsSectionName = false;
             continue;
         }
+        // dxflib reads an entity and sizes its vertex array wherever the
+        // entity stands, whatever the section is called.
+        if (announcesCount(entity, code) && value.Bytes().toLongLong() > kMaxAnnouncedCount) {
+            error = QStringLiteral("an entity announces an impossible number of points");
+            return false;
+        }
         if (!inGeometry) {
             if (section.Is("TABLES") && entity.Is("BLOCK_RECORD") && (code == 2 || code == 5)) {
                 (code == 2 ? recordName : recordHandle) = value.Bytes().toUpper();
@@ -242,10 +248,6 @@ bool DxfText::Prepare(QByteArray const& contents, QString& error)
                         .arg(code)
                         .arg(QString::fromLatin1(entity.Bytes()),
                              QString::fromLatin1(value.Bytes().left(40)));
-            return false;
-        }
-        if (announcesCount(entity, code) && value.Bytes().toLongLong() > kMaxAnnouncedCount) {
-            error = QStringLiteral("an entity announces an impossible number of points");
             return false;
         }
         // An entity of a paper-space layout is marked as one, so that the

@@ -4,10 +4,13 @@
 // the sort clicks.
 #include "CanvasTestSupport.h"
 #include "ArrayObjects.h"
+#include "DissimilationGen.h"
 #include "CCDPosSet.h"
 #include "MarkToolCombine.h"
 #include "MarkToolLine.h"
 #include "MarkToolPoint.h"
+#include "MarkToolPointArraySpiral.h"
+#include "MarkToolPointSpiral.h"
 #include "MarkToolRectangle.h"
 #include "ShowDebugInfo.h"
 
@@ -581,6 +584,42 @@ TEST_F(CanvasArrangeTest, ArraysStayWithinWhatADocumentCanHold)
     view->ArraySelectObj();
     EXPECT_EQ(Doc()->Size(), 11);
     EXPECT_EQ(answers.AskedBoxes().size(), 2);
+}
+
+// A point array keeps its dots beside its (empty) edges, a point spiral its
+// path in its edges: each counts every point once.
+TEST_F(CanvasArrangeTest, ArraysCountTheDotsOfPointArraysAndSpirals)
+{
+    const QVector<QVector<QPointF>> contour = {{{0, 0}, {100, 0}}};
+    PointSprialArrayParam rows;
+    rows.m_dbDistance = 0.0001;
+    QVector<QPointF> dots;
+    ASSERT_TRUE(GenPointRows(contour, rows, dots));
+    ASSERT_EQ(dots.size(), 1000001);
+    PointSpiralParam turns;
+    turns.m_dbRX = turns.m_dbRY = 10;
+    turns.m_HelicalSpace = 0.001;
+    turns.m_dbResolv = 100;
+    QVector<QPointF> path;
+    ASSERT_TRUE(DissimilationGen::GenPointHelical(turns, path, QPointF()));
+    const qint64 pathPoints = path.size();
+    ASSERT_GT(pathPoints, 500000);
+
+    const struct {
+        const char* what;
+        std::function<IMarkToolBase*()> make;
+        qint64 points;
+    } cases[] = {
+        {"point array", [&] { return new MarkToolPointArraySpiral(contour, rows, dots); }, 1000001},
+        {"point spiral", [&] { return new MarkToolPointSpiral(0, 0, turns, path); }, pathPoints},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeView();
+        Put(c.make());
+        EXPECT_EQ(Doc()->AllowedCopiesOfSelection(),
+                  (MarkShapeContainer::MaxDocumentPoints - c.points) / c.points);
+    }
 }
 
 TEST_F(CanvasArrangeTest, CopiesUngroupedChildrenAndUndoKeepEveryFlagAndFill)

@@ -2,16 +2,26 @@
 // the layer block, written whole or not at all.
 #include "MarkShapeContainer.h"
 #include "MarkToolCircle.h"
+#include "MarkToolCombine.h"
 #include "MarkToolLine.h"
 #include "MarkToolPoint.h"
+#include "MarkToolPointArraySpiral.h"
+#include "MarkToolPointSpiral.h"
 #include "MarkToolRectangle.h"
 #include "ProgramDirFixture.h"
 #include "QRulerView.h"
 #include "SystemParam.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QMimeData>
 #include <QTextStream>
+#include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -25,23 +35,18 @@ protected:
         SystemParam::Init();
     }
 
-    static QString ObjectSection(MarkShapeContainer& doc)
+    // What a document, a layer table or a tool writes.
+    template <class Saved>
+    static QString Written(Saved& saved)
     {
         QString text;
         QTextStream stream(&text);
-        doc.Save(stream);
+        saved.Save(stream);
         stream.flush();
         return text;
     }
-
-    static QString LayerBlock(const LayerParamEx& layers)
-    {
-        QString text;
-        QTextStream stream(&text);
-        layers.Save(stream);
-        stream.flush();
-        return text;
-    }
+    static QString ObjectSection(MarkShapeContainer& doc) { return Written(doc); }
+    static QString LayerBlock(const LayerParamEx& layers) { return Written(layers); }
 
     static void AddShapes(QRulerView& view)
     {
@@ -221,6 +226,185 @@ TEST_F(DocumentFileTest, HostTextNeedsANameAndEmptyTextOnlyRenames)
     AddShapes(source);
     EXPECT_TRUE(view.ReadDoc(ObjectSection(*source.GetMarkTools()), "host"));
     EXPECT_EQ(view.GetMarkTools()->Size(), 5);
+}
+
+// Records that regenerate their points from a few numbers, read from a
+// document or the clipboard.
+class RecordBoundsTest : public DocumentFileTest
+{
+protected:
+    void TearDown() override
+    {
+        QApplication::clipboard()->clear();
+        DocumentFileTest::TearDown();
+    }
+
+    static QString Record(IMarkToolBase& tool) { return Written(tool); }
+
+    static QString Section(const QString& records)
+    {
+        return "MarkShapeBeg\n" + records + "MarkShapeEnd\n";
+    }
+
+    // The two ways in: a document handed over as text and a clipboard text
+    // that this program did not copy.
+    struct Way {
+        const char* name;
+        std::function<void(QRulerView&, const QString&)> read;
+    };
+    static std::vector<Way> Ways()
+    {
+        return {
+            {"document", [](QRulerView& view, const QString& text) {
+                 EXPECT_TRUE(view.ReadDoc(text, "doc"));
+             }},
+            {"clipboard", [](QRulerView& view, const QString& text) {
+                 auto* data = new QMimeData;
+                 data->setData(MarkShapeContainer::MimeType, text.toUtf8());
+                 QApplication::clipboard()->setMimeData(data);
+                 view.Paste();
+             }},
+        };
+    }
+
+    QStringList ErrorsSince(int before) const { return ErrorLogLines().mid(before); }
+};
+
+TEST_F(RecordBoundsTest, ACircleAskingForMillionsOfPointsIsLeftOutAndTheRestRead)
+{
+    // 100,000 turns at 72 segments, and one turn of two billion segments.
+    MarkToolCircle turns(QPointF(0, 0), 5, 5, 72, 0, 36000000);
+    MarkToolCircle segments(QPointF(0, 0), 5, 5, 2000000000, 0, 360);
+    MarkToolCircle whole(QPointF(1, 2), 3, 3, 72, 0, 360);
+    MarkToolCircle twice(QPointF(1, 2), 3, 3, 72, 0, 720);
+    const QString text = Section(Record(turns) + Record(whole) + Record(segments) + Record(twice));
+    for (const Way& way : Ways()) {
+        SCOPED_TRACE(way.name);
+        QRulerView view;
+        const int before = ErrorLogLines().size();
+        QElapsedTimer clock;
+        clock.start();
+        way.read(view, text);
+        EXPECT_LT(clock.elapsed(), 1000);
+
+        MarkShapeContainer* doc = view.GetMarkTools();
+        ASSERT_EQ(doc->Size(), 2);
+        for (auto [index, original] : {std::pair{0, &whole}, std::pair{1, &twice}}) {
+            auto* read = dynamic_cast<MarkToolCircle*>((*doc)[index]->GetTool());
+            ASSERT_TRUE(read);
+            EXPECT_DOUBLE_EQ(read->GetEndAngle(), original->GetEndAngle());
+            read->BoundRect();
+            original->BoundRect();
+            EXPECT_EQ(read->GetEdges(), original->GetEdges());
+        }
+        EXPECT_EQ((*doc)[0]->GetTool()->GetEdges()[0].size(), 73);
+        EXPECT_EQ((*doc)[1]->GetTool()->GetEdges()[0].size(), 145);
+        const QString damaged = QString::fromUtf8("对象记录已损坏,未读取:MarkToolCircle 圆(弧)");
+        EXPECT_EQ(ErrorsSince(before).filter(damaged).size(), 2) << ErrorsSince(before).join('\n').toStdString();
+    }
+}
+
+// Dots a record regenerates count against the document's 20,000,000 points,
+// summed over its records, a group's children among them. Points stored one
+// by one do not count and are never refused.
+TEST_F(RecordBoundsTest, RegeneratedDotsCountAgainstTheDocumentAndStoredPointsNever)
+{
+    PointSpiralParam turns;
+    MarkToolPointSpiral spiral(0, 0, turns, {});
+
+    const QVector<QVector<QPointF>> line = {{{0, 0}, {100, 0}}};
+    PointSprialArrayParam few;
+    few.m_nGenType = 1;
+    few.m_nPointNum = 5;
+    // Two contours of 10,000,000 dots: the whole bound of a document, which
+    // the spiral's path read before it leaves no room for.
+    PointSprialArrayParam many = few;
+    many.m_nPointNum = 10000000;
+    auto* group = new MarkToolCombine;
+    group->AddTool(new MarkTool(new MarkToolPointArraySpiral(line, few, {})));
+    group->AddTool(new MarkTool(new MarkToolPointArraySpiral(line + line, many, {})));
+    MarkTool grouped(group);
+
+    QVector<QPointF> stored;
+    for (int i = 0; i < 10000; ++i)
+        stored << QPointF(i * 0.001, i % 2);
+    MarkToolLine polyline(stored);
+
+    const QString text = Section(Record(spiral) + Record(*group) + Record(polyline));
+    for (const Way& way : Ways()) {
+        SCOPED_TRACE(way.name);
+        QRulerView view;
+        const int before = ErrorLogLines().size();
+        way.read(view, text);
+
+        MarkShapeContainer* doc = view.GetMarkTools();
+        ASSERT_EQ(doc->Size(), 3);
+        EXPECT_GT((*doc)[0]->GetTool()->GetEdges()[0].size(), 600);
+        auto* readGroup = dynamic_cast<MarkToolCombine*>((*doc)[1]->GetTool());
+        ASSERT_TRUE(readGroup);
+        ASSERT_EQ(readGroup->GetMarkTools().size(), 1);
+        auto* array = dynamic_cast<MarkToolPointArraySpiral*>(readGroup->GetMarkTools()[0]->GetTool());
+        ASSERT_TRUE(array);
+        EXPECT_EQ(array->GetRotPoints().size(), 5);
+        EXPECT_EQ((*doc)[2]->GetTool()->GetEdges()[0], stored);
+        const QStringList errors = ErrorsSince(before);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].contains(
+            QString::fromUtf8("文档生成的点数超过20000000,未读取对象:MarkToolPointArraySpiral 异化点列")))
+            << errors[0].toStdString();
+    }
+}
+
+TEST_F(RecordBoundsTest, ARecordTurnedByNoNumberIsLeftOutAndAnyFiniteTurnKept)
+{
+    const QVector<QVector<QPointF>> square = {{{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}}};
+    PointSprialArrayParam rows;
+    rows.m_dbDistance = 1;
+    QVector<QPointF> dots;
+    ASSERT_TRUE(GenPointRows(square, rows, dots));
+    struct Case {
+        const char* what;
+        std::function<IMarkToolBase*()> make;
+        double angle;
+        bool kept;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"point array, no number", [&] { return new MarkToolPointArraySpiral(square, rows, dots); }, nan, false},
+        {"rectangle, infinite", [] { return new MarkToolRectangle(0, 0, 4, 2); }, -inf, false},
+        {"point array, huge", [&] { return new MarkToolPointArraySpiral(square, rows, dots); }, 1e300, true},
+        {"rectangle, many turns", [] { return new MarkToolRectangle(0, 0, 4, 2); }, 5e6, true},
+    };
+    QString records;
+    for (const Case& c : cases) {
+        std::unique_ptr<IMarkToolBase> tool(c.make());
+        tool->SetToolAngle(c.angle);
+        records += Record(*tool);
+    }
+    QRulerView view;
+    const int before = ErrorLogLines().size();
+    view.ReadDoc(Section(records), "turns");
+
+    MarkShapeContainer* doc = view.GetMarkTools();
+    ASSERT_EQ(doc->Size(), 2);
+    int index = 0;
+    for (const Case& c : cases) {
+        if (!c.kept)
+            continue;
+        SCOPED_TRACE(c.what);
+        IMarkToolBase* tool = (*doc)[index++]->GetTool();
+        EXPECT_EQ(tool->GetToolAngle(), c.angle);
+        QVector<QPointF> points = tool->GetEdges().value(0);
+        if (auto* array = dynamic_cast<MarkToolPointArraySpiral*>(tool))
+            points = array->GetRotPoints();
+        EXPECT_FALSE(points.isEmpty());
+        for (const QPointF& p : points)
+            EXPECT_TRUE(std::isfinite(p.x()) && std::isfinite(p.y()));
+    }
+    const QStringList errors = ErrorsSince(before);
+    EXPECT_EQ(errors.filter(QString::fromUtf8("对象记录已损坏,未读取:MarkToolPointArraySpiral")).size(), 1);
+    EXPECT_EQ(errors.filter(QString::fromUtf8("对象记录已损坏,未读取:MarkToolRectangle")).size(), 1);
 }
 
 } // namespace

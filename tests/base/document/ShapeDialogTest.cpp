@@ -14,6 +14,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -171,6 +172,39 @@ TEST_F(ShapeDialogTest, CopiesFromTheCircleDialogStayWhenItIsCancelled)
         EXPECT_EQ(copy->GetLayerNumber(), 6);
     }
     EXPECT_EQ(doc->GetSelectedIndex(), QVector<int>{2});
+}
+
+// The fields allow 2,000 turns; at 500 segments a turn that is the 1,000,000
+// points a circle may have, at 501 more: neither OK nor the copy takes it.
+TEST_F(ShapeDialogTest, TheCircleDialogMakesNoArcOfMorePointsThanACircleMayHave)
+{
+    QRulerView view;
+    MarkShapeContainer* doc = view.GetMarkTools();
+    doc->AddMarkTool(new MarkTool(new MarkToolCircle(QPointF(1, 2), 3, 3, 0, 360)));
+    doc->SetEditFromList(true);
+    bool stayedOpen = false;
+    answers.AnswerNextBox(QMessageBox::Ok);
+    answers.AnswerNextBox(QMessageBox::Ok);
+    answers.AnswerNextDialog([&](QDialog& d) {
+        SetSpin(d, "doubleSpinBoxStartA", -360000);
+        SetSpin(d, "doubleSpinBoxEndA", 360000);
+        SetSpin(d, "doubleSpinBoxDPI", 501);
+        Child<QPushButton>(d, "pushButtonCopyNewObj")->click();
+        stayedOpen = Press(d, "pushButtonOK") != QDialog::Accepted;
+        SetSpin(d, "doubleSpinBoxDPI", 500);
+        return Press(d, "pushButtonOK");
+    });
+    EXPECT_TRUE((*doc)[0]->Set(QPointF(0, 0), false, 0, doc));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(doc->Size(), 1);
+    ASSERT_EQ(answers.AskedBoxes().size(), 2);
+    for (const auto& box : answers.AskedBoxes()) {
+        EXPECT_EQ(box.request.title, QString::fromUtf8("提示"));
+        EXPECT_EQ(box.request.text, QString::fromUtf8("圆弧点数过多,请减小角度范围或线段分辨率"));
+    }
+    auto* circle = dynamic_cast<MarkToolCircle*>((*doc)[0]->GetTool());
+    EXPECT_EQ(circle->GetSegments(), 500);
+    EXPECT_EQ(circle->GetEdges()[0].size(), 1000001);
 }
 
 TEST_F(ShapeDialogTest, TheRectangleDialogEnablesTheRadiusWithTheBoxAndLimitsItOnOk)

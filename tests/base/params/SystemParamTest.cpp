@@ -10,7 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QVariant>
+#include <QSet>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace {
 using Getter = std::function<QVariant(const SystemParam&)>;
@@ -71,7 +74,7 @@ const std::vector<KeyCase>& Keys()
         {"ui", "Canvas/CENTERX", 30.0, 0.0, "12.5", 12.5, [](P p) { return p.GetCanvasRect().center().x(); }},
         {"ui", "Canvas/CENTERY", 30.0, 0.0, "-40", -40.0, [](P p) { return p.GetCanvasRect().center().y(); }},
         {"ui", "Canvas/INVERTX", false, false, "1", true, [](P p) { return p.InvertX(); }},
-        {"ui", "Canvas/INVERTY", false, false, "1", true, [](P p) { return p.InvertY(); }},
+        {"ui", "Canvas/INVERTY", true, false, "1", true, [](P p) { return p.InvertY(); }},
         {"ui", "MainParam/MaxDA", 10.0, 10.0, "7.5", 7.5, [](P p) { return p.GetMaxDA(); }},
         {"ui", "LOG/ErrorLog", true, true, "0", false, [](P p) { return p.GetSaveErrorLog(); }},
         {"ui", "LOG/SaveTriger", false, false, "1", true, [](P p) { return p.GetSaveTriger(); }},
@@ -248,6 +251,20 @@ TEST_F(SystemParamTest, SettingsSurviveSaveAndRead)
     EXPECT_EQ(Settings().GetCardName(), QString::fromUtf8("激光卡, \"A\""));
 }
 
+TEST_F(SystemParamTest, ASaveThatCannotWriteNamesItsFilesAndNotesEachOnce)
+{
+    SystemParam::Init();
+    // A file where the folder should be: nothing can create the folder.
+    ASSERT_TRUE(QDir(dir.filePath("ini")).removeRecursively());
+    ASSERT_TRUE(WriteFile("ini", "in the way"));
+    QStringList unwritten;
+    EXPECT_FALSE(Settings().Save(&unwritten));
+    EXPECT_EQ(unwritten, (QStringList{"uisetting.ini", "REDuroRiza.cfg"}));
+    const QString errors = ErrorLog();
+    EXPECT_EQ(errors.count("uisetting.ini cannot be written"), 1) << errors.toStdString();
+    EXPECT_EQ(errors.count("REDuroRiza.cfg cannot be written"), 1) << errors.toStdString();
+}
+
 TEST_F(SystemParamTest, CanvasRectIsCentredOnTheCanvasCentre)
 {
     SystemParam::Init();
@@ -309,6 +326,31 @@ TEST_F(SystemParamTest, LogMaskFollowsTheNineSwitches)
         EXPECT_EQ(p.GetLogMask(), 0x3BF & ~(1 << c.bit));
         (p.*c.set)(true);
     }
+}
+
+// The disk keeper reads the log days in its own thread while the system
+// settings dialog sets them, or the settings are read again, on the GUI thread.
+TEST_F(SystemParamTest, TheLogDaysAreReadInAnotherThreadWhileTheyChange)
+{
+    ASSERT_TRUE(WriteFile("ini/uisetting.ini", "[LOG]\nSaveLogDays=7\n"));
+    SystemParam::Init();
+    SystemParam& p = Settings();
+    std::atomic<bool> done{false};
+    QSet<int> seen;
+    std::thread keeper([&] {
+        while (!done.load())
+            seen.insert(p.GetLogDays());
+    });
+    for (int days = 10; days < 400; ++days) {
+        p.SetLogDays(days);
+        if (days % 100 == 0)
+            p.Read();
+    }
+    done = true;
+    keeper.join();
+    for (int days : seen)
+        EXPECT_TRUE(days == 7 || (days >= 10 && days < 400)) << days;
+    EXPECT_EQ(p.GetLogDays(), 399);
 }
 
 TEST_F(SystemParamTest, SavingFewerCameraPositionsKeepsTheOlderStoredOnes)

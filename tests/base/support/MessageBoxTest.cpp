@@ -1,6 +1,7 @@
 #include "LanguageManager.h"
 #include "MessageBox.h"
 #include "ModalAnswers.h"
+#include "ModalSeam.h"
 #include "ProgramDirFixture.h"
 #include "SystemParam.h"
 #include "WorkerThreads.h"
@@ -158,6 +159,46 @@ TEST_F(MessageBoxTest, RealBoxesHaveTheirButtonsAndReturnCodes)
         RunInWorker([&] { result = msgBox::show("t", "critical", 2); });
         EXPECT_EQ(result, 0);
         EXPECT_EQ(closer.buttonTexts, QStringList{"ok"});
+    }
+}
+
+// The one yes/no question: what the answerer is asked, and true for Yes only,
+// on the answerer and on the real box with its default button.
+TEST_F(MessageBoxTest, TheYesNoQuestionIsTrueOnlyForYes)
+{
+    struct Case
+    {
+        int answer;
+        QMessageBox::StandardButton defaultButton;
+        QMessageBox::Icon icon;
+        bool yes;
+    };
+    const Case cases[] = {
+        {kYes, QMessageBox::NoButton, QMessageBox::Question, true},
+        {kNo, QMessageBox::Yes, QMessageBox::Information, false},
+        {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Question, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ModalAnswers answers;
+        answers.AnswerNextBox(c.answer);
+        EXPECT_EQ(ModalSeam::AskYesNo("title", "question", nullptr, c.defaultButton, c.icon), c.yes);
+        const auto asked = answers.AskedBoxes();
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked[0].request.title, "title");
+        EXPECT_EQ(asked[0].request.text, "question");
+        EXPECT_EQ(asked[0].request.buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_TRUE(asked[0].request.buttonTexts.isEmpty());
+        EXPECT_EQ(asked[0].request.defaultButton, c.defaultButton);
+        EXPECT_EQ(asked[0].request.icon, c.icon);
+    }
+
+    // The real box: Enter presses its default button.
+    for (QMessageBox::StandardButton defaultButton : {QMessageBox::Yes, QMessageBox::No}) {
+        SCOPED_TRACE(defaultButton);
+        BoxCloser closer([](QMessageBox& box) { return box.defaultButton(); });
+        EXPECT_EQ(ModalSeam::AskYesNo("t", "question", nullptr, defaultButton), defaultButton == QMessageBox::Yes);
+        EXPECT_EQ(closer.buttonTexts.size(), 2);
     }
 }
 

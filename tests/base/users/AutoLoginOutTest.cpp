@@ -1,4 +1,5 @@
 #include "AuthorityManager.h"
+#include "FailingWrites.h"
 #include "IAutoLoginOutMsg.h"
 #include "IniText.h"
 #include "TestLoginApplication.h"
@@ -142,6 +143,20 @@ TEST_F(AutoLoginOutTest, SettingsAreWrittenAndReadBack)
     LoadUsers();
     EXPECT_TRUE(g_bAutoLoginOut.load());
     EXPECT_EQ(g_LoginOutSecond.load(), 120);
+}
+
+TEST_F(AutoLoginOutTest, SettingsThatCannotBeStoredDoNotAct)
+{
+    ASSERT_TRUE(AuthorityManager::SetAutoLoginOut(false, 45));
+    const QByteArray settings = ReadFile("ini/AutoLoginOut.ini");
+    {
+        FailingWrites failing(dir.filePath("ini"));
+        EXPECT_FALSE(AuthorityManager::SetAutoLoginOut(true, 300));
+    }
+    EXPECT_FALSE(g_bAutoLoginOut.load());
+    EXPECT_EQ(g_LoginOutSecond.load(), 45);
+    EXPECT_TRUE(NoWatchThreadLeft()) << "no watch was started";
+    EXPECT_EQ(ReadFile("ini/AutoLoginOut.ini"), settings);
 }
 
 TEST_F(AutoLoginOutTest, StopAtShutdownJoinsTheWatchAndLeavesTheSettings)

@@ -12,6 +12,8 @@ class TestLoginApplication : public QApplication, public IAutoLoginOut
 {
 public:
     using QApplication::QApplication;
+    // As the program's: the watch ends while this whole object can answer it.
+    ~TestLoginApplication() override { EndAutoLoginOut(); }
 
     static TestLoginApplication* Get()
     {

@@ -50,15 +50,7 @@ protected:
         CardOnSimFixture::TearDown();
     }
 
-    bool Run()
-    {
-        card->SetMarkStaus(MarkStatus_Marking);
-        card->SetMarkType(MarkType_Work);
-        card->DownLayerPara(&layers, LayerParamEx::LayerCount);
-        const bool result = doc.StartMark(false, false, &layers);
-        card->SetMarkStaus(MarkStatus_Stop);
-        return result;
-    }
+    bool Run() { return RunDocument(doc, layers); }
 
     SimCardAxis Axis(int n)
     {

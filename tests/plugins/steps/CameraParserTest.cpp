@@ -51,9 +51,11 @@ TEST_F(CameraParserTest, OffsetRepliesGiveOneRecordPerMeasurement)
     ASSERT_EQ(records.size(), 2);
     EXPECT_EQ(records[1].m_dbOffsetX, 6);
     EXPECT_EQ(records[1].m_dbCenterY, 10);
-    // Text that is no number counts as 0.
-    ASSERT_EQ(Parse("0;1;a,2,3,4,5"), MarkToolCCD::ReplyOk);
+    // Text that is no number counts as 0, as does a number too small for a
+    // double.
+    ASSERT_EQ(Parse("0;1;a,2,3,4,1e-999"), MarkToolCCD::ReplyOk);
     EXPECT_EQ(records[0].m_dbOffsetX, 0);
+    EXPECT_EQ(records[0].m_dbCenterY, 0);
 }
 
 TEST_F(CameraParserTest, BrokenRepliesAreRefusedWithTheirReason)
@@ -74,6 +76,12 @@ TEST_F(CameraParserTest, BrokenRepliesAreRefusedWithTheirReason)
         {"TQCMDS;TrigerCCD;0;1;T", MarkToolCCD::ReplyMalformed, "CCDerr TrigerCCD 5"},
         {Frame("2;1;1,2,3,4,5"), MarkToolCCD::ReplyMalformed, "CCDerr mode"},
         {Frame("-1;1;1,2,3,4,5"), MarkToolCCD::ReplyMalformed, "CCDerr mode"},
+        {Frame("0;1;nan,2,3,4,5"), MarkToolCCD::ReplyMalformed, "CCDerr number"},
+        {Frame("0;1;1,2,3,4,5#1,2,-inf,4,5"), MarkToolCCD::ReplyMalformed, "CCDerr number"},
+        {Frame("0;1;1,2,3,4,1e999"), MarkToolCCD::ReplyMalformed, "CCDerr number"},
+        {Frame("1;1;0,1,1,NaN"), MarkToolCCD::ReplyMalformed, "CCDerr number"},
+        {Frame("1;1;1,1,5,5,infinity"), MarkToolCCD::ReplyMalformed, "CCDerr number"},
+        {Frame("1;1;0,1,1,1|2,1,1,1,-1e400"), MarkToolCCD::ReplyMalformed, "CCDerr number"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.frame.toStdString());

@@ -163,6 +163,12 @@ TEST_F(CameraShotTest, EachOutcomeGivesItsAnswerAndItsResult)
         {"end marker without CR LF", 1, 2,
          [](const QByteArray&, int) { return QList<QByteArray>{"TQCMDS;TrigerCCD;0;1;1,2,3,4,5;TQCMDE"}; }, nullptr, 1,
          1, 0, "1,0,4"},
+        {"a number that is not finite", 3, 1,
+         [](const QByteArray&, int) { return QList<QByteArray>{Reply(0, 1, "nan,0,0,0,0")}; }, nullptr, 1, 1, 0,
+         "1,2,4"},
+        {"an absolute point at infinity", 3, 2,
+         [](const QByteArray&, int) { return QList<QByteArray>{Reply(1, 1, "0,1,inf,1")}; }, nullptr, 1, 1, 0,
+         "1,0,4"},
         {"run stopped while waiting", 2, 1, silent,
          [](FakeMarkCard& card) { card.SetMarkStaus(MarkStatus_Stop); }, 1, 1, 0, "1,1,4"},
     };
@@ -267,6 +273,29 @@ TEST_F(CameraShotTest, StaleBytesAreDroppedAndNotedBeforeEveryRequest)
     const QStringList dropped = Notes().filter(QString::fromUtf8("清空缓冲区数据长度:"));
     EXPECT_EQ(dropped, QStringList({QString::fromUtf8("清空缓冲区数据长度:10;内容:early bird"),
                                     QString::fromUtf8("清空缓冲区数据长度:9;内容:left over")}));
+}
+
+TEST_F(CameraShotTest, BytesThatArriveDuringTheGalvoMoveAreDroppedBeforeTheRequest)
+{
+    // A late reply of an earlier shot reaches the step while the galvo moves
+    // to the photo position: taken for this request's reply, it would apply
+    // a correction the camera never measured for this part.
+    const QByteArray late = Reply(0, 1, "9,9,0,0,0");
+    card.onMirrorMove = [this, &late] {
+        QMetaObject::invokeMethod(camera.get(), [this, &late] { camera->Send(late); },
+                                  Qt::BlockingQueuedConnection);
+        while (!ServerHolds(late.size()))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    camera->script = [](const QByteArray&, int) { return QList<QByteArray>{kOffsetReply}; };
+    MarkToolCCD step = Shot(1);
+    EXPECT_EQ(Outcome(MarkInWorker(step)), "0,1,4");
+    ASSERT_TRUE(doc.IsCCDMirrorOn());
+    EXPECT_NEAR(doc.GetCCDMirror()[2], 10 - std::cos(0.01) * 10 + std::sin(0.01) * 20 + 1.5, 1e-12);
+    const QStringList dropped = Notes().filter(QString::fromUtf8("清空缓冲区数据长度:"));
+    ASSERT_EQ(dropped.size(), 1);
+    EXPECT_TRUE(dropped[0].startsWith(QString::fromUtf8("清空缓冲区数据长度:%1;内容:TQCMDS;TrigerCCD;0;1;9,9")
+                                          .arg(late.size())));
 }
 
 TEST_F(CameraShotTest, AReplyPastOneMebibyteIsRefused)

@@ -35,6 +35,7 @@
 #include <QSpinBox>
 #include <QTimeEdit>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -377,6 +378,67 @@ TEST_F(CodeDialogTest, TheSerialNumberPage)
         a.flush();
         b.flush();
         EXPECT_EQ(first.toStdString(), second.toStdString()) << c.what;
+    }
+}
+
+TEST_F(CodeDialogTest, SerialNumbersBeyondSixtyFourBitsAreRefused)
+{
+    const qint64 largest = std::numeric_limits<qint64>::max();
+    struct Case {
+        const char* what;
+        int system;
+        QString text;
+        qint64 value;
+        bool inRange;
+    };
+    const Case cases[] = {
+        {"decimal, the largest", 0, "9223372036854775807", largest, true},
+        {"decimal, the smallest", 0, "-9223372036854775808", std::numeric_limits<qint64>::min(), true},
+        {"decimal, one more", 0, "9223372036854775808", 0, false},
+        {"decimal, very long", 0, QString(30, '9'), 0, false},
+        {"decimal, no number", 0, "12a", 0, true},
+        {"octal, beyond", 1, "1000000000000000000000", 0, false},
+        {"octal, 8 is no digit", 1, "18", 0, true},
+        {"hexadecimal, the largest", 2, "7FFFFFFFFFFFFFFF", largest, true},
+        {"hexadecimal, beyond", 3, "ffffffffffffffff", 0, false},
+        {"custom, the largest", 4, "7FFFFFFFFFFFFFFF", largest, true},
+        {"custom, beyond", 4, "8000000000000000", 0, false},
+        {"custom, far beyond", 4, "1" + QString(20, '0'), 0, false},
+        {"custom, long zero padding", 4, QString(40, '0') + "1F", 31, true},
+    };
+    answers.AnswerBoxesWith([](const MessageBoxRequest&) { return int(QMessageBox::Ok); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* part = new SerialNumberVar;
+        part->m_nNumberSystem = c.system;
+        part->m_nStart = 7;
+        TextVarSet dialog(TQTextProxy(part), nullptr, 0, nullptr);
+        SNVarSet& page = *dialog.findChild<SNVarSet*>();
+        bool inRange = !c.inRange;
+        EXPECT_EQ(page.SNFromFormatStr(c.text, &inRange), c.value);
+        EXPECT_EQ(inRange, c.inRange);
+        if (c.inRange)
+            continue;
+        // Typed as the start: refused with a message, the start kept.
+        const int asked = answers.AskedBoxes().size();
+        auto* start = Child<QLineEdit>(page, "lineEditStartSn");
+        const QString shown = start->text();
+        start->setText(c.text);
+        emit start->editingFinished();
+        EXPECT_EQ(start->text(), shown);
+        ASSERT_EQ(answers.AskedBoxes().size(), asked + 1);
+        EXPECT_EQ(answers.AskedBoxes().last().request.text, QString::fromUtf8("序列号超出范围"));
+        // Typed as the current number and OK: one message, the dialog open.
+        Child<QLineEdit>(page, "lineEditCurrenSN")->setText(c.text);
+        Click(dialog, "pushButtonOK");
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        ASSERT_EQ(answers.AskedBoxes().size(), asked + 2);
+        EXPECT_EQ(answers.AskedBoxes().last().request.text, QString::fromUtf8("序列号超出范围"));
+        Child<QLineEdit>(page, "lineEditCurrenSN")->setText("1");
+        Click(dialog, "pushButtonOK");
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(Serial(dialog.GetResult()).m_nStart, 7u);
+        EXPECT_EQ(Serial(dialog.GetResult()).m_nCurrent, 1u);
     }
 }
 

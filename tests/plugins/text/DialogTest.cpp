@@ -12,6 +12,7 @@
 #include "ShowFontWidget.h"
 #include "SystemParam.h"
 #include "TextTestSupport.h"
+#include "TTFManager.h"
 #include "TextVarSet.h"
 #include "ToolTextSet.h"
 
@@ -98,6 +99,56 @@ TEST_F(DialogTest, AFontTypeSwitchRebuildsTheNamesAndKeepsTheRememberedOnes)
     EXPECT_FALSE(Child<QWidget>(dialog, "pushButtonAdvFont")->isHidden());
     type->setCurrentIndex(TextFontType_BarCode);
     EXPECT_TRUE(Child<QWidget>(dialog, "pushButtonAdvFont")->isHidden());
+}
+
+TEST_F(DialogTest, OkWritesTheFontShownButKeepsOneThisMachineLacks)
+{
+    struct Case {
+        const char* what;
+        TextFontType storedType;
+        QString storedTtf;
+        QString storedShx;
+        std::function<void(ToolTextSet&)> act;
+        TextFontType type;
+        QString ttf;  // "#n": the n-th entry of the list
+        QString shx;
+    };
+    auto pick = [](int type, int row) {
+        return [type, row](ToolTextSet& dialog) {
+            Child<QComboBox>(dialog, "comboBoxFontType")->setCurrentIndex(type);
+            if (row >= 0)
+                Child<QComboBox>(dialog, "comboBoxFontName")->setCurrentIndex(row);
+        };
+    };
+    const Case cases[] = {
+        {"a new text", TextFontType_TTF, "", "", nullptr, TextFontType_TTF, "#0", ""},
+        {"a TrueType font this machine lacks", TextFontType_TTF, "Gone Font", "", nullptr, TextFontType_TTF,
+         "Gone Font", ""},
+        {"another font picked in its place", TextFontType_TTF, "Gone Font", "", pick(TextFontType_TTF, 1),
+         TextFontType_TTF, "#1", ""},
+        {"a new SHX text", TextFontType_SHX, "", "", nullptr, TextFontType_SHX, "", "#0"},
+        {"an SHX font this machine lacks", TextFontType_SHX, "", "gone", nullptr, TextFontType_SHX, "", "gone"},
+        {"switched to SHX", TextFontType_TTF, kSansKey, "", pick(TextFontType_SHX, -1), TextFontType_SHX,
+         kSansKey, "#0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto tool = std::make_unique<Letterine>();
+        tool->m_FontType = c.storedType;
+        tool->m_TTFFontName = c.storedTtf;
+        tool->m_SHXFontName = c.storedShx;
+        ToolTextSet dialog(tool.get(), nullptr, 0, nullptr);
+        if (c.act)
+            c.act(dialog);
+        Click(dialog, "pushButtonOK");
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+        auto entry = [](const QString& expected, const QStringList& list) {
+            return expected.startsWith('#') ? list.value(expected.mid(1).toInt()) : expected;
+        };
+        EXPECT_EQ(tool->m_FontType, c.type);
+        EXPECT_EQ(tool->m_TTFFontName, entry(c.ttf, TTFManager::Instance()->GetFontParams()->keys()));
+        EXPECT_EQ(tool->m_SHXFontName, entry(c.shx, ShapeFontManager::Instance()->InstalledShapeFont()));
+    }
 }
 
 TEST_F(DialogTest, SpacingRadioButtonsAndTheDistance)

@@ -3,8 +3,12 @@
 #include "ShapeFontManager.h"
 #include "TextTestSupport.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSet>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -23,6 +27,64 @@ qint64 DefinitionBytes(const ShapeFont& font)
     for (const ShapeChar& shape : font.m_vShapes)
         total += shape.m_vDefBytes.size();
     return total;
+}
+
+// The definition bytes the font holds: a record shared by several entries
+// counts once.
+qint64 HeldDefinitionBytes(const ShapeFont& font)
+{
+    QSet<const qint8*> seen;
+    qint64 total = 0;
+    for (const ShapeChar& shape : font.m_vShapes) {
+        if (!seen.contains(shape.m_vDefBytes.constData())) {
+            seen.insert(shape.m_vDefBytes.constData());
+            total += shape.m_vDefBytes.capacity();
+        }
+    }
+    return total;
+}
+
+// Limits this process's address space to what it uses now plus the extra
+// bytes. Under the sanitizers, whose shadow memory makes the address space
+// meaningless, nothing is limited.
+void LimitAddressSpace(qint64 extra)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    Q_UNUSED(extra);
+#else
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        std::exit(90);
+    qint64 used = 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            used = line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    if (used <= 0)
+        std::exit(91);
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = rlim_t(used + extra);
+    if (::setrlimit(RLIMIT_AS, &limit) != 0)
+        std::exit(92);
+#endif
+}
+
+// A big font whose entries all lie in one record after the index: entry k
+// is numbered numberOf(k), is length bytes long and starts shift * k bytes in.
+QByteArray OneRecordBigFont(const QByteArray& record, int entries, int length, int shift,
+                            int (*numberOf)(int))
+{
+    QByteArray file = Header("AutoCAD-86 bigfont 1.0");
+    file.resize(31);
+    PutU16(file, 27, entries);
+    PutU16(file, 29, 0);
+    const quint32 offset = quint32(31 + 8 * entries);
+    for (int k = 0; k < entries; ++k) {
+        PutU16(file, 31 + 8 * k, numberOf(k));
+        PutU16(file, 31 + 8 * k + 2, length);
+        PutU32(file, 31 + 8 * k + 4, offset + quint32(shift * k));
+    }
+    return file + record;
 }
 
 // Every shape drawn, as a layout would; the points are counted.
@@ -194,6 +256,218 @@ TEST_F(HostileShapeFontTest, DefinitionsThatWouldNeverEnd)
     const Polylines arcSkipped = DrawX(bigArc);
     ASSERT_EQ(arcSkipped.size(), 1);
     EXPECT_EQ(arcSkipped[0].size(), 2) << "the arc drew nothing and left the pen";
+}
+
+// With the pen up an arc moves the pen and makes no points: a font of a few
+// hundred bytes whose character calls 250 times a shape of 40 pen-up arcs,
+// each of the largest size drawn, is laid out at once, its pen where the
+// arcs' end points put it.
+TEST_F(HostileShapeFontTest, PenUpArcsOnlyMoveThePen)
+{
+    // A: pen up, scale 25, twenty pairs of radius-69 arcs, a whole circle and
+    // one of seven octants, so the pen moves with every second arc.
+    QByteArray a = Bytes({2, 4, 25});
+    for (int i = 0; i < 20; ++i)
+        a += Bytes({10, 69, 0x00, 10, 69, 0x07});
+    a += Bytes({0});
+    // B: a unit stroke at the origin, then A 250 times with the pen up, then
+    // a unit stroke up from where the pen ended.
+    QByteArray b = Bytes({0x10, 2});
+    for (int i = 0; i < 250; ++i)
+        b += Bytes({7, 'A'});
+    b += Bytes({1, 0x14, 0});
+    ShapeFont font;
+    ASSERT_TRUE(font.Load(ShapesFile({{'A', "A", a}, {'B', "B", b}}), "arcs.shx"));
+
+    const float radius = 69 * 25;
+    const QPointF circle = ShapeFont::drawCircle(QPointF(0, 0), 0, radius, 8, true, 0, 0).last();
+    const QPointF seven = ShapeFont::drawCircle(QPointF(0, 0), 0, radius, 7, true, 0, 0).last();
+    const QPointF expected = 250 * 20 * (circle + seven);
+
+    QElapsedTimer clock;
+    clock.start();
+    float height = 0;
+    float width = 0;
+    const Polylines lines = font.GetPolygon(int('B'), height, width);
+    const qint64 elapsed = clock.elapsed();
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    EXPECT_LT(elapsed, 10000);
+#else
+    EXPECT_LT(elapsed, 1000) << "ten thousand arcs of 12,000 points an octant were made";
+#endif
+    ASSERT_EQ(lines.size(), 2);
+    // The outline starts at x = 0: the stroke at the origin moved right by
+    // as much as the pen went left (in single precision).
+    EXPECT_NEAR(lines[0][0].x(), -expected.x(), 1.0);
+    EXPECT_EQ(lines[0][0].y(), 0);
+    EXPECT_NEAR(lines[1][0].x(), 0, 0.5);
+    EXPECT_NEAR(lines[1][0].y(), expected.y(), 0.01);
+    EXPECT_EQ(lines[1][1].y(), lines[1][0].y() + 1);
+}
+
+// The pen after a pen-up arc is the very last point of the same arc drawn,
+// for every start, length and direction, offsets and a scale that is not
+// whole, so fonts draw as they always did.
+TEST_F(HostileShapeFontTest, APenUpArcEndsWhereTheDrawnArcEnds)
+{
+    struct Arc {
+        QByteArray command;
+        QByteArray scale;
+    };
+    QVector<Arc> arcs;
+    for (int octantByte = 0; octantByte < 256; ++octantByte) {
+        if (octantByte & 0x08)
+            continue;
+        arcs.append(Arc{Bytes({10, 7, octantByte}), {}});
+        arcs.append(Arc{Bytes({10, 20, octantByte}), Bytes({3, 3})});
+    }
+    const int offsets[][2] = {{30, 0}, {0, 200}, {100, 150}, {255, 255}};
+    for (const auto& offset : offsets) {
+        for (int octantByte : {0x00, 0x13, 0x42, 0x97, 0xE1}) {
+            arcs.append(Arc{Bytes({11, offset[0], offset[1], 0, 9, octantByte}), {}});
+            arcs.append(Arc{Bytes({11, offset[0], offset[1], 0, 25, octantByte}), Bytes({3, 7})});
+        }
+    }
+    for (const Arc& arc : arcs) {
+        // A stroke to x = -100 fixes where the outline is moved to, then the
+        // pen goes to (3, 5) and runs the arc.
+        const QByteArray lead = Bytes({8, -100, 0, 2, 8, 103, 5}) + arc.scale;
+        const Polylines up = DrawX(lead + arc.command + Bytes({1, 0x14, 0}));
+        const Polylines down = DrawX(lead + Bytes({1}) + arc.command + Bytes({0x14, 0}));
+        const QString what = QString::fromLatin1(arc.command.toHex(' '));
+        ASSERT_EQ(up.size(), 2) << what.toStdString();
+        ASSERT_EQ(down.size(), 2) << what.toStdString();
+        const QPointF penUp = up[1][0];
+        const QPointF drawn = down[1][down[1].size() - 2];
+        EXPECT_TRUE(penUp.x() == drawn.x() && penUp.y() == drawn.y())
+            << what.toStdString() << ": (" << penUp.x() << ", " << penUp.y() << ") against ("
+            << drawn.x() << ", " << drawn.y() << ")";
+    }
+}
+
+// A polyline handed out holds its own points and no more room: a large arc
+// followed by a thousand short strokes gives short strokes that are short
+// in memory too, also when a layout fills the buffers of the result before.
+TEST_F(HostileShapeFontTest, EachPolylineHoldsOnlyItsOwnPoints)
+{
+    QByteArray x = Bytes({4, 25, 10, 69, 0x00});
+    for (int i = 0; i < 1000; ++i)
+        x += Bytes({2, 1, 0x10});
+    x += Bytes({0});
+    const QByteArray y = Bytes({0x10, 0x14, 2, 1, 0x10, 0});
+    InstallShx("strokes.shx", ShapesFile({{'X', "X", x}, {'Y', "Y", y}}));
+
+    struct Room {
+        qint64 points = 0;
+        qint64 held = 0;
+        int polylines = 0;
+    };
+    auto roomOf = [](const QVector<Polylines>& glyphs) {
+        Room room;
+        for (const Polylines& polylines : glyphs) {
+            for (const QVector<QPointF>& line : polylines) {
+                room.points += line.size();
+                room.held += line.capacity();
+                ++room.polylines;
+            }
+        }
+        return room;
+    };
+    const ShapeFont& font = ShapeFontManager::Instance()->Fonts()[0];
+    float height = 0;
+    float width = 0;
+    const Room single = roomOf({font.GetPolygon(int('X'), height, width)});
+    EXPECT_EQ(single.polylines, 1001);
+    EXPECT_EQ(single.held, single.points);
+
+    // One result laid out again and again, each text filling the buffers of
+    // the one before.
+    QVector<Polylines> result;
+    for (const char* text : {"XYX", "YXXY", "X", "YY", "XYX"}) {
+        double reference = 0;
+        ShapeFontManager::Instance()->GenPolygonFrmString(text, "strokes", 0, result, reference, 0, 0);
+        const Room laidOut = roomOf(result);
+        EXPECT_EQ(result.size(), int(strlen(text))) << text;
+        EXPECT_EQ(laidOut.held, laidOut.points) << text;
+    }
+}
+
+// A big font whose 65535 index entries all point at one record of 64 KiB
+// would hold 4 GiB if each copied it; it is listed, loads and lays text out
+// within a few MiB of address space, holding that record once.
+TEST_F(HostileShapeFontTest, EntriesThatShareARecordHoldItOnce)
+{
+    const int entries = 65535;
+    const QByteArray record = Bytes({'S', 0}) + QByteArray(65535 - 5, char(15)) + Bytes({0x14, 0x10, 0});
+    const QByteArray file =
+        OneRecordBigFont(record, entries, record.size(), 0, [](int k) { return k + 1; });
+    ASSERT_TRUE(WriteFile("Font/SHX/shared.shx", file));
+
+    // In a process of its own, whose address space may grow by 64 MiB.
+    const auto listLoadAndLayOut = [&] {
+        LimitAddressSpace(64 << 20);
+        ShapeFontManager::Release();
+        ShapeFontManager* fonts = ShapeFontManager::Instance();
+        if (fonts->InstalledShapeFont() != QStringList{"shared"})
+            std::exit(3);
+        const ShapeFont& font = fonts->Fonts()[0];
+        if (font.m_vShapes.size() != entries)
+            std::exit(4);
+        if (HeldDefinitionBytes(font) > file.size() + 65536)
+            std::exit(5);
+        QVector<Polylines> result;
+        double height = 0;
+        fonts->GenPolygonFrmString(QStringLiteral("A中z"), "shared", 0, result, height, 0, 0);
+        const Polylines expected{{QPointF(0, 0), QPointF(0, 1), QPointF(1, 1)}};
+        std::exit(result.size() == 3 && result[0] == expected ? 0 : 6);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(listLoadAndLayOut(), ::testing::ExitedWithCode(0), "");
+}
+
+// Records that overlap without being the same are copied only up to the
+// file's size and 64 KiB; the entries after are refused, with one error-log
+// line, and what was read before stays usable.
+TEST_F(HostileShapeFontTest, OverlappingRecordsStopAtTheFileSize)
+{
+    const int entries = 200;
+    const int length = 65535;
+    const QByteArray record = Bytes({'S', 0, 0x14, 0x10, 0}) + QByteArray(length + entries, char(15));
+    // Entry k starts k bytes into the record.
+    const QByteArray file = OneRecordBigFont(record, entries, length, 1,
+                                             [](int k) { return k == 0 ? int('A') : 1000 + k; });
+    InstallShx("overlap.shx", file);
+
+    ASSERT_EQ(ShapeFontManager::Instance()->InstalledShapeFont(), QStringList{"overlap"});
+    const ShapeFont& font = ShapeFontManager::Instance()->Fonts()[0];
+    EXPECT_LE(HeldDefinitionBytes(font), file.size() + 65536);
+    EXPECT_EQ(font.m_vShapes.size(), 2) << "two records fit in the file's size and 64 KiB";
+    const QStringList lines = ErrorLogLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains("overlap.shx"));
+    QVector<Polylines> result;
+    double height = 0;
+    ShapeFontManager::Instance()->GenPolygonFrmString("A", "overlap", 0, result, height, 0, 0);
+    ASSERT_EQ(result.size(), 1);
+    EXPECT_EQ(result[0], (Polylines{{QPointF(0, 0), QPointF(0, 1), QPointF(1, 1)}}));
+}
+
+// Shapes are looked up by number; of two with one number the first in the
+// file is the one drawn.
+TEST_F(HostileShapeFontTest, OfTwoShapesOfOneNumberTheFirstIsFound)
+{
+    for (const QByteArray& file :
+         {ShapesFile({{'A', "first", Bytes({0x14, 0})}, {'A', "second", Bytes({0x10, 0})}}),
+          BigFontFile({{'A', "first", Bytes({0x14, 0})}, {'A', "second", Bytes({0x10, 0})}})}) {
+        ShapeFont font;
+        ASSERT_TRUE(font.Load(file, "twice.shx"));
+        ShapeChar shape;
+        ASSERT_TRUE(font.GetShapeChar(shape, 'A'));
+        EXPECT_EQ(shape.m_strName, "first");
+        float height = 0;
+        float width = 0;
+        EXPECT_EQ(font.GetPolygon(int('A'), height, width), (Polylines{{QPointF(0, 0), QPointF(0, 1)}}));
+    }
 }
 
 } // namespace

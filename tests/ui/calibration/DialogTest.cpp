@@ -1,14 +1,18 @@
 // The calibration dialogs offscreen on a recording marking card: the wizard's
 // hand-overs, the standard values with their files and test figure, the scale
 // calculator, the splice square, teaching, and the high-precision list reset
-// and refused correction runs.
+// and refused correction runs, a reset whose files cannot be written, and
+// the wizard beside an active run.
 
 #include "CalibrationFixture.h"
 
+#include "ActiveRuns.h"
 #include "BoxCalibStandard.h"
 #include "BoxRunStatus.h"
 #include "BoxSpliceParam.h"
 #include "CalcScale.h"
+#include "CalibrationMarking.h"
+#include "FailingWrites.h"
 #include "FakeMarkCard.h"
 #include "FormTeaching.h"
 #include "Form_ShowImportInfo.h"
@@ -64,6 +68,14 @@ protected:
     static void Click(QWidget& dialog, const char* name) { Child<QPushButton>(dialog, name)->click(); }
     QStringList Lists() const { return card.Calls().filter(QStringLiteral("AddListSub")); }
     QString Text(const char* name) const { return QString::fromUtf8(ReadFile(QString::fromUtf8(name))); }
+    // The store's pair list, ideal and measured point of each pair in turn.
+    static QVector<QPointF> Pairs()
+    {
+        QVector<QPointF> points;
+        for (const BoxManualData& pair : Store()->m_PointList)
+            points << pair.m_IdealPoint << pair.m_MeasuredPoint;
+        return points;
+    }
 
     FakeMarkCard card;
     ModalAnswers answers;
@@ -212,6 +224,71 @@ TEST_F(DialogTest, HighPrecisionResetAndRefusedRuns)
     EXPECT_TRUE(Lists().isEmpty());
 }
 
+TEST_F(DialogTest, AHighPrecisionResetThatCannotBeWrittenChangesNothing)
+{
+    ManualHighCarlibration dialog(0, 200, 2000);
+    Child<QCheckBox>(dialog, "checkBox_EnableHighCarlibration")->setChecked(true);
+    auto* range = Child<QDoubleSpinBox>(dialog, "doubleSpinBox_Range");
+    auto* grid = Child<QComboBox>(dialog, "comboBox_Points");
+    QTableWidget* table = Child<QTableWidget>(dialog, "tableWidget_DataShow");
+    range->setValue(80);
+    grid->setCurrentIndex(0);
+    Click(dialog, "pushButton_ResetLIst");
+    ASSERT_EQ(Store()->m_PointList.size(), 9);
+    const QVector<QPointF> pairs = Pairs();
+    const QStringList files = {"ini/ManualCarlib/ManualCarlib.ini", "ini/ManualCarlib/ManualCarlib3.txt",
+                               "ini/ManualCarlib/ManualCarlib5.txt"};
+    QVector<QByteArray> before;
+    for (const QString& file : files)
+        before << ReadFile(file);
+    const QString failed = LanguageManager::GetLanText("高精度校正文件写入失败");
+
+    // The refinement to 5x5, and the 3x3 grid over a new range.
+    const struct {
+        int grid;
+        double range;
+    } resets[] = {{1, 80}, {0, 120}};
+    for (const auto& reset : resets) {
+        SCOPED_TRACE(reset.grid);
+        grid->setCurrentIndex(reset.grid);
+        range->setValue(reset.range);
+        const int asked = answers.AskedBoxes().size();
+        answers.AnswerNextBox(QMessageBox::Ok);
+        {
+            FailingWrites failing(dir.filePath("ini/ManualCarlib"));
+            Click(dialog, "pushButton_ResetLIst");
+        }
+        ASSERT_EQ(answers.AskedBoxes().size(), asked + 1);
+        EXPECT_EQ(answers.AskedBoxes().last().request.text, failed);
+        EXPECT_EQ(Pairs(), pairs);
+        EXPECT_EQ(Store()->m_Point, 0);
+        EXPECT_EQ(Store()->m_RealArange, 80);
+        EXPECT_EQ(table->rowCount(), 9);
+        for (int i = 0; i < files.size(); ++i)
+            EXPECT_EQ(ReadFile(files[i]), before[i]) << files[i].toStdString();
+        EXPECT_TRUE(dialog.isEnabled());
+    }
+
+    // Written, the 3x3 reset takes the new range.
+    const int asked = answers.AskedBoxes().size();
+    Click(dialog, "pushButton_ResetLIst");
+    EXPECT_EQ(answers.AskedBoxes().size(), asked);
+    EXPECT_EQ(Store()->m_RealArange, 120);
+    EXPECT_EQ(PointFileLines("ManualCarlib3.txt").first(), "-60,-60");
+
+    // Points written but not the settings: the operator is told.
+    ASSERT_TRUE(QFile::remove(dir.filePath(files[0])));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(files[0])));
+    answers.AnswerNextBox(QMessageBox::Ok);
+    grid->setCurrentIndex(1);
+    Click(dialog, "pushButton_ResetLIst");
+    ASSERT_EQ(answers.AskedBoxes().size(), asked + 1);
+    EXPECT_EQ(answers.AskedBoxes().last().request.text, failed);
+    EXPECT_EQ(Store()->m_PointList.size(), 25) << "the list follows the point file written";
+    EXPECT_EQ(PointFileLines("ManualCarlib5.txt").size(), 25);
+    ASSERT_TRUE(QDir(dir.filePath(files[0])).removeRecursively());
+}
+
 TEST_F(DialogTest, ImportReadsTheFileChosenInTheFileDialog)
 {
     ManualHighCarlibration dialog(0, 200, 2000);
@@ -290,4 +367,43 @@ TEST_F(DialogTest, WizardHandsItsSpeedsOn)
     EXPECT_EQ(answers.DialogsAsked(), 1);
     ASSERT_EQ(card.DownloadedTables().size(), 2);
     EXPECT_EQ(card.DownloadedTables()[1].m_LayerData[0].Vel, 199.99);
+}
+
+TEST_F(DialogTest, TheWizardLeavesTheCardAloneWhileARunIsActive)
+{
+    // A run of the run windows or the host, seen as the main window sets it up.
+    struct ActiveRun {
+        bool running = true;
+        ActiveRun()
+        {
+            ActiveRuns::Register(this, [this] { return running; });
+            CalibrationMarking::SetRunsActiveQuery([] { return ActiveRuns::AnyActive(); });
+        }
+        ~ActiveRun()
+        {
+            CalibrationMarking::SetRunsActiveQuery(nullptr);
+            ActiveRuns::Unregister(this);
+        }
+    } run;
+    // Opened like this, the high-precision dialog has the card reload its settings.
+    Store()->m_CarlibEnable = true;
+    const QByteArray cardSettings = ReadFile("ini/REDuroRiza.cfg");
+    TQBoxWizard wizard(nullptr);
+    for (const char* button : {"pushButtonStandardCalib", "pushButtonHighPreCalib"}) {
+        answers.AnswerNextBox(QMessageBox::Ok);
+        Click(wizard, button);
+    }
+    ASSERT_EQ(answers.AskedBoxes().size(), 2);
+    for (const ModalAnswers::AskedBox& box : answers.AskedBoxes())
+        EXPECT_EQ(box.request.text, LanguageManager::GetLanText("文档正在运行中"));
+    EXPECT_EQ(answers.DialogsAsked(), 0);
+    EXPECT_TRUE(card.DownloadedTables().isEmpty());
+    EXPECT_EQ(ReadFile("ini/REDuroRiza.cfg"), cardSettings);
+
+    // The run over, the standard button sends its table again.
+    run.running = false;
+    Child<QComboBox>(wizard, "comboBoxCalibType")->setCurrentIndex(1);
+    Click(wizard, "pushButtonStandardCalib");
+    EXPECT_EQ(card.DownloadedTables().size(), 1);
+    EXPECT_EQ(answers.AskedBoxes().size(), 2);
 }

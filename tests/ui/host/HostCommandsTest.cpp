@@ -80,6 +80,26 @@ TEST_F(HostCommandsTest, SyncStopsAtABadNameKeepingTheEarlierDocumentAndNamesAre
     EXPECT_EQ(OpenNames(), (QStringList{"A", "B"}));
 }
 
+TEST_F(HostCommandsTest, SyncTextHoldingNeitherSectionKeepsTheStoredDocumentAndEndsTheSync)
+{
+    StartHost();
+    ASSERT_TRUE(OpenDoc("Plan")->SaveDoc());
+    const QByteArray stored = Env().Dir().readFile("MarkFile/Plan.mkf");
+    ASSERT_TRUE(stored.contains("MarkShapeBeg"));
+    // One line each, as the link carries them: a marker alone is a whole
+    // line, but no end follows it.
+    const char* const notDocuments[] = {"Plan", "MarkShapeBeg", "MarkShapeBeg MarkShapeEnd", "LayerParamExEnd"};
+    for (const char* text : notDocuments) {
+        SCOPED_TRACE(text);
+        const int logged = ErrorLog().count("Plan");
+        EXPECT_EQ(host.Ask("SyncFile", {"", "A", U(text), "Plan", "", "B"}), U("1,Plan文档同步失败"));
+        EXPECT_EQ(Env().Dir().readFile("MarkFile/Plan.mkf"), stored);
+        EXPECT_EQ(OpenNames(), QStringList{"A"}) << "the pair before stays open, the rest are closed";
+        EXPECT_FALSE(QFile::exists(Env().Path("MarkFile/B.mkf")));
+        EXPECT_EQ(ErrorLog().count("Plan"), logged + 1);
+    }
+}
+
 TEST_F(HostCommandsTest, AHostRunMarksTheCurrentDocumentAndRepliesWhenItEnds)
 {
     StartHost();

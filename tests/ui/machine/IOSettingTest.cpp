@@ -3,6 +3,7 @@
 
 #include "MachineFixture.h"
 
+#include "FailingWrites.h"
 #include "GlassParam.h"
 #include "IOCheckedSys.h"
 #include "IOOutputSet.h"
@@ -88,7 +89,7 @@ TEST_F(IOSettingTest, EachFunctionKeepsItsOwnBits)
     EXPECT_FALSE(Box("M", 3, false)->isChecked()) << "the boxes follow the selected function";
     EXPECT_FALSE(Box("M", 3, false)->isEnabled()) << "its input is not enabled";
     Box("V", 5, false)->setChecked(true);
-    EXPECT_FALSE(Box("V", 5, false)->isChecked() && false);
+    EXPECT_TRUE(Box("V", 5, false)->isChecked()) << "a function whose input is off still takes a bit";
 
     combo->setCurrentIndex(0);
     EXPECT_TRUE(Box("M", 3, false)->isChecked());
@@ -181,6 +182,67 @@ TEST_F(IOSettingTest, TheOutputSignalsAreSavedWholeAndAnnounced)
     for (auto key = expected.begin(); key != expected.end(); ++key)
         EXPECT_EQ(file.value("OUTPUT/" + key.key()), key.value()) << key.key().toStdString();
     EXPECT_EQ(IniFile("GlassParam.ini").value("GlassParam/SafeTrigerType"), "1");
+}
+
+// A save button whose files cannot be written: the operator is told, the
+// stores keep what their files hold, and the dialog keeps the edits for the
+// next press.
+TEST_F(IOSettingTest, AFailedSaveIsReportedAndChangesNothingUntilItIsWritten)
+{
+    const struct {
+        const char* button;
+        std::function<void()> edit;
+        std::function<int()> stored; // how many of the two edits the stores in use hold
+        const char* box;
+        int announced;
+    } cases[] = {
+        {"pushButtonSave",
+         [&] {
+             Widget<QComboBox>("comboBoxSignalName")->setCurrentIndex(12);
+             Widget<QCheckBox>("checkBoxDelay")->setChecked(true);
+             Widget<QSpinBox>("spinBoxDelayTime")->setValue(250);
+             Widget<QCheckBox>("checkBoxCheckSafeInRun")->setChecked(true);
+         },
+         [] {
+             return int(IOCheckedSys::Instance()->GetIOFunctions()[12].m_DelayTime == 250)
+                 + int(GlassParam::Instance()->IsCheckeSafeInRun());
+         },
+         "保存 / 保存失败:IOUsed.ini,GlassParam.ini", 0},
+        {"pushButtonSaveOut",
+         [&] {
+             Widget<QSpinBox>("spinBoxReadyOut")->setValue(11);
+             Widget<QRadioButton>("radioButtonPause")->setChecked(true);
+         },
+         [] {
+             return int(IOOutputSet::Instance()->GetReadyOut() == 11)
+                 + int(GlassParam::Instance()->GetSafeTrigerType() == SafeTriger_Pause);
+         },
+         "保存 / 保存失败:GlassParam.ini,IOUsed.ini", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        QSignalSpy announced(Dialog(), &IOSetting::UpdateValues);
+        c.edit();
+        const QByteArray functions = Read("ini/IOUsed.ini");
+        const QByteArray safety = Read("ini/GlassParam.ini");
+        const int asked = Boxes().size();
+        Answer();
+        {
+            FailingWrites failing(Path("ini"));
+            QTest::mouseClick(Widget<QPushButton>(c.button), Qt::LeftButton);
+        }
+        EXPECT_EQ(Boxes().mid(asked), QStringList{QString::fromUtf8(c.box)});
+        EXPECT_EQ(c.stored(), 0);
+        EXPECT_EQ(Read("ini/IOUsed.ini"), functions);
+        EXPECT_EQ(Read("ini/GlassParam.ini"), safety);
+        EXPECT_EQ(announced.count(), 0);
+
+        QTest::mouseClick(Widget<QPushButton>(c.button), Qt::LeftButton);
+        EXPECT_EQ(Boxes().size(), asked + 1) << "the second press writes";
+        EXPECT_EQ(c.stored(), 2);
+        EXPECT_NE(Read("ini/IOUsed.ini"), functions);
+        EXPECT_EQ(announced.count(), c.announced);
+    }
 }
 
 struct ClearTypeCase {

@@ -4,6 +4,7 @@
 #include "MachineFixture.h"
 
 #include "Class_CardPara.h"
+#include "FailingWrites.h"
 #include "FakeMoveCard.h"
 #include "IniText.h"
 #include "MotionSet.h"
@@ -147,6 +148,31 @@ TEST_F(MotionSetTest, OnlySaveWritesTheAxisFile)
     EXPECT_EQ(file.value("SearchHome/SearchHomeIndex1"), "7");
     EXPECT_TRUE(file.contains("AXIS16/AxisNo")) << "all sixteen axis records are written";
     EXPECT_EQ(Class_CardPara::Instance()->m_AxisCount, 2);
+}
+
+TEST_F(MotionSetTest, AFailedSaveChangesNeitherTheSharedRecordNorTheCard)
+{
+    OpenMarkCard();
+    // Each push of the motor parameters ends with this command.
+    const unsigned kMotorParamsEnd = 0x134;
+    const size_t pushes = Sim().commandsNumbered(kMotorParamsEnd).size();
+    const QByteArray before = Read("ini/Card1AxisPara.ini");
+    Widget<QDoubleSpinBox>("doubleSpinBoxDftSpd")->setValue(77);
+    Answer();
+    {
+        FailingWrites failing(Path("ini"));
+        Widget<QPushButton>("pushButtonSave")->click();
+    }
+    EXPECT_EQ(Boxes(), QStringList{"保存 / 保存失败:Card1AxisPara.ini"});
+    EXPECT_EQ(Read("ini/Card1AxisPara.ini"), before);
+    EXPECT_NE(Class_CardPara::Instance()->m_DefaultSpd, 77);
+    EXPECT_EQ(Sim().commandsNumbered(kMotorParamsEnd).size(), pushes) << "nothing new for the card";
+
+    Widget<QPushButton>("pushButtonSave")->click();
+    EXPECT_EQ(Boxes().size(), 1) << "the second press writes";
+    EXPECT_EQ(AxisFile().value("SYSTEM/DefaultSpd"), "77");
+    EXPECT_EQ(Class_CardPara::Instance()->m_DefaultSpd, 77);
+    EXPECT_EQ(Sim().commandsNumbered(kMotorParamsEnd).size(), pushes + 1);
 }
 
 TEST_F(MotionSetTest, ALowerTopSpeedLowersTheSpeedsOfTheAxesInUse)

@@ -1,6 +1,7 @@
 // The jog panel on a motion card in memory: rows by axis count, jogs and
 // steps, jogs that lose their release, the move and clear buttons, the limit
-// lamps, and the position file that survives a restart.
+// lamps, and the position file that survives a restart; on the simulated
+// card, the position file through a lost link.
 
 #include "MachineFixture.h"
 
@@ -8,6 +9,7 @@
 #include "FakeMoveCard.h"
 #include "IniText.h"
 #include "MotionWidget.h"
+#include "TQMoveCard.h"
 #include "MoveCardManager.h"
 #include "WaitAxisStop.h"
 
@@ -324,5 +326,88 @@ TEST_F(MotionWidgetTest, AClosedCardIgnoresPresses)
     CloseCard();
     Right(1)->pressed();
     EXPECT_TRUE(Moves().isEmpty());
+}
+
+// The panel on the axes of the simulated card, through the card adapter as
+// the program runs them: logical axes 0 and 1 are the card's axes 1 and 2.
+class MotionWidgetOnSimTest : public MachineFixture
+{
+protected:
+    void SetUp() override
+    {
+        MachineFixture::SetUp();
+        ASSERT_TRUE(Write("ini/Card1AxisPara.ini",
+                          "[SYSTEM]\nEnableMove=1\nAxisCount=2\n[AXIS1]\nAxisNo=1\n[AXIS2]\nAxisNo=2\n"));
+        Class_CardPara::Instance()->ReadParaData(0);
+        OpenMarkCard();
+        MoveCardManager::Instance()->SetMoveCardInstance(&axes);
+        ASSERT_TRUE(MoveCardManager::Instance()->OpenCard());
+    }
+    void TearDown() override
+    {
+        // The motion card opens only with the marking card: closed first, the
+        // manager takes the motion card as closed for the tests after this one.
+        if (markCard)
+            markCard->CloseCard();
+        MoveCardManager::Instance()->OpenCard();
+        MoveCardManager::Instance()->SetMoveCardInstance(nullptr);
+        MachineFixture::TearDown();
+    }
+
+    double Stored(int axis)
+    {
+        return ParseIniText(Read("ini/MovePos.ini")).value(QStringLiteral("AxisPos/Axis%1").arg(axis)).toDouble();
+    }
+
+    TQMoveCard axes;
+};
+
+TEST_F(MotionWidgetOnSimTest, ALostLinkLeavesTheLastGoodPositionsForTheNextStart)
+{
+    MoveCardManager* motion = MoveCardManager::Instance();
+    motion->SetCurPos(0, 12.5);
+    motion->SetCurPos(1, -3.25);
+    auto panel = std::make_unique<MotionWidget>();
+    auto* shown = panel->findChild<QDoubleSpinBox*>("doubleSpinBoxPos1");
+    panel->OnTimeAxisStatus();
+    const QByteArray good = Read("ini/MovePos.ini");
+    ASSERT_NEAR(Stored(0), 12.5, 0.01);
+    ASSERT_NEAR(Stored(1), -3.25, 0.01);
+
+    Sim().DropLink();
+    double pos = 7;
+    int status = 7;
+    EXPECT_NE(motion->AxisGetInfo(0, pos, status), 0) << "an unanswered read is a failure, not an axis at 0";
+    EXPECT_TRUE(motion->IsCardOpened());
+    for (int tick = 0; tick < 5; ++tick)
+        panel->OnTimeAxisStatus();
+    EXPECT_EQ(Read("ini/MovePos.ini"), good);
+    EXPECT_NEAR(shown->value(), 12.5, 0.01);
+    EXPECT_NEAR(panel->Position(1), -3.25, 0.01);
+
+    // The link back: the next tick writes what the card reports.
+    markCard->CloseCard();
+    ASSERT_TRUE(markCard->OpenCard());
+    motion->SetCurPos(0, 4);
+    panel->OnTimeAxisStatus();
+    EXPECT_NEAR(Stored(0), 4, 0.01);
+    EXPECT_NEAR(shown->value(), 4, 0.01);
+
+    // Lost again, then a restart: the card powers up with its counters at 0
+    // and the motion interface sets them from the file.
+    Sim().DropLink();
+    panel->OnTimeAxisStatus();
+    panel.reset();
+    markCard->CloseCard();
+    Sim().Reset();
+    OpenMarkCard();
+    TQMoveCard restarted;
+    motion->SetMoveCardInstance(&restarted);
+    ASSERT_TRUE(motion->OpenCard());
+    for (int axis : {0, 1}) {
+        ASSERT_EQ(motion->AxisGetInfo(axis, pos, status), 0);
+        EXPECT_NEAR(pos, axis == 0 ? 4 : -3.25, 0.01) << axis;
+    }
+    motion->SetMoveCardInstance(&axes);
 }
 }

@@ -5,6 +5,7 @@
 #include "MachineFixture.h"
 
 #include "AdminPassWord.h"
+#include "FailingWrites.h"
 #include "AuthorityManager.h"
 #include "CCDServer.h"
 #include "IniText.h"
@@ -68,6 +69,16 @@ protected:
         return widget;
     }
     void Confirm() { Widget<QPushButton>("pushButtonOK")->click(); }
+    // What one push of the settings sends to the (open) card; the card's
+    // status polls add a few commands of their own meanwhile.
+    int OnePush()
+    {
+        const int before = Sim().CommandCount();
+        EXPECT_EQ(TQ_SetCardParaFile(""), 0);
+        const int push = Sim().CommandCount() - before;
+        EXPECT_GT(push, 0);
+        return push;
+    }
 
     // What a widget shows, as text: a check box "1" or "0", a number box its
     // value, a list its index, a field its text.
@@ -434,18 +445,55 @@ TEST_F(SystemSetTest, EachConfirmTellsTheCardLibraryOnce)
 {
     OpenMarkCard();
     Open();
-    // What one push of the settings sends to the card; the card's status
-    // polls add a few commands of their own meanwhile.
-    int before = Sim().CommandCount();
-    ASSERT_EQ(TQ_SetCardParaFile(""), 0);
-    const int push = Sim().CommandCount() - before;
-    ASSERT_GT(push, 0);
-    before = Sim().CommandCount();
+    const int push = OnePush();
+    const int before = Sim().CommandCount();
     Confirm();
     Confirm();
     const int sent = Sim().CommandCount() - before;
     EXPECT_GE(sent, 2 * push);
     EXPECT_LT(sent, 3 * push);
+}
+
+TEST_F(SystemSetTest, AFailedConfirmIsReportedAndNothingActsUntilItIsWritten)
+{
+    OpenMarkCard();
+    Open();
+    const int push = OnePush();
+
+    SystemParam* settings = SystemParam::Instance();
+    const bool invertY = settings->InvertY();
+    const int logMask = settings->GetLogMask();
+    const int idleSeconds = g_LoginOutSecond.load();
+    Enter("checkBoxYInvert", invertY ? "0" : "1");
+    Enter("checkBoxDebugData", Shown("checkBoxDebugData") == "1" ? "0" : "1");
+    Enter("spinBoxTime", QString::number(idleSeconds + 7));
+    Enter("spinBoxCCDTimeOut", "4321");
+    const QByteArray files[] = {Read(FilePath(File::Ui)), Read(FilePath(File::Card)), Read(FilePath(File::AutoLogin))};
+    Answer();
+    int before = Sim().CommandCount();
+    {
+        FailingWrites failing(Path("ini"));
+        Confirm();
+    }
+    EXPECT_LT(Sim().CommandCount() - before, push) << "the card library is not told";
+    EXPECT_EQ(Boxes(), QStringList{"保存 / 保存失败:AutoLoginOut.ini,uisetting.ini,REDuroRiza.cfg"});
+    EXPECT_EQ(settings->InvertY(), invertY);
+    EXPECT_EQ(settings->GetLogMask(), logMask);
+    EXPECT_EQ(settings->GetCCDTimeOut(), 3000);
+    EXPECT_EQ(g_LoginOutSecond.load(), idleSeconds);
+    const QByteArray after[] = {Read(FilePath(File::Ui)), Read(FilePath(File::Card)), Read(FilePath(File::AutoLogin))};
+    EXPECT_TRUE(std::equal(std::begin(files), std::end(files), std::begin(after)));
+
+    // The dialog kept the values: the next "确认" stores them, and they act.
+    before = Sim().CommandCount();
+    Confirm();
+    EXPECT_GE(Sim().CommandCount() - before, push);
+    EXPECT_EQ(Boxes().size(), 1);
+    EXPECT_NE(settings->InvertY(), invertY);
+    EXPECT_EQ(settings->GetLogMask(), logMask ^ (1 << 5));
+    EXPECT_EQ(settings->GetCCDTimeOut(), 4321);
+    EXPECT_EQ(Stored(File::Ui, "CCD/TimeOut"), "4321");
+    EXPECT_EQ(g_LoginOutSecond.load(), idleSeconds + 7);
 }
 
 TEST_F(SystemSetTest, ANewStaticAddressIsAppliedOnce)

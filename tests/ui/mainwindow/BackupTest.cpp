@@ -5,6 +5,7 @@
 #include "DocumentsFixture.h"
 
 #include "FileManager.h"
+#include "MarkFileArchive.h"
 #include "IMarkCardBase.h"
 #include "MarkCardInstance.h"
 
@@ -15,8 +16,27 @@
 
 #include <QCheckBox>
 #include <QDirIterator>
+#include <zlib.h>
 
 namespace {
+
+// An entry of a hand-made backup archive: a link to "/etc/passwd" when
+// link is set; when deflated.size is set, bytes are the entry's deflated
+// stream as the archive stores it, of that size and check sum.
+struct Deflated {
+    qint64 size = -1;
+    quint32 crc = 0;
+};
+struct ArchiveEntry {
+    ArchiveEntry(const QString& name, const QByteArray& bytes, bool link = false, Deflated deflated = {})
+        : name(name), bytes(bytes), link(link), deflated(deflated)
+    {
+    }
+    QString name;
+    QByteArray bytes;
+    bool link;
+    Deflated deflated;
+};
 
 class BackupTest : public DocumentsFixture
 {
@@ -102,23 +122,62 @@ protected:
         EXPECT_TRUE(TemporaryLeftovers().isEmpty()) << TemporaryLeftovers().join(' ').toStdString();
     }
 
-    // A backup archive on the drive with the given entries (a null content
-    // makes a link to "/etc/passwd").
-    void WriteArchive(const QString& name, const QVector<QPair<QString, const char*>>& entries)
+    void WriteArchive(const QString& name, const QVector<ArchiveEntry>& entries)
     {
         QDir().mkpath(Backups());
         QuaZip zip(Backups() + "/" + name + ".BakMarkFile");
         ASSERT_TRUE(zip.open(QuaZip::mdCreate));
-        for (const auto& entry : entries) {
+        for (const ArchiveEntry& entry : entries) {
             QuaZipFile file(&zip);
-            QuaZipNewInfo info(entry.first);
-            if (!entry.second)
+            QuaZipNewInfo info(entry.name);
+            if (entry.link)
                 info.externalAttr = quint32(0120777) << 16;
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly, info));
-            file.write(entry.second ? entry.second : "/etc/passwd");
+            if (entry.deflated.size >= 0) {
+                info.uncompressedSize = quint64(entry.deflated.size);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly, info, nullptr, entry.deflated.crc, Z_DEFLATED,
+                                      Z_DEFAULT_COMPRESSION, true));
+            } else {
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly, info));
+            }
+            file.write(entry.link ? QByteArray("/etc/passwd") : entry.bytes);
             file.close();
         }
         zip.close();
+    }
+
+    // The deflated stream of megabytes zero bytes and one more, cheap to make:
+    // one fully flushed megabyte (which refers to nothing before it) repeated.
+    static QByteArray DeflatedZeros(int megabytes, Deflated& deflated)
+    {
+        const QByteArray megabyte(1024 * 1024, '\0');
+        z_stream stream{};
+        EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+        const auto run = [&stream](const QByteArray& in, int flush) {
+            QByteArray out(int(deflateBound(&stream, uLong(in.size()))) + 64, '\0');
+            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+            stream.avail_in = uInt(in.size());
+            stream.next_out = reinterpret_cast<Bytef*>(out.data());
+            stream.avail_out = uInt(out.size());
+            deflate(&stream, flush);
+            EXPECT_EQ(stream.avail_in, 0u);
+            out.resize(out.size() - int(stream.avail_out));
+            return out;
+        };
+        const QByteArray block = run(megabyte, Z_FULL_FLUSH);
+        const QByteArray last = run(QByteArray(1, '\0'), Z_FINISH);
+        deflateEnd(&stream);
+        const uLong blockCrc = crc32(0, reinterpret_cast<const Bytef*>(megabyte.constData()), uInt(megabyte.size()));
+        uLong crc = crc32(0, Z_NULL, 0);
+        QByteArray bytes;
+        for (int n = 0; n < megabytes; ++n) {
+            bytes += block;
+            crc = crc32_combine(crc, blockCrc, megabyte.size());
+        }
+        bytes += last;
+        const Bytef zero = 0;
+        deflated.crc = quint32(crc32_combine(crc, crc32(0, &zero, 1), 1));
+        deflated.size = qint64(megabytes) * megabyte.size() + 1;
+        return bytes;
     }
 
     QByteArray m_oldTmp;
@@ -245,6 +304,67 @@ TEST_F(BackupTest, AnOpenDocumentIsClosedUnsavedOnlyWhenTheOperatorAgrees)
     EXPECT_EQ(answers.AskedBoxes().size(), boxes) << "no question without open documents";
 }
 
+TEST_F(BackupTest, AnArchiveThatDoesNotFitOrHoldsAnOversizedEntryIsRefusedBeforeAnythingIsWritten)
+{
+    WriteDoc("a", EmptyDocument());
+    MainWindow* window = StartWindow();
+    window->OpenFile("a");
+    window->GetDoc("a")->AddMarkPoint(QPointF(1, 1));
+    answers.AnswerBoxesWith([](const MessageBoxRequest& box) {
+        return int(box.icon == QMessageBox::Question ? QMessageBox::Yes : QMessageBox::Ok);
+    });
+    // More than one piece of the streamed copy.
+    QByteArray large(200 * 1024 + 7, 'x');
+    for (int n = 0; n < large.size(); n += 4096)
+        large[n] = char('a' + n / 4096 % 26);
+    const qint64 total = large.size() + 1;
+    Deflated oneTooMany;
+    const QByteArray huge = DeflatedZeros(int(MarkFileArchive::kMaxEntryBytes >> 20), oneTooMany);
+    ASSERT_EQ(oneTooMany.size, MarkFileArchive::kMaxEntryBytes + 1);
+    qint64 extractionFree = 0;
+    qint64 documentsFree = 0;
+    recorder.freeBytes = [&](const QString& path) {
+        if (path.startsWith(Path("area/tmp")))
+            return extractionFree;
+        return path.startsWith(Path("MarkFile")) ? documentsFree : qint64(1) << 40;
+    };
+    struct Case {
+        const char* name;
+        qint64 extractionFree;
+        qint64 documentsFree;
+        bool restored;
+    };
+    const Case cases[] = {
+        {"toolarge", qint64(1) << 40, qint64(1) << 40, false},
+        {"notemp", total - 1, total, false},
+        {"nodocs", total, total - 1, false},
+        {"unknown", -1, total, false},
+        {"justfits", total, total, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        extractionFree = c.extractionFree;
+        documentsFree = c.documentsFree;
+        if (QLatin1String(c.name) == QLatin1String("toolarge"))
+            WriteArchive(c.name, {{"b.mkf", "b"}, {"large.mkf", huge, false, oneTooMany}});
+        else
+            WriteArchive(c.name, {{"b.mkf", "b"}, {"large.mkf", large}});
+        Restore(c.name, true);
+        if (c.restored) {
+            EXPECT_EQ(DocBytes("b"), "b");
+            EXPECT_EQ(DocBytes("large"), large);
+        } else {
+            EXPECT_EQ(Boxes().last(), QString::fromUtf8("错误/导入备份失败:") + c.name);
+            EXPECT_FALSE(QFile::exists(Path("MarkFile/b.mkf")));
+            EXPECT_FALSE(QFile::exists(Path("MarkFile/large.mkf")));
+            EXPECT_EQ(window->GetDoc("a")->GetMarkTools()->Size(), 1);
+        }
+        ExpectCanaries();
+        QFile::remove(Path("MarkFile/b.mkf"));
+        QFile::remove(Path("MarkFile/large.mkf"));
+    }
+}
+
 TEST_F(BackupTest, HostileDrivesAndArchivesWriteNothingOutsideAndKeepTheEdits)
 {
     WriteDoc("a", EmptyDocument());
@@ -269,7 +389,7 @@ TEST_F(BackupTest, HostileDrivesAndArchivesWriteNothingOutsideAndKeepTheEdits)
 
     WriteArchive("climb", {{"../escape.mkf", "x"}, {"ok.mkf", "y"}});
     WriteArchive("absolute", {{Path("area/abs.mkf"), "x"}});
-    WriteArchive("link", {{"l.mkf", nullptr}});
+    WriteArchive("link", {{"l.mkf", {}, true}});
     ASSERT_TRUE(QDir(Backups()).exists());
     {
         QFile notZip(Backups() + "/plain.BakMarkFile");

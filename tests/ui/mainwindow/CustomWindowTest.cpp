@@ -69,7 +69,6 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << plugin;
         return file.readAll();
     }
-    QString ErrorLog() { return QString::fromUtf8(Env().Dir().readFile(QString::fromUtf8("日志文件/SoftError.log"))); }
     // The loader's report: everything after "GetCustom: " in the error log.
     QString Report()
     {

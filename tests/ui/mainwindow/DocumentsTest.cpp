@@ -36,8 +36,6 @@ protected:
             lines << list->item(i)->text();
         return lines;
     }
-
-    QString ErrorLog() { return QString::fromUtf8(Env().Dir().readFile(QString::fromUtf8("日志文件/SoftError.log"))); }
 };
 
 TEST_F(DocumentsTest, NewWritesTheEmptyDocumentListsItCurrentAndRecordsIt)
@@ -334,6 +332,41 @@ TEST_F(DocumentsTest, SaveAsRenamesInPlaceAndRefusesAnotherOpenName)
     Action("actionSaveAs")->trigger();
     EXPECT_EQ(Boxes().last(), QString::fromUtf8("保存/保存成功"));
     EXPECT_EQ(Rows(), (QStringList{"b", "x"}));
+}
+
+TEST_F(DocumentsTest, HostSyncTakesTextAsTheFileReaderDoesAndKeepsTheStoredDocumentOtherwise)
+{
+    MainWindow* window = StartWindow();
+    ASSERT_TRUE(window->SyncFileData(QString(), "Plan"));
+    window->GetDoc("Plan")->AddMarkPoint(QPointF(1, 1));
+    ASSERT_TRUE(window->GetDoc("Plan")->SaveDoc());
+    const QByteArray stored = DocBytes("Plan");
+    const int layers = stored.indexOf("LayerParamExBeg");
+    ASSERT_GT(layers, 0);
+    struct Case {
+        const char* name;
+        QByteArray text;
+        bool synced;
+    };
+    const Case cases[] = {
+        {"a document", stored, true},
+        {"the layer block alone", stored.mid(layers), true},
+        {"a begin without its end", "MarkShapeBeg\n1\n", false},
+        {"markers inside lines", "x MarkShapeBeg\nMarkShapeEnd x\nLayerParamExBeg \nLayerParamExEnd\n", false},
+        {"the end before the begin", "LayerParamExEnd\nLayerParamExBeg\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->CloseAllFile();
+        WriteDoc("Plan", stored);
+        const int views = window->findChildren<QRulerView*>().size();
+        EXPECT_EQ(window->SyncFileData(QString::fromUtf8(c.text), "Plan"), c.synced);
+        EXPECT_EQ(window->IsFileOpened("Plan"), c.synced);
+        EXPECT_EQ(window->findChildren<QRulerView*>().size(), views + (c.synced ? 1 : 0));
+        if (!c.synced) {
+            EXPECT_EQ(DocBytes("Plan"), stored);
+        }
+    }
 }
 
 TEST_F(DocumentsTest, HostSyncSavesAndOpensGoodNamesAndLeavesNoViewOtherwise)

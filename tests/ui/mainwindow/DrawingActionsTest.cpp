@@ -390,6 +390,8 @@ TEST_F(DrawingActionsTest, TheTerminalIsTheAdministratorsWhileUsersAreManaged)
         SCOPED_TRACE(c.name);
         WriteUiSettings(c.managed ? "[Authority]\nEnable=1\n" : "[Authority]\nEnable=0\n");
         MainWindow* window = StartWindow();
+        window->show();
+        EXPECT_EQ(Action("actionOpenTerminal")->isEnabled(), !c.managed) << "nobody logged in yet";
         if (c.user)
             LogInUser([](Authority&) {});
         else

@@ -10,12 +10,10 @@
 
 #include <QTcpSocket>
 #include <QTest>
-#include <QUdpSocket>
 
 namespace {
 
 const quint16 kHostPort = 10461;
-const quint16 kStatusPort = 10462;
 
 bool Accepts(quint16 port)
 {
@@ -28,11 +26,7 @@ bool Accepts(quint16 port)
 // comes within milliseconds; the wait for one that should not come is short.
 bool AnswersStatus(bool expected)
 {
-    QUdpSocket socket;
-    if (!socket.bind(QHostAddress(QHostAddress::LocalHost), 0))
-        return false;
-    socket.writeDatagram("TQU5000;1;InquireStatus;5;1;x,y;\n", QHostAddress::LocalHost, kStatusPort);
-    return QTest::qWaitFor([&] { return socket.hasPendingDatagrams(); }, expected ? 2000 : 300);
+    return !HostStatusReply(expected ? 2000 : 300).isEmpty();
 }
 
 class HostLinksWiringTest : public MainWindowFixture

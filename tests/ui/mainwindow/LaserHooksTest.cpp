@@ -51,6 +51,19 @@ protected:
         Sim().SetInputs(0);
     }
 
+    // The window supervising with the fibre laser's alarm detection on; its
+    // alarm inputs quiet until a test sets them.
+    MainWindow* StartDetecting()
+    {
+        EXPECT_TRUE(Env().Dir().writeFile("ini/UserINI.ini", "[LaserAlarm]\nm_EnableLaserAlarm=1\nm_LaserType=5\n"));
+        MarkingMParam_TQ::Instance()->SetMarkCardType(MarkCard_FIBER);
+        MarkingMParam_TQ::Instance()->SetAutoSetCardType(false);
+        Sim().SetInputs(1u << 23);
+        MainWindow* window = StartWindow();
+        window->show();
+        return window;
+    }
+
     // Output commands (34) that switch `bit`, as (value) in the order sent.
     std::vector<bool> Switches(uint32_t bit)
     {
@@ -104,12 +117,7 @@ TEST_F(LaserHooksTest, APowerOffOnALostLinkIsAttemptedAndEndsInBoundedTime)
 
 TEST_F(LaserHooksTest, TheCycleShowsTheLaserAlarmAndTheRunStatus)
 {
-    ASSERT_TRUE(Env().Dir().writeFile("ini/UserINI.ini", "[LaserAlarm]\nm_EnableLaserAlarm=1\nm_LaserType=5\n"));
-    MarkingMParam_TQ::Instance()->SetMarkCardType(MarkCard_FIBER);
-    MarkingMParam_TQ::Instance()->SetAutoSetCardType(false);
-    Sim().SetInputs(1u << 23);
-    MainWindow* window = StartWindow();
-    window->show();
+    MainWindow* window = StartDetecting();
     AlarmCtrl* indicator = nullptr;
     for (AlarmCtrl* candidate : window->statusBar()->findChildren<AlarmCtrl*>())
         if (candidate->m_EnableClick)
@@ -125,6 +133,25 @@ TEST_F(LaserHooksTest, TheCycleShowsTheLaserAlarmAndTheRunStatus)
     Sim().SetInputs(1u << 23);
     EXPECT_TRUE(QTest::qWaitFor([&] { return text->text() == QString::fromUtf8("激光器正常"); }, 3000));
     EXPECT_EQ(RunDataGather::Instance()->GetRunStatus(), RunStatus_Idle);
+}
+
+TEST_F(LaserHooksTest, TheHostsStatusReplyCarriesTheAlarmTheDetectionFinds)
+{
+    WriteUiSettings("[OTHER]\nm_bWorkMode=3\n");
+    MainWindow* window = StartDetecting();
+    RunDataGather* run = RunDataGather::Instance();
+    ASSERT_EQ(HostStatusReply(2000).value(0), "0");
+
+    // Both alarm inputs of the fibre laser active: the detection reports it,
+    // no safety input does.
+    Sim().SetInputs(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run->GetRunStatus() == RunStatus_LaserAlarm; }, 3000));
+    EXPECT_EQ(window->GetSafeAlarm(), 0u);
+    EXPECT_EQ(HostStatusReply(2000).mid(0, 2), (QStringList{"1", "2"}));
+
+    Sim().SetInputs(1u << 23);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run->GetRunStatus() == RunStatus_Idle; }, 3000));
+    EXPECT_EQ(HostStatusReply(2000).mid(0, 2), (QStringList{"0", "0"}));
 }
 
 TEST_F(LaserHooksTest, AStatusBarPressShowsTheCardWindowInTheCornerAndTheNextHidesIt)

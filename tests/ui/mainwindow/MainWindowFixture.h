@@ -10,6 +10,7 @@
 
 #include "AuthorityManager.h"
 #include "Class_CardPara.h"
+#include "HSXCmd.h"
 #include "HostLinks.h"
 #include "IOCheckedSys.h"
 #include "IOOutputSet.h"
@@ -28,7 +29,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
+#include <QUdpSocket>
 #include <ostream>
 
 inline void PrintTo(const QString& text, std::ostream* out)
@@ -55,6 +58,24 @@ inline void TakeTheQuit()
 {
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();
+}
+
+// The parameters of the HSX status reply to one question on the UDP port;
+// empty when none came within waitMs.
+inline QStringList HostStatusReply(int waitMs)
+{
+    QUdpSocket socket;
+    if (!socket.bind(QHostAddress(QHostAddress::LocalHost), 0))
+        return {};
+    socket.writeDatagram("TQU5000;1;InquireStatus;5;1;x,y;\n", QHostAddress::LocalHost, 10462);
+    if (!QTest::qWaitFor([&] { return socket.hasPendingDatagrams(); }, waitMs))
+        return {};
+    QByteArray datagram(int(socket.pendingDatagramSize()), '\0');
+    socket.readDatagram(datagram.data(), datagram.size());
+    HSXCmd reply;
+    if (!HSXCmd::FromString(QString::fromUtf8(datagram), reply))
+        return {QStringLiteral("<unparsable>")};
+    return reply.params;
 }
 
 // Canned readings: 45.50 °C, 512 of 1987 MB used.
@@ -122,6 +143,8 @@ protected:
                 return label;
         return nullptr;
     }
+
+    QString ErrorLog() { return QString::fromUtf8(Env().Dir().readFile(QString::fromUtf8("日志文件/SoftError.log"))); }
 
     QString DailyLog()
     {

@@ -183,6 +183,24 @@ protected:
         }
         return tree;
     }
+    // Every entry below the folder: folders with a "/" at the end, files with their bytes.
+    static QMap<QString, QByteArray> Listing(const QString& folder)
+    {
+        QMap<QString, QByteArray> listing;
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString relative = QDir(folder).relativeFilePath(path);
+            if (it.fileInfo().isDir()) {
+                listing[relative + "/"];
+                continue;
+            }
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            listing[relative] = file.readAll();
+        }
+        return listing;
+    }
     // What lies beside the install folder: nothing but the install folder.
     QStringList BesideInstall() const
     {
@@ -369,6 +387,43 @@ TEST_F(SoftwareUpdateTest, UnzipsExitCodeDecidesWhetherTheFilesMove)
             for (auto file = before.cbegin(); file != before.cend(); ++file)
                 PutFile(recorder.installFolder + "/" + file.key(), file.value());
         }
+    }
+}
+
+TEST_F(SoftwareUpdateTest, AnEntryThatCannotBePlacedPutsBackEveryFileMovedBeforeIt)
+{
+    // In name order "a.ini" (replaced), "aa/" (a new folder), "b/old.so"
+    // (replaced) and "b/sub/" (new) are placed before "c" fails.
+    const QMap<QString, QByteArray> before{{"a.ini", "old a"}, {"b/old.so", "old b"}};
+    struct Case {
+        const char* name;
+        QMap<QString, QByteArray> inInstall;
+        QMap<QString, QByteArray> inPackage;
+    };
+    const Case cases[] = {
+        {"a file where the install has a folder", {{"c/kept.mkf", "kept"}}, {{"c", "file"}}},
+        {"a folder where the install has a file", {{"c", "old c"}}, {{"c/x.so", "new"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (auto file = before.cbegin(); file != before.cend(); ++file)
+            PutFile(recorder.installFolder + "/" + file.key(), file.value());
+        for (auto file = c.inInstall.cbegin(); file != c.inInstall.cend(); ++file)
+            PutFile(recorder.installFolder + "/" + file.key(), file.value());
+        QMap<QString, QByteArray> files{
+            {"a.ini", "new a"}, {"aa/new.so", "new"}, {"b/old.so", "new b"}, {"b/sub/x.so", "new"}};
+        files.insert(c.inPackage);
+        QDir(recorder.mediaRoot).removeRecursively();
+        OnDrive("USB/update.zip", Package(files));
+        const QMap<QString, QByteArray> installed = Listing(recorder.installFolder);
+        ForgetBoxes();
+
+        EXPECT_FALSE(RunUpdate({QMessageBox::Ok}));
+        EXPECT_EQ(Boxes(), QStringList{kUnpack});
+        EXPECT_EQ(Listing(recorder.installFolder), installed) << "byte for byte, no folder more";
+        EXPECT_EQ(BesideInstall(), QStringList{"Orbisk"}) << "nothing left beside it";
+        QDir(recorder.installFolder + "/c").removeRecursively();
+        QFile::remove(recorder.installFolder + "/c");
     }
 }
 

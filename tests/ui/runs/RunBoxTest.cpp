@@ -6,6 +6,8 @@
 
 #include "RunsFixture.h"
 
+#include "../mainwindow/CardStrokes.h"
+
 #include "ActiveRuns.h"
 #include "Class_CardPara.h"
 #include "IOOutputSet.h"
@@ -18,6 +20,10 @@
 #include <QKeyEvent>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
 
 namespace {
 
@@ -212,6 +218,92 @@ TEST_F(RunBoxTest, AHundredRedLoopHandOversAllStartAndEndInTheRunningPreview)
     box->StopMark();
     ASSERT_TRUE(WaitRunEnded());
     SystemParam::Instance()->SetEnableTriggerWhenRedLoop(false);
+}
+
+// Another thread nudges the objects every few milliseconds while a looped
+// red-light preview marks them: each pass reaches the card with its objects
+// as they stood at one moment, and no nudge is lost. The loop preview's
+// buttons move the selection; the red-view arrow keys move every object and
+// have the preview rebuild its card list, which drops what the card has not
+// marked yet, so they come as a person taps them.
+TEST_F(RunBoxTest, NudgesDuringALoopedPreviewMoveWholePassesOnly)
+{
+    struct Case {
+        const char* path;
+        int redView;
+        int everyMs;
+    };
+    const Case cases[] = {{"the loop preview's buttons", 0, 3}, {"the red-view arrow keys", 1, 100}};
+    Form_Marking* box = StartBox();
+    // Three points one above the other; a nudge moves them to the right together.
+    const double ys[] = {1, 6, 11};
+    m_doc->AddMarkPoint(QPointF(1, ys[1]));
+    m_doc->AddMarkPoint(QPointF(1, ys[2]));
+    m_doc->SelectAllObj();
+    const double d = QRulerView::GetKeyMoveDist();
+    Child<QCheckBox>("checkBoxLoopMark")->setChecked(true);
+    auto x = [this] { return m_doc->GetMarkTools()->GetMarkTools()[0]->BoundRect().center().x(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const double x0 = x();
+        const int firstTask = Sim().TaskCount();
+        box->StartMarkPreview();
+        ASSERT_TRUE(WaitPassOnCard());
+
+        std::atomic<bool> nudging{true};
+        std::atomic<int> nudges{0};
+        std::thread nudger([&] {
+            while (nudging) {
+                // As the key thread does: the move itself runs in the GUI thread.
+                if (m_doc->QueueKey(Qt::Key_Right)) {
+                    m_doc->OnKeyUpDonwEvent(c.redView, false);
+                    ++nudges;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.everyMs));
+            }
+        });
+        QTest::qWait(1500);
+        nudging = false;
+        nudger.join();
+        box->StopMark();
+        ASSERT_TRUE(WaitRunEnded());
+        ASSERT_TRUE(WaitFor([&] { return std::fabs(x() - (x0 + nudges * d)) < d / 2; }))
+            << x() - x0 << " after " << nudges << " nudges";
+
+        // Where the scanner dwells on the card, pass by pass: a point at each
+        // height in turn (the steps of a jump follow each other every 10 µs).
+        std::vector<CardStrokes::Stroke> points;
+        for (int task = firstTask; task < Sim().TaskCount(); ++task) {
+            const std::vector<CardStrokes::Stroke> steps = CardStrokes::Positions(Sim(), task);
+            for (size_t i = 0; i + 1 < steps.size(); ++i)
+                if (steps[i + 1].time - steps[i].time > 1000)
+                    points.push_back(steps[i]);
+        }
+        auto at = [&](size_t i, int n) { return std::fabs(points[i].y - ys[n]) < 1e-3; };
+        int passes = 0;
+        int torn = 0;
+        double lastX = x0;
+        for (size_t i = 0; i + 2 < points.size(); ++i) {
+            if (!at(i, 0) || !at(i + 1, 1) || !at(i + 2, 2))
+                continue;
+            ++passes;
+            const double steps = (points[i].x - x0) / d;
+            const bool whole = std::fabs(steps - std::round(steps)) < 0.1;
+            if (!whole || std::fabs(points[i + 1].x - points[i].x) > 1e-3
+                || std::fabs(points[i + 2].x - points[i].x) > 1e-3) {
+                if (torn++ == 0)
+                    ADD_FAILURE() << "pass " << passes << " marks x " << points[i].x << ", " << points[i + 1].x
+                                  << ", " << points[i + 2].x;
+            }
+            lastX = points[i].x;
+            i += 2;
+        }
+        EXPECT_EQ(torn, 0) << "of " << passes << " passes";
+        EXPECT_GE(passes, 5);
+        EXPECT_GE(nudges, 1000 / c.everyMs);
+        // The nudges reached the card while the preview ran.
+        EXPECT_GT(lastX, x0 + d * 3);
+    }
 }
 
 TEST_F(RunBoxTest, NothingStartsBesideAnotherRunAndThatRunIsLeftAlone)
