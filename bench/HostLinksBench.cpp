@@ -6,8 +6,9 @@
 // one 3 MB line (a full calibration table) from its first byte on the wire to
 // the executor: received, parsed and queued, target below 300 ms.
 //
-// It binds the product's ports (10461, 10462, 10451): ctest runs it alone;
-// by hand, run it while no tests run.
+// It binds the product's ports (10461, 10462, 10451): ctest runs it alone,
+// in network namespaces of its own; by hand, run it where no program holds
+// them, or through tests/support/own_namespaces.sh.
 
 #include "BenchMain.h"
 #include "HSXCmd.h"

@@ -9,7 +9,7 @@ packages=(cmake g++ make qtbase5-dev qtbase5-dev-tools qtpdf5-dev libquazip1-qt5
           libmodbus-dev libzint-dev libfreetype-dev libfontconfig-dev libsqlite3-dev
           libx11-dev libpolyclipping-dev libdxflib-dev libgtest-dev libgmock-dev
           libbenchmark-dev xvfb xauth fonts-dejavu-core ccache libssl-dev fonts-wqy-zenhei
-          libzxing-dev)
+          libzxing-dev iproute2)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -246,11 +246,14 @@ IMarkToolBase* IMarkToolBase::Clone()
 
 IMarkToolBase* IMarkToolBase::CloneExact()
 {
-    ToolLock lock(m_mutex);
     // A group's children are copied exactly too, not rebuilt as CloneSub
-    // would: the history copies the whole document at every change.
+    // would: the history copies the whole document at every change. They
+    // copy themselves under their own locks, before the group takes its own.
     auto* group = dynamic_cast<MarkToolCombine*>(this);
-    IMarkToolBase* copy = group ? group->CopyChildrenExact() : CloneSub();
+    IMarkToolBase* copy = group ? group->CopyChildrenExact() : nullptr;
+    ToolLock lock(m_mutex);
+    if (!group)
+        copy = CloneSub();
     if (!copy)
         return nullptr;
     copy->m_dbPreAngle = m_dbPreAngle;
@@ -395,8 +398,19 @@ QRectF IMarkToolBase::GetBoundRect(const FillGroups& groups)
     return bounds.Rect();
 }
 
+// A group walks its children with its own lock released: each child locks
+// itself, and a lock held for every level of nesting (up to 64 at once) is
+// more than the thread checker's deadlock detection follows. The group's own
+// fields are still changed under its lock.
+bool IMarkToolBase::IsGroup() const
+{
+    return dynamic_cast<const MarkToolCombine*>(this) != nullptr;
+}
+
 QRectF IMarkToolBase::BoundRect()
 {
+    if (IsGroup())
+        return BoundRectSub();
     ToolLock lock(m_mutex);
     if (m_bKeepBounds && m_nBoundsGeneration == m_nGeometryGeneration
         && m_vEdges.isSharedWith(m_boundsEdges))
@@ -410,8 +424,10 @@ QRectF IMarkToolBase::BoundRect()
 
 void IMarkToolBase::Transform(const QMatrix& matrix)
 {
-    ToolLock lock(m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     ForgetBounds();
+    if (IsGroup())
+        lock.unlock();
     TransformSub(matrix);
     ResetEdges();
     FillMarkTool();
@@ -419,10 +435,12 @@ void IMarkToolBase::Transform(const QMatrix& matrix)
 
 void IMarkToolBase::SetToolAngle(double angle)
 {
-    ToolLock lock(m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     ForgetBounds();
     m_dbPreAngle = m_dbAngle;
     m_dbAngle = angle;
+    if (IsGroup())
+        lock.unlock();
     SetToolAngleSub(angle);
     ResetEdges();
     FillMarkTool();

@@ -44,8 +44,9 @@ using FillGroups = QVector<PolylineSet>;
 // Transform, SetToolAngle, SetFillParam and every ResetEdges hold it while
 // they rebuild, and the marking side reads under it or from a copy taken
 // under it. It is recursive because a rebuild calls ResetEdges inside the
-// locked section. Never take a view's paint lock while holding it: the paint
-// handler takes the two in the other order.
+// locked section. A group never holds it while it calls into a child. Never
+// take a view's paint lock while holding it: the paint handler takes the two
+// in the other order.
 class IMarkToolBase
 {
 public:
@@ -246,6 +247,7 @@ protected:
     bool NeedsTooManyFillLines(const FillParam& fill) const;
 
 private:
+    bool IsGroup() const;
     struct MarkingData;
     struct MarkBatch;
     // What marking reads of the tool, copied under the tool mutex.

@@ -138,12 +138,15 @@ void HSXServer::WriteTcpMsg(const HSXCmd& cmd, int connection)
 
 void HSXServer::SendTcpSignals(const HSXCmd& cmd, int connection, qint64 bytes)
 {
-    QMetaObject::invokeMethod(this, [this, cmd, connection, bytes] {
-        QPointer<HSXServer> alive(this);
-        emit SendSignals(cmd, connection);
-        if (alive)
-            CommandDelivered(connection, bytes);
-    }, Qt::QueuedConnection);
+    m_deliveries.Post({cmd, connection, bytes});
+}
+
+void HSXServer::Deliver(const Delivery& delivery)
+{
+    QPointer<HSXServer> alive(this);
+    emit SendSignals(delivery.cmd, delivery.connection);
+    if (alive)
+        CommandDelivered(delivery.connection, delivery.bytes);
 }
 
 void HSXServer::CommandDelivered(int connection, qint64 bytes)

@@ -2,6 +2,7 @@
 
 #include "HSXCmd.h"
 #include "HSXLimits.h"
+#include "QueuedHandOver.h"
 
 #include <QObject>
 #include <QSet>
@@ -84,9 +85,17 @@ public slots:
     void OnConnectClosed(int serial, QString addr, int port);
 
 private:
+    // A parsed command on its way to the GUI thread.
+    struct Delivery {
+        HSXCmd cmd;
+        int connection = NoConnection;
+        qint64 bytes = 0;
+    };
+
     HSXServer() = default;
     ~HSXServer() override;
 
+    void Deliver(const Delivery& delivery);
     void CommandDelivered(int connection, qint64 bytes);
     void WakeAllHosts();
     void Teardown(const QVector<ClientAddr>& clients);
@@ -98,6 +107,9 @@ private:
     // Accepted by the accept thread, not yet taken on by the GUI thread.
     QSet<int> m_acceptedFds;
     std::atomic<qint64> m_heldBytes{0};
+    // One command per wake-up, as one queued signal each would be.
+    QueuedHandOver<Delivery> m_deliveries{this, [this](Delivery& delivery) { Deliver(delivery); },
+                                          QueuedHandOver<Delivery>::Pace::OnePerWake};
 };
 
 extern "C" {

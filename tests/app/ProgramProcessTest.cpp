@@ -54,6 +54,12 @@ protected:
                 process->waitForFinished(kEndMs);
             }
         }
+        // A sanitizer build's report from any instance, also from one that
+        // was killed and so never set its exit status.
+        for (size_t i = 0; i < processes.size(); ++i) {
+            const QString errors = QString::fromUtf8(dir->readFile(QStringLiteral("stderr-%1.txt").arg(i)));
+            EXPECT_FALSE(errors.contains("Sanitizer") || errors.contains("runtime error: ")) << errors.toStdString();
+        }
     }
 
     QProcess* Start()

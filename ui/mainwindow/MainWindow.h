@@ -3,6 +3,7 @@
 #include "DiskKeeper.h"
 #include "IAutoLoginOutMsg.h"
 #include "KeyEventHandleThread.h"
+#include "QueuedHandOver.h"
 #include "ShowDebugIno.h"
 #include "SystemReadings.h"
 
@@ -16,8 +17,6 @@
 #include <QTimer>
 #include <QVector>
 #include <atomic>
-#include <mutex>
-#include <vector>
 
 class FormTeaching;
 class PDFWidgets;
@@ -379,10 +378,7 @@ private:
         QVector<QString> texts;
         QVector<DebugInfoType> types;
     };
-    // Any thread: the change joins the pending ones in call order and the
-    // GUI thread applies them all; a call on the GUI thread applies them at once.
-    void QueueStatusChange(StatusChange change);
-    Q_INVOKABLE void ApplyPendingStatus();
+    void ApplyStatusChange(const StatusChange& change);
 
     void OpenDebugTrace();
     void BuildPanels();
@@ -452,10 +448,11 @@ private:
     // Only on a machine whose card drives motion axes.
     MotionWidget* m_pMotionWidget = nullptr;
     StatuseView* m_pStatusView = nullptr;
-    // Status changes from other threads wait here for the GUI thread; a
-    // standard lock, so the thread checker sees the hand-over too.
-    std::mutex m_statusMutex;
-    std::vector<StatusChange> m_pendingStatus;
+    // Any thread: a change joins the waiting ones in call order and the GUI
+    // thread applies them all; one made on the GUI thread applies them at once.
+    QueuedHandOver<StatusChange> m_statusChanges{
+        this, [this](StatusChange& change) { ApplyStatusChange(change); },
+        QueuedHandOver<StatusChange>::Pace::AllAtOnce};
     // Load readings on request; nothing in the window reads them.
     MySysInfo* m_pSysInfo = nullptr;
     QLabel* m_pLabelSpare = nullptr;

@@ -30,11 +30,6 @@ const int kClockRightOfMiddle = 179;
 
 // Where the custom window starts, below the menu and tool bars.
 const QPoint kCustomWindowPos(0, 50);
-
-bool OnGuiThread(const QObject* object)
-{
-    return QThread::currentThread() == object->thread();
-}
 }
 
 void MainWindow::UserChange()
@@ -162,49 +157,26 @@ void MainWindow::onSetSystemUI()
 
 void MainWindow::ClearTextSub()
 {
-    QueueStatusChange({true, {}, {}});
+    m_statusChanges.Post({true, {}, {}});
 }
 
 void MainWindow::ShowTextsSub(QString text, DebugInfoType type)
 {
-    QueueStatusChange({false, {text}, {type}});
+    m_statusChanges.Post({false, {text}, {type}});
 }
 
 void MainWindow::SetTextsSub(QVector<QString> texts, QVector<DebugInfoType> types)
 {
-    QueueStatusChange({true, std::move(texts), std::move(types)});
+    m_statusChanges.Post({true, std::move(texts), std::move(types)});
 }
 
-void MainWindow::QueueStatusChange(StatusChange change)
+void MainWindow::ApplyStatusChange(const StatusChange& change)
 {
-    bool wakeGui = false;
-    {
-        std::lock_guard<std::mutex> lock(m_statusMutex);
-        wakeGui = m_pendingStatus.empty();
-        m_pendingStatus.push_back(std::move(change));
-    }
-    if (OnGuiThread(this))
-        ApplyPendingStatus();
-    else if (wakeGui)
-        // The call carries nothing: the GUI thread takes the lines under the
-        // lock. One call serves every change that joins before it runs.
-        QMetaObject::invokeMethod(this, "ApplyPendingStatus", Qt::QueuedConnection);
-}
-
-void MainWindow::ApplyPendingStatus()
-{
-    std::vector<StatusChange> changes;
-    {
-        std::lock_guard<std::mutex> lock(m_statusMutex);
-        changes.swap(m_pendingStatus);
-    }
-    for (const StatusChange& change : changes) {
-        if (change.replace)
-            m_pStatusView->ClearText();
-        for (int i = 0; i < change.texts.size(); ++i)
-            m_pStatusView->ShowText(change.texts.at(i),
-                                    i < change.types.size() ? change.types.at(i) : DebugInfoStatus);
-    }
+    if (change.replace)
+        m_pStatusView->ClearText();
+    for (int i = 0; i < change.texts.size(); ++i)
+        m_pStatusView->ShowText(change.texts.at(i),
+                                i < change.types.size() ? change.types.at(i) : DebugInfoStatus);
 }
 
 void MainWindow::on_actionResetTQCard_triggered()

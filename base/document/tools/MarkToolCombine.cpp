@@ -35,6 +35,12 @@ void MarkToolCombine::AddTool(MarkTool* record)
     m_vChildren.append(record);
 }
 
+QVector<MarkTool*> MarkToolCombine::Children() const
+{
+    ToolLock lock(m_mutex);
+    return m_vChildren;
+}
+
 QVector<MarkTool*> MarkToolCombine::GetMarkTools() const
 {
     QVector<MarkTool*> leaves;
@@ -70,7 +76,7 @@ int MarkToolCombine::NestingDepth() const
 MarkToolCombine* MarkToolCombine::CopyChildrenExact() const
 {
     auto* copy = new MarkToolCombine;
-    for (const MarkTool* child : m_vChildren)
+    for (const MarkTool* child : Children())
         copy->m_vChildren.append(child->CloneExact());
     return copy;
 }
@@ -102,17 +108,18 @@ void MarkToolCombine::DrawSub(QPainter& painter, QRulerView* view)
 // them moves, and then each takes the group's angle in its own way.
 void MarkToolCombine::SetToolAngleSub(double angle)
 {
-    const QPointF centre = BoundRectSub().center();
+    const QVector<MarkTool*> children = Children();
+    const QPointF centre = MarkShapeContainer::UniteBounds(children).center();
     QVector<QPointF> centres;
-    for (MarkTool* child : m_vChildren)
+    for (MarkTool* child : children)
         centres.append(child->BoundRect().center());
     const double turn = angle - m_dbPreAngle;
-    for (int i = 0; i < m_vChildren.size(); ++i) {
+    for (int i = 0; i < children.size(); ++i) {
         const QPointF to = TransAngle(centres[i], turn, centre.x(), centre.y());
-        m_vChildren[i]->GetTool()->Transform(
+        children[i]->GetTool()->Transform(
             QMatrix(1, 0, 0, 1, to.x() - centres[i].x(), to.y() - centres[i].y()));
     }
-    for (MarkTool* child : m_vChildren)
+    for (MarkTool* child : children)
         child->GetTool()->SetToolAngle(angle);
 }
 
@@ -160,19 +167,18 @@ MarkToolResult MarkToolCombine::Mark(IMarkCardBase*, LayerParamEx*)
 // -200000, -200000).
 QRectF MarkToolCombine::BoundRectSub()
 {
-    return MarkShapeContainer::UniteBounds(m_vChildren);
+    return MarkShapeContainer::UniteBounds(Children());
 }
 
 void MarkToolCombine::TransformSub(const QMatrix& matrix)
 {
-    for (MarkTool* child : m_vChildren)
+    for (MarkTool* child : Children())
         child->GetTool()->Transform(matrix);
 }
 
 void MarkToolCombine::ResetEdges()
 {
-    ToolLock lock(m_mutex);
-    for (MarkTool* child : m_vChildren) {
+    for (MarkTool* child : Children()) {
         child->GetTool()->ResetEdges();
         child->GetTool()->FillMarkTool();
     }

@@ -9,8 +9,10 @@
 // union of its children's.
 //
 // An object is either an entry of the document or a child of exactly one
-// group: children leave a group only as copies. The group's tool mutex is
-// taken before its children's.
+// group: children leave a group only as copies. A walk over the children
+// (moving, turning, rebuilding, bounds, copying) takes the list under the
+// group's tool mutex and lets it go before it calls into a child, so nested
+// groups never hold one lock per level.
 class MarkToolCombine : public IMarkToolBase
 {
 public:
@@ -64,6 +66,8 @@ public:
     virtual MarkToolResult Mark(IMarkCardBase* card, LayerParamEx* layers);
 
 private:
+    QVector<MarkTool*> Children() const;
+
     QVector<MarkTool*> m_vChildren;
     int m_nReadLevel = 1;
     bool m_bSkippedTooDeep = false;

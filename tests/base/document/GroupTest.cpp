@@ -9,6 +9,7 @@
 #include "MarkToolRectangle.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -241,6 +242,34 @@ TEST_F(GroupTest, TenThousandNestedGroupsReadWithoutOverflowingTheStack)
     ASSERT_EQ(doc.Size(), 1);
     EXPECT_EQ(Depth(doc[0]->GetTool()), 64);
     EXPECT_EQ(ErrorLog().count(QString::fromUtf8("组合嵌套超过64层")), 1);
+}
+
+// Every walk over the children reaches the leaf of the deepest group that
+// reads, and none holds a lock for each level on its way down: the thread
+// checker stops a program that holds 64 at once.
+TEST_F(GroupTest, TheDeepestGroupMovesTurnsMeasuresAndCopiesDownToItsLeaf)
+{
+    MarkShapeContainer doc;
+    QString text = NestedSection(64);
+    doc.Read(text, 0, 0);
+    ASSERT_EQ(doc.Size(), 1);
+    IMarkToolBase* outer = doc[0]->GetTool();
+    const QVector<MarkTool*> leaves = GroupAt(doc, 0)->GetMarkTools();
+    ASSERT_EQ(leaves.size(), 1);
+    const auto* leaf = dynamic_cast<const MarkToolPoint*>(leaves.first()->GetTool());
+    ASSERT_NE(leaf, nullptr);
+
+    outer->Transform(QMatrix(1, 0, 0, 1, 10, 20));
+    EXPECT_EQ(leaf->GetPos(), QPointF(11, 22));
+    EXPECT_EQ(outer->BoundRect().center(), QPointF(11, 22));
+    outer->SetToolAngle(30);
+    EXPECT_EQ(leaf->GetToolAngle(), 30);
+    EXPECT_EQ(leaf->GetPos(), QPointF(11, 22)) << "a single point turns about itself";
+
+    std::unique_ptr<IMarkToolBase> copy(outer->CloneExact());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(Depth(copy.get()), 64);
+    EXPECT_EQ(SaveRecord(*copy), SaveRecord(*outer));
 }
 
 TEST_F(GroupTest, GroupingRefusesASixtyFifthLevel)

@@ -11,14 +11,42 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <memory>
+#include <mutex>
 
 namespace {
 
 using Fault = FakeRtuSlave::Fault;
 using Kind = FakeRtuSlave::FaultKind;
 const int kMax = 127;
+
+// The status texts the panel's link threads emit, taken in the emitting
+// thread under a lock the reading thread takes too (a QSignalSpy appends
+// there without one). The record outlives the test while the panel lives.
+class StatusTexts
+{
+public:
+    explicit StatusTexts(modbuslaserhostMAX* panel) : m_record(std::make_shared<Record>())
+    {
+        QObject::connect(panel, &modbuslaserhostMAX::UpdateConnected,
+                         [record = m_record](bool, const QString& text) {
+                             std::lock_guard<std::mutex> lock(record->mutex);
+                             record->texts << text;
+                         });
+    }
+    QStringList Texts() const
+    {
+        std::lock_guard<std::mutex> lock(m_record->mutex);
+        return m_record->texts;
+    }
+
+private:
+    struct Record {
+        std::mutex mutex;
+        QStringList texts;
+    };
+    std::shared_ptr<Record> m_record;
+};
 
 class MaxLinkTest : public ModbusFixture
 {
@@ -100,7 +128,7 @@ TEST_F(MaxLinkTest, SixFailedCyclesStillShowTheSeventhClosesTheLink)
     Start(timings);
     ASSERT_TRUE(Eventually([&] { return panel->IsConnected(); }));
     ASSERT_TRUE(Eventually([&] { return Reads(40016) >= 1; }));
-    QSignalSpy status(panel.get(), &modbuslaserhostMAX::UpdateConnected);
+    StatusTexts status(panel.get());
     slave.AddFault({Kind::Silence, kMax, 3, 40016, 0});
     slave.ClearRequests();
     // A value changed during the failed cycles still reaches the panel.
@@ -110,8 +138,8 @@ TEST_F(MaxLinkTest, SixFailedCyclesStillShowTheSeventhClosesTheLink)
     EXPECT_EQ(Reads(40016), 7) << "seven failed cycles";
     EXPECT_TRUE(Eventually([&] { return Status() == LanguageManager::GetLanText("激光器掉线"); }));
     EXPECT_EQ(Child<QLineEdit>("lineEdit_pulse")->text(), "42");
-    ASSERT_GE(status.size(), 1);
-    EXPECT_EQ(status.first().at(1).toString(), QStringLiteral("激光器掉线"));
+    ASSERT_TRUE(Eventually([&] { return !status.Texts().isEmpty(); }));
+    EXPECT_EQ(status.Texts().first(), QStringLiteral("激光器掉线"));
     slave.ClearFaults();
     EXPECT_TRUE(Eventually([&] { return panel->IsConnected(); }, 10000)) << "the connect thread brings it back";
     EXPECT_TRUE(Eventually([&] { return Reads(27) == 1; })) << "information read again";
