@@ -1,5 +1,6 @@
 #include "CCDServer.h"
 #include "LinkTestSupport.h"
+#include "SocketPorts.h"
 
 #include <QElapsedTimer>
 #include <sys/socket.h>
@@ -20,9 +21,9 @@ protected:
     // Connects a camera and waits until the server holds it.
     void Connect(TcpPeer& camera, int receiveBuffer = 0)
     {
-        const int before = server->GetClientFD();
         ASSERT_TRUE(camera.Connect(CCDServer::kPort, receiveBuffer));
-        ASSERT_TRUE(WaitFor([&] { return server->HasClient() && server->GetClientFD() != before; }));
+        const quint16 own = LocalPortOf(camera.fd());
+        ASSERT_TRUE(WaitFor([&] { return server->HasClient() && PeerPortOf(server->GetClientFD()) == own; }));
     }
 
     // Reads lines until a whole one has come.

@@ -1,6 +1,7 @@
 #include "CameraClient.h"
 
 #include "CCDServer.h"
+#include "SocketPorts.h"
 
 #include <QTest>
 #include <QTimer>
@@ -18,12 +19,12 @@ CameraClient::~CameraClient()
 bool CameraClient::Connect()
 {
     CCDServer* server = CCDServer::Instance();
-    const int before = server ? server->GetClientFD() : -1;
     m_socket.connectToHost(QStringLiteral("127.0.0.1"), CCDServer::kPort);
     if (!m_socket.waitForConnected(5000))
         return false;
     m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    return QTest::qWaitFor([&] { return server && server->HasClient() && server->GetClientFD() != before; },
+    const quint16 own = m_socket.localPort();
+    return QTest::qWaitFor([&] { return server && server->HasClient() && PeerPortOf(server->GetClientFD()) == own; },
                            5000);
 }
 
