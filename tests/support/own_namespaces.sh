@@ -7,19 +7,21 @@
 # running on this machine nor another test run, and no host client of a test
 # can reach a live program. Inside, the program runs as root of a user
 # namespace of its own, which may write where the user may. Where the system
-# refuses the namespaces, this says so and runs the program as it is.
+# refuses the namespaces, or the loopback cannot be brought up in them, this
+# says so and runs the program as it is.
+
+# Brings the loopback up and checks it, inside the namespaces.
+loopback_up='
+    ip link set lo up 2>/dev/null || exit 125
+    ip -o -4 addr show dev lo up 2>/dev/null | grep -q " inet 127\.0\.0\.1/" || exit 125'
+
 if ! command -v ip >/dev/null 2>&1; then
     echo "own_namespaces: no ip command (iproute2): running in this machine's network" >&2
     exec "$@"
 fi
-if ! unshare -rni true 2>/dev/null; then
-    echo "own_namespaces: network and IPC namespaces refused: running in this machine's network" >&2
+if ! unshare -rni sh -c "$loopback_up" 2>/dev/null; then
+    echo "own_namespaces: network and IPC namespaces with a loopback refused here: running in this machine's network" >&2
     exec "$@"
 fi
-exec unshare -rni sh -c '
-    ip link set lo up || exit 125
-    if ! ip -o -4 addr show dev lo up | grep -q " inet 127\.0\.0\.1/"; then
-        echo "own_namespaces: the loopback interface did not come up" >&2
-        exit 125
-    fi
+exec unshare -rni sh -c "$loopback_up"'
     exec "$@"' own_namespaces "$@"

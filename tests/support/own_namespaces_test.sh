@@ -5,8 +5,8 @@
 # network and IPC namespaces that are not this one's, with the loopback up,
 # and its exit status comes back. Skipped (77) where namespaces are refused.
 wrapper=$1
-if ! unshare -rni true 2>/dev/null; then
-    echo "network and IPC namespaces refused here: nothing to check"
+if ! command -v ip >/dev/null 2>&1 || ! unshare -rni ip link set lo up 2>/dev/null; then
+    echo "network and IPC namespaces with a loopback refused here: nothing to check"
     exit 77
 fi
 fail() {
