@@ -40,29 +40,45 @@ msgBox::msgBox(const QString& title, const QString& text, int type)
 
 int msgBox::show(const QString& title, const QString& text, int type)
 {
-    int result = 0;
+    ResultSlot result;
     QEventLoop loop;
     auto* box = new msgBox(title, text, type);
     box->m_resultSlot = &result;
     connect(box, &QObject::destroyed, &loop, &QEventLoop::quit);
     box->readyShow();
     loop.exec();
-    return result;
+    std::lock_guard<std::mutex> lock(result.lock);
+    return result.value;
 }
 
 void msgBox::readyShow()
 {
-    m_finished = false;
+    {
+        std::lock_guard<std::mutex> lock(m_fieldsLock);
+        m_finished = false;
+    }
     moveToThread(QCoreApplication::instance()->thread());
     QMetaObject::invokeMethod(this, &msgBox::onShow, Qt::QueuedConnection);
 }
 
 void msgBox::onShow()
 {
-    if (m_type >= 1 && m_type <= 3)
-        m_result = ModalSeam::ShowMessageBox(RequestFor(m_title, m_text, m_type));
-    if (m_resultSlot)
-        *m_resultSlot = m_result;
+    MessageBoxRequest request;
+    int type = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_fieldsLock);
+        type = m_type;
+        request = RequestFor(m_title, m_text, m_type);
+    }
+    const int result = type >= 1 && type <= 3 ? ModalSeam::ShowMessageBox(request) : 0;
+    {
+        std::lock_guard<std::mutex> lock(m_fieldsLock);
+        m_result = result;
+    }
+    if (m_resultSlot) {
+        std::lock_guard<std::mutex> lock(m_resultSlot->lock);
+        m_resultSlot->value = result;
+    }
     m_finished = true;
     deleteLater();
 }

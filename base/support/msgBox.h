@@ -31,13 +31,23 @@ public slots:
     void onShow();
 
 private:
+    // The waiting caller's answer, written in the GUI thread and read by the
+    // caller once its loop has ended, both under its lock; it outlives the box.
+    struct ResultSlot {
+        std::mutex lock;
+        int value = 0;
+    };
+
+    // The box is made in the calling thread and shown in the GUI thread; the
+    // toolkit's queued call between them synchronises through locks the
+    // thread checker cannot see, so the fields pass under this lock.
+    std::mutex m_fieldsLock;
     QString m_title;
     QString m_text;
     int m_type = 0;
     int m_result = 0;
     std::atomic<bool> m_finished{false};
-    // Where the waiting caller reads the answer; it outlives the box.
-    int* m_resultSlot = nullptr;
+    ResultSlot* m_resultSlot = nullptr;
 
     static std::mutex g_alarmMutex;
     static QString m_AlarmMsg;

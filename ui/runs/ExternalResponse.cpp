@@ -4,6 +4,7 @@
 #include "CalibrationHandOff.h"
 #include "CalibrationMarking.h"
 #include "Form_Marking.h"
+#include "GuiCall.h"
 #include "IMarkCardBase.h"
 #include "IOOutputSet.h"
 #include "MainWindow.h"
@@ -63,13 +64,14 @@ bool OnGuiThread()
     return !app || QThread::currentThread() == app->thread();
 }
 
-// Runs `step` on the GUI thread and returns when it is done.
-void OnGui(QObject* context, const std::function<void()>& step)
+// Runs `step` on the GUI thread and returns when it is done (or was dropped
+// because the response object went first).
+void OnGui(GuiCalls* gui, const std::function<void()>& step)
 {
     if (OnGuiThread())
         step();
     else
-        QMetaObject::invokeMethod(context, step, Qt::BlockingQueuedConnection);
+        gui->Call(step);
 }
 
 bool CardStoresKilohertz()
@@ -188,7 +190,7 @@ ExternalResponse* ExternalResponse::Instance()
     return g_pExternalResponse;
 }
 
-ExternalResponse::ExternalResponse()
+ExternalResponse::ExternalResponse() : m_pGui(new GuiCalls(this))
 {
     HSXCmd::RegisterMetaType();
     connect(&m_thread, &ExternalMarkingThread::EnableMarkAction, this, &ExternalResponse::OnEnableMarkAction);
@@ -494,7 +496,7 @@ bool ExternalResponse::TQSetOffsetSync(const std::function<bool()>& select, cons
     ++m_nWorkers;
     QString refusal = Text("文档执行失败");
     if (!m_bClosing) {
-        OnGui(this, [&] {
+        OnGui(m_pGui, [&] {
             refusal = StartOffsetRun(select, selectRefusal, records);
             // Busy until the result is read: no other run starts meanwhile.
             if (refusal.isEmpty())
@@ -517,7 +519,7 @@ bool ExternalResponse::TQSetOffsetSync(const std::function<bool()>& select, cons
 void ExternalResponse::TQSetOffsetAsync(const std::function<bool()>& select, const QString& selectRefusal,
                                         const QVector<CCDBufdata>& records)
 {
-    OnGui(this, [&] {
+    OnGui(m_pGui, [&] {
         const QString refusal = StartOffsetRun(select, selectRefusal, records);
         if (!refusal.isEmpty())
             emit MarkFinish(false, refusal);

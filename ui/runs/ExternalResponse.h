@@ -74,6 +74,8 @@ private:
 // One rule binds every source: nothing starts, switches, syncs or closes a
 // document while any run worker is active (the run box, a job, the host run,
 // a calibration or offset task), whatever the card's status says.
+class GuiCalls;
+
 class ExternalResponse : public QObject
 {
     Q_OBJECT
@@ -175,6 +177,8 @@ private:
     void RunTask(std::function<void()> job, std::function<void()> done);
 
     ExternalMarkingThread m_thread;
+    // Offset calls from the host's worker threads reach the GUI thread here.
+    GuiCalls* m_pGui;
     QMetaObject::Connection m_serverConnection;
     QPointer<QObject> m_server;
     // RunManualStop replies waiting for the host run to end (GUI thread).
