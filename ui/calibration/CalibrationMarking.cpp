@@ -4,10 +4,12 @@
 #include "LanguageManager.h"
 #include "MarkCardInstance.h"
 #include "ModalSeam.h"
+#include "QueuedHandOver.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
@@ -25,6 +27,10 @@ struct Registry {
     int nextId = 1;
     std::function<bool()> runsActive;
     std::function<void(bool)> busyHandler;
+    // Takes busy states from workers to the GUI thread under a lock of its
+    // own, so the thread checker sees each hand-over; it goes with the
+    // application object.
+    QPointer<QueuedHandOver<bool>> busyPost;
 };
 
 Registry& Reg()
@@ -124,26 +130,47 @@ void CalibrationMarking::SetRunsActiveQuery(std::function<bool()> query)
     r.runsActive = std::move(query);
 }
 
+namespace {
+std::function<void(bool)> BusyHandler()
+{
+    Registry& r = Reg();
+    std::lock_guard<std::mutex> locker(r.lock);
+    return r.busyHandler;
+}
+}
+
 void CalibrationMarking::SetMainWindowBusyHandler(std::function<void(bool)> handler)
 {
     Registry& r = Reg();
     std::lock_guard<std::mutex> locker(r.lock);
     r.busyHandler = std::move(handler);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!r.busyPost && app && QThread::currentThread() == app->thread()) {
+        r.busyPost = new QueuedHandOver<bool>(
+            app,
+            [](bool& busy) {
+                if (const std::function<void(bool)> handler = BusyHandler())
+                    handler(busy);
+            },
+            QueuedHandOver<bool>::Pace::OnePerWake);
+    }
 }
 
 void CalibrationMarking::SetMainWindowBusy(bool busy)
 {
     std::function<void(bool)> handler;
+    QPointer<QueuedHandOver<bool>> post;
     {
         Registry& r = Reg();
         std::lock_guard<std::mutex> locker(r.lock);
         handler = r.busyHandler;
+        post = r.busyPost;
     }
     if (!handler)
         return;
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread())
         handler(busy);
-    else
-        QMetaObject::invokeMethod(app, [handler, busy] { handler(busy); }, Qt::QueuedConnection);
+    else if (post)
+        post->Post(busy);
 }

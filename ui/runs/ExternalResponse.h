@@ -5,6 +5,7 @@
 #include "HSXServer.h"
 #include "LayerData.h"
 #include "LayerParamEx.h"
+#include "QueuedHandOver.h"
 
 #include <QObject>
 #include <QPointF>
@@ -179,6 +180,9 @@ private:
     ExternalMarkingThread m_thread;
     // Offset calls from the host's worker threads reach the GUI thread here.
     GuiCalls* m_pGui;
+    // What a finished pool task has the GUI thread do.
+    QueuedHandOver<std::function<void()>> m_taskDone{
+        this, [](std::function<void()>& done) { done(); }, QueuedHandOver<std::function<void()>>::Pace::OnePerWake};
     QMetaObject::Connection m_serverConnection;
     QPointer<QObject> m_server;
     // RunManualStop replies waiting for the host run to end (GUI thread).

@@ -130,14 +130,11 @@ void ExternalResponse::RunTask(std::function<void()> job, std::function<void()> 
     ++m_nWorkers;
     QThreadPool::globalInstance()->start([this, job = std::move(job), done = std::move(done)] {
         job();
-        QMetaObject::invokeMethod(
-            this,
-            [this, done] {
-                done();
-                --m_nBusy;
-                --m_nWorkers;
-            },
-            Qt::QueuedConnection);
+        m_taskDone.Post([this, done] {
+            done();
+            --m_nBusy;
+            --m_nWorkers;
+        });
     });
 }
 

@@ -385,9 +385,7 @@ void HostResponseTcp::StartNextOffset()
     // The run is waited for on a pool worker, so the GUI thread stays free;
     // the reply comes back to it, which alone writes to the socket.
     QThreadPool::globalInstance()->start([this, request] {
-        const QString reply = OffsetReply(request.segment);
-        QMetaObject::invokeMethod(this, [this, request, reply] { FinishOffset(request.connection, reply); },
-                                  Qt::QueuedConnection);
+        m_offsetDone.Post({request.connection, OffsetReply(request.segment)});
     });
 }
 

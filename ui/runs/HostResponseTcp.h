@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CCDBufdata.h"
+#include "QueuedHandOver.h"
 
 #include <QAbstractSocket>
 #include <QObject>
@@ -105,6 +106,14 @@ private:
     QQueue<OffsetRequest> m_offsets;
     qint64 m_nQueuedOffsetBytes = 0;
     bool m_bOffsetRunning = false;
+    // An offset run's reply, from the pool worker that waited for the run.
+    struct OffsetDone {
+        quint64 connection;
+        QString reply;
+    };
+    QueuedHandOver<OffsetDone> m_offsetDone{
+        this, [this](OffsetDone& done) { FinishOffset(done.connection, done.reply); },
+        QueuedHandOver<OffsetDone>::Pace::OnePerWake};
 
     static HostResponseTcp* m_pInstance;
 };

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -80,10 +81,13 @@ TEST(QueuedHandOverTest, AReceiverMayDeleteTheHandOverWhileTakingAnItem)
             received.push_back(item.second);
             delete handOver;
         }, pace);
-        RunInWorker([&] {
+        // Both handed before this thread takes any: a post after the
+        // receiver deleted the hand-over would be the worker's fault.
+        std::thread worker([&] {
             handOver->Post({0, 1});
             handOver->Post({0, 2});
         });
+        worker.join();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         EXPECT_EQ(received, (std::vector<int>{1})) << "the rest went with it";
