@@ -13,10 +13,12 @@ set(ORBISK_OWN_NAMESPACES ${CMAKE_SOURCE_DIR}/tests/support/own_namespaces.sh)
 set(ORBISK_SANITIZER_ENVIRONMENT)
 if(ORBISK_ASAN)
     # Full stacks, so the suppressions can name the frames a leak comes
-    # from. An undefined-behaviour report ends the program, as an address
-    # error does; a leak sets the exit status.
+    # from; the table of suppressions used is left out of the output (the
+    # program tests read their programs' error output). An undefined-behaviour
+    # report ends the program, as an address error does; a leak sets the
+    # exit status.
     list(APPEND ORBISK_SANITIZER_ENVIRONMENT
-        "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:fast_unwind_on_malloc=0"
+        "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:fast_unwind_on_malloc=0:print_suppressions=0"
         "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
 endif()
 if(ORBISK_TSAN)

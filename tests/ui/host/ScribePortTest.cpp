@@ -65,7 +65,10 @@ public:
     {
         Send(kProbe);
         QStringList replies;
-        for (QString reply = Next(); !reply.isEmpty(); reply = Next()) {
+        // Generous: before the probe the port may have megabytes to scan,
+        // slow in a sanitizer build.
+        const int kProbeWaitMs = 30000;
+        for (QString reply = Next(kProbeWaitMs); !reply.isEmpty(); reply = Next(kProbeWaitMs)) {
             if (reply == QString::fromUtf8(kProbeReply))
                 return replies;
             replies << reply;
@@ -490,7 +493,9 @@ TEST_F(ScribePortTest, AHostThatTakesNoneOfItsRepliesIsDroppedPastTheirLimit)
     for (int i = 0; i < 200000; ++i)
         flood += "_TQGetLayerParas(0,0);";
     scribe.Send(flood);
-    EXPECT_TRUE(QTest::qWaitFor([] { return !HostResponseTcp::Instance()->HasClient(); }, 20000));
+    // 200,000 commands are answered first: a guard against a port that never
+    // drops the host, generous for a sanitizer build.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !HostResponseTcp::Instance()->HasClient(); }, 90000));
 
     ScribeHost next;
     ASSERT_TRUE(next.Connect());
