@@ -9,6 +9,19 @@ namespace {
 const int kMessagePixelSize = 24;
 }
 
+SplashThread::SplashThread(QSplashScreen* splash)
+    : m_pShow(new QueuedHandOver<Step>(
+          splash,
+          [splash](Step& step) {
+              QFont font = splash->font();
+              font.setPixelSize(kMessagePixelSize);
+              splash->setFont(font);
+              splash->showMessage(step.message, Qt::AlignLeft | Qt::AlignBottom, step.colour);
+          },
+          QueuedHandOver<Step>::Pace::OnePerWake))
+{
+}
+
 QColor SplashThread::ReadSplashColour(const QString& path)
 {
     return SplashFiles::ReadColour(path);
@@ -25,18 +38,7 @@ void SplashThread::run()
     const QColor colour = ReadSplashColour(SplashFiles::ColourPath());
     int dots = 1;
     while (!m_stop.IsRequested()) {
-        const QString message = LoadingMessage(text, dots);
-        // A call still queued when the splash screen is destroyed goes with it.
-        QSplashScreen* splash = m_pSplash;
-        QMetaObject::invokeMethod(
-            splash,
-            [splash, message, colour] {
-                QFont font = splash->font();
-                font.setPixelSize(kMessagePixelSize);
-                splash->setFont(font);
-                splash->showMessage(message, Qt::AlignLeft | Qt::AlignBottom, colour);
-            },
-            Qt::QueuedConnection);
+        m_pShow->Post({LoadingMessage(text, dots), colour});
         dots = dots % kMaxDots + 1;
         if (m_stop.WaitFor(kStepMs))
             break;

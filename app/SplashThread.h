@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QueuedHandOver.h"
 #include "StopRequest.h"
 
 #include <QColor>
@@ -11,7 +12,7 @@ class QSplashScreen;
 // Animates the splash screen's loading text while start-up runs: a blank, the
 // translated "Loading" and one to six full stops, a new step at least every
 // 200 ms, in the colour of "ini/splash.ini". The splash screen belongs to the
-// GUI thread, so each step is handed to it as a queued call.
+// GUI thread, so each step is handed to it through a hand-over made there.
 class SplashThread : public QThread
 {
     Q_OBJECT
@@ -19,7 +20,8 @@ public:
     static const int kStepMs = 200;
     static const int kMaxDots = 6;
 
-    explicit SplashThread(QSplashScreen* splash) : m_pSplash(splash) {}
+    // In the GUI thread, which the splash screen belongs to.
+    explicit SplashThread(QSplashScreen* splash);
 
     // Ends the animation at once.
     void SetStop() { m_stop.Request(); }
@@ -39,6 +41,13 @@ protected:
     void run() override;
 
 private:
-    QSplashScreen* m_pSplash;
+    struct Step {
+        QString message;
+        QColor colour;
+    };
+
+    // A child of the splash screen: a step still waiting when the screen
+    // is destroyed goes with it.
+    QueuedHandOver<Step>* m_pShow;
     StopRequest m_stop;
 };

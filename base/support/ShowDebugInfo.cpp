@@ -36,10 +36,12 @@ ShowDebugInfo* ShowDebugInfo::Instance()
     }
     // A widget must be born in the GUI thread; a worker asking first has the
     // GUI thread build it (the GUI thread never blocks on a worker). The lock
-    // is not held meanwhile, so the GUI thread may ask too.
-    ShowDebugInfo* window = nullptr;
-    QMetaObject::invokeMethod(app, [&window] { window = Instance(); }, Qt::BlockingQueuedConnection);
-    return window;
+    // is not held meanwhile, so the GUI thread may ask too. The call carries
+    // nothing: the window is read back under the lock it was stored under,
+    // which the thread checker follows (the blocking call's own is hidden).
+    QMetaObject::invokeMethod(app, [] { Instance(); }, Qt::BlockingQueuedConnection);
+    std::lock_guard<std::mutex> locker(g_creationMutex);
+    return m_pShowDebugInfoInstance;
 }
 
 void ShowDebugInfo::ShowWindow()
