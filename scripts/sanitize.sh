@@ -31,9 +31,11 @@ for tree in "${trees[@]}"; do
     result=passed
     ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" || result=failed
     log=$dir/Testing/Temporary/LastTest.log
-    if grep -Eq "$report" "$log"; then
+    # The command lines ctest logs are left out: the checks that a report
+    # is made name the report they expect.
+    if grep -Ev '^Command: ' "$log" | grep -Eq "$report"; then
         echo "sanitizer reports in the test output ($log):"
-        grep -En "$report" "$log" | head -40
+        grep -En "$report" "$log" | grep -Ev '^[0-9]+:Command: ' | head -40
         result=failed
     fi
     count=$(ctest --test-dir "$dir" -N | sed -n 's/^Total Tests: //p')
