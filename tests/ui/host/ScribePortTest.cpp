@@ -479,6 +479,9 @@ TEST_F(ScribePortTest, MoreThanFourMebibytesWithoutASemicolonDropTheHost)
 
 TEST_F(ScribePortTest, AHostThatTakesNoneOfItsRepliesIsDroppedPastTheirLimit)
 {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the 200,000 replies this needs take minutes in an AddressSanitizer build";
+#endif
     gaps.reset();
     // The test's host stops reading; the system's buffers fill first, then
     // the replies wait in the scribe port.
@@ -493,9 +496,9 @@ TEST_F(ScribePortTest, AHostThatTakesNoneOfItsRepliesIsDroppedPastTheirLimit)
     for (int i = 0; i < 200000; ++i)
         flood += "_TQGetLayerParas(0,0);";
     scribe.Send(flood);
-    // 200,000 commands are answered first: a guard against a port that never
-    // drops the host, generous for a sanitizer build.
-    EXPECT_TRUE(QTest::qWaitFor([] { return !HostResponseTcp::Instance()->HasClient(); }, 90000));
+    // Tens of thousands of commands are answered first: a guard against a
+    // port that never drops the host.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !HostResponseTcp::Instance()->HasClient(); }, 30000));
 
     ScribeHost next;
     ASSERT_TRUE(next.Connect());
