@@ -64,16 +64,6 @@ bool OnGuiThread()
     return !app || QThread::currentThread() == app->thread();
 }
 
-// Runs `step` on the GUI thread and returns when it is done (or was dropped
-// because the response object went first).
-void OnGui(GuiCalls* gui, const std::function<void()>& step)
-{
-    if (OnGuiThread())
-        step();
-    else
-        gui->Call(step);
-}
-
 bool CardStoresKilohertz()
 {
     switch (MarkingMParam_TQ::Instance()->GetMarkCardType()) {
@@ -496,7 +486,7 @@ bool ExternalResponse::TQSetOffsetSync(const std::function<bool()>& select, cons
     ++m_nWorkers;
     QString refusal = Text("文档执行失败");
     if (!m_bClosing) {
-        OnGui(m_pGui, [&] {
+        m_pGui->Call([&] {
             refusal = StartOffsetRun(select, selectRefusal, records);
             // Busy until the result is read: no other run starts meanwhile.
             if (refusal.isEmpty())
@@ -519,7 +509,7 @@ bool ExternalResponse::TQSetOffsetSync(const std::function<bool()>& select, cons
 void ExternalResponse::TQSetOffsetAsync(const std::function<bool()>& select, const QString& selectRefusal,
                                         const QVector<CCDBufdata>& records)
 {
-    OnGui(m_pGui, [&] {
+    m_pGui->Call([&] {
         const QString refusal = StartOffsetRun(select, selectRefusal, records);
         if (!refusal.isEmpty())
             emit MarkFinish(false, refusal);

@@ -1,40 +1,26 @@
 #include "GuiCall.h"
 
-GuiCalls::~GuiCalls()
+GuiCalls::GuiCalls(QObject* parent)
+    : QObject(parent),
+      m_pending(
+          this,
+          [](Pending& call) {
+              call.work();
+              call.done.set_value();
+          },
+          QueuedHandOver<Pending>::Pace::AllAtOnce)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_pending.clear();
 }
 
 bool GuiCalls::Call(std::function<void()> work)
 {
-    std::future<void> done;
-    bool wakeGui = false;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        wakeGui = m_pending.empty();
-        m_pending.push_back({std::move(work), {}});
-        done = m_pending.back().done.get_future();
-    }
-    if (wakeGui)
-        QMetaObject::invokeMethod(this, "RunPending", Qt::QueuedConnection);
+    Pending call{std::move(work), {}};
+    std::future<void> done = call.done.get_future();
+    m_pending.Post(std::move(call));
     try {
         done.get();
         return true;
     } catch (const std::future_error&) {
         return false;
-    }
-}
-
-void GuiCalls::RunPending()
-{
-    std::deque<Pending> calls;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        calls.swap(m_pending);
-    }
-    for (Pending& call : calls) {
-        call.work();
-        call.done.set_value();
     }
 }
