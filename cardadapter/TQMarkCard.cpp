@@ -73,12 +73,7 @@ void TQMarkCard::ShowCritical(const QString& titleKey, const QString& text)
         msgBox::show(title, text, 2);
         return;
     }
-    MessageBoxRequest request;
-    request.icon = QMessageBox::Critical;
-    request.title = title;
-    request.text = text;
-    request.buttons = QMessageBox::Ok;
-    ModalSeam::ShowMessageBox(request);
+    ModalSeam::Inform(title, text, nullptr, QMessageBox::Critical);
 }
 
 bool TQMarkCard::DetailNotes()

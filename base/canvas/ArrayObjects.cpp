@@ -112,12 +112,8 @@ void ArrayObjects::on_pushButtonOK_clicked()
     const qint64 copies = CopiesOf(type, ui->spinBoxRowCnt->value(), ui->spinBoxColCnt->value(),
                                    ui->spinBoxArrays->value());
     if (copies > m_nMaxCopies) {
-        MessageBoxRequest request;
-        request.icon = QMessageBox::Information;
-        request.title = LanguageManager::GetLanText("提示");
-        request.text = LanguageManager::GetLanText("阵列数目过大,请减少行数或列数");
-        request.buttons = QMessageBox::Ok;
-        ModalSeam::ShowMessageBox(request, this);
+        ModalSeam::Inform(LanguageManager::GetLanText("提示"),
+                          LanguageManager::GetLanText("阵列数目过大,请减少行数或列数"), this);
         return;
     }
     m_nColumns = ui->spinBoxColCnt->value();

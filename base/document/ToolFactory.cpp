@@ -49,12 +49,7 @@ QString ModuleName(const QString& fileName)
 
 void ReportUnloadable(const QLibrary& library)
 {
-    MessageBoxRequest request;
-    request.icon = QMessageBox::Information;
-    request.title = QStringLiteral("asd");
-    request.text = library.errorString();
-    request.buttons = QMessageBox::Ok;
-    ModalSeam::ShowMessageBox(request);
+    ModalSeam::Inform(QStringLiteral("asd"), library.errorString());
 }
 
 ExternToolModule* LoadModule(const QString& folder, const QString& fileName)

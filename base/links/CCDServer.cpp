@@ -28,12 +28,7 @@ const int kNetworkRestartMs = 60000;
 
 void Tell(const QString& text)
 {
-    MessageBoxRequest request;
-    request.icon = QMessageBox::Warning;
-    request.title = LanguageManager::GetLanText("提示");
-    request.text = text;
-    request.buttons = QMessageBox::Ok;
-    ModalSeam::ShowMessageBox(request);
+    ModalSeam::Inform(LanguageManager::GetLanText("提示"), text, nullptr, QMessageBox::Warning);
 }
 
 bool AskReboot()

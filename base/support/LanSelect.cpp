@@ -34,12 +34,8 @@ void LanSelect::on_pushButtonOK_clicked()
     const QString chosen = ui->comboBoxLan->currentText();
     if (chosen != LanguageManager::GetCurrentLan()) {
         LanguageManager::SetCurrentLan(chosen);
-        MessageBoxRequest request;
-        request.icon = QMessageBox::Information;
-        request.title = LanguageManager::GetLanText("设置成功");
-        request.text = LanguageManager::GetLanText("语言设置成功,重启后生效");
-        request.buttons = QMessageBox::Ok;
-        ModalSeam::ShowMessageBox(request, this);
+        ModalSeam::Inform(LanguageManager::GetLanText("设置成功"),
+                          LanguageManager::GetLanText("语言设置成功,重启后生效"), this);
         ::sync();
     }
     accept();

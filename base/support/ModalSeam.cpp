@@ -57,6 +57,17 @@ bool ModalSeam::AskYesNo(const QString& title, const QString& text, QWidget* par
     return ShowMessageBox(request, parent) == QMessageBox::Yes;
 }
 
+void ModalSeam::Inform(const QString& title, const QString& text, QWidget* parent,
+                       QMessageBox::Icon icon)
+{
+    MessageBoxRequest request;
+    request.icon = icon;
+    request.title = title;
+    request.text = text;
+    request.buttons = QMessageBox::Ok;
+    ShowMessageBox(request, parent);
+}
+
 int ModalSeam::ExecDialog(QDialog& dialog)
 {
     if (IModalAnswerer* answerer = Installed())

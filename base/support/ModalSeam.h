@@ -26,6 +26,10 @@ public:
     static bool AskYesNo(const QString& title, const QString& text, QWidget* parent = nullptr,
                          QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
                          QMessageBox::Icon icon = QMessageBox::Question);
+    // A box with one OK button that tells the operator something (GUI
+    // thread only); returns once it is closed.
+    static void Inform(const QString& title, const QString& text, QWidget* parent = nullptr,
+                       QMessageBox::Icon icon = QMessageBox::Information);
     // Runs dialog.exec() (GUI thread only), or asks the answerer instead.
     static int ExecDialog(QDialog& dialog);
     // Runs menu.exec(at) (GUI thread only), or lets the answerer pick an

@@ -20,11 +20,7 @@ bool RefuseReservedText(const QStringList& lines, QWidget* parent)
         reserved = reserved || IsReservedTextLine(line);
     if (!reserved)
         return false;
-    MessageBoxRequest request;
-    request.icon = QMessageBox::Warning;
-    request.title = LanguageManager::GetLanText("Error");
-    request.text = LanguageManager::GetLanText("Reserved Text");
-    request.buttons = QMessageBox::Ok;
-    ModalSeam::ShowMessageBox(request, parent);
+    ModalSeam::Inform(LanguageManager::GetLanText("Error"), LanguageManager::GetLanText("Reserved Text"), parent,
+                      QMessageBox::Warning);
     return true;
 }

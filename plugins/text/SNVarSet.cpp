@@ -177,12 +177,8 @@ qint64 SNVarSet::FieldValue(QLineEdit* field, qint64 shown, bool* inRange) const
 
 void SNVarSet::ShowOutOfRange()
 {
-    MessageBoxRequest request;
-    request.icon = QMessageBox::Warning;
-    request.title = LanguageManager::GetLanText("Error");
-    request.text = LanguageManager::GetLanText("序列号超出范围");
-    request.buttons = QMessageBox::Ok;
-    ModalSeam::ShowMessageBox(request, this);
+    ModalSeam::Inform(LanguageManager::GetLanText("Error"), LanguageManager::GetLanText("序列号超出范围"), this,
+                      QMessageBox::Warning);
 }
 
 // A number too large is refused and the field shows the number it had.

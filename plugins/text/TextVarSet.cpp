@@ -189,12 +189,9 @@ void TextVarSet::on_pushButtonOK_clicked()
         // The serial-number page has said itself what it refused.
         if (ui->radioButtonSN->isChecked())
             return;
-        MessageBoxRequest request;
-        request.icon = QMessageBox::Warning;
-        request.title = LanguageManager::GetLanText("Error");
-        request.text = LanguageManager::GetLanText("Selected MarkTool Has None Data");
-        request.buttons = QMessageBox::Ok;
-        ModalSeam::ShowMessageBox(request, this);
+        ModalSeam::Inform(LanguageManager::GetLanText("Error"),
+                          LanguageManager::GetLanText("Selected MarkTool Has None Data"), this,
+                          QMessageBox::Warning);
         return;
     }
     accept();

@@ -34,12 +34,7 @@ QString CardLibraryText(int code)
 
 void ShowBox(const QString& text)
 {
-    MessageBoxRequest request;
-    request.icon = QMessageBox::Information;
-    request.title = LanguageManager::GetLanText("提示");
-    request.text = text;
-    request.buttons = QMessageBox::Ok;
-    ModalSeam::ShowMessageBox(request);
+    ModalSeam::Inform(LanguageManager::GetLanText("提示"), text);
 }
 
 bool SystemMode()

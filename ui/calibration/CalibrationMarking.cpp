@@ -114,12 +114,7 @@ bool CalibrationMarking::MayStart()
     const bool idle = !card || card->GetMarkStatus() == MarkStatus_Stop;
     if (idle && !IsBusy() && !(runsActive && runsActive()))
         return true;
-    MessageBoxRequest request;
-    request.icon = QMessageBox::Information;
-    request.title = LanguageManager::GetLanText("提示");
-    request.text = LanguageManager::GetLanText("文档正在运行中");
-    request.buttons = QMessageBox::Ok;
-    ModalSeam::ShowMessageBox(request);
+    ModalSeam::Inform(LanguageManager::GetLanText("提示"), LanguageManager::GetLanText("文档正在运行中"));
     return false;
 }
 

@@ -41,19 +41,9 @@ QString General(double v)
     return QString::number(v, 'g', 6);
 }
 
-void ShowBox(const QString& title, const QString& text)
-{
-    MessageBoxRequest request;
-    request.icon = QMessageBox::Information;
-    request.title = title;
-    request.text = text;
-    request.buttons = QMessageBox::Ok;
-    ModalSeam::ShowMessageBox(request);
-}
-
 void ShowHint(const QString& text)
 {
-    ShowBox(LanguageManager::GetLanText("提示"), text);
+    ModalSeam::Inform(LanguageManager::GetLanText("提示"), text);
 }
 
 QTableWidgetItem* Cell(const QString& text, bool editable)
@@ -485,7 +475,7 @@ void ManualHighCarlibration::on_pushButton_ImportData_clicked()
     const QString path = chooser.selectedFiles().first();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        ShowBox(QStringLiteral("提示"), QStringLiteral("文件打开失败"));
+        ModalSeam::Inform(QStringLiteral("提示"), QStringLiteral("文件打开失败"));
         done();
         return;
     }

@@ -3,22 +3,9 @@
 #include "LanguageManager.h"
 #include "ModalSeam.h"
 
-namespace {
-MessageBoxRequest Request(QMessageBox::Icon icon, const char* title, const char* text,
-                          QMessageBox::StandardButtons buttons)
-{
-    MessageBoxRequest request;
-    request.icon = icon;
-    request.title = LanguageManager::GetLanText(title);
-    request.text = LanguageManager::GetLanText(text);
-    request.buttons = buttons;
-    return request;
-}
-}
-
 void MachineBox::Show(QMessageBox::Icon icon, const char* title, const char* text, QWidget* parent)
 {
-    ModalSeam::ShowMessageBox(Request(icon, title, text, QMessageBox::Ok), parent);
+    ModalSeam::Inform(LanguageManager::GetLanText(title), LanguageManager::GetLanText(text), parent, icon);
 }
 
 bool MachineBox::AskYesNo(const char* title, const char* text, QWidget* parent)
@@ -28,7 +15,7 @@ bool MachineBox::AskYesNo(const char* title, const char* text, QWidget* parent)
 
 void MachineBox::ShowSaveFailed(const QStringList& files, QWidget* parent)
 {
-    MessageBoxRequest request = Request(QMessageBox::Warning, "保存", "保存失败", QMessageBox::Ok);
-    request.text += QLatin1Char(':') + files.join(QLatin1Char(','));
-    ModalSeam::ShowMessageBox(request, parent);
+    ModalSeam::Inform(LanguageManager::GetLanText("保存"),
+                      LanguageManager::GetLanText("保存失败") + QLatin1Char(':') + files.join(QLatin1Char(',')),
+                      parent, QMessageBox::Warning);
 }

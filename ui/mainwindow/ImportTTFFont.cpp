@@ -165,13 +165,10 @@ void ImportTTFFont::on_pushButtonImport_clicked()
     if (installed == 0)
         return;
     RefreshFontCache();
-    MessageBoxRequest request;
-    request.icon = QMessageBox::Information;
-    request.title = LanguageManager::GetLanText("Import TTF");
-    request.text = LanguageManager::GetLanText("Import OK:") + QString::number(installed) + QStringLiteral(" ,")
-                   + LanguageManager::GetLanText("please restart");
-    request.buttons = QMessageBox::Ok;
-    ModalSeam::ShowMessageBox(request, this);
+    ModalSeam::Inform(LanguageManager::GetLanText("Import TTF"),
+                      LanguageManager::GetLanText("Import OK:") + QString::number(installed) + QStringLiteral(" ,")
+                          + LanguageManager::GetLanText("please restart"),
+                      this);
 }
 
 void ImportTTFFont::RefreshFontCache()

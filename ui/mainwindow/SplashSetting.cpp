@@ -88,10 +88,5 @@ void SplashSetting::on_pushButtonSetColor_clicked()
 
 void SplashSetting::Warn(const QString& text)
 {
-    MessageBoxRequest request;
-    request.icon = QMessageBox::Warning;
-    request.title = LanguageManager::GetLanText("错误");
-    request.text = text;
-    request.buttons = QMessageBox::Ok;
-    ModalSeam::ShowMessageBox(request, this);
+    ModalSeam::Inform(LanguageManager::GetLanText("错误"), text, this, QMessageBox::Warning);
 }

@@ -57,12 +57,8 @@ bool CricleSet::TooManyPoints()
                                                         ui->doubleSpinBoxEndA->value(), Segments());
     if (points <= MarkToolCircle::MaxArcPoints)
         return false;
-    MessageBoxRequest request;
-    request.icon = QMessageBox::Information;
-    request.title = LanguageManager::GetLanText("提示");
-    request.text = LanguageManager::GetLanText("圆弧点数过多,请减小角度范围或线段分辨率");
-    request.buttons = QMessageBox::Ok;
-    ModalSeam::ShowMessageBox(request, this);
+    ModalSeam::Inform(LanguageManager::GetLanText("提示"),
+                      LanguageManager::GetLanText("圆弧点数过多,请减小角度范围或线段分辨率"), this);
     return true;
 }
 

@@ -202,6 +202,28 @@ TEST_F(MessageBoxTest, TheYesNoQuestionIsTrueOnlyForYes)
     }
 }
 
+TEST_F(MessageBoxTest, TheInformationBoxHasOneOkButtonAndTheIconAsked)
+{
+    for (QMessageBox::Icon icon : {QMessageBox::Information, QMessageBox::Warning, QMessageBox::Critical}) {
+        SCOPED_TRACE(icon);
+        ModalAnswers answers;
+        answers.AnswerNextBox(QMessageBox::Ok);
+        ModalSeam::Inform("title", "told", nullptr, icon);
+        const auto asked = answers.AskedBoxes();
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked[0].request.title, "title");
+        EXPECT_EQ(asked[0].request.text, "told");
+        EXPECT_EQ(asked[0].request.buttons, QMessageBox::Ok);
+        EXPECT_TRUE(asked[0].request.buttonTexts.isEmpty());
+        EXPECT_EQ(asked[0].request.icon, icon);
+    }
+
+    // The real box: one button, which closes it.
+    BoxCloser closer([](QMessageBox& box) { return box.buttons().first(); });
+    ModalSeam::Inform("t", "told");
+    EXPECT_EQ(closer.buttonTexts.size(), 1);
+}
+
 TEST_F(MessageBoxTest, CardMessagesFollowTheWorkMode)
 {
     struct Case
