@@ -1,3 +1,4 @@
+#include "AddressSpaceLimit.h"
 #include "ImportVecotrFiles.h"
 
 #include <QFile>
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 
@@ -532,6 +535,102 @@ TEST_F(SundrelImport, AnnouncedPointCountsAreCheckedInEverySection)
     ASSERT_TRUE(import("drawing.dxf", other + entities(line(0, 0, 5, 0))));
     ASSERT_FALSE(m_polylines.isEmpty());
     expectPolyline(m_polylines.size() - 1, {{0, 0}, {5, 0}}, 0);
+}
+
+// dxflib reads a count with strtol, so "99999999x" is 99,999,999 to it and
+// a negative count sends it writing through a null array; a spline with a
+// number far out never flattens to within the tolerance. Each file is read
+// in a child process held to 128 MiB more than it uses: a count read
+// otherwise than dxflib reads it shows as a crash or a failed allocation,
+// and the refusal has to come before the memory is spent.
+TEST_F(SundrelImport, HostileNumbersAreRefusedBeforeTheyCostMemory)
+{
+    const char* const count = "an entity announces an impossible number of points";
+    const char* const outOfRange = "a spline's control points, weights or knots are not finite or beyond 1,000,000";
+    const auto quadratic = [](const char* middle, const char* lastKnot, const char* middleWeight) {
+        const QByteArray weights = middleWeight ? dxf({{41, "1"}, {41, middleWeight}, {41, "1"}}) : "";
+        return dxf({{0, "SPLINE"}, {70, "8"}, {71, "2"}, {72, "6"}, {73, "3"}, {40, "0"}, {40, "0"},
+                    {40, "0"}, {40, lastKnot}, {40, lastKnot}, {40, lastKnot}, {10, "0"}, {20, "0"},
+                    {10, middle}, {20, middle}, {10, "1"}, {20, "0"}})
+               + weights;
+    };
+    const struct {
+        const char* label;
+        QByteArray file;
+        int size; // where the file is one of those found by fuzzing
+        const char* refusal;
+    } cases[] = {
+        {"knot count -2147483648", entities(dxf({{0, "SPLINE"}, {72, "-2147483648"}, {40, "0"}})), 65, count},
+        {"vertex count 99999999x", entities(dxf({{0, "LWPOLYLINE"}, {90, "99999999x"}, {10, "0"}, {20, "0"}})),
+         72, count},
+        {"control point count 99999999x", entities(dxf({{0, "SPLINE"}, {73, "99999999x"}})), 58, count},
+        {"fit point count 99999999.0", entities(dxf({{0, "SPLINE"}, {74, "99999999.0"}})), 0, count},
+        {"knot count after a form feed", entities(dxf({{0, "SPLINE"}, {72, "\f-2147483648"}, {40, "0"}})), 0,
+         count},
+        {"leader vertex count -2147483648",
+         entities(dxf({{0, "LEADER"}, {76, "-2147483648"}, {10, "0"}, {20, "0"}})), 0, count},
+        {"leader vertex count 99999999x", entities(dxf({{0, "LEADER"}, {76, "99999999x"}})), 0, count},
+        {"hatch loop count -1", entities(dxf({{0, "HATCH"}, {91, "-1"}})), 0, count},
+        {"middle control point at 1e300", entities(quadratic("1e300", "1", nullptr)), 133, outOfRange},
+        {"middle weight 1e300", entities(quadratic("1", "1", "1e300")), 0, outOfRange},
+        {"knots up to 1e300", entities(quadratic("1", "1e300", nullptr)), 0, outOfRange},
+        // Placed in range, but the weighted point overflows.
+        {"control point 1e303 weighted 1e6 in a block scaled by 1e-303",
+         blocks(block("S", 0, 0, quadratic("1e303", "1", "1000000")))
+             + entities(insert("S", "10\n0\n20\n0\n41\n1e-303\n42\n1e-303\n")),
+         0, "a spline's points are not finite"},
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.size > 0) {
+            ASSERT_EQ(c.file.size(), c.size);
+        }
+        EXPECT_EXIT(
+            {
+                LimitAddressSpace(128 << 20);
+                const WarningCount warnings;
+                const bool imported = import("hostile.dxf", c.file);
+                std::fprintf(stderr, "%s\n", qPrintable(WarningCount::last));
+                std::exit(imported ? 1 : m_polylines.isEmpty() && m_layers.isEmpty() ? 0 : 2);
+            },
+            testing::ExitedWithCode(0), c.refusal);
+    }
+}
+
+// The counts as drawing programs write them, some right-aligned, pass; the
+// hatch and the leader are left out as before.
+TEST_F(SundrelImport, DrawingsWithSplinesPolylinesAndHatchesStillImport)
+{
+    const QByteArray drawing = entities(dxf({
+        {0, "LWPOLYLINE"}, {90, "     3"}, {70, "0"}, {10, "0"}, {20, "0"}, {10, "5"}, {20, "0"},
+        {10, "5"}, {20, "5"},
+        {0, "SPLINE"}, {70, "8"}, {71, "3"}, {72, "     8"}, {73, "4"}, {74, "0"},
+        {40, "0"}, {40, "0"}, {40, "0"}, {40, "0"}, {40, "1"}, {40, "1"}, {40, "1"}, {40, "1"},
+        {10, "0"}, {20, "0"}, {10, "10"}, {20, "20"}, {10, "30"}, {20, "-10"}, {10, "40"}, {20, "10"},
+        {0, "HATCH"}, {2, "SOLID"}, {70, "1"}, {71, "0"}, {91, "1"}, {92, "2"}, {72, "0"}, {73, "1"},
+        {93, "3"}, {10, "0"}, {20, "0"}, {10, "1"}, {20, "0"}, {10, "1"}, {20, "1"}, {97, "0"},
+        {75, "0"}, {76, "1"}, {98, "0"},
+        {0, "LEADER"}, {71, "1"}, {76, "2"}, {10, "0"}, {20, "0"}, {10, "3"}, {20, "3"},
+        {0, "SPLINE"}, {70, "8"}, {71, "2"}, {72, "+6"}, {73, "3"}, {40, "0"}, {40, "0"}, {40, "0"},
+        {40, "1"}, {40, "1"}, {40, "1"}, {10, "0"}, {20, "0"}, {41, "1"}, {10, "1000"}, {20, "1000"},
+        {41, "1000000"}, {10, "1"}, {20, "0"}, {41, "1"}}));
+    const WarningCount warnings;
+    ASSERT_TRUE(import("drawing.dxf", drawing));
+    ASSERT_EQ(m_polylines.size(), 3);
+    expectPolyline(0, {{0, 0}, {5, 0}, {5, 5}}, 0);
+    for (int spline : {1, 2}) {
+        SCOPED_TRACE(spline);
+        EXPECT_EQ(m_polylines[spline].first(), QPointF(0, 0));
+        EXPECT_NEAR(m_polylines[spline].last().x(), spline == 1 ? 40 : 1, 1e-9);
+    }
+    EXPECT_GT(m_polylines[1].size(), 10);
+    // The heavy middle point pulls the curve all the way to it.
+    const auto top = std::max_element(m_polylines[2].begin(), m_polylines[2].end(),
+                                      [](QPointF const& a, QPointF const& b) { return a.y() < b.y(); });
+    EXPECT_NEAR(top->x(), 1000, 0.01);
+    EXPECT_NEAR(top->y(), 1000, 0.01);
+    EXPECT_TRUE(WarningCount::last.endsWith("skipped 1 HATCH, 1 LEADER")) << WarningCount::last.toStdString();
 }
 
 TEST_F(SundrelImport, DrawingsAsCadProgramsWriteThem)

@@ -377,6 +377,20 @@ bool DxfReader::SplinePoints(Curve const& curve, Affine const& full, double tole
     const QVector<QPointF>& controls = curve.points;
     const QVector<double>& knots = curve.values;
     const int n = controls.size(), p = curve.degree;
+    // Numbers that far out overflow the flattening's distances, which then
+    // never pass, and every span would be split down to the point cap.
+    const bool inRange =
+        std::all_of(controls.begin(), controls.end(),
+                    [&](QPointF const& c) {
+                        const QPointF placed = full.Map(c);
+                        return VectorDrawing::IsUsable(placed.x()) && VectorDrawing::IsUsable(placed.y());
+                    })
+        && std::all_of(curve.weights.begin(), curve.weights.end(), VectorDrawing::IsUsable)
+        && std::all_of(knots.begin(), knots.end(), VectorDrawing::IsUsable);
+    if (!inRange) {
+        Fail(QStringLiteral("a spline's control points, weights or knots are not finite or beyond 1,000,000"));
+        return false;
+    }
     // de Boor on homogeneous points, so weighted splines come out right.
     QVector<double> x(p + 1), y(p + 1), w(p + 1);
     const auto at = [&](double u) {
@@ -409,7 +423,14 @@ bool DxfReader::SplinePoints(Curve const& curve, Affine const& full, double tole
                 return;
             const double m = (a + b) / 2;
             const QPointF pm = at(m);
-            const bool flat = depth >= 1 && distanceToSegment(pm, pa, pb) <= tolerance
+            const double middle = distanceToSegment(pm, pa, pb);
+            // No halving makes such a piece flat.
+            if (!std::isfinite(middle)) {
+                Fail(QStringLiteral("a spline's points are not finite"));
+                ok = false;
+                return;
+            }
+            const bool flat = depth >= 1 && middle <= tolerance
                               && distanceToSegment(at((a + m) / 2), pa, pb) <= tolerance
                               && distanceToSegment(at((m + b) / 2), pa, pb) <= tolerance;
             if (flat || depth >= kMaxSubdivision) {

@@ -125,10 +125,19 @@ bool isRead(Span type)
     return false;
 }
 
+// The groups dxflib sizes an entity's arrays from (LWPOLYLINE, SPLINE,
+// LEADER), and the hatch's boundary groups.
 bool announcesCount(Span entity, int code)
 {
     return (entity.Is("LWPOLYLINE") && code == 90) || (entity.Is("SPLINE") && code >= 72 && code <= 74)
            || (entity.Is("LEADER") && code == 76) || (entity.Is("HATCH") && code >= 91 && code <= 93);
+}
+
+// A count as dxflib reads it: strtol's leading sign and digits, whatever
+// follows them ("99999999x" is 99,999,999).
+long countAsRead(Span value)
+{
+    return std::strtol(value.Bytes().constData(), nullptr, 10);
 }
 
 } // namespace
@@ -230,10 +239,14 @@ bool DxfText::Prepare(QByteArray const& contents, QString& error)
             continue;
         }
         // dxflib reads an entity and sizes its vertex array wherever the
-        // entity stands, whatever the section is called.
-        if (announcesCount(entity, code) && value.Bytes().toLongLong() > kMaxAnnouncedCount) {
-            error = QStringLiteral("an entity announces an impossible number of points");
-            return false;
+        // entity stands, whatever the section is called; a negative count
+        // sends it writing through a null array.
+        if (announcesCount(entity, code)) {
+            const long count = countAsRead(value);
+            if (count < 0 || count > kMaxAnnouncedCount) {
+                error = QStringLiteral("an entity announces an impossible number of points");
+                return false;
+            }
         }
         if (!inGeometry) {
             if (section.Is("TABLES") && entity.Is("BLOCK_RECORD") && (code == 2 || code == 5)) {

@@ -8,8 +8,9 @@
 
 // The pass over a DXF file's text before dxflib reads it. dxflib takes what
 // it cannot parse as 0 (an empty value as anything, an overflow as the
-// largest double), loops forever on a line of 1,024 characters or more and
-// allocates whatever count an entity announces; so this pass refuses such
+// largest double), loops forever on a line of 1,024 characters or more,
+// allocates whatever count an entity announces (read as strtol reads it) and
+// writes through a null array after a negative one; so this pass refuses such
 // text, shortens over-long text values, marks entities owned by a paper-space
 // layout as paper space, ends the text at its EOF marker and counts the
 // entity types the reader leaves out.

@@ -9,11 +9,6 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kMinSegmentsPerTurn = 16;
 constexpr double kMaxSegmentsPerTurn = 4096;
 
-bool isUsable(double value)
-{
-    return std::isfinite(value) && std::fabs(value) <= VectorDrawing::kMaxCoordinate;
-}
-
 double segmentsPerTurn(double radius, double tolerance)
 {
     if (!(radius > tolerance) || !(tolerance > 0))
@@ -24,6 +19,11 @@ double segmentsPerTurn(double radius, double tolerance)
 
 } // namespace
 
+bool VectorDrawing::IsUsable(double value)
+{
+    return std::isfinite(value) && std::fabs(value) <= kMaxCoordinate;
+}
+
 bool VectorDrawing::Add(QVector<QPointF> const& polyline, int layer)
 {
     if (polyline.isEmpty())
@@ -31,7 +31,7 @@ bool VectorDrawing::Add(QVector<QPointF> const& polyline, int layer)
     if (m_points + polyline.size() > kMaxPoints)
         return false;
     for (const QPointF& p : polyline)
-        if (!isUsable(p.x()) || !isUsable(p.y()))
+        if (!IsUsable(p.x()) || !IsUsable(p.y()))
             return false;
     m_polylines.append(polyline);
     m_layers.append(std::clamp(layer, 0, kLayerCount - 1));

@@ -12,6 +12,8 @@ public:
 
     // No marking field comes near this, in millimetres.
     static constexpr double kMaxCoordinate = 1000000;
+    // Finite and no further from 0 than kMaxCoordinate.
+    static bool IsUsable(double value);
 
     // Adds a polyline in millimetres (empty ones are skipped) with its layer,
     // clamped to the layer table. False, and nothing added, once a point is

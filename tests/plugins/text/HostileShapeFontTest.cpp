@@ -1,5 +1,6 @@
 // SHX files are outside input: cut and inconsistent files, hostile counts and
 // definitions load and lay out in bounded time and memory, and say so once.
+#include "AddressSpaceLimit.h"
 #include "ShapeFontManager.h"
 #include "TextTestSupport.h"
 
@@ -8,7 +9,6 @@
 #include <QSet>
 #include <cmath>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 namespace {
 
@@ -42,31 +42,6 @@ qint64 HeldDefinitionBytes(const ShapeFont& font)
         }
     }
     return total;
-}
-
-// Limits this process's address space to what it uses now plus the extra
-// bytes. Under the sanitizers, whose shadow memory makes the address space
-// meaningless, nothing is limited.
-void LimitAddressSpace(qint64 extra)
-{
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    Q_UNUSED(extra);
-#else
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        std::exit(90);
-    qint64 used = 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmSize:"))
-            used = line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    if (used <= 0)
-        std::exit(91);
-    rlimit limit{};
-    limit.rlim_cur = limit.rlim_max = rlim_t(used + extra);
-    if (::setrlimit(RLIMIT_AS, &limit) != 0)
-        std::exit(92);
-#endif
 }
 
 // A big font whose entries all lie in one record after the index: entry k
