@@ -10,6 +10,7 @@
 #include "MarkToolRectangle.h"
 #include "ProgramDirFixture.h"
 #include "QRulerView.h"
+#include "SundrelTesting.h"
 #include "SystemParam.h"
 
 #include <QApplication>
@@ -268,6 +269,28 @@ protected:
     }
 
     QStringList ErrorsSince(int before) const { return ErrorLogLines().mid(before); }
+
+    // The points the path-pattern generators make while a text is read: a
+    // record refused for its points must be refused before it makes them.
+    static long long PointsMadeBy(const std::function<void()>& read)
+    {
+        const long long before = SundrelTesting::PatternPointsMade();
+        read();
+        return SundrelTesting::PatternPointsMade() - before;
+    }
+
+    // A text read one way: the points the generators made for it and the
+    // error-log lines it added.
+    struct Reading {
+        long long made;
+        QStringList errors;
+    };
+    Reading Read(const Way& way, QRulerView& view, const QString& text) const
+    {
+        const int before = ErrorLogLines().size();
+        const long long made = PointsMadeBy([&] { way.read(view, text); });
+        return {made, ErrorsSince(before)};
+    }
 };
 
 TEST_F(RecordBoundsTest, ACircleAskingForMillionsOfPointsIsLeftOutAndTheRestRead)
@@ -334,12 +357,14 @@ TEST_F(RecordBoundsTest, RegeneratedDotsCountAgainstTheDocumentAndStoredPointsNe
     for (const Way& way : Ways()) {
         SCOPED_TRACE(way.name);
         QRulerView view;
-        const int before = ErrorLogLines().size();
-        way.read(view, text);
+        const Reading reading = Read(way, view, text);
 
         MarkShapeContainer* doc = view.GetMarkTools();
         ASSERT_EQ(doc->Size(), 3);
-        EXPECT_GT((*doc)[0]->GetTool()->GetEdges()[0].size(), 600);
+        const int path = (*doc)[0]->GetTool()->GetEdges()[0].size();
+        EXPECT_GT(path, 600);
+        // The refused array made none of its 20,000,000 dots.
+        EXPECT_EQ(reading.made, path + 5);
         auto* readGroup = dynamic_cast<MarkToolCombine*>((*doc)[1]->GetTool());
         ASSERT_TRUE(readGroup);
         ASSERT_EQ(readGroup->GetMarkTools().size(), 1);
@@ -347,7 +372,7 @@ TEST_F(RecordBoundsTest, RegeneratedDotsCountAgainstTheDocumentAndStoredPointsNe
         ASSERT_TRUE(array);
         EXPECT_EQ(array->GetRotPoints().size(), 5);
         EXPECT_EQ((*doc)[2]->GetTool()->GetEdges()[0], stored);
-        const QStringList errors = ErrorsSince(before);
+        const QStringList& errors = reading.errors;
         ASSERT_EQ(errors.size(), 1);
         EXPECT_TRUE(errors[0].contains(
             QString::fromUtf8("文档生成的点数超过20000000,未读取对象:MarkToolPointArraySpiral 异化点列")))
