@@ -49,7 +49,7 @@ public:
     // The bounds of one document or clipboard text while it is read on this
     // thread. Points that records regenerate from a few numbers (point
     // arrays, point spirals, line spirals and their figure kinds, circles and
-    // arcs) count against
+    // arcs, the dots of a bar code) count against
     // MarkShapeContainer::MaxDocumentPoints for the whole text; points a
     // record stores one by one never do, so what the program saved reads
     // back. A record that is refused is left out with an error-log line
