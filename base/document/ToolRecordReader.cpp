@@ -38,21 +38,16 @@ ToolRecordReader::TextBounds::~TextBounds()
     t_pBounds = m_pOuter;
 }
 
-bool ToolRecordReader::FitsRegenerated(qint64 points)
-{
-    TextBounds* bounds = t_pBounds;
-    if (!bounds || points <= MarkShapeContainer::MaxDocumentPoints - bounds->m_nRegenerated)
-        return true;
-    bounds->m_nRefusal = TooManyPoints;
-    return false;
-}
-
 bool ToolRecordReader::TakeRegenerated(qint64 points)
 {
-    if (!FitsRegenerated(points))
+    TextBounds* bounds = t_pBounds;
+    if (!bounds)
+        return true;
+    if (points > MarkShapeContainer::MaxDocumentPoints - bounds->m_nRegenerated) {
+        bounds->m_nRefusal = TooManyPoints;
         return false;
-    if (t_pBounds)
-        t_pBounds->m_nRegenerated += points;
+    }
+    bounds->m_nRegenerated += points;
     return true;
 }
 

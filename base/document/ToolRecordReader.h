@@ -48,7 +48,8 @@ public:
 
     // The bounds of one document or clipboard text while it is read on this
     // thread. Points that records regenerate from a few numbers (point
-    // arrays, point spirals, circles and arcs) count against
+    // arrays, point spirals, line spirals and their figure kinds, circles and
+    // arcs, the dots of a bar code) count against
     // MarkShapeContainer::MaxDocumentPoints for the whole text; points a
     // record stores one by one never do, so what the program saved reads
     // back. A record that is refused is left out with an error-log line
@@ -68,12 +69,10 @@ public:
         int m_nRefusal = 0;
     };
 
-    // For a record while it reads itself, before it regenerates: whether so
-    // many more points still fit in the text's bounds. When they do not, the
-    // record is refused. True when no text is being read.
-    static bool FitsRegenerated(qint64 points);
-    // Counts the points the record has regenerated; false, and the record
-    // refused, when they pass the text's bounds.
+    // For a record while it reads itself, before it regenerates anything:
+    // counts the points its figure asks for against the text's bounds. False,
+    // and the record refused, when they pass them: the record then makes
+    // none. True when no text is being read.
     static bool TakeRegenerated(qint64 points);
     // Refuses the record being read as damaged. False when no text is being
     // read, so the caller reads on as before.

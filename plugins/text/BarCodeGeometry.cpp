@@ -1,5 +1,7 @@
 #include "BarCodeGeometry.h"
 
+#include "ToolRecordReader.h"
+
 #include <algorithm>
 #include <cmath>
 #include <deque>
@@ -251,6 +253,10 @@ const char* GetPolyFrmData(int** matrix, int rows, int columns, BarCodeMode mode
             dark += matrix[i][j] != 0 ? 1 : 0;
     }
     if (dark * perModule > kMaxBarCodePoints)
+        return kTooManyPoints;
+    // A symbol read from a document counts against what its records may
+    // regenerate, before any dot is made.
+    if (!ToolRecordReader::TakeRegenerated(static_cast<qint64>(dark * perModule)))
         return kTooManyPoints;
     if (perModule == 0)
         return nullptr;

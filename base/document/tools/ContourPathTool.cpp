@@ -1,7 +1,34 @@
 #include "ContourPathTool.h"
 
+#include "DissimilationGen.h"
+#include "PathPatternRecord.h"
+#include "ToolRecordReader.h"
+
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+
+const ContourPathTool::Pattern ContourPathTool::Spiral = {&DissimilationGen::GenLineHelical,
+                                                          &PointSpiralParam::m_HelicalSpace};
+const ContourPathTool::Pattern ContourPathTool::Eight = {&DissimilationGen::GenEightHelical,
+                                                         &PointSpiralParam::m_dbRX};
+const ContourPathTool::Pattern ContourPathTool::Sine = {&DissimilationGen::GenSinHelical,
+                                                        &PointSpiralParam::m_dbRX};
+
+namespace {
+// At most how many points the pattern lays along a contour, worked out as
+// the generator does without generating them.
+qint64 MostPointsAlong(const ContourPathTool::Pattern& pattern, const PointSpiralParam& param,
+                       const Polyline& contour)
+{
+    const double period = param.*pattern.period;
+    const double length = PathLength(contour);
+    if (!(period > 0) || !(length > 0))
+        return 0;
+    const double periods = length / period;
+    return PatternPathPoints(std::max(1.0, std::ceil(periods * param.m_dbResolv)) + 1);
+}
+}
 
 ContourPathTool::ContourPathTool(const QVector<QVector<QPointF>>& contours,
                                  const PointSpiralParam& param,
@@ -18,6 +45,30 @@ ContourPathTool::ContourPathTool(const ContourPathTool& other)
       m_Contours(other.m_Contours),
       m_Paths(other.m_Paths)
 {
+}
+
+void ContourPathTool::GeneratePaths(const Pattern* pattern)
+{
+    m_Paths.clear();
+    if (!pattern)
+        return;
+    for (const Polyline& contour : qAsConst(m_Contours)) {
+        Polyline path;
+        if (pattern->generate(m_Param, path, contour))
+            m_Paths.append(path);
+    }
+}
+
+void ContourPathTool::ReadPaths(const Pattern* pattern)
+{
+    m_Paths.clear();
+    qint64 most = 0;
+    if (pattern) {
+        for (const Polyline& contour : qAsConst(m_Contours))
+            most += MostPointsAlong(*pattern, m_Param, contour);
+    }
+    if (ToolRecordReader::TakeRegenerated(most))
+        GeneratePaths(pattern);
 }
 
 PolylineSet ContourPathTool::GetDisplayContours() const

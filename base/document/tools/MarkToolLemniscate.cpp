@@ -1,6 +1,5 @@
 #include "MarkToolLemniscate.h"
 
-#include "DissimilationGen.h"
 #include "PathPatternRecord.h"
 
 #include <QTextStream>
@@ -37,11 +36,7 @@ void MarkToolLemniscate::ReadSub(QTextStream& stream)
     for (int i = 0; i < 5; ++i)
         stream.readLine();
     ReadSpiralParam(stream, m_Param);
-    for (const Polyline& contour : qAsConst(m_Contours)) {
-        Polyline path;
-        if (DissimilationGen::GenEightHelical(m_Param, path, contour))
-            m_Paths.append(path);
-    }
+    ReadPaths(&Eight);
     ResetEdges();
 }
 

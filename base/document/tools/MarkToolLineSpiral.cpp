@@ -1,7 +1,6 @@
 #include "MarkToolLineSpiral.h"
 
 #include "DimitionSet.h"
-#include "DissimilationGen.h"
 #include "ModalSeam.h"
 #include "PathPatternRecord.h"
 
@@ -12,27 +11,21 @@ struct TypeIdentity {
     const char* name;
     const char* icon;
     int dialogType;
+    // The horizontal figure eight has no generator: it makes no paths.
+    const ContourPathTool::Pattern* pattern;
 };
 
 const TypeIdentity kTypes[] = {
-    {"螺旋线", ":/Image/res/LineSpiral.png", DissimilationParam::LineSpiral},
-    {"8字螺旋", ":/Image/res/32Eight00.bmp", DissimilationParam::Eight},
-    {"横8螺旋", ":/Image/res/33Eight01.bmp", DissimilationParam::HorizontalEight},
-    {"二次曲线", ":/Image/res/0.png", DissimilationParam::Sine},
+    {"螺旋线", ":/Image/res/LineSpiral.png", DissimilationParam::LineSpiral, &ContourPathTool::Spiral},
+    {"8字螺旋", ":/Image/res/32Eight00.bmp", DissimilationParam::Eight, &ContourPathTool::Eight},
+    {"横8螺旋", ":/Image/res/33Eight01.bmp", DissimilationParam::HorizontalEight, nullptr},
+    {"二次曲线", ":/Image/res/0.png", DissimilationParam::Sine, &ContourPathTool::Sine},
 };
 const int kTypeCount = 4;
 
-using Generator = bool (*)(const PointSpiralParam&, QVector<QPointF>&, const QVector<QPointF>&);
-
-// The horizontal figure eight has no generator: it makes no paths.
-Generator GeneratorOf(int type)
+const ContourPathTool::Pattern* PatternOf(int type)
 {
-    switch (type) {
-    case 0: return &DissimilationGen::GenLineHelical;
-    case 1: return &DissimilationGen::GenEightHelical;
-    case 3: return &DissimilationGen::GenSinHelical;
-    default: return nullptr;
-    }
+    return type >= 0 && type < kTypeCount ? kTypes[type].pattern : nullptr;
 }
 }
 
@@ -70,15 +63,7 @@ void MarkToolLineSpiral::SetToolType(int type)
 
 void MarkToolLineSpiral::GenSpriral()
 {
-    m_Paths.clear();
-    const Generator generate = GeneratorOf(m_nToolType);
-    if (!generate)
-        return;
-    for (const Polyline& contour : qAsConst(m_Contours)) {
-        Polyline path;
-        if (generate(m_Param, path, contour))
-            m_Paths.append(path);
-    }
+    GeneratePaths(PatternOf(m_nToolType));
 }
 
 IMarkToolBase* MarkToolLineSpiral::CloneSub()
@@ -134,7 +119,7 @@ void MarkToolLineSpiral::ReadSub(QTextStream& stream)
         stream.readLine();
     SetToolType(ReadInt(stream));
     ReadSpiralParam(stream, m_Param);
-    GenSpriral();
+    ReadPaths(PatternOf(m_nToolType));
     ResetEdges();
 }
 

@@ -22,18 +22,13 @@ void SetIdentity(IMarkToolBase& tool)
     tool.SetMarkToolImg(QImage(QStringLiteral(":/Image/res/26PList2.bmp")));
 }
 
-// The generator lays no more than this many dots on one contour.
-const qint64 kMostDotsOnAContour = 10000000;
-
 // At most how many dots the generator lays on a contour: what it answers
 // without generating them, so a record asking for too many is refused first.
 qint64 MostDotsOn(const PointSprialArrayParam& param, const Polyline& contour)
 {
     if (contour.isEmpty())
         return 0;
-    double length = 0;
-    for (int i = 1; i < contour.size(); ++i)
-        length += std::hypot(contour[i].x() - contour[i - 1].x(), contour[i].y() - contour[i - 1].y());
+    const double length = PathLength(contour);
     if (!std::isfinite(length))
         return 0;
     double dots = 0;
@@ -41,7 +36,7 @@ qint64 MostDotsOn(const PointSprialArrayParam& param, const Polyline& contour)
         dots = length > 0 ? std::floor(length / param.m_dbDistance + 1e-9) + 1 : 1;
     else if (param.m_nGenType == 1 && param.m_nPointNum > 0)
         dots = length > 0 ? param.m_nPointNum : 1;
-    return dots <= kMostDotsOnAContour ? static_cast<qint64>(dots) : 0;
+    return PatternPathPoints(dots);
 }
 }
 
@@ -176,10 +171,8 @@ void MarkToolPointArraySpiral::ReadSub(QTextStream& stream)
     qint64 most = 0;
     for (const Polyline& contour : qAsConst(m_SrcEdges))
         most += MostDotsOn(m_Param, contour);
-    if (!ToolRecordReader::FitsRegenerated(most))
-        return;
-    Generate();
-    ToolRecordReader::TakeRegenerated(m_Points.size());
+    if (ToolRecordReader::TakeRegenerated(most))
+        Generate();
 }
 
 MarkToolResult MarkToolPointArraySpiral::Mark(IMarkCardBase* card, LayerParamEx* layers,

@@ -18,19 +18,13 @@ void SetIdentity(IMarkToolBase& tool)
     tool.SetMarkToolImg(QImage(QStringLiteral(":/Image/res/PointSpiral.png")));
 }
 
-// The generator lays no more than this many points on one spiral.
-const double kMostPathPoints = 10000000;
-
 // At most how many points the generator lays on the spiral: what it answers
 // without generating them, so a record asking for too many is refused first.
 qint64 MostPathPoints(const PointSpiralParam& p)
 {
     const double turns = (std::max(p.m_dbRX, p.m_dbRY) - p.m_dbMinR) / p.m_HelicalSpace;
-    const double points = std::max(1.0, std::ceil(turns * p.m_dbResolv)) + 1
-                          + (double(p.m_nInCircleNum) + p.m_nOutCircleNum) * p.m_dbResolv;
-    return std::isfinite(points) && points > 0 && points <= kMostPathPoints
-        ? static_cast<qint64>(points)
-        : 0;
+    return PatternPathPoints(std::max(1.0, std::ceil(turns * p.m_dbResolv)) + 1
+                             + (double(p.m_nInCircleNum) + p.m_nOutCircleNum) * p.m_dbResolv);
 }
 }
 
@@ -120,11 +114,10 @@ void MarkToolPointSpiral::ReadSub(QTextStream& stream)
     m_Center.setY(ReadDouble(stream));
     ReadSpiralParam(stream, m_Param);
     // The path is not stored: a few numbers can ask for millions of points.
-    if (!ToolRecordReader::FitsRegenerated(MostPathPoints(m_Param)))
+    if (!ToolRecordReader::TakeRegenerated(MostPathPoints(m_Param)))
         return;
     Generate();
     ResetEdges();
-    ToolRecordReader::TakeRegenerated(m_Points.size());
 }
 
 QRectF MarkToolPointSpiral::BoundRectSub()

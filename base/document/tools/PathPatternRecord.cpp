@@ -1,6 +1,12 @@
 #include "PathPatternRecord.h"
 
 #include <QTextStream>
+#include <cmath>
+
+namespace {
+// The generators refuse a path of more points than this.
+const double kMostPathPoints = 10000000;
+}
 
 void CopySpiralShape(const PointSpiralParam& from, PointSpiralParam& to)
 {
@@ -69,4 +75,17 @@ PolylineSet ReadContours(QTextStream& stream)
         contours.append(contour);
     }
     return contours;
+}
+
+double PathLength(const Polyline& line)
+{
+    double length = 0;
+    for (int i = 1; i < line.size(); ++i)
+        length += std::hypot(line[i].x() - line[i - 1].x(), line[i].y() - line[i - 1].y());
+    return length;
+}
+
+qint64 PatternPathPoints(double points)
+{
+    return points > 0 && points <= kMostPathPoints ? static_cast<qint64>(points) : 0;
 }

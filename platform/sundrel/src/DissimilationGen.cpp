@@ -1,8 +1,10 @@
 #include "DissimilationGen.h"
 
 #include "PolylinePath.h"
+#include "SundrelTesting.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 
@@ -11,6 +13,16 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kMaxPoints = 10000000.0;
 constexpr int kMinResolution = 3;
+
+// The generators run in the marking and GUI threads at once.
+std::atomic<long long> g_nPointsMade{0};
+
+// What a generator answers once its output is whole.
+bool made(QVector<QPointF> const& out)
+{
+    g_nPointsMade.fetch_add(out.size(), std::memory_order_relaxed);
+    return true;
+}
 
 bool isFinite(QVector<QPointF> const& polyline)
 {
@@ -132,7 +144,7 @@ bool genAlong(PointSpiralParam const& p, QVector<QPointF> const& polyline, doubl
         s += offset.x();
         out.append(path.PointAt(s) + path.NormalAt(s, blend) * offset.y());
     }
-    return true;
+    return made(out);
 }
 
 } // namespace
@@ -170,7 +182,7 @@ bool GenPointHelical(PointSpiralParam const& p, QVector<QPointF>& points, QPoint
     }
     if (!p.m_bIn2Outer)
         std::reverse(points.begin(), points.end());
-    return true;
+    return made(points);
 }
 
 bool GenLineHelical(PointSpiralParam const& p, QVector<QPointF>& out,
@@ -215,7 +227,7 @@ bool GenPointArrayHelical(PointSprialArrayParam const& p, QVector<QPointF>& out,
     const PolylinePath path(polyline);
     if (!path.IsValid()) {
         out.append(polyline.first()); // a single point carries one dot
-        return true;
+        return made(out);
     }
     const QVector<double> positions = dotPositions(p, path);
     if (positions.isEmpty())
@@ -223,7 +235,16 @@ bool GenPointArrayHelical(PointSprialArrayParam const& p, QVector<QPointF>& out,
     out.reserve(positions.size());
     for (int i : dotOrder(p, positions.size()))
         out.append(path.PointAt(positions[i]));
-    return true;
+    return made(out);
 }
 
 } // namespace DissimilationGen
+
+namespace SundrelTesting {
+
+long long PatternPointsMade()
+{
+    return g_nPointsMade.load();
+}
+
+} // namespace SundrelTesting

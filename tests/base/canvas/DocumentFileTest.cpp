@@ -3,14 +3,18 @@
 #include "MarkShapeContainer.h"
 #include "MarkToolCircle.h"
 #include "MarkToolCombine.h"
+#include "MarkToolLemniscate.h"
 #include "MarkToolLine.h"
+#include "MarkToolLineSpiral.h"
 #include "MarkToolPoint.h"
 #include "MarkToolPointArraySpiral.h"
 #include "MarkToolPointSpiral.h"
 #include "MarkToolRectangle.h"
 #include "ProgramDirFixture.h"
 #include "QRulerView.h"
+#include "SundrelTesting.h"
 #include "SystemParam.h"
+#include "ToolRecordReader.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -268,6 +272,28 @@ protected:
     }
 
     QStringList ErrorsSince(int before) const { return ErrorLogLines().mid(before); }
+
+    // The points the path-pattern generators make while a text is read: a
+    // record refused for its points must be refused before it makes them.
+    static long long PointsMadeBy(const std::function<void()>& read)
+    {
+        const long long before = SundrelTesting::PatternPointsMade();
+        read();
+        return SundrelTesting::PatternPointsMade() - before;
+    }
+
+    // A text read one way: the points the generators made for it and the
+    // error-log lines it added.
+    struct Reading {
+        long long made;
+        QStringList errors;
+    };
+    Reading Read(const Way& way, QRulerView& view, const QString& text) const
+    {
+        const int before = ErrorLogLines().size();
+        const long long made = PointsMadeBy([&] { way.read(view, text); });
+        return {made, ErrorsSince(before)};
+    }
 };
 
 TEST_F(RecordBoundsTest, ACircleAskingForMillionsOfPointsIsLeftOutAndTheRestRead)
@@ -334,12 +360,14 @@ TEST_F(RecordBoundsTest, RegeneratedDotsCountAgainstTheDocumentAndStoredPointsNe
     for (const Way& way : Ways()) {
         SCOPED_TRACE(way.name);
         QRulerView view;
-        const int before = ErrorLogLines().size();
-        way.read(view, text);
+        const Reading reading = Read(way, view, text);
 
         MarkShapeContainer* doc = view.GetMarkTools();
         ASSERT_EQ(doc->Size(), 3);
-        EXPECT_GT((*doc)[0]->GetTool()->GetEdges()[0].size(), 600);
+        const int path = (*doc)[0]->GetTool()->GetEdges()[0].size();
+        EXPECT_GT(path, 600);
+        // The refused array made none of its 20,000,000 dots.
+        EXPECT_EQ(reading.made, path + 5);
         auto* readGroup = dynamic_cast<MarkToolCombine*>((*doc)[1]->GetTool());
         ASSERT_TRUE(readGroup);
         ASSERT_EQ(readGroup->GetMarkTools().size(), 1);
@@ -347,12 +375,97 @@ TEST_F(RecordBoundsTest, RegeneratedDotsCountAgainstTheDocumentAndStoredPointsNe
         ASSERT_TRUE(array);
         EXPECT_EQ(array->GetRotPoints().size(), 5);
         EXPECT_EQ((*doc)[2]->GetTool()->GetEdges()[0], stored);
-        const QStringList errors = ErrorsSince(before);
+        const QStringList& errors = reading.errors;
         ASSERT_EQ(errors.size(), 1);
         EXPECT_TRUE(errors[0].contains(
             QString::fromUtf8("文档生成的点数超过20000000,未读取对象:MarkToolPointArraySpiral 异化点列")))
             << errors[0].toStdString();
     }
+}
+
+// A line spiral and its figure-eight and sine kinds lay their paths along
+// contours they store: the paths count against the document as the point
+// arrays do, weighed before any point of them is made.
+TEST_F(RecordBoundsTest, ALineSpiralAskingForMillionsOfPointsIsLeftOutBeforeItMakesAny)
+{
+    const QVector<QVector<QPointF>> four = {
+        {{0, 0}, {10, 0}}, {{0, 1}, {10, 1}}, {{0, 2}, {10, 2}}, {{0, 3}, {10, 3}}};
+    struct Kind {
+        int type;
+        const char* name;
+        double PointSpiralParam::*period;
+    };
+    const Kind kinds[] = {{0, "螺旋线", &PointSpiralParam::m_HelicalSpace},
+                          {1, "8字螺旋", &PointSpiralParam::m_dbRX},
+                          {3, "二次曲线", &PointSpiralParam::m_dbRX}};
+    PointSpiralParam normal;
+    normal.m_dbRX = 0.5;
+    normal.m_dbRY = 0.4;
+    // 10,000 turns or figures a contour at 900 points each: 9,000,001
+    // points a contour, 36,000,004 for the record.
+    QString records;
+    std::vector<std::unique_ptr<MarkToolLineSpiral>> kept;
+    for (const Kind& kind : kinds) {
+        PointSpiralParam dense = normal;
+        dense.*kind.period = 0.001;
+        dense.m_dbResolv = 900;
+        MarkToolLineSpiral refused(four, dense, {});
+        refused.SetToolType(kind.type);
+        kept.emplace_back(new MarkToolLineSpiral(four, normal, {}));
+        kept.back()->SetToolType(kind.type);
+        kept.back()->GenSpriral();
+        records += Record(refused) + Record(*kept.back());
+    }
+    MarkToolPoint after(7, 8);
+    const QString text = Section(records + Record(after));
+    for (const Way& way : Ways()) {
+        SCOPED_TRACE(way.name);
+        QRulerView view;
+        const Reading reading = Read(way, view, text);
+
+        MarkShapeContainer* doc = view.GetMarkTools();
+        ASSERT_EQ(doc->Size(), 4);
+        long long whole = 0;
+        for (int i = 0; i < 3; ++i) {
+            auto* read = dynamic_cast<MarkToolLineSpiral*>((*doc)[i]->GetTool());
+            ASSERT_TRUE(read);
+            EXPECT_EQ(read->GetToolType(), kept[i]->GetToolType());
+            ASSERT_EQ(read->GetPaths().size(), 4);
+            EXPECT_EQ(read->GetPaths(), kept[i]->GetPaths());
+            for (const Polyline& path : read->GetPaths())
+                whole += path.size();
+        }
+        EXPECT_EQ(reading.made, whole);
+        EXPECT_TRUE(dynamic_cast<MarkToolPoint*>((*doc)[3]->GetTool()));
+        const QStringList& errors = reading.errors;
+        ASSERT_EQ(errors.size(), 3) << errors.join('\n').toStdString();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(errors[i].contains(QString::fromUtf8("文档生成的点数超过20000000,未读取对象:MarkToolLineSpiral ")
+                                           + QString::fromUtf8(kinds[i].name)))
+                << errors[i].toStdString();
+        }
+    }
+
+    // No document holds a lemniscate, but one that reads a record is
+    // bounded alike. Its record is the figure-eight line spiral's with the
+    // type among the lines it passes over.
+    const auto readLemniscate = [](MarkToolLineSpiral& eights, MarkToolLemniscate& lemniscate) {
+        const QStringList lines = Record(eights).split('\n');
+        QString body = lines.mid(3, lines.size() - 5).join('\n');
+        QTextStream stream(&body);
+        return PointsMadeBy([&] { lemniscate.Read(stream); });
+    };
+    ToolRecordReader::TextBounds bounds;
+    PointSpiralParam dense = normal;
+    dense.m_dbRX = 0.001;
+    dense.m_dbResolv = 900;
+    MarkToolLineSpiral denseEights(four, dense, {});
+    MarkToolLemniscate refused;
+    EXPECT_EQ(readLemniscate(denseEights, refused), 0);
+    EXPECT_TRUE(refused.GetPaths().isEmpty());
+    MarkToolLemniscate whole;
+    readLemniscate(*kept[1], whole);
+    EXPECT_EQ(whole.GetPaths(), kept[1]->GetPaths());
 }
 
 TEST_F(RecordBoundsTest, ARecordTurnedByNoNumberIsLeftOutAndAnyFiniteTurnKept)

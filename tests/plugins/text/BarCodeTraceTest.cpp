@@ -1,7 +1,9 @@
 // Module matrices into polygons: the traced outlines against the
 // straightforward reference, and the dots of the other modes.
 #include "BarCodeSymbols.h"
+#include "MarkShapeContainer.h"
 #include "ReferenceTracer.h"
+#include "ToolRecordReader.h"
 
 #include <QtMath>
 #include <gtest/gtest.h>
@@ -151,6 +153,28 @@ TEST(BarCodeDots, EachModeMakesOneFigurePerDarkModuleInRowOrder)
         ASSERT_EQ(polys[k].size(), 1);
         EXPECT_NEAR(polys[k][0].x(), corners[k].x() + 0.2, 1e-6);
         EXPECT_NEAR(polys[k][0].y(), corners[k].y() + 0.2, 1e-6);
+    }
+}
+
+// A text tool read from a document makes its symbol there: the dots count
+// against the points the document's records may regenerate.
+TEST(BarCodeDots, ReadFromADocumentTheDotsCountBeforeAnyIsMade)
+{
+    ModuleMatrix m({"#.#", ".#."});
+    // Three circles of 127 points: room for exactly them, or one point less.
+    struct Case {
+        qint64 room;
+        const char* error;
+        int figures;
+    };
+    const Case cases[] = {{3 * 127, nullptr, 3}, {3 * 127 - 1, "BarCode Too Many Points", 0}};
+    for (const Case& c : cases) {
+        ToolRecordReader::TextBounds bounds;
+        ASSERT_TRUE(ToolRecordReader::TakeRegenerated(MarkShapeContainer::MaxDocumentPoints - c.room));
+        BarCodePolygons polys;
+        EXPECT_STREQ(GetPolyFrmData(m.Data(), 2, 3, BarCodeMode_Circle, 0.5f, 0.4f, polys), c.error)
+            << c.room;
+        EXPECT_EQ(polys.size(), c.figures) << c.room;
     }
 }
 
