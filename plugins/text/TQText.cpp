@@ -73,6 +73,25 @@ TQText TQText::CopyWithRunState() const
     return copy;
 }
 
+TQText TQText::CopyWithRunStateOf(const TQText& live, const TQText& opened,
+                                  const QVector<int>& origins) const
+{
+    TQText copy = CopyWithRunState();
+    copy.m_LastUpdate = live.m_LastUpdate;
+    for (int k = 0; k < m_vParts.size() && k < origins.size(); ++k) {
+        const int from = origins[k];
+        if (from < 0 || from >= opened.Size() || from >= live.Size())
+            continue;
+        // The record holds a part's settings (a serial number's with its
+        // current number, which the operator can set).
+        if (m_vParts[k]->Saved() != opened[from]->Saved()
+            || live[from]->GetTextVarClassName() != m_vParts[k]->GetTextVarClassName())
+            continue;
+        copy.m_vParts[k] = TQTextProxy(live[from]->CloneRunState());
+    }
+    return copy;
+}
+
 QString TQText::GetCurrent(MarkShapeContainer* doc) const
 {
     if (!m_bVarText)

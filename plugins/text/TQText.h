@@ -40,6 +40,13 @@ public:
     // A copy whose parts keep their run-time state (see
     // TQTextVar::CloneRunState), for a step to work on and hand back.
     TQText CopyWithRunState() const;
+    // For a copy an operator edited while live (the text it was copied from)
+    // went on stepping: a copy of this text in which every part whose
+    // settings are still those it had in opened takes live's part, with the
+    // run state steps gave it meanwhile, and the last update is live's. Part
+    // k came from part origins[k] of opened and live; -1 marks a part added.
+    TQText CopyWithRunStateOf(const TQText& live, const TQText& opened,
+                              const QVector<int>& origins) const;
     QString GetCurrent(MarkShapeContainer* doc) const;
 
     void Save(QTextStream& stream) const;

@@ -31,6 +31,15 @@ void TQTextVar::Save(QTextStream& stream) const
     SaveSubClass(stream);
 }
 
+QString TQTextVar::Saved() const
+{
+    QString lines;
+    QTextStream stream(&lines);
+    Save(stream);
+    stream.flush();
+    return lines;
+}
+
 TQTextVar* TQTextVar::Read(QTextStream& stream, QString* className)
 {
     const QString name = stream.readLine().trimmed();

@@ -47,6 +47,8 @@ public:
 
     // The class-name line, then the part's own lines.
     void Save(QTextStream& stream) const;
+    // What Save writes, as one text.
+    QString Saved() const;
     // A part read from its block, owned by the caller; null for a class-name
     // line that names no part (className then holds that line).
     static TQTextVar* Read(QTextStream& stream, QString* className = nullptr);

@@ -108,11 +108,17 @@ void ToolTextSet::InitFromInstance()
         // A plain copy would make a socket part forget the text it fetched,
         // and OK would hand that loss back to the tool.
         m_Text = t.m_Text.CopyWithRunState();
+        // Not a copy of m_Text: a vector shared with it would give m_Text
+        // plain clones when the dialog first writes to it.
+        m_OpenedText = t.m_Text.CopyWithRunState();
         m_strTTFName = t.m_TTFFontName;
         m_strSHXName = t.m_SHXFontName;
         m_BarCodeParam = t.m_BarCodeParam;
-        for (int i = 0; i < m_Text.Size(); ++i)
-            ui->listWidget->addItem(m_Text[i]->GetName());
+        for (int i = 0; i < m_Text.Size(); ++i) {
+            auto* row = new QListWidgetItem(m_Text[i]->GetName(), ui->listWidget);
+            // Moves and deletes carry it along: the part each row was opened from.
+            row->setData(Qt::UserRole, i);
+        }
         m_nStoredDistMode = t.m_DistMode;
         if (t.m_DistMode == 1)
             ui->radioButtonDistEdge->setChecked(true);
@@ -352,6 +358,16 @@ QString ToolTextSet::FontNameToWrite() const
     return ui->comboBoxFontName->currentText();
 }
 
+QVector<int> ToolTextSet::PartOrigins() const
+{
+    QVector<int> origins;
+    for (int row = 0; row < ui->listWidget->count(); ++row) {
+        const QVariant from = ui->listWidget->item(row)->data(Qt::UserRole);
+        origins << (from.isValid() ? from.toInt() : -1);
+    }
+    return origins;
+}
+
 // A line the document reader takes for framing would cut the document.
 bool ToolTextSet::RefuseReservedText()
 {
@@ -369,8 +385,12 @@ void ToolTextSet::on_pushButtonOK_clicked()
         return;
     const int fontType = ui->comboBoxFontType->currentIndex();
     const QString fontName = FontNameToWrite();
+    const QVector<int> origins = PartOrigins();
     m_pTool->Edit([&](Letterine& t) {
-        t.m_Text = m_Text.CopyWithRunState();
+        // The update thread may have stepped the text since the dialog
+        // opened; the parts left alone keep that step, or the next product
+        // would get the text already marked.
+        t.m_Text = m_Text.CopyWithRunStateOf(t.m_Text, m_OpenedText, origins);
         if (fontType == TextFontType_TTF)
             t.m_TTFFontName = fontName;
         else if (fontType == TextFontType_SHX)

@@ -15,8 +15,10 @@ class Ui_ToolTextSet;
 // The settings of a text tool: font type and font, static or variable text
 // and its parts, when the text steps, spacing, the duplicate check and two
 // object flags, with a preview. Works on copies; only OK writes the tool.
-// A value the operator did not touch is written back exactly as it was; the
-// font is the one the list shows, so a new text never goes without one.
+// A value the operator did not touch is written back exactly as it was, and
+// a part of the variable text keeps what the tool's steps did to it while
+// the dialog was open; the font is the one the list shows, so a new text
+// never goes without one.
 class ToolTextSet : public QDialog
 {
     Q_OBJECT
@@ -72,12 +74,17 @@ private:
     int DistMode() const;
     QString FontNameToWrite() const;
     bool RefuseReservedText();
+    // For each row, the index of the part it was opened from; -1 for an
+    // added one.
+    QVector<int> PartOrigins() const;
 
     Ui_ToolTextSet* ui;
     Letterine* m_pTool;
     FontAdv m_Adv;
     ShowFontWidget* m_pShowFont = nullptr;
     TQText m_Text;
+    // The text as the dialog opened it, to tell the parts the operator changed.
+    TQText m_OpenedText;
     bool m_bReady = false;
     QString m_strTTFName;
     QString m_strSHXName;

@@ -184,15 +184,6 @@ TEST(SocketText, TheReplyFraming)
     EXPECT_EQ(text, "from the start");
 }
 
-QString Saved(const SocketTextVar& part)
-{
-    QString lines;
-    QTextStream out(&lines);
-    part.Save(out);
-    out.flush();
-    return lines;
-}
-
 std::unique_ptr<SocketTextVar> Read(QString lines)
 {
     QTextStream in(&lines, QIODevice::ReadOnly);
@@ -208,15 +199,15 @@ TEST(SocketText, TheRecordLines)
     part.m_Packet.m_nRetries = 4;
     part.m_Packet.m_nReplyMs = 900;
     part.m_Packet.m_strDefaultText = " spaced ";
-    const QString lines = Saved(part);
+    const QString lines = part.Saved();
     EXPECT_EQ(lines, "SocketTextVar\n0\n::1\n70000\n1\n0\nBEG\n0\n;\nT1\n1\n\\r\\n\n0\n4\n0\n0\n900\n spaced \n");
     auto read = Read(lines);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->m_Packet.m_strEnd, "\r\n");
-    EXPECT_EQ(Saved(*read), lines);
+    EXPECT_EQ(read->Saved(), lines);
 
     part.m_Packet.m_strEnd = "#";
-    EXPECT_TRUE(Saved(part).contains("\n1\n#\n0\n4\n"));
+    EXPECT_TRUE(part.Saved().contains("\n1\n#\n0\n4\n"));
 
     // Before version 1 the packet ended after the encoding.
     read = Read("SocketTextVar\n0\nhost\n5001\n0\n1\nHD\n0\n,\nCMD\n1\n\\r\\n\n1\n");

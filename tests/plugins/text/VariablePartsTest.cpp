@@ -29,15 +29,6 @@ protected:
     }
 };
 
-QString Saved(const TQTextVar& part)
-{
-    QString lines;
-    QTextStream out(&lines);
-    part.Save(out);
-    out.flush();
-    return lines;
-}
-
 // A part read back from its record lines (class-name line first).
 template <typename Part>
 std::unique_ptr<Part> Read(const QString& lines)
@@ -145,7 +136,7 @@ TEST_F(ClockTest, SerialNumbersStepFormatWrapSkipAndReset)
         // As a stored record has it: var flag, static text, last update,
         // one part.
         QString block = QStringLiteral("1\nText\n%1\n1\n").arg(TQText::FormatLastUpdate(c.lastUpdate))
-                        + Saved(serial);
+                        + serial.Saved();
         QTextStream in(&block, QIODevice::ReadOnly);
         TQText text;
         ASSERT_TRUE(text.Read(in)) << c.what;
@@ -205,9 +196,9 @@ TEST(SerialNumber, TheRecordKeepsSixtyFourBitValuesAndTheDigitTable)
     source.m_bSkip = true;
     source.m_SkipPatterns = QStringList{"*4*", "13"};
     source.m_nMarkCount = 7;
-    const auto read = Read<SerialNumberVar>(Saved(source));
+    const auto read = Read<SerialNumberVar>(source.Saved());
     ASSERT_TRUE(read);
-    EXPECT_EQ(Saved(*read), Saved(source));
+    EXPECT_EQ(read->Saved(), source.Saved());
     EXPECT_EQ(read->m_nStart, source.m_nStart);
     EXPECT_EQ(read->m_nCurrent, source.m_nCurrent);
     EXPECT_EQ(read->m_DigitTable.size(), 20);
@@ -223,7 +214,7 @@ TEST(SerialNumber, AResetCountOtherThanThreeKeepsTheFirstThreeSlots)
     SerialNumberVar source;
     source.m_SkipPatterns = QStringList{"x"};
     source.m_bSkip = true;
-    const QString three = Saved(source);
+    const QString three = source.Saved();
     // Five groups: the last two are read past, the patterns after them kept.
     QString five = three;
     five.replace("\n3\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n",
@@ -299,25 +290,25 @@ TEST_F(ClockTest, DateAndTimeRecords)
 {
     SetClock(At(10, 0, 0, QDate(2024, 3, 9)));
     DateVar date;
-    EXPECT_EQ(Saved(date).count('\n'), 1 + 3 + 7 + 2 * 589);
+    EXPECT_EQ(date.Saved().count('\n'), 1 + 3 + 7 + 2 * 589);
     TimeVar time;
-    EXPECT_EQ(Saved(time).count('\n'), 1 + 3 + 4 + 2 * 158);
+    EXPECT_EQ(time.Saved().count('\n'), 1 + 3 + 4 + 2 * 158);
 
     date.m_nKind = 2;
     date.m_bUserDefine = true;
     date.m_Tables[2][3] = "  March  ";
     date.m_Tables[4][9] = "";
-    const auto readDate = Read<DateVar>(Saved(date));
+    const auto readDate = Read<DateVar>(date.Saved());
     ASSERT_TRUE(readDate);
-    EXPECT_EQ(Saved(*readDate), Saved(date));
+    EXPECT_EQ(readDate->Saved(), date.Saved());
     EXPECT_EQ(readDate->GetCurText(nullptr), "  March  ");
     readDate->m_nKind = 4;
     EXPECT_EQ(readDate->GetCurText(nullptr), "") << "an empty entry is an empty text";
 
     time.m_nKind = 7;
-    const auto readTime = Read<TimeVar>(Saved(time));
+    const auto readTime = Read<TimeVar>(time.Saved());
     ASSERT_TRUE(readTime);
-    EXPECT_EQ(Saved(*readTime), Saved(time));
+    EXPECT_EQ(readTime->Saved(), time.Saved());
     EXPECT_EQ(readTime->m_nKind, 7);
 
     const auto odd = Read<DateVar>("DateVar\nabc\n1\n0\n");
