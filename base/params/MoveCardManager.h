@@ -16,6 +16,7 @@ public:
     static MoveCardManager* Instance() { return m_pInstance; }
 
     void SetMoveCardInstance(IMoveCardBase* card) { m_pCard = card; }
+    IMoveCardBase* GetMoveCardInstance() const { return m_pCard; }
     bool OpenCard();
     // Opens the card when motion is enabled in the configuration.
     static void InitMoveCard();

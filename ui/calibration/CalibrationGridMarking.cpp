@@ -99,7 +99,7 @@ ManualHighCarlibrationData::GridRunResult ManualHighCarlibrationData::CarlibLase
 
     m_StopRequested.store(false);
     m_PlatformRun.store(platform);
-    CalibrationMarking::Guard registered([this] { StopCarlib(); });
+    CalibrationMarking::Guard registered([this] { m_StopRequested.store(true); }, [this] { StopCarlib(); });
     IMarkCardBase* card = MarkCardInstance::Instance();
     CalibrationMarking::SetMainWindowBusy(true);
     card->SetMarkStaus(MarkStatus_Marking);

@@ -16,14 +16,20 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace {
 
 const int kEventSliceMs = 100;
 
+struct Marking {
+    CalibrationMarking::StopFunction raiseFlag;
+    CalibrationMarking::StopFunction stop;
+};
+
 struct Registry {
     std::mutex lock;
-    std::map<int, CalibrationMarking::StopFunction> running;
+    std::map<int, Marking> running;
     int nextId = 1;
     std::function<bool()> runsActive;
     std::function<void(bool)> busyHandler;
@@ -41,12 +47,14 @@ Registry& Reg()
 
 }
 
-CalibrationMarking::Guard::Guard(StopFunction stop)
+CalibrationMarking::Guard::Guard(StopFunction stop) : Guard(nullptr, std::move(stop)) {}
+
+CalibrationMarking::Guard::Guard(StopFunction raiseFlag, StopFunction stop)
 {
     Registry& r = Reg();
     std::lock_guard<std::mutex> locker(r.lock);
     m_id = r.nextId++;
-    r.running[m_id] = std::move(stop);
+    r.running[m_id] = Marking{std::move(raiseFlag), std::move(stop)};
 }
 
 CalibrationMarking::Guard::~Guard()
@@ -76,19 +84,39 @@ bool CalibrationMarking::IsBusy()
     return !r.running.empty();
 }
 
+namespace {
+std::vector<Marking> Running()
+{
+    std::vector<Marking> markings;
+    Registry& r = Reg();
+    std::lock_guard<std::mutex> locker(r.lock);
+    for (const auto& entry : r.running)
+        markings.push_back(entry.second);
+    return markings;
+}
+
+void RaiseFlags(const std::vector<Marking>& markings)
+{
+    for (const Marking& marking : markings)
+        if (marking.raiseFlag)
+            marking.raiseFlag();
+}
+}
+
+void CalibrationMarking::RaiseStopFlags()
+{
+    RaiseFlags(Running());
+}
+
 void CalibrationMarking::StopAll()
 {
-    std::vector<StopFunction> stops;
-    {
-        Registry& r = Reg();
-        std::lock_guard<std::mutex> locker(r.lock);
-        for (const auto& entry : r.running)
-            stops.push_back(entry.second);
-    }
-    // Outside the lock: a stop may end a marking, which then unregisters.
-    for (const StopFunction& stop : stops)
-        if (stop)
-            stop();
+    const std::vector<Marking> markings = Running();
+    // One marking's stop of the card releases every other marking waiting on
+    // it. Outside the lock: a stop may end a marking, which then unregisters.
+    RaiseFlags(markings);
+    for (const Marking& marking : markings)
+        if (marking.stop)
+            marking.stop();
 }
 
 bool CalibrationMarking::StopAndWait(int timeoutMs)

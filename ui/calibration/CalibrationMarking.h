@@ -11,12 +11,14 @@ class CalibrationMarking
 public:
     using StopFunction = std::function<void()>;
 
-    // Registered for its lifetime; the stop function may be called from any
-    // thread while the marking runs.
+    // Registered for its lifetime; the functions may be called from any
+    // thread while the marking runs. `raiseFlag`, when given, only sets the
+    // marking's own stop flag and tells the card nothing.
     class Guard
     {
     public:
         explicit Guard(StopFunction stop);
+        Guard(StopFunction raiseFlag, StopFunction stop);
         ~Guard();
         Guard(const Guard&) = delete;
         Guard& operator=(const Guard&) = delete;
@@ -31,7 +33,13 @@ public:
 
     // A calibration marking is under way.
     static bool IsBusy();
-    // Stops every calibration marking under way (a pause stops them too).
+    // Sets the stop flag of every calibration marking under way without
+    // telling the card: a path that stops the card itself calls this first,
+    // so a marking that the card's stop releases finds its flag set and
+    // starts no further figure.
+    static void RaiseStopFlags();
+    // Stops every calibration marking under way (a pause stops them too):
+    // every flag is raised before the first marking tells the card.
     static void StopAll();
     // Stops them and waits, processing events, until all have ended or the
     // time is up; true when none is left.

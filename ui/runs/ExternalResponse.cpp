@@ -120,7 +120,7 @@ void ExternalMarkingThread::StopTrigger()
 {
     if (!isRunning())
         return;
-    m_bStop = true;
+    RaiseStopFlag();
     SetCardStatus(MarkStatus_Stop);
     if (IMarkCardBase* card = Card())
         card->StopMark();
@@ -128,6 +128,12 @@ void ExternalMarkingThread::StopTrigger()
         IOOutputSet::Instance()->SetYellow(Card());
         SetWindowBusy(false);
     }
+}
+
+void ExternalMarkingThread::RaiseStopFlag()
+{
+    if (isRunning())
+        m_bStop = true;
 }
 
 void ExternalMarkingThread::Wait()
@@ -354,6 +360,13 @@ void ExternalResponse::OnThreadFinished()
 
 void ExternalResponse::TQMarkStop()
 {
+    // Every run learns of the stop before the card is told: a grid position,
+    // a pass or a queued document that the card's stop releases finds its
+    // run stopped and starts nothing more. What the card receives keeps its
+    // order.
+    CalibrationMarking::RaiseStopFlags();
+    RunWindows::RaiseStopFlags();
+    m_thread.RaiseStopFlag();
     SetCardStatus(MarkStatus_Stop);
     if (IMarkCardBase* card = Card())
         card->StopMark();

@@ -40,6 +40,8 @@ public:
     // Stops the run and returns at once: the card goes idle, the tower light
     // yellow and the window unlocked; the worker ends by itself.
     void StopTrigger();
+    // Sets the stop flag of a run under way and tells the card nothing.
+    void RaiseStopFlag();
     // Waits for the worker; on the GUI thread events go on meanwhile.
     void Wait();
     bool GetResult() const { return m_bResult.load(); }

@@ -112,8 +112,9 @@ std::shared_ptr<TaskStop> RegisterTask()
 {
     auto stop = std::make_shared<TaskStop>();
     // Registered before the worker starts, so a stop can never miss it.
-    stop->guard = std::make_unique<CalibrationMarking::Guard>([requested = stop->requested] {
-        requested->store(true);
+    const auto raise = [requested = stop->requested] { requested->store(true); };
+    stop->guard = std::make_unique<CalibrationMarking::Guard>(raise, [raise] {
+        raise();
         if (IMarkCardBase* card = MarkCardInstance::Instance()) {
             card->StopMark();
             card->SetMarkStaus(MarkStatus_Stop);

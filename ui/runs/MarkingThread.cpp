@@ -112,13 +112,19 @@ void MarkingThread::StopTriger()
     m_pending.reset();
     if (!isRunning())
         return;
+    RaiseStopFlag();
     IMarkCardBase* card = MarkCardInstance::Instance();
     if (card)
         card->StopMark();
     SetCardStatus(MarkStatus_Stop);
     if (card)
         card->StopMark();
-    m_bStop = true;
+}
+
+void MarkingThread::RaiseStopFlag()
+{
+    if (isRunning())
+        m_bStop = true;
 }
 
 void MarkingThread::SetEnableTriggerWhenRedLoop(bool on)

@@ -40,7 +40,12 @@ public:
     void RunTrigerOnly(bool selectedOnly, bool loop, int delayMs, MarkType type, bool trigger);
     void PauseTriger();
     void ReStartTriger();
+    // The worker's stop flag goes up before the card is told, so the pass
+    // that the card's stop releases starts no other.
     void StopTriger();
+    // Sets the stop flag of a running worker and tells the card nothing: a
+    // pass that a later stop of the card releases starts no other.
+    void RaiseStopFlag();
     void SetEnableTriggerWhenRedLoop(bool on);
     bool GetEnableTriggerWhenRedLoop() const { return m_EnableTriggerWhenRedLoop.load(); }
     bool IsPaused() const { return m_bPause.load(); }

@@ -55,6 +55,14 @@ void StopJob()
         job->StopMark();
 }
 
+void RaiseStopFlags()
+{
+    if (Form_Marking* box = Form_Marking::Instance())
+        box->Thread().RaiseStopFlag();
+    if (MultiDocMark* job = MultiDocMark::Instance())
+        job->Thread().ClearMarkFile();
+}
+
 void JobInputChange(unsigned int input)
 {
     if (MultiDocMark* job = MultiDocMark::Instance())

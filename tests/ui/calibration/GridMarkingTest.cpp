@@ -1,6 +1,6 @@
 // The grid marking on a recording marking card and motion card: the figures
-// and the corner by scanner and by platform, the dot times, the circle, and a
-// stop that ends a platform run where it is.
+// and the corner by scanner and by platform, the dot times, the circle, and
+// the stops and stop flags that end a platform run where it is.
 
 #include "CalibrationFixture.h"
 
@@ -68,6 +68,37 @@ protected:
         return card.Calls().filter(QRegularExpression(QStringLiteral("^(") + prefix + QStringLiteral(")")));
     }
     QStringList Moves() const { return motion.Calls().filter(QStringLiteral("AxisMoveToSub")); }
+
+    // A platform run of 3 x 3 positions whose fourth move waits on the axes
+    // (the third position's cross holds them) until `stop`, called from
+    // another thread while the run waits there, lets them go on.
+    int PlatformRunStoppedAtTheFourthMove(const std::function<void()>& stop)
+    {
+        OpenMotion(0, 0);
+        ManualHighCarlibrationData* s = Store();
+        s->m_PlatformEnable = true;
+        std::atomic<int> strokes{0};
+        card.onPolyline = [&](const QVector<QPointF>&, int) {
+            if (++strokes == 6)
+                motion.HoldAxes(true);
+        };
+        std::atomic<int> result{-1};
+        RunInWorkers({[&] { result = s->CarlibLaser(100, 3, 0, 100, 1000); },
+                      [&] {
+                          ASSERT_TRUE(QTest::qWaitFor([&] { return motion.BlockedWaits() == 1; }, kWaitMs));
+                          stop();
+                      }});
+        card.onPolyline = nullptr;
+        return result;
+    }
+    // After a stop at the fourth move: no corner, no return, nothing marked.
+    void ExpectEndedAtTheFourthMove()
+    {
+        EXPECT_FALSE(CalibrationMarking::IsBusy());
+        EXPECT_EQ(Moves().size(), 8) << "no corner, no return";
+        EXPECT_EQ(CardCalls("StartMark").size(), 3);
+        EXPECT_EQ(card.GetMarkStatus(), MarkStatus_Stop);
+    }
 
     FakeMarkCard card;
     FakeMoveCard motion;
@@ -169,30 +200,45 @@ TEST_F(GridMarkingTest, PlatformRunNeedsTheMotionCard)
 
 TEST_F(GridMarkingTest, AStopEndsAPlatformRunWhereItIs)
 {
-    OpenMotion(0, 0);
-    ManualHighCarlibrationData* s = Store();
-    s->m_PlatformEnable = true;
-    // The third position's cross holds the axes: the fourth move waits.
-    std::atomic<int> strokes{0};
-    card.onPolyline = [&](const QVector<QPointF>&, int) {
-        if (++strokes == 6)
-            motion.HoldAxes(true);
-    };
-    std::atomic<int> result{-1};
     std::atomic<bool> busyDuring{false};
-    RunInWorkers({[&] { result = s->CarlibLaser(100, 3, 0, 100, 1000); },
-                  [&] {
-                      ASSERT_TRUE(QTest::qWaitFor([&] { return motion.BlockedWaits() == 1; }, kWaitMs));
-                      busyDuring = CalibrationMarking::IsBusy();
-                      CalibrationMarking::StopAll();
-                  }});
+    const int result = PlatformRunStoppedAtTheFourthMove([&] {
+        busyDuring = CalibrationMarking::IsBusy();
+        CalibrationMarking::StopAll();
+    });
     EXPECT_EQ(result, ManualHighCarlibrationData::GridRunStopped);
     EXPECT_TRUE(busyDuring);
-    EXPECT_FALSE(CalibrationMarking::IsBusy());
-    EXPECT_EQ(Moves().size(), 8) << "no corner, no return";
-    EXPECT_EQ(CardCalls("StartMark").size(), 3);
+    ExpectEndedAtTheFourthMove();
     EXPECT_EQ(CardCalls("StopMark").size(), 1);
-    EXPECT_EQ(card.GetMarkStatus(), MarkStatus_Stop);
+}
+
+// A path that stops the card itself first raises the markings' flags, which
+// tells the card and the axes nothing: the run, once its axes go on, ends
+// where it is all the same.
+TEST_F(GridMarkingTest, ARaisedFlagAloneEndsAPlatformRunWhereItIs)
+{
+    QStringList cardCalls, axisStops;
+    const int result = PlatformRunStoppedAtTheFourthMove([&] {
+        CalibrationMarking::RaiseStopFlags();
+        cardCalls = CardCalls("StopMark");
+        axisStops = motion.Calls().filter(QRegularExpression(QStringLiteral("^(StopAll|AxisStop)Sub")));
+        motion.HoldAxes(false);
+    });
+    EXPECT_EQ(result, ManualHighCarlibrationData::GridRunStopped);
+    EXPECT_TRUE(cardCalls.isEmpty());
+    EXPECT_TRUE(axisStops.isEmpty()) << axisStops.join(' ').toStdString();
+    ExpectEndedAtTheFourthMove();
+    EXPECT_TRUE(CardCalls("StopMark").isEmpty());
+}
+
+// Markings stopped together: the first one's stop of the card would release
+// the others, so every flag is up before any stop reaches the card.
+TEST_F(GridMarkingTest, StoppingAllRaisesEveryFlagBeforeTheFirstStop)
+{
+    std::atomic<bool> gridFlagAtFirstStop{false};
+    CalibrationMarking::Guard first([] {}, [&] { gridFlagAtFirstStop = Store()->IsStopRequested(); });
+    const int result = PlatformRunStoppedAtTheFourthMove([] { CalibrationMarking::StopAll(); });
+    EXPECT_EQ(result, ManualHighCarlibrationData::GridRunStopped);
+    EXPECT_TRUE(gridFlagAtFirstStop);
 }
 
 TEST_F(GridMarkingTest, AnAxisAtItsLimitEndsTheRun)

@@ -8,15 +8,19 @@
 #include "../../support/FakeMarkCard.h"
 #include "../mainwindow/CardStrokes.h"
 #include "../mainwindow/PlatformGridRun.h"
+#include "../mainwindow/SlowCardStop.h"
 
 #include "BoxRunStatus.h"
 #include "BoxSpliceParam.h"
 #include "CalibrationHandOff.h"
+#include "CalibrationMarking.h"
 #include "ManualHighCarlibrationData.h"
 #include "StandardCalibParam.h"
 
 #include <QMenuBar>
 #include <QSettings>
+#include <atomic>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -305,7 +309,10 @@ TEST_F(HostCalibrationTest, AHostGridRunStoresItsFigureAndAHostStopEndsItHeld)
 
 // A host's grid run on the platform of the card's own axes, held while the
 // card marks the fourth position and ended there by the host's stop over the
-// link: no later move or task, no corner, no return to where it started.
+// link: no later move or task, no corner, no return to where it started. The
+// card's stop releases the run at once, while the rest of the stop comes
+// only after the run has gone on or ended: the run must know of the stop
+// before the card does.
 TEST_F(HostCalibrationTest, AHostStopEndsAHeldPlatformRunWhereItStands)
 {
     Sim().SetProfile(0x60);
@@ -317,7 +324,13 @@ TEST_F(HostCalibrationTest, AHostStopEndsAHeldPlatformRunWhereItStands)
     const QPointF start = PlatformGridRun::Platform();
     const int kHeldPosition = 4;
     QStringList replies;
-    PlatformGridRun::HeldPosition held(Sim(), kHeldPosition, [this] { host.Send("RunManualStop", {""}); });
+    std::atomic<int> nextTask{INT_MAX};
+    SlowCardStop slowStop(Sim(), [&] { return Sim().TaskCount() > nextTask || !CalibrationMarking::IsBusy(); });
+    PlatformGridRun::HeldPosition held(Sim(), kHeldPosition, [&] {
+        nextTask = Sim().TaskCount();
+        slowStop.Arm(nextTask - 1);
+        host.Send("RunManualStop", {""});
+    });
     // A cross of 5 at 17 x 17 positions over 100 mm, by the platform.
     host.Send("ManualHighBoxCalib", {"2", "0", "5", "1", "100", "0", "3", "500", "2000"});
     for (int n = 0; n < 2; ++n)
@@ -328,6 +341,7 @@ TEST_F(HostCalibrationTest, AHostStopEndsAHeldPlatformRunWhereItStands)
     EXPECT_FALSE(held.ReleasedByTest()) << "the stop did not end the run";
     EXPECT_EQ(replies, (QStringList{U("0,终止运行成功"), U("0,手动高精度出光成功")}));
     ASSERT_TRUE(WaitHostIdle());
+    EXPECT_TRUE(slowStop.Waited()) << "the card's stop came first and the run had its time";
 
     // The first column from start + 50 down in steps of 100 / 16 mm: the
     // fourth position is three steps below its first.

@@ -1,11 +1,16 @@
 // The main window's paths to the job window: which run window counts as
 // shown, the run keys and the stop input by visibility, the ready output,
-// start-up mode 2, the delayed stop of the current document, and inputs
-// toggled on the card for a while with the job running.
+// start-up mode 2, the delayed stop of the current document, the host's
+// stop with a document queued, and inputs toggled on the card for a while
+// with the job running.
 
 #include "JobFixture.h"
 
+#include "../mainwindow/PlatformGridRun.h"
+#include "../mainwindow/SlowCardStop.h"
+
 #include "ActiveRuns.h"
+#include "ExternalResponse.h"
 #include "IOCheckedSys.h"
 
 #include <QKeyEvent>
@@ -136,6 +141,45 @@ TEST_F(JobRunPathsTest, TheDelayedStopStopsTheCurrentDocumentAboutASecondLater)
     ASSERT_TRUE(WaitFor([&] { return job->Thread().CurrentName().isEmpty(); }));
     EXPECT_TRUE(job->IsRunning());
     job->EndJob();
+}
+
+// The host's stop while the job marks a with b queued behind it. The card's
+// stop releases a at once, and the rest of the stop comes only after the
+// job has gone on: b must be dropped before the card is told.
+TEST_F(JobRunPathsTest, AHostStopDropsTheQueuedDocumentBeforeTheCardReleasesTheCurrentOne)
+{
+    // With axes on the card, its stop stops them too, where the stop is slowed.
+    ASSERT_TRUE(Env().Dir().writeFile("ini/Card1AxisPara.ini", PlatformGridRun::kTwoAxes));
+    HoldPasses();
+    MultiDocMark* job = StartJob();
+    MainWindow::Instance()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(MainWindow::Instance()));
+    OpenDoc("a");
+    OpenDoc("b");
+    AddEntry(job, "a", 1, 1);
+    AddEntry(job, "b", 2, 2);
+    MainWindow::Instance()->ShowMultDocMarkWindow();
+    job->StartMark();
+    ASSERT_TRUE(WaitJobStatus(MultiMark_Waiting));
+    SetPattern(0x1);
+    ASSERT_TRUE(WaitCurrent("a"));
+    ASSERT_TRUE(WaitPassOnCard());
+    SetPattern(0x3);
+    ASSERT_TRUE(WaitFor([&] { return job->Thread().QueuedNames() == QStringList{"b"}; }));
+    const int tasks = Sim().TaskCount();
+
+    SlowCardStop slowStop(Sim(), [job] {
+        return job->Thread().QueuedNames().isEmpty() && job->Thread().CurrentName() != "a";
+    });
+    slowStop.Arm(tasks - 1);
+    ExternalResponse::Instance()->TQMarkStop();
+    EXPECT_TRUE(slowStop.Waited()) << "the card's stop came first and the job had its time";
+    ASSERT_TRUE(job->Thread().Pending().isEmpty()) << job->Thread().Pending().join(' ').toStdString();
+    ASSERT_TRUE(WaitJobStatus(MultiMark_Waiting));
+    EXPECT_EQ(Sim().TaskCount(), tasks) << "nothing marked after the stop";
+    EXPECT_TRUE(job->IsRunning()) << "the job waits for its inputs again";
+    job->EndJob();
+    QFile::remove(Env().Path("ini/Card1AxisPara.ini"));
 }
 
 TEST_F(JobRunPathsTest, InputsToggledForAWhileQueueEachDocumentAtMostOnceAndTheJobStopsCleanly)

@@ -6,6 +6,7 @@
 #include "JobFixture.h"
 
 #include "ActiveRuns.h"
+#include "ExternalResponse.h"
 #include "GlassParam.h"
 #include "SystemParam.h"
 #include "IOCheckedSys.h"
@@ -73,6 +74,96 @@ protected:
     {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         QCoreApplication::sendEvent(MainWindow::Instance(), &press);
+    }
+
+    // A work run that interrupted a red-light loop preview ends just as the
+    // window's shutdown begins, with a run input queued meanwhile and, when
+    // asked, a host request waiting; the window is gone afterwards.
+    void ShutdownAsARedLoopTriggerRunEnds(bool hostRequestWaiting)
+    {
+        Form_Marking* box = StartBox();
+        SystemParam::Instance()->SetEnableTriggerWhenRedLoop(true);
+        box->show();
+        box->StartMarkPreview(true, true, 10, MarkType_RedLight);
+        ASSERT_TRUE(WaitFor([&] { return box->IsRedLoopRun(); }));
+        // The run input's hand-over, with the work pass held on the card once
+        // the preview has ended.
+        box->StopMark();
+        ASSERT_TRUE(WaitFor([&] { return !box->IsRunning(); }));
+        box->SetRunSelection(MarkType_Work, false);
+        HoldPasses();
+        box->StartMark(true);
+        ASSERT_TRUE(WaitFor([&] { return box->Thread().GetEnableTriggerWhenRedLoop() && Sim().TaskRunning() != 0; }));
+
+        // The worker stays at its very end, with its last signals sent, until
+        // the GUI thread has taken the first of them (the end of a trigger run
+        // restarts the preview) inside the shutdown.
+        std::atomic<bool> atEnd{false};
+        std::atomic<bool> mayEnd{false};
+        std::atomic<int> passStarts{0};
+        QObject::connect(
+            &box->Thread(), &MarkingThread::workerEnded, &box->Thread(),
+            [&] {
+                atEnd = true;
+                for (int ms = 0; ms < 20000 && !mayEnd; ++ms)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            ShowDebugInfo::Instance(), &ShowDebugInfo::AddShowTextSignal, &box->Thread(),
+            [&](const QString& line) {
+                if (line.contains(QString::fromUtf8("红光循环时触发运行完成")))
+                    mayEnd = true;
+            },
+            Qt::DirectConnection);
+        Sim().HoldTask(0);
+        // No events meanwhile: the run's end waits in the GUI thread's queue.
+        for (int ms = 0; ms < 15000 && !atEnd; ++ms)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(atEnd);
+        QObject::connect(&box->Thread(), &MarkingThread::markstart, &box->Thread(), [&] { ++passStarts; },
+                         Qt::DirectConnection);
+        // The run input: its polls wait in the queue too.
+        Sim().SetInputs(kLaserQuiet | kRun);
+        bool offsetDone = true;
+        QString offsetText;
+        std::thread offsetWorker;
+        if (hostRequestWaiting)
+            offsetWorker = std::thread(
+                [&] { offsetDone = ExternalResponse::Instance()->TQSetOffset(0, QVector<CCDBufdata>(), offsetText); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const int tasks = Sim().TaskCount();
+
+        // Should a run start that nobody stops, the card is stopped from here
+        // after a while, so the test fails instead of hanging.
+        std::atomic<bool> ended{false};
+        std::atomic<bool> forced{false};
+        std::thread watchdog([&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!ended) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    forced = true;
+                    Card()->SetMarkStaus(MarkStatus_Stop);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        MainWindow::ClearMainWnd();
+        ended = true;
+        watchdog.join();
+        mayEnd = true;
+        if (offsetWorker.joinable()) {
+            offsetWorker.join();
+            EXPECT_FALSE(offsetDone);
+            EXPECT_EQ(offsetText, QString::fromUtf8("文档执行失败"));
+        }
+
+        EXPECT_FALSE(forced) << "the shutdown waited for a run that nothing stopped";
+        EXPECT_EQ(passStarts, 0);
+        EXPECT_EQ(Sim().TaskCount(), tasks);
+        EXPECT_EQ(MainWindow::Instance(), nullptr);
+        EXPECT_FALSE(Sim().IsOpen());
+        SystemParam::Instance()->SetEnableTriggerWhenRedLoop(false);
     }
 };
 
@@ -228,78 +319,16 @@ TEST_F(RunPathsTest, ShutdownDuringAHeldPassEndsTheRunBeforeTheCardCloses)
 // input start anything on the card.
 TEST_F(RunPathsTest, ShutdownAsARedLoopTriggerRunEndsStartsNothing)
 {
-    Form_Marking* box = StartBox();
-    SystemParam::Instance()->SetEnableTriggerWhenRedLoop(true);
-    box->show();
-    box->StartMarkPreview(true, true, 10, MarkType_RedLight);
-    ASSERT_TRUE(WaitFor([&] { return box->IsRedLoopRun(); }));
-    // The run input's hand-over, with the work pass held on the card once
-    // the preview has ended.
-    box->StopMark();
-    ASSERT_TRUE(WaitFor([&] { return !box->IsRunning(); }));
-    box->SetRunSelection(MarkType_Work, false);
-    HoldPasses();
-    box->StartMark(true);
-    ASSERT_TRUE(WaitFor([&] { return box->Thread().GetEnableTriggerWhenRedLoop() && Sim().TaskRunning() != 0; }));
+    ShutdownAsARedLoopTriggerRunEnds(false);
+}
 
-    // The worker stays at its very end, with its last signals sent, until
-    // the GUI thread has taken the first of them (the end of a trigger run
-    // restarts the preview) inside the shutdown.
-    std::atomic<bool> atEnd{false};
-    std::atomic<bool> mayEnd{false};
-    std::atomic<int> passStarts{0};
-    QObject::connect(
-        &box->Thread(), &MarkingThread::workerEnded, &box->Thread(),
-        [&] {
-            atEnd = true;
-            for (int ms = 0; ms < 20000 && !mayEnd; ++ms)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        },
-        Qt::DirectConnection);
-    QObject::connect(
-        ShowDebugInfo::Instance(), &ShowDebugInfo::AddShowTextSignal, &box->Thread(),
-        [&](const QString& line) {
-            if (line.contains(QString::fromUtf8("红光循环时触发运行完成")))
-                mayEnd = true;
-        },
-        Qt::DirectConnection);
-    Sim().HoldTask(0);
-    // No events meanwhile: the run's end waits in the GUI thread's queue.
-    for (int ms = 0; ms < 15000 && !atEnd; ++ms)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(atEnd);
-    QObject::connect(&box->Thread(), &MarkingThread::markstart, &box->Thread(), [&] { ++passStarts; },
-                     Qt::DirectConnection);
-    // The run input: its polls wait in the queue too.
-    Sim().SetInputs(kLaserQuiet | kRun);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const int tasks = Sim().TaskCount();
-
-    // Should a run start that nobody stops, the card is stopped from here
-    // after a while, so the test fails instead of hanging.
-    std::atomic<bool> ended{false};
-    std::atomic<bool> forced{false};
-    std::thread watchdog([&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!ended) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                forced = true;
-                Card()->SetMarkStaus(MarkStatus_Stop);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    });
-    MainWindow::ClearMainWnd();
-    ended = true;
-    watchdog.join();
-    mayEnd = true;
-
-    EXPECT_FALSE(forced) << "the shutdown waited for a run that nothing stopped";
-    EXPECT_EQ(passStarts, 0);
-    EXPECT_EQ(Sim().TaskCount(), tasks);
-    EXPECT_EQ(MainWindow::Instance(), nullptr);
-    EXPECT_FALSE(Sim().IsOpen());
-    SystemParam::Instance()->SetEnableTriggerWhenRedLoop(false);
+// The same with a scribe-port offset request whose worker waits for the GUI
+// thread as the shutdown begins: the shutdown's wait for the host's work
+// takes the events queued meanwhile, the ended run's restart among them,
+// before the run windows end their runs.
+TEST_F(RunPathsTest, ShutdownWaitingForAHostRequestAsARedLoopTriggerRunEndsStartsNothing)
+{
+    ShutdownAsARedLoopTriggerRunEnds(true);
 }
 
 TEST_F(RunPathsTest, AlarmInputsStopAHeldPassAndTheJobsCurrentDocument)
