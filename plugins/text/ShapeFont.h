@@ -83,6 +83,9 @@ public:
                             bool counterClockwise, int startOffset, int endOffset);
     static QVector<QPointF> getArc(QPointF start, QPointF end, int bulge);
     static int getRang(double angle);
+    // Every arc point flattened on the calling thread so far, whether kept
+    // or only walked past: what laying text out cost beyond what it keeps.
+    static qint64 FlattenedPoints();
 
     int m_nType = Shapes;
     QString m_strName;
