@@ -1040,16 +1040,23 @@ void ShapePointPool::Reclaim(QVector<ShapeFont::Polylines>& glyphs)
     glyphs.clear();
 }
 
+QVector<QPointF> ShapePointPool::Buffer(int n)
+{
+    const auto spare = m_free.find(n);
+    if (spare != m_free.end() && !spare->isEmpty()) {
+        QVector<QPointF> line = spare->takeLast();
+        if (line.isDetached())
+            return line;
+    }
+    QVector<QPointF> line;
+    line.reserve(n);
+    return line;
+}
+
 QVector<QPointF> ShapePointPool::Copy(const QVector<QPointF>& points)
 {
-    const int n = points.size();
-    const auto spare = m_free.find(n);
-    if (spare == m_free.end() || spare->isEmpty())
-        return QVector<QPointF>(points.cbegin(), points.cend());
-    QVector<QPointF> line = spare->takeLast();
-    // Within its room: a buffer shared elsewhere is copied, one of its own is
-    // written in place.
-    line.resize(n);
+    QVector<QPointF> line = Buffer(points.size());
+    line.resize(points.size());
     std::copy(points.cbegin(), points.cend(), line.begin());
     return line;
 }
