@@ -1,5 +1,6 @@
 // The text tool's costs: TrueType outlines of 200 characters, 1000 SHX
-// characters of octant arcs, and one marking pass of a document of 100 text
+// characters of octant arcs (laid out alone, and as a text object regenerated
+// after its text changed), and one marking pass of a document of 100 text
 // objects that step before they mark and save the document after each step.
 // BM_SyncOnly times the hundred file-system syncs of those saves alone, so
 // their share of the pass is BM_SyncOnly / BM_DocumentPass.
@@ -23,6 +24,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <deque>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -127,6 +130,44 @@ void BM_Shx1000ArcCharacters(benchmark::State& state)
     state.counters["characters"] = result.size();
 }
 BENCHMARK(BM_Shx1000ArcCharacters)->Unit(benchmark::kMillisecond);
+
+// A text object of those characters takes a changed text, outlines and edges
+// together, and the canvas asks for its bounds. With the argument 0 nothing
+// else keeps its earlier outlines (a marking step); with 16 an undo history
+// keeps a copy of the object after each change, as an operator's edit leaves.
+void BM_ShxTextObject1000ArcCharacters(benchmark::State& state)
+{
+    Env();
+    const int copies = int(state.range(0));
+    const QString texts[2] = {Repeated("abcdefghijklmnopqrstuvwxyz", 1000),
+                              Repeated("zyxwvutsrqponmlkjihgfedcba", 1000)};
+    Letterine tool(0, 0);
+    tool.SetFontType(TextFontType_SHX);
+    tool.Edit([](Letterine& t) { t.m_SHXFontName = QStringLiteral("arcs"); });
+    std::deque<std::unique_ptr<IMarkToolBase>> history;
+    const auto change = [&](const QString& text) {
+        tool.Edit([&text](Letterine& t) { t.m_Text.SetStaticText(text); });
+        tool.UpdateText(false);
+        benchmark::DoNotOptimize(tool.BoundRect());
+        if (copies == 0)
+            return;
+        history.emplace_back(tool.CloneExact());
+        if (int(history.size()) > copies)
+            history.pop_front();
+    };
+    // Edited before: it has had outlines replaced.
+    for (int k = 0; k < std::max(2, copies); ++k)
+        change(texts[k % 2]);
+    int turn = 0;
+    for (auto _ : state)
+        change(texts[turn++ % 2]);
+    int characters = 0;
+    tool.Inspect([&characters](const Letterine& t) { characters = t.m_TextPolys.size(); });
+    if (characters != 1000)
+        state.SkipWithError("the text object does not hold its 1000 characters");
+    state.counters["characters"] = characters;
+}
+BENCHMARK(BM_ShxTextObject1000ArcCharacters)->ArgName("kept")->Arg(0)->Arg(16)->Unit(benchmark::kMillisecond);
 
 void BM_DocumentPass(benchmark::State& state)
 {

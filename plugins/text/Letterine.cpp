@@ -291,7 +291,9 @@ Letterine::Snapshot Letterine::TakeSnapshot() const
 bool Letterine::GenerateOutlines(const OutlineSource& source, const QString& text, Glyphs& out,
                                  double& lineHeight)
 {
-    out.clear();
+    // An SHX layout writes into the buffers of the outlines out holds.
+    if (source.type != TextFontType_SHX)
+        out.clear();
     switch (source.type) {
     case TextFontType_TTF: {
         const TTFManager* fonts = TTFManager::Instance();
@@ -359,7 +361,7 @@ void Letterine::GetTextPoly(TextFontType type, const QString& fontName, const QS
                toolAngle, result, false);
 }
 
-Letterine::Outlines Letterine::Regenerate(const Snapshot& snapshot, bool force) const
+Letterine::Outlines Letterine::Regenerate(const Snapshot& snapshot, bool force)
 {
     Outlines result;
     const QString current = snapshot.text.GetCurrent(snapshot.doc);
@@ -370,12 +372,17 @@ Letterine::Outlines Letterine::Regenerate(const Snapshot& snapshot, bool force) 
     result.changed = true;
     result.runText = trimmed;
     result.curText = current;
-    if (!current.isEmpty())
-        result.hasLineHeight = GenerateOutlines(snapshot.source, current, result.glyphs, result.lineHeight);
+    if (current.isEmpty())
+        return result;
+    {
+        ToolLock lock(m_mutex);
+        result.glyphs.swap(m_SparePolys);
+    }
+    result.hasLineHeight = GenerateOutlines(snapshot.source, current, result.glyphs, result.lineHeight);
     return result;
 }
 
-void Letterine::PutOutlines(const Outlines& outlines)
+void Letterine::PutOutlines(Outlines& outlines)
 {
     if (!outlines.changed)
         return;
@@ -383,7 +390,11 @@ void Letterine::PutOutlines(const Outlines& outlines)
     m_CurText = outlines.curText;
     if (outlines.hasLineHeight)
         m_LineHeight = outlines.lineHeight;
-    m_TextPolys = outlines.glyphs;
+    // The replaced outlines take the new edges of an SHX text; otherwise
+    // they go with the result, freed after the lock.
+    m_TextPolys.swap(outlines.glyphs);
+    if (m_FontType == TextFontType_SHX)
+        m_SparePolys.swap(outlines.glyphs);
     m_bNewPolys = true;
     ResetEdges();
     m_bNewPolys = false;
@@ -394,7 +405,7 @@ void Letterine::PutOutlines(const Outlines& outlines)
 void Letterine::UpdateText(bool force)
 {
     const Snapshot snapshot = TakeSnapshot();
-    const Outlines outlines = Regenerate(snapshot, force);
+    Outlines outlines = Regenerate(snapshot, force);
     ToolLock lock(m_mutex);
     // A newer step or edit has regenerated from newer settings.
     if (snapshot.revision != m_nRevision)

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class ShapePointPool;
 class UpdateTextThread;
 
 // The text tool: a fixed or variable text drawn with a TrueType or SHX font
@@ -89,7 +90,8 @@ public:
 
     // Outlines mapped through a row-by-row 3 x 3 matrix with the spacing of
     // the tool (along the tool angle), of the preview (along x), or flat.
-    void TransFormPolysText(const Glyphs& in, const double* matrix, Glyphs& out) const;
+    void TransFormPolysText(const Glyphs& in, const double* matrix, Glyphs& out,
+                            ShapePointPool* pool = nullptr) const;
     static void TransFormPolysText(const Glyphs& in, const double* matrix, int distMode,
                                    double dist, Glyphs& out);
     void TransFormPolysText(const Glyphs& in, const double* matrix, PolylineSet& out) const;
@@ -136,9 +138,9 @@ private:
     struct Outlines;
 
     Snapshot TakeSnapshot() const;
-    Outlines Regenerate(const Snapshot& snapshot, bool force) const;
+    Outlines Regenerate(const Snapshot& snapshot, bool force);
     // Under the tool lock.
-    void PutOutlines(const Outlines& outlines);
+    void PutOutlines(Outlines& outlines);
     static bool GenerateOutlines(const OutlineSource& source, const QString& text, Glyphs& out,
                                  double& lineHeight);
     void LayOutFont();
@@ -150,6 +152,12 @@ private:
     quint64 m_nRevision = 0;
     // The last step failed: the text still is the one marked before it.
     bool m_bStepFailed = false;
+    // Point buffers an SHX text object replaced, which its next layout fills
+    // rather than fresh memory: the edges a layout replaced take the next
+    // outlines, the outlines a regeneration replaced take its edges. A
+    // buffer a copy still shares (the undo history's, the drawing's, the
+    // marking's) is left to that copy.
+    Glyphs m_SparePolys;
 };
 
 // c = a * b for row-by-row 3 x 3 matrices; c must be neither a nor b.

@@ -57,10 +57,13 @@ void Shift(Glyphs& glyphs, double dx, double dy)
 
 // Maps the outlines; each character i moves i steps along the direction in
 // spacing mode 1, or has its box centre put i steps from the first
-// character's in mode 2 (only along x when alongXOnly).
+// character's in mode 2 (only along x when alongXOnly). The mapped points go
+// into the pool's buffers where it has them.
 void MapGlyphs(const Glyphs& in, const double* m, int distMode, double dist, QPointF direction,
-               bool alongXOnly, Glyphs& out)
+               bool alongXOnly, Glyphs& out, ShapePointPool* pool = nullptr)
 {
+    ShapePointPool fresh;
+    ShapePointPool& buffers = pool ? *pool : fresh;
     out.clear();
     out.reserve(in.size());
     QPointF reference;
@@ -69,8 +72,8 @@ void MapGlyphs(const Glyphs& in, const double* m, int distMode, double dist, QPo
         glyph.reserve(in[i].size());
         const QPointF step = distMode == 1 ? direction * (i * dist) : QPointF();
         for (const QVector<QPointF>& line : in[i]) {
-            QVector<QPointF> mapped;
-            mapped.reserve(line.size());
+            QVector<QPointF> mapped = buffers.Buffer(line.size());
+            mapped.clear();
             for (const QPointF& p : line) {
                 const QPointF q = Apply(m, p) + step;
                 if (!mapped.isEmpty()) {
@@ -185,10 +188,11 @@ void MatrixMult(const double* a, const double* b, double* c)
     }
 }
 
-void Letterine::TransFormPolysText(const Glyphs& in, const double* matrix, Glyphs& out) const
+void Letterine::TransFormPolysText(const Glyphs& in, const double* matrix, Glyphs& out,
+                                   ShapePointPool* pool) const
 {
     const double a = GetToolAngle() * M_PI / 180;
-    MapGlyphs(in, matrix, m_DistMode, m_Dist, QPointF(std::cos(a), std::sin(a)), false, out);
+    MapGlyphs(in, matrix, m_DistMode, m_Dist, QPointF(std::cos(a), std::sin(a)), false, out, pool);
 }
 
 void Letterine::TransFormPolysText(const Glyphs& in, const double* matrix, int distMode,
@@ -209,11 +213,15 @@ void Letterine::TransFormPolysText(const Glyphs& in, const double* matrix, Polyl
 void Letterine::ResetEdges()
 {
     ToolLock lock(m_mutex);
-    m_vEdges.clear();
+    PolylineSet replaced;
+    replaced.swap(m_vEdges);
     if (m_FontType == TextFontType_TTF || m_FontType == TextFontType_SHX)
         LayOutFont();
     else if (m_FontType == TextFontType_BarCode)
         LayOutBarCode();
+    // The replaced edges are the next SHX layout's buffers.
+    if (m_FontType == TextFontType_SHX)
+        m_SparePolys = Glyphs{replaced};
     SetAngleChanged(false);
 }
 
@@ -230,8 +238,12 @@ void Letterine::LayOutFont()
     SetScaleAbout(s, box.center().x(), box.center().y(), scale);
     double placed[9];
     MatrixMult(m_Matrix, scale, placed);
+    // Into the spare buffers: the outlines a regeneration has just replaced,
+    // or the edges replaced by the layout before.
+    ShapePointPool pool;
+    pool.Reclaim(m_SparePolys);
     Glyphs out;
-    TransFormPolysText(m_TextPolys, placed, out);
+    TransFormPolysText(m_TextPolys, placed, out, &pool);
     const QPointF middle = GlyphsBox(out).center();
     if (!m_Arc) {
         Shift(out, m_X - middle.x(), m_Y - middle.y());

@@ -41,26 +41,32 @@ bool BaseOctantFits(float radius, int octants)
     return !(radius > 0 && (double(radius) * 0.7072 + 2) * octants > ShapeFont::MaxArcPoints);
 }
 
+// Every point the arc flattening made on this thread, kept or not.
+thread_local qint64 t_flattened = 0;
+
 // The first octant of the midpoint circle algorithm, from 90 degrees down to
 // 45, in single precision: each point handed to visit in order.
 template <class Visit> void WalkBaseOctant(float radius, Visit&& visit)
 {
+    qint64 made = 1;
     visit(0.0f, radius);
-    if (!(radius > 0))
-        return;
-    float x = 0;
-    float y = radius;
-    float d = 3 - 2 * radius;
-    while (x < y) {
-        if (d < 0) {
-            d += 4 * x + 6;
-        } else {
-            d += 4 * (x - y) + 10;
-            y -= 1;
+    if (radius > 0) {
+        float x = 0;
+        float y = radius;
+        float d = 3 - 2 * radius;
+        while (x < y) {
+            if (d < 0) {
+                d += 4 * x + 6;
+            } else {
+                d += 4 * (x - y) + 10;
+                y -= 1;
+            }
+            x += 1;
+            ++made;
+            visit(x, y);
         }
-        x += 1;
-        visit(x, y);
     }
+    t_flattened += made;
 }
 
 // The base octant's points; empty when it would be too long.
@@ -120,6 +126,7 @@ void AppendPlaced(const QVector<QPointF>& base, int octant, bool counterClockwis
 {
     const bool reversed = Reversed(octant, counterClockwise);
     const int n = base.size();
+    t_flattened += n;
     const int at = out.size();
     out.resize(at + n);
     QPointF* target = out.data() + at;
@@ -775,6 +782,11 @@ bool ShapeFont::IsNumLetter(int code)
     return (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z') || (code >= '0' && code <= '9');
 }
 
+qint64 ShapeFont::FlattenedPoints()
+{
+    return t_flattened;
+}
+
 ShapeFont::Polylines ShapeFont::GetPolygon(QChar character, float& height, float& width,
                                            ShapePointPool* pool) const
 {
@@ -1028,16 +1040,23 @@ void ShapePointPool::Reclaim(QVector<ShapeFont::Polylines>& glyphs)
     glyphs.clear();
 }
 
+QVector<QPointF> ShapePointPool::Buffer(int n)
+{
+    const auto spare = m_free.find(n);
+    if (spare != m_free.end() && !spare->isEmpty()) {
+        QVector<QPointF> line = spare->takeLast();
+        if (line.isDetached())
+            return line;
+    }
+    QVector<QPointF> line;
+    line.reserve(n);
+    return line;
+}
+
 QVector<QPointF> ShapePointPool::Copy(const QVector<QPointF>& points)
 {
-    const int n = points.size();
-    const auto spare = m_free.find(n);
-    if (spare == m_free.end() || spare->isEmpty())
-        return QVector<QPointF>(points.cbegin(), points.cend());
-    QVector<QPointF> line = spare->takeLast();
-    // Within its room: a buffer shared elsewhere is copied, one of its own is
-    // written in place.
-    line.resize(n);
+    QVector<QPointF> line = Buffer(points.size());
+    line.resize(points.size());
     std::copy(points.cbegin(), points.cend(), line.begin());
     return line;
 }

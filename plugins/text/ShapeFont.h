@@ -83,6 +83,9 @@ public:
                             bool counterClockwise, int startOffset, int endOffset);
     static QVector<QPointF> getArc(QPointF start, QPointF end, int bulge);
     static int getRang(double angle);
+    // Every arc point flattened on the calling thread so far, whether kept
+    // or only walked past: what laying text out cost beyond what it keeps.
+    static qint64 FlattenedPoints();
 
     int m_nType = Shapes;
     QString m_strName;
@@ -114,12 +117,16 @@ private:
 // fill again: laying a text out anew then writes into memory already in use
 // rather than into fresh pages. A buffer is taken only for exactly as many
 // points as it holds, so a polyline never holds more room than its points.
+// A buffer another copy still shares is left to that copy.
 class ShapePointPool
 {
 public:
     // Takes the polylines' buffers; the list is left empty.
     void Reclaim(QVector<ShapeFont::Polylines>& glyphs);
-    // These points in a buffer of their size, one of the pool's if it has one.
+    // A buffer with room for exactly n points, one of the pool's if it has
+    // one; it may still hold the points of its last use.
+    QVector<QPointF> Buffer(int n);
+    // These points in a buffer of their size.
     QVector<QPointF> Copy(const QVector<QPointF>& points);
 
 private:

@@ -4,7 +4,6 @@
 #include "ShapeFontManager.h"
 #include "TextTestSupport.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
 #include <cmath>
@@ -235,8 +234,9 @@ TEST_F(HostileShapeFontTest, DefinitionsThatWouldNeverEnd)
 
 // With the pen up an arc moves the pen and makes no points: a font of a few
 // hundred bytes whose character calls 250 times a shape of 40 pen-up arcs,
-// each of the largest size drawn, is laid out at once, its pen where the
-// arcs' end points put it.
+// each of the largest size drawn, flattens no more than one octant of that
+// radius (the walk that finds where the arcs end), its pen where the arcs'
+// end points put it.
 TEST_F(HostileShapeFontTest, PenUpArcsOnlyMoveThePen)
 {
     // A: pen up, scale 25, twenty pairs of radius-69 arcs, a whole circle and
@@ -258,18 +258,14 @@ TEST_F(HostileShapeFontTest, PenUpArcsOnlyMoveThePen)
     const QPointF circle = ShapeFont::drawCircle(QPointF(0, 0), 0, radius, 8, true, 0, 0).last();
     const QPointF seven = ShapeFont::drawCircle(QPointF(0, 0), 0, radius, 7, true, 0, 0).last();
     const QPointF expected = 250 * 20 * (circle + seven);
+    const qint64 octant = ShapeFont::drawCircle(QPointF(0, 0), 0, radius, 1, true, 0, 0).size();
 
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 before = ShapeFont::FlattenedPoints();
     float height = 0;
     float width = 0;
     const Polylines lines = font.GetPolygon(int('B'), height, width);
-    const qint64 elapsed = clock.elapsed();
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    EXPECT_LT(elapsed, 10000);
-#else
-    EXPECT_LT(elapsed, 1000) << "ten thousand arcs of 12,000 points an octant were made";
-#endif
+    EXPECT_LE(ShapeFont::FlattenedPoints() - before, octant)
+        << "the pen-up arcs were flattened (" << octant << " points an octant)";
     ASSERT_EQ(lines.size(), 2);
     // The outline starts at x = 0: the stroke at the origin moved right by
     // as much as the pen went left (in single precision).

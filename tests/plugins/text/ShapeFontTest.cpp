@@ -4,6 +4,8 @@
 #include "TextTestSupport.h"
 
 #include <QLineF>
+#include <QMatrix>
+#include <QSet>
 #include <gtest/gtest.h>
 #include <cmath>
 
@@ -256,6 +258,93 @@ TEST_F(ShapeFontTest, ACharacterBeyondLatinIsLookedUpByItsGbkCode)
     float width = 0;
     EXPECT_EQ(font.GetPolygon(QChar(0x4E2D), height, width).size(), 1);
     EXPECT_EQ(height, 1);
+}
+
+class ShxTextObjectTest : public TextFixture
+{
+protected:
+    // Three arc characters of different sizes, the last of two strokes.
+    void SetUp() override
+    {
+        TextFixture::SetUp();
+        InstallShx("arcs.shx", ShapesFile({{'a', "a", Bytes({10, 20, 0x00, 0x80, 0})},
+                                           {'b', "b", Bytes({10, 15, 0x00, 0x60, 0})},
+                                           {'c', "c", Bytes({10, 9, 0x04, 2, 0x40, 1, 0x34, 0})}}));
+    }
+
+    static void Change(Letterine& tool, const QString& text)
+    {
+        tool.Edit([&text](Letterine& t) { t.m_Text.SetStaticText(text); });
+        tool.UpdateText(false);
+    }
+};
+
+// Every buffer's address, of the outlines or of the edges.
+QSet<quintptr> Buffers(const PolylineSet& lines)
+{
+    QSet<quintptr> addresses;
+    for (const QVector<QPointF>& line : lines)
+        addresses.insert(quintptr(line.constData()));
+    return addresses;
+}
+
+// A text object laid out again and again writes into the buffers it
+// replaced: what it holds is what a new object of that text holds, and a
+// copy made before (the undo history's, the drawing's edges) keeps its own
+// points.
+TEST_F(ShxTextObjectTest, LaidOutAgainItHoldsWhatANewOneHoldsAndCopiesKeepTheirPoints)
+{
+    auto tool = ShxText("arcs", "abc");
+    const std::unique_ptr<IMarkToolBase> history(tool->CloneExact());
+    const PolylineSet drawn = tool->GetEdges();
+    struct Step {
+        const char* text;
+        bool move;  // the object is moved after the change: its edges are laid out again
+    };
+    const QMatrix move(1, 0, 0, 1, 4, -2);
+    int moves = 0;
+    for (const Step& step : {Step{"cab", false}, Step{"bca", false}, Step{"abc", false},
+                             Step{"abc", true}, Step{"ca", false}, Step{"aabbcc", true},
+                             Step{"b", false}, Step{"cba", false}}) {
+        Change(*tool, step.text);
+        if (step.move) {
+            tool->Transform(move);
+            ++moves;
+        }
+        auto expected = ShxText("arcs", step.text);
+        for (int k = 0; k < moves; ++k)
+            expected->Transform(move);
+        EXPECT_EQ(tool->m_TextPolys, expected->m_TextPolys) << step.text;
+        EXPECT_EQ(tool->GetEdges(), expected->GetEdges()) << step.text;
+    }
+    const auto first = ShxText("arcs", "abc");
+    EXPECT_EQ(static_cast<Letterine*>(history.get())->m_TextPolys, first->m_TextPolys);
+    EXPECT_EQ(history->GetEdges(), first->GetEdges());
+    EXPECT_EQ(drawn, first->GetEdges());
+}
+
+// A change of text writes the new outlines into the edges replaced the time
+// before and the new edges into the outlines it replaces, not into memory
+// the allocator hands out: buffers of those sizes taken meanwhile elsewhere
+// do not change that.
+TEST_F(ShxTextObjectTest, ANewTextIsLaidOutIntoTheBuffersOfTheOldOnes)
+{
+    auto tool = ShxText("arcs", "abc");
+    QSet<quintptr> edgesBefore = Buffers(tool->GetEdges());
+    Change(*tool, "bca");
+    for (const char* text : {"cab", "abc", "bca", "cab"}) {
+        const QSet<quintptr> outlines = Buffers(Flatten(tool->m_TextPolys));
+        const QSet<quintptr> edges = Buffers(tool->GetEdges());
+        QVector<QVector<QPointF>> elsewhere;
+        for (const QVector<QPointF>& line : Flatten(tool->m_TextPolys)) {
+            elsewhere.append(QVector<QPointF>());
+            elsewhere.last().reserve(line.size());
+        }
+        Change(*tool, text);
+        EXPECT_EQ(Buffers(tool->GetEdges()), outlines) << text;
+        EXPECT_EQ(Buffers(Flatten(tool->m_TextPolys)), edgesBefore) << text;
+        edgesBefore = edges;
+    }
 }
 
 } // namespace
