@@ -82,6 +82,43 @@ TEST_F(RunBoxTest, AHeldPassGoesThroughRunningPausedAndFinishedWithItsTextsContr
     EXPECT_FALSE(box->isVisible());
 }
 
+// Keys pressed in the box reach its focused control first and go up to the
+// box when the control leaves them, as an operator's do.
+TEST_F(RunBoxTest, EscClosesTheBoxOnlyWhileNoRunIsActiveAndTheRunKeysStillActThroughTheMainWindow)
+{
+    Form_Marking* box = StartBox();
+    MainWindow* window = MainWindow::Instance();
+    // F6 needs a current document in the main window.
+    OpenDoc("a");
+    HoldPasses();
+    auto* start = Child<QPushButton>("pushButtonStart");
+
+    // No run window: F6 opens the box.
+    QTest::keyClick(window, Qt::Key_F6);
+    ASSERT_TRUE(box->isVisible());
+    // Return in the delay field neither presses the start button nor closes the box.
+    QTest::keyClick(Child<QSpinBox>("spinBox"), Qt::Key_Return);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(box->IsRunning());
+    QTest::keyClick(start, Qt::Key_Escape);
+    EXPECT_FALSE(box->isVisible());
+
+    QTest::keyClick(window, Qt::Key_F6);
+    ASSERT_TRUE(box->isVisible());
+    QTest::keyClick(window, Qt::Key_F6);
+    ASSERT_TRUE(WaitPassOnCard());
+    QTest::keyClick(start, Qt::Key_Escape);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(box->IsRunning());
+    EXPECT_TRUE(answers.AskedBoxes().isEmpty());
+
+    QTest::keyClick(window, Qt::Key_F8);
+    ASSERT_TRUE(WaitRunEnded());
+    EXPECT_EQ(box->RunCount(), 1);
+    QTest::keyClick(start, Qt::Key_Escape);
+    EXPECT_FALSE(box->isVisible());
+}
+
 TEST_F(RunBoxTest, PassesAreCountedIntoTheCounterFileAndANewBoxReadsItBack)
 {
     QFile::remove(Env().Path("ini/Marking.ini"));
