@@ -17,6 +17,7 @@
 #include "SystemParam.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QSettings>
 #include <QThreadPool>
@@ -470,8 +471,11 @@ bool Form_Marking::eventFilter(QObject* watched, QEvent* event)
 
 void Form_Marking::keyPressEvent(QKeyEvent* event)
 {
-    // Keys pressed in the box are the main window's (F5 to F8 reach it).
-    Q_UNUSED(event);
+    // Esc is the box's own, refused by reject() while a run is active. Other
+    // keys pressed in the box are the main window's (F5 to F8 reach it): the
+    // dialog's own handling would have Return press the start button.
+    if (event->matches(QKeySequence::Cancel))
+        reject();
 }
 
 void Form_Marking::focusInEvent(QFocusEvent* event)

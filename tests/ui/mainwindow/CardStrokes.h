@@ -33,23 +33,46 @@ inline double Millimetres(uint32_t drive)
     return drive / 2097152.0 * range - range / 2;
 }
 
-// The scanner's positions in the task's decoded words: an x step and the
-// y step that follows it.
+// The scanner's positions in a task's decoded words (an x step and the y
+// step that follows it), read as the words reach the card.
+class PositionReader
+{
+public:
+    PositionReader(const SimCardControl& sim, int task) : m_sim(sim), m_task(task) {}
+
+    // The positions in the words that reached the card since the last call.
+    std::vector<Stroke> Next()
+    {
+        const uint32_t words = m_sim.taskInfo(m_task).words;
+        std::vector<SimCardWord> arrived(words > m_next ? words - m_next : 0);
+        arrived.resize(static_cast<size_t>(
+            m_sim.GetTaskWords(m_task, arrived.data(), static_cast<int>(m_next), static_cast<int>(arrived.size()))));
+        m_next += static_cast<uint32_t>(arrived.size());
+        std::vector<Stroke> out;
+        for (const SimCardWord& w : arrived) {
+            if ((w.word & 0xFFE00000) == 0x01000000) {
+                m_x = w.word & 0x1FFFFF;
+                m_haveX = true;
+            } else if ((w.word & 0xFFE00000) == 0x01400000 && m_haveX) {
+                out.push_back({w.time, Millimetres(m_x), Millimetres(w.word & 0x1FFFFF)});
+                m_haveX = false;
+            }
+        }
+        return out;
+    }
+
+private:
+    const SimCardControl& m_sim;
+    int m_task;
+    uint32_t m_next = 0;
+    uint32_t m_x = 0;
+    bool m_haveX = false;
+};
+
+// The scanner's positions in the task's decoded words.
 inline std::vector<Stroke> Positions(const SimCardControl& sim, int task = -1)
 {
-    std::vector<Stroke> out;
-    uint32_t x = 0;
-    bool haveX = false;
-    for (const SimCardWord& w : sim.taskWords(task)) {
-        if ((w.word & 0xFFE00000) == 0x01000000) {
-            x = w.word & 0x1FFFFF;
-            haveX = true;
-        } else if ((w.word & 0xFFE00000) == 0x01400000 && haveX) {
-            out.push_back({w.time, Millimetres(x), Millimetres(w.word & 0x1FFFFF)});
-            haveX = false;
-        }
-    }
-    return out;
+    return PositionReader(sim, task < 0 ? sim.CurrentTask() : task).Next();
 }
 
 // When the scanner reaches each point in turn (others may lie between them),

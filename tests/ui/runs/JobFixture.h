@@ -50,19 +50,6 @@ protected:
         return job;
     }
 
-    // A document of one point, saved and opened in the main window.
-    QRulerView* OpenDoc(const QString& name)
-    {
-        QRulerView view;
-        view.SetFileName(name);
-        view.AddMarkPoint(QPointF(1, 1));
-        EXPECT_TRUE(view.SaveDoc());
-        MainWindow::Instance()->OpenFile(name);
-        QRulerView* doc = MainWindow::Instance()->GetDoc(name);
-        EXPECT_NE(doc, nullptr) << name.toStdString();
-        return doc;
-    }
-
     static void AddEntry(MultiDocMark* job, const QString& file, quint32 level, quint32 mask)
     {
         TrigerDoc entry;

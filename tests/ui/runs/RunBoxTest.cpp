@@ -1,8 +1,9 @@
 // The run box on the simulated card: the states a run goes through and what
-// each shows and switches, the pass counter and its file, looping, pausing
-// and stopping, previews that leave the GUI thread free, the hand-over of a
-// start to an ending worker, the end of a run when the box goes, and the Z
-// buttons of the debug mode on the card's axis.
+// each shows and switches, Esc and the run keys, the pass counter and its
+// file, looping, pausing and stopping, previews that leave the GUI thread
+// free, nudges during a looped preview, the hand-over of a start to an
+// ending worker, the end of a run when the box goes, and the Z buttons of
+// the debug mode on the card's axis.
 
 #include "RunsFixture.h"
 
@@ -20,9 +21,12 @@
 #include <QKeyEvent>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <memory>
+#include <set>
 #include <thread>
 
 namespace {
@@ -79,6 +83,43 @@ TEST_F(RunBoxTest, AHeldPassGoesThroughRunningPausedAndFinishedWithItsTextsContr
     EXPECT_TRUE(yellow);
     EXPECT_FALSE(green);
     box->close();
+    EXPECT_FALSE(box->isVisible());
+}
+
+// Keys pressed in the box reach its focused control first and go up to the
+// box when the control leaves them, as an operator's do.
+TEST_F(RunBoxTest, EscClosesTheBoxOnlyWhileNoRunIsActiveAndTheRunKeysStillActThroughTheMainWindow)
+{
+    Form_Marking* box = StartBox();
+    MainWindow* window = MainWindow::Instance();
+    // F6 needs a current document in the main window.
+    OpenDoc("a");
+    HoldPasses();
+    auto* start = Child<QPushButton>("pushButtonStart");
+
+    // No run window: F6 opens the box.
+    QTest::keyClick(window, Qt::Key_F6);
+    ASSERT_TRUE(box->isVisible());
+    // Return in the delay field neither presses the start button nor closes the box.
+    QTest::keyClick(Child<QSpinBox>("spinBox"), Qt::Key_Return);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(box->IsRunning());
+    QTest::keyClick(start, Qt::Key_Escape);
+    EXPECT_FALSE(box->isVisible());
+
+    QTest::keyClick(window, Qt::Key_F6);
+    ASSERT_TRUE(box->isVisible());
+    QTest::keyClick(window, Qt::Key_F6);
+    ASSERT_TRUE(WaitPassOnCard());
+    QTest::keyClick(start, Qt::Key_Escape);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(box->IsRunning());
+    EXPECT_TRUE(answers.AskedBoxes().isEmpty());
+
+    QTest::keyClick(window, Qt::Key_F8);
+    ASSERT_TRUE(WaitRunEnded());
+    EXPECT_EQ(box->RunCount(), 1);
+    QTest::keyClick(start, Qt::Key_Escape);
     EXPECT_FALSE(box->isVisible());
 }
 
@@ -220,20 +261,100 @@ TEST_F(RunBoxTest, AHundredRedLoopHandOversAllStartAndEndInTheRunningPreview)
     SystemParam::Instance()->SetEnableTriggerWhenRedLoop(false);
 }
 
-// Another thread nudges the objects every few milliseconds while a looped
-// red-light preview marks them: each pass reaches the card with its objects
-// as they stood at one moment, and no nudge is lost. The loop preview's
-// buttons move the selection; the red-view arrow keys move every object and
-// have the preview rebuild its card list, which drops what the card has not
-// marked yet, so they come as a person taps them.
+// Where the scanner dwells on the card (the steps of a jump follow each
+// other every 10 µs), read as the card's words arrive, and the whole passes
+// among the dwells: a point at each height in turn. A pass may begin in one
+// task and end in the next, which is how a card list rebuilt in the middle
+// of a pass shows.
+class PassWatch
+{
+public:
+    using Pass = std::array<double, 3>;
+
+    PassWatch(const SimCardControl& sim, const double (&ys)[3], int firstTask)
+        : m_sim(sim), m_ys(ys), m_task(firstTask)
+    {
+    }
+
+    // Takes what has reached the card since the last call.
+    void Read()
+    {
+        while (m_task < m_sim.TaskCount()) {
+            // Once a newer task exists, nothing more comes to this one.
+            const bool last = m_task + 1 >= m_sim.TaskCount();
+            if (!m_reader)
+                m_reader = std::make_unique<CardStrokes::PositionReader>(m_sim, m_task);
+            for (const CardStrokes::Stroke& step : m_reader->Next())
+                Step(step);
+            if (last)
+                return;
+            ++m_task;
+            m_reader.reset();
+            m_haveStep = false;
+        }
+    }
+
+    // The x of each point of each whole pass, in the order they reached the card.
+    const std::vector<Pass>& Passes() const { return m_passes; }
+
+private:
+    void Step(const CardStrokes::Stroke& step)
+    {
+        if (m_haveStep && step.time - m_step.time > 1000)
+            Dwell(m_step);
+        m_step = step;
+        m_haveStep = true;
+    }
+
+    void Dwell(const CardStrokes::Stroke& point)
+    {
+        auto at = [&](size_t n) { return std::fabs(point.y - m_ys[n]) < 1e-3; };
+        if (!at(m_run.size()))
+            m_run.clear();
+        if (!at(m_run.size()))
+            return;
+        m_run.push_back(point.x);
+        if (m_run.size() < 3)
+            return;
+        m_passes.push_back({m_run[0], m_run[1], m_run[2]});
+        m_run.clear();
+    }
+
+    const SimCardControl& m_sim;
+    const double (&m_ys)[3];
+    int m_task;
+    std::unique_ptr<CardStrokes::PositionReader> m_reader;
+    CardStrokes::Stroke m_step{};
+    bool m_haveStep = false;
+    std::vector<double> m_run;
+    std::vector<Pass> m_passes;
+};
+
+// Another thread nudges the objects while a looped red-light preview marks
+// them: each pass reaches the card with its objects as they stood at one
+// moment, no nudge is lost, and once the nudges stop the preview goes on
+// with whole passes that show them all. The loop preview's buttons move the
+// selection every few milliseconds. The red-view arrow keys move every
+// object and have the preview rebuild its card list, which drops what the
+// card has not taken yet: taps faster than a pass reaches the card leave no
+// pass whole, so a tap comes, as a person's does, once the last one shows.
+// What the card shows paces the nudges, never the clock, so a slow machine
+// only takes longer.
 TEST_F(RunBoxTest, NudgesDuringALoopedPreviewMoveWholePassesOnly)
 {
     struct Case {
         const char* path;
         int redView;
+        // A nudge waits this long, and while this many nudges are not shown
+        // yet by a whole pass on the card.
         int everyMs;
+        int ahead;
+        // Nudges made, and nudged positions seen on the card, before the nudging stops.
+        int nudges;
+        int positions;
     };
-    const Case cases[] = {{"the loop preview's buttons", 0, 3}, {"the red-view arrow keys", 1, 100}};
+    const Case cases[] = {{"the loop preview's buttons", 0, 3, 100, 300, 3},
+                          {"the red-view arrow keys", 1, 0, 1, 10, 10}};
     Form_Marking* box = StartBox();
     // Three points one above the other; a nudge moves them to the right together.
     const double ys[] = {1, 6, 11};
@@ -246,7 +367,17 @@ TEST_F(RunBoxTest, NudgesDuringALoopedPreviewMoveWholePassesOnly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const double x0 = x();
-        const int firstTask = Sim().TaskCount();
+        PassWatch watch(Sim(), ys, Sim().TaskCount());
+        // The nudges the last whole pass on the card shows.
+        std::atomic<int> shown{0};
+        std::set<int> positions;
+        auto read = [&] {
+            watch.Read();
+            for (const PassWatch::Pass& pass : watch.Passes())
+                positions.insert(int(std::lround((pass[0] - x0) / d)));
+            if (!watch.Passes().empty())
+                shown = int(std::lround((watch.Passes().back()[0] - x0) / d));
+        };
         box->StartMarkPreview();
         ASSERT_TRUE(WaitPassOnCard());
 
@@ -260,49 +391,41 @@ TEST_F(RunBoxTest, NudgesDuringALoopedPreviewMoveWholePassesOnly)
                     ++nudges;
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(c.everyMs));
+                while (nudging && nudges - shown >= c.ahead)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
-        QTest::qWait(1500);
+        const bool enough = WaitFor(
+            [&] {
+                read();
+                return nudges >= c.nudges && int(positions.size()) - int(positions.count(0)) >= c.positions;
+            },
+            60000);
         nudging = false;
         nudger.join();
+        EXPECT_TRUE(enough) << nudges << " nudges, " << watch.Passes().size() << " passes at "
+                            << positions.size() << " positions";
+        // The preview resumes whole passes, which show every nudge.
+        EXPECT_TRUE(WaitFor([&] {
+            read();
+            return shown == nudges;
+        })) << shown << " of " << nudges << " nudges shown";
         box->StopMark();
         ASSERT_TRUE(WaitRunEnded());
         ASSERT_TRUE(WaitFor([&] { return std::fabs(x() - (x0 + nudges * d)) < d / 2; }))
             << x() - x0 << " after " << nudges << " nudges";
 
-        // Where the scanner dwells on the card, pass by pass: a point at each
-        // height in turn (the steps of a jump follow each other every 10 µs).
-        std::vector<CardStrokes::Stroke> points;
-        for (int task = firstTask; task < Sim().TaskCount(); ++task) {
-            const std::vector<CardStrokes::Stroke> steps = CardStrokes::Positions(Sim(), task);
-            for (size_t i = 0; i + 1 < steps.size(); ++i)
-                if (steps[i + 1].time - steps[i].time > 1000)
-                    points.push_back(steps[i]);
-        }
-        auto at = [&](size_t i, int n) { return std::fabs(points[i].y - ys[n]) < 1e-3; };
-        int passes = 0;
         int torn = 0;
-        double lastX = x0;
-        for (size_t i = 0; i + 2 < points.size(); ++i) {
-            if (!at(i, 0) || !at(i + 1, 1) || !at(i + 2, 2))
-                continue;
-            ++passes;
-            const double steps = (points[i].x - x0) / d;
+        for (size_t i = 0; i < watch.Passes().size(); ++i) {
+            const PassWatch::Pass& pass = watch.Passes()[i];
+            const double steps = (pass[0] - x0) / d;
             const bool whole = std::fabs(steps - std::round(steps)) < 0.1;
-            if (!whole || std::fabs(points[i + 1].x - points[i].x) > 1e-3
-                || std::fabs(points[i + 2].x - points[i].x) > 1e-3) {
-                if (torn++ == 0)
-                    ADD_FAILURE() << "pass " << passes << " marks x " << points[i].x << ", " << points[i + 1].x
-                                  << ", " << points[i + 2].x;
-            }
-            lastX = points[i].x;
-            i += 2;
+            if (whole && std::fabs(pass[1] - pass[0]) < 1e-3 && std::fabs(pass[2] - pass[0]) < 1e-3)
+                continue;
+            if (torn++ == 0)
+                ADD_FAILURE() << "pass " << i + 1 << " marks x " << pass[0] << ", " << pass[1] << ", " << pass[2];
         }
-        EXPECT_EQ(torn, 0) << "of " << passes << " passes";
-        EXPECT_GE(passes, 5);
-        EXPECT_GE(nudges, 1000 / c.everyMs);
-        // The nudges reached the card while the preview ran.
-        EXPECT_GT(lastX, x0 + d * 3);
+        EXPECT_EQ(torn, 0) << "of " << watch.Passes().size() << " passes";
     }
 }
 

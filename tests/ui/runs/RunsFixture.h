@@ -40,6 +40,19 @@ protected:
         return box;
     }
 
+    // A document of one point, saved and opened in the main window.
+    QRulerView* OpenDoc(const QString& name)
+    {
+        QRulerView view;
+        view.SetFileName(name);
+        view.AddMarkPoint(QPointF(1, 1));
+        EXPECT_TRUE(view.SaveDoc());
+        MainWindow::Instance()->OpenFile(name);
+        QRulerView* doc = MainWindow::Instance()->GetDoc(name);
+        EXPECT_NE(doc, nullptr) << name.toStdString();
+        return doc;
+    }
+
     static IMarkCardBase* Card() { return MarkCardInstance::Instance(); }
     static MarkStatus CardStatus() { return Card()->GetMarkStatus(); }
 
