@@ -63,8 +63,8 @@ const QSize kScreens[] = {QSize(1280, 800), QSize(1920, 1080)};
 void PlaceOnScreen(MainWindow& window, const QSize& screen)
 {
     window.setGeometry(QRect(QPoint(0, 0), screen - QSize(0, 50)));
-    QTest::qWaitFor([&] { return window.statusBar()->width() == screen.width(); });
-    EXPECT_EQ(window.width(), screen.width());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.statusBar()->width() == screen.width(); }))
+        << "the window is " << window.width() << " pixels wide";
 }
 } // namespace
 
