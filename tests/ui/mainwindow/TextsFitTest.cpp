@@ -106,7 +106,8 @@ TEST_F(TextsFitTest, TheStatusBarShowsEveryFieldApartAndReadableOnTheOperatorsSc
         PlaceOnScreen(*window, screen);
         // Every tick since the last reading busy: 100.00%.
         busyTicks += 1000000;
-        recorder.commandOutputs["cat /proc/stat"] = QStringLiteral("cpu  %1 0 0 0 0 0 0 0 0 0\n").arg(busyTicks).toUtf8();
+        recorder.commandOutputs["cat /proc/stat"] =
+            QStringLiteral("cpu  %1 0 100 800 0 0 0 0 0 0\n").arg(100 + busyTicks).toUtf8();
         window->countTime();
         QCoreApplication::processEvents();
         EXPECT_EQ(StatusBarFaults(*window, screen.width()), QStringList());
