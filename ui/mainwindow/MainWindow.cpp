@@ -58,7 +58,7 @@
 MainWindow* MainWindow::m_pInstance = nullptr;
 
 namespace {
-const int kStatusFieldMinWidth = 200;
+const int kStatusFieldWidth = 200;
 const int kLampSize = 16;
 const int kClockPeriodMs = 1000;
 // The window leaves the desktop's task bar free at the bottom.
@@ -80,6 +80,23 @@ QPixmap Lamp(const char* resource)
     return QPixmap(QString::fromLatin1(resource))
         .scaled(kLampSize, kLampSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
+
+// A field on the left of the status bar: it takes the width it asks for (or
+// its text's, when that is wider) and no more, so what the bar has over goes
+// to the spare field; on a bar too short for that it gives way down to its
+// text, so the fields on the right stay on the screen.
+class StatusField : public QLabel
+{
+public:
+    StatusField(const QString& text, int width) : QLabel(text), m_width(width)
+    {
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override { return QLabel::sizeHint().expandedTo(QSize(m_width, 0)); }
+
+private:
+    int m_width;
+};
 
 QLabel* LampLabel(const QPixmap& picture)
 {
@@ -247,23 +264,26 @@ void MainWindow::BuildPanels()
 
 void MainWindow::BuildStatusBar()
 {
-    m_pLabelSelectCnt = new QLabel();
-    m_pLabelMousePos = new QLabel(QStringLiteral("X:0.000,Y0.000"));
-    m_pLabelBufferTime = new QLabel(QStringLiteral("BT:0.000ms"));
+    m_pLabelSelectCnt = new StatusField(QString(), kStatusFieldWidth);
+    m_pLabelMousePos = new StatusField(QStringLiteral("X:0.000,Y0.000"), kStatusFieldWidth);
+    m_pLabelBufferTime = new StatusField(QStringLiteral("BT:0.000ms"), kStatusFieldWidth);
     m_pLabelSpare = new QLabel();
-    for (QLabel* label : {m_pLabelSelectCnt, m_pLabelMousePos, m_pLabelBufferTime, m_pLabelSpare})
-        label->setMinimumWidth(kStatusFieldMinWidth);
     m_pSysInfo = new MySysInfo(this);
     m_pLampGreen = LampLabel(m_pixGreen);
     m_pLampYellow = LampLabel(m_pixYellow);
     m_pLampRed = LampLabel(m_pixRed);
-    // The clock lies over the middle of the status bar (resizeEvent).
+    // The clock lies over the spare field, wherever the bar lays that out.
     m_pLabelClock = new QLabel(this);
+    m_pLabelSpare->installEventFilter(this);
     BuildAlarmIndicators();
 
     QStatusBar* bar = statusBar();
-    for (QLabel* label : {m_pLabelSelectCnt, m_pLabelMousePos, m_pLabelBufferTime, m_pLabelSpare})
-        bar->addWidget(label);
+    // A bar too short for every field at its width is shared in proportion
+    // to the widths asked: 200 pixels for each field, the clock's 400 for the
+    // spare field that it lies over.
+    for (QLabel* label : {m_pLabelSelectCnt, m_pLabelMousePos, m_pLabelBufferTime})
+        bar->addWidget(label, 1);
+    bar->addWidget(m_pLabelSpare, (kClockLeftOfMiddle + 1 + kClockRightOfMiddle) / kStatusFieldWidth);
     for (QLabel* lamp : {m_pLampGreen, m_pLampYellow, m_pLampRed})
         bar->addPermanentWidget(lamp);
     GlassParam* glass = GlassParam::Instance();
@@ -515,8 +535,16 @@ QRulerView* MainWindow::GetCurDoc()
 
 void MainWindow::countTime()
 {
-    m_pLabelClock->setText(
-        m_readings.ClockText(QDateTime::currentDateTime(), SystemParam::Instance()->GetSysMode()));
+    m_strClockText = m_readings.ClockText(QDateTime::currentDateTime(), SystemParam::Instance()->GetSysMode());
+    ShowClockText();
+}
+
+void MainWindow::ShowClockText()
+{
+    const QString shown =
+        m_pLabelClock->fontMetrics().elidedText(m_strClockText, Qt::ElideRight, m_pLabelClock->contentsRect().width());
+    m_pLabelClock->setText(shown);
+    m_pLabelClock->setToolTip(shown == m_strClockText ? QString() : m_strClockText);
 }
 
 bool MainWindow::LogDayChanged() const

@@ -289,7 +289,8 @@ public slots:
     void onSetSystemUI();
 
 protected:
-    // A press on the card and galvo status field shows or hides the status window.
+    // A press on the card and galvo status field shows or hides the status
+    // window; the clock follows the spare field as the status bar lays it out.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -395,6 +396,15 @@ private:
     void PlaceOverlayLabels();
     // The card-open text and the clock over the bars of the full view.
     void PlaceFullModeLabels();
+    // The clock lies over the status bar's middle, from 220 pixels left of it
+    // to 179 right of it, as far as the spare field reaches: on a short bar
+    // it keeps to the spare field and never covers the fields beside it.
+    static constexpr int kClockLeftOfMiddle = 220;
+    static constexpr int kClockRightOfMiddle = 179;
+    void PlaceClock();
+    // The clock's text as its width holds it: whole, or cut with the whole
+    // text in its tool tip.
+    void ShowClockText();
     // The custom window in place of the working area takes the window's
     // width, below the menu bar unless the menu is hidden.
     void PlaceCustomWindow();
@@ -507,6 +517,7 @@ private:
     QVector<MarkToolBaseInfo*> m_vecToolInfos;
     QVector<ExternToolModule*> m_vecToolModules;
     QTimer m_timerClock;
+    QString m_strClockText;
     // The card's own laser alarm (bit 0 of its alarm word) as last seen.
     bool m_bFiberAlarm = false;
     // The input function "激光器报警" is active; with the card's laser alarm

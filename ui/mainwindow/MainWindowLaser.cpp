@@ -19,6 +19,8 @@
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_pLabelSpare && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        PlaceClock();
     if (watched == m_pLabelCardStatus && event->type() == QEvent::MouseButtonPress) {
         CardMirrorStatus* status = CardMirrorStatus::Instance();
         if (status->isHidden()) {

@@ -26,9 +26,6 @@
 namespace {
 // The card-open text covers this many pixels at the right end of the run tool bar.
 const int kCardOpenWidth = 140;
-// The clock field over the middle of the status bar: from the middle - 220 to the middle + 179.
-const int kClockLeftOfMiddle = 220;
-const int kClockWidth = 400;
 // The custom window in place of the working area leaves this many pixel rows
 // free at the bottom while the menu bar shows.
 const int kCustomWindowBottomGap = 5;
@@ -200,10 +197,20 @@ void MainWindow::PlaceOverlayLabels()
     m_pLabelCardOpen->setGeometry(bar.x() + bar.width() - kCardOpenWidth, bar.y(), kCardOpenWidth,
                                   bar.height());
     m_pLabelCardOpen->raise();
+    PlaceClock();
+}
+
+void MainWindow::PlaceClock()
+{
     const QRect status = statusBar()->geometry();
     const int middle = (status.left() + status.right()) / 2;
-    m_pLabelClock->setGeometry(middle - kClockLeftOfMiddle, status.y(), kClockWidth, status.height());
+    QRect clock(QPoint(middle - kClockLeftOfMiddle, status.top()), QPoint(middle + kClockRightOfMiddle, status.bottom()));
+    const QRect spare(m_pLabelSpare->mapTo(this, QPoint(0, 0)), m_pLabelSpare->size());
+    clock.setWidth(qMin(clock.width(), spare.width()));
+    clock.moveLeft(qBound(spare.left(), clock.left(), spare.right() + 1 - clock.width()));
+    m_pLabelClock->setGeometry(clock);
     m_pLabelClock->raise();
+    ShowClockText();
 }
 
 void MainWindow::initSlotSingle()

@@ -25,8 +25,6 @@
 namespace {
 // The card-open text over the right end of the main tool bar in full mode.
 const int kCardOpenWidthFullMode = 120;
-const int kClockLeftOfMiddle = 220;
-const int kClockRightOfMiddle = 179;
 
 // Where the custom window starts, below the menu and tool bars.
 const QPoint kCustomWindowPos(0, 50);
@@ -124,10 +122,7 @@ void MainWindow::PlaceFullModeLabels()
     const QRect bar = ui->toolBar_main->geometry();
     m_pLabelCardOpen->setGeometry(bar.x() + bar.width() - kCardOpenWidthFullMode, bar.y(),
                                   kCardOpenWidthFullMode, bar.height());
-    const QRect status = statusBar()->geometry();
-    const int middle = (status.left() + status.right()) / 2;
-    m_pLabelClock->setGeometry(QRect(QPoint(middle - kClockLeftOfMiddle, status.top()),
-                                     QPoint(middle + kClockRightOfMiddle, status.bottom())));
+    PlaceClock();
 }
 
 void MainWindow::ChangeUIMode()

@@ -12,16 +12,19 @@
 #include "Class_CardPara.h"
 #include "HSXCmd.h"
 #include "HostLinks.h"
+#include "IMarkCardBase.h"
 #include "IOCheckedSys.h"
 #include "IOOutputSet.h"
 #include "LanguageManager.h"
 #include "MainWindow.h"
+#include "MarkCardInstance.h"
 #include "ModalAnswers.h"
 #include "ProgramDir.h"
 #include "StartMainWindow.h"
 #include "SystemParam.h"
 #include "TestSystemActions.h"
 #include "UIConfig.h"
+#include "WorkerThreads.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -142,6 +145,24 @@ protected:
             if (label->text().endsWith(tail))
                 return label;
         return nullptr;
+    }
+
+    // A 10 mm square marked on the card from a worker thread, as a run's
+    // marking thread does it, which then asks the window for the buffer time.
+    static void MarkASquare()
+    {
+        RunInWorker([] {
+            IMarkCardBase* card = MarkCardInstance::Instance();
+            LayerParamEx layers;
+            card->SetMarkStaus(MarkStatus_Marking);
+            card->DownLayerPara(&layers, LayerParamEx::LayerCount);
+            card->InitList(0);
+            DOT3 square[5] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}};
+            card->AddList(square, 5, 1);
+            card->StartMark();
+            card->SetMarkStaus(MarkStatus_Stop);
+            MainWindow::Instance()->UpdateMarkBTTime();
+        });
     }
 
     QString ErrorLog() { return QString::fromUtf8(Env().Dir().readFile(QString::fromUtf8("日志文件/SoftError.log"))); }

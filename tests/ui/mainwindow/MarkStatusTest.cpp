@@ -9,7 +9,6 @@
 #include "MarkShapeContainer.h"
 #include "QRulerView.h"
 #include "RightPanel.h"
-#include "WorkerThreads.h"
 
 #include <QLayout>
 #include <QMenuBar>
@@ -105,23 +104,13 @@ TEST_F(MarkStatusTest, HostRunsSwitchBothRunActions)
 
 TEST_F(MarkStatusTest, TheBufferTimeOfARunIsShownAfterTheMarkingThreadAsksForIt)
 {
-    MainWindow* window = StartWindow();
+    StartWindow();
     IMarkCardBase* card = MarkCardInstance::Instance();
     ASSERT_TRUE(card->IsCardOpend());
     QLabel* field = StatusFields().at(2);
     ASSERT_EQ(field->text(), "BT:0.000ms");
 
-    RunInWorker([&] {
-        LayerParamEx layers;
-        card->SetMarkStaus(MarkStatus_Marking);
-        card->DownLayerPara(&layers, LayerParamEx::LayerCount);
-        card->InitList(0);
-        DOT3 square[5] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}};
-        card->AddList(square, 5, 1);
-        card->StartMark();
-        card->SetMarkStaus(MarkStatus_Stop);
-        window->UpdateMarkBTTime();
-    });
+    MarkASquare();
     const double ms = card->MarkBufferTime();
     EXPECT_GT(ms, 0.0);
     const QString expected = "BT: " + QString::number(ms, 'f', 3) + " ms";

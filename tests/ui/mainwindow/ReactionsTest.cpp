@@ -140,6 +140,9 @@ TEST_F(ReactionsTest, TheCustomWindowModeHidesTheWorkingAreaAndPlacesTheOverlays
         MainWindow* window = StartWindow();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        // A screen whose status bar has room for the clock over its middle.
+        window->setGeometry(0, 0, 1920, 1030);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->statusBar()->width() == 1920; }));
         QWidget* central = window->findChild<QWidget*>("centralwidget");
         QToolBar* mainBar = window->findChild<QToolBar*>("toolBar_main");
 

@@ -52,6 +52,9 @@ TEST_F(StartUpTest, TheShippedSettingsGiveTheWindowAndItsStatusBar)
 {
     MainWindow* window = StartShown();
     EXPECT_EQ(window->windowTitle(), "TQ Orbisk");
+    // A screen with room for every field at its width.
+    window->setGeometry(0, 0, 1920, 1030);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->statusBar()->width() == 1920; }));
 
     const QList<QLabel*> fields = StatusFields();
     ASSERT_EQ(fields.size(), 10);
