@@ -535,14 +535,15 @@ QRulerView* MainWindow::GetCurDoc()
 
 void MainWindow::countTime()
 {
-    m_strClockText = m_readings.ClockText(QDateTime::currentDateTime(), SystemParam::Instance()->GetSysMode());
+    m_strClockText =
+        m_readings.ClockText(QDateTime::currentDateTime(), SystemParam::Instance()->GetSysMode());
     ShowClockText();
 }
 
 void MainWindow::ShowClockText()
 {
-    const QString shown =
-        m_pLabelClock->fontMetrics().elidedText(m_strClockText, Qt::ElideRight, m_pLabelClock->contentsRect().width());
+    const QString shown = m_pLabelClock->fontMetrics().elidedText(m_strClockText, Qt::ElideRight,
+                                                                  m_pLabelClock->contentsRect().width());
     m_pLabelClock->setText(shown);
     m_pLabelClock->setToolTip(shown == m_strClockText ? QString() : m_strClockText);
 }

@@ -204,7 +204,8 @@ void MainWindow::PlaceClock()
 {
     const QRect status = statusBar()->geometry();
     const int middle = (status.left() + status.right()) / 2;
-    QRect clock(QPoint(middle - kClockLeftOfMiddle, status.top()), QPoint(middle + kClockRightOfMiddle, status.bottom()));
+    QRect clock(QPoint(middle - kClockLeftOfMiddle, status.top()),
+                QPoint(middle + kClockRightOfMiddle, status.bottom()));
     const QRect spare(m_pLabelSpare->mapTo(this, QPoint(0, 0)), m_pLabelSpare->size());
     clock.setWidth(qMin(clock.width(), spare.width()));
     clock.moveLeft(qBound(spare.left(), clock.left(), spare.right() + 1 - clock.width()));
