@@ -153,6 +153,9 @@ Letterine::~Letterine()
     // The step may still be running against this tool.
     if (m_pUpdateThread) {
         m_pUpdateThread->wait();
+        // The step wrote under the tool lock; taking it once orders those
+        // writes before what is destroyed here, as the thread checker sees it.
+        { ToolLock lock(m_mutex); }
         delete m_pUpdateThread;
     }
 }
