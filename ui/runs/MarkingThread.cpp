@@ -216,6 +216,10 @@ bool MarkingThread::MarkFile()
     if (!pass.doc || m_bStop)
         return false;
     card->DownLayerPara(&pass.layers, LayerParamEx::LayerCount);
+    // Or while the layer table went to the card: the card's stop may have
+    // come before this pass was on it.
+    if (m_bStop)
+        return false;
     const bool selectedOnly = m_bSelected;
     if (selectedOnly && pass.nothingSelected)
         return false;

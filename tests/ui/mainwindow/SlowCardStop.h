@@ -6,6 +6,8 @@
 // holds the stopping thread there, once armed, until `goneOn` says that
 // what the card's stop released has gone on or ended (5 s at most).
 // Whatever a stop path does after the card's stop thus comes only then.
+// `began`, when given, is called in the stopping thread as the hold begins:
+// what the test let wait for the stop goes on from there.
 
 #include "MoveCardManager.h"
 #include "SimCardControl.h"
@@ -20,8 +22,9 @@ class SlowCardStop : public TQMoveCard
 {
 public:
     // Takes the place of the motion card in use until it goes.
-    SlowCardStop(SimCardControl& sim, std::function<bool()> goneOn)
-        : m_sim(sim), m_goneOn(std::move(goneOn)), m_previous(MoveCardManager::Instance()->GetMoveCardInstance())
+    SlowCardStop(SimCardControl& sim, std::function<bool()> goneOn, std::function<void()> began = {})
+        : m_sim(sim), m_goneOn(std::move(goneOn)), m_began(std::move(began)),
+          m_previous(MoveCardManager::Instance()->GetMoveCardInstance())
     {
         MoveCardManager::Instance()->SetMoveCardInstance(this);
     }
@@ -42,6 +45,8 @@ protected:
         if (task < 0 || m_sim.TaskCount() <= task || m_sim.taskInfo(task).state != SIMCARD_TASK_FINISHED
             || !m_task.compare_exchange_strong(task, -1))
             return result;
+        if (m_began)
+            m_began();
         QDeadlineTimer deadline(5000);
         while (!m_goneOn() && !deadline.hasExpired())
             QThread::msleep(1);
@@ -52,6 +57,7 @@ protected:
 private:
     SimCardControl& m_sim;
     const std::function<bool()> m_goneOn;
+    const std::function<void()> m_began;
     IMoveCardBase* const m_previous;
     std::atomic<int> m_task{-1};
     std::atomic<bool> m_waited{false};

@@ -1,9 +1,14 @@
 // The main window's run paths on the simulated card: run, stop, pause,
 // preview, door and alarm inputs on the run windows, the run keys by the
-// visible run window, the start-up modes, and the end of a held run at
-// shutdown before the card closes.
+// visible run window, the start-up modes, the end of a held run at
+// shutdown before the card closes, and stops that reach a looped run while
+// the rest of the card's stop is slowed.
 
 #include "JobFixture.h"
+
+#include "../mainwindow/HeldLayerTable.h"
+#include "../mainwindow/PlatformGridRun.h"
+#include "../mainwindow/SlowCardStop.h"
 
 #include "ActiveRuns.h"
 #include "ExternalResponse.h"
@@ -16,6 +21,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QSpinBox>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -27,6 +33,9 @@ const uint32_t kRun = 1u << 0, kStop = 1u << 1, kDoor = 1u << 2, kEmergency = 1u
                kChiller = 1u << 5, kPause = 1u << 6, kPreview = 1u << 7, kJobInput = 1u << 9;
 // Bits 22 to 25 carry the fibre laser's state; 2 is "no alarm".
 const uint32_t kLaserQuiet = 2u << 22;
+
+// Where a looped run stands when a stop comes.
+enum class Standing { OnTheCard, BetweenPasses, OnItsWayToTheCard };
 
 class RunPathsTest : public JobFixture
 {
@@ -164,6 +173,65 @@ protected:
         EXPECT_EQ(MainWindow::Instance(), nullptr);
         EXPECT_FALSE(Sim().IsOpen());
         SystemParam::Instance()->SetEnableTriggerWhenRedLoop(false);
+    }
+
+    // Starts the box's looped run, stops it by `stop` once it stands `at`,
+    // and holds the rest of the card's stop until the run has started
+    // another pass, given the card another task, or ended. `starts` counts
+    // the run's pass starts as its worker makes them.
+    void StopALoopedRun(Form_Marking* box, Standing at, const std::function<void()>& stop,
+                        const std::atomic<int>& starts)
+    {
+        // Outlives the run, which may ask it until it ends.
+        HeldLayerTable table;
+        const int counted = box->RunCount();
+        if (at == Standing::OnTheCard)
+            HoldPasses();
+        if (at == Standing::OnItsWayToTheCard)
+            table.Arm();
+        box->StartMark(false);
+        bool standing = false;
+        switch (at) {
+        case Standing::OnTheCard:
+            standing = WaitPassOnCard();
+            break;
+        case Standing::BetweenPasses:
+            standing = WaitFor([&] { return box->RunCount() > counted; });
+            break;
+        case Standing::OnItsWayToTheCard:
+            standing = table.WaitHeld();
+            break;
+        }
+        int startsAtStop = -1;
+        int tasksAtStop = -1;
+        bool waited = false;
+        if (standing) {
+            SlowCardStop slowStop(
+                Sim(),
+                [&] { return starts > startsAtStop || Sim().TaskCount() > tasksAtStop || !box->IsRunning(); },
+                [&] {
+                    startsAtStop = starts;
+                    tasksAtStop = Sim().TaskCount();
+                    table.Release();
+                });
+            slowStop.Arm(Sim().TaskCount() - 1);
+            stop();
+            waited = slowStop.Waited();
+        } else {
+            box->StopMark();
+        }
+        table.Release();
+        Sim().HoldTask(0);
+        if (!WaitRunEnded()) {
+            box->EndRun();
+            FAIL() << "the run went on";
+        }
+        ASSERT_TRUE(standing) << "the run never stood where it was to be stopped";
+        EXPECT_TRUE(waited) << "the card's stop came first and the run had its time";
+        EXPECT_EQ(starts, startsAtStop) << "a pass started after the stop";
+        EXPECT_EQ(Sim().TaskCount(), tasksAtStop) << "the card got a task after the stop";
+        EXPECT_EQ(box->RunCount(), counted + startsAtStop) << "the counter counts the passes started before it";
+        EXPECT_EQ(CardStatus(), MarkStatus_Stop);
     }
 };
 
@@ -511,6 +579,49 @@ TEST_F(RunPathsTest, ArrowKeysNudgeTheDocumentOnlyDuringARedLightPreview)
     EXPECT_TRUE(window->IsRedView());
     box->StopMark();
     ASSERT_TRUE(WaitRunEnded());
+}
+
+// A looped work run of the box stopped on the card, between two passes and
+// on its way to the card, by F8, by the box's stop button and by the host's
+// stop. The card's stop comes first and releases the run at once, while the
+// rest of the stop comes only after the run has gone on or ended: each stop
+// must raise the run's flag before it tells the card, and the run must look
+// at it before each step towards the card.
+TEST_F(RunPathsTest, NoStopLetsALoopedRunStartAnotherPassWhileTheRestOfTheCardsStopWaits)
+{
+    // With axes on the card, its stop stops them too, where the stop is slowed.
+    ASSERT_TRUE(Env().Dir().writeFile("ini/Card1AxisPara.ini", PlatformGridRun::kTwoAxes));
+    Form_Marking* box = StartBox();
+    box->show();
+    SystemParam::Instance()->SetBufLoop(false);
+    Child<QCheckBox>("checkBoxLoopMark")->setChecked(true);
+    // Long enough to stop the run between two passes, short enough to end
+    // inside the slowed stop.
+    Child<QSpinBox>("spinBox")->setValue(2000);
+    std::atomic<int> starts{0};
+    const QMetaObject::Connection counting = QObject::connect(
+        &box->Thread(), &MarkingThread::markstart, &box->Thread(), [&] { ++starts; }, Qt::DirectConnection);
+
+    const std::pair<const char*, std::function<void()>> stops[] = {
+        {"F8", [] { Key(Qt::Key_F8); }},
+        {"the box's stop button", [] { Child<QPushButton>("pushButtonStop")->click(); }},
+        {"the host's stop", [] { ExternalResponse::Instance()->TQMarkStop(); }}};
+    // The card's stop waits after a task the card has ended: the first run
+    // on the card leaves one for the places after it.
+    const std::pair<const char*, Standing> places[] = {{"on the card", Standing::OnTheCard},
+                                                       {"between two passes", Standing::BetweenPasses},
+                                                       {"on its way to the card", Standing::OnItsWayToTheCard}};
+    for (const auto& stop : stops) {
+        for (const auto& place : places) {
+            for (int n = 1; n <= 3 && !HasFatalFailure(); ++n) {
+                SCOPED_TRACE(std::string(stop.first) + ", " + place.first + ", " + std::to_string(n));
+                starts = 0;
+                StopALoopedRun(box, place.second, stop.second, starts);
+            }
+        }
+    }
+    QObject::disconnect(counting);
+    QFile::remove(Env().Path("ini/Card1AxisPara.ini"));
 }
 
 } // namespace
