@@ -1,9 +1,14 @@
 // The executor through the HSX port: the replies and refusals of the run and
-// document commands, a host run held on the card and stopped, the busy rule
+// document commands, a host run held on the card and stopped, a host run
+// stopped on its way to the card while the card's stop is slowed, the busy rule
 // beside other run sources, offset runs, the run-data text, and the end of
 // host runs and offset runs when the window is cleared.
 
 #include "HostFixture.h"
+
+#include "../mainwindow/HeldLayerTable.h"
+#include "../mainwindow/PlatformGridRun.h"
+#include "../mainwindow/SlowCardStop.h"
 
 #include "ActiveRuns.h"
 #include "Form_Marking.h"
@@ -155,6 +160,48 @@ TEST_F(HostCommandsTest, AHeldHostRunRefusesEverySourceAndItsStopRepliesAfterThe
     ASSERT_TRUE(WaitFor([] { return Action("actionMark")->isEnabled(); }));
     EXPECT_TRUE(Action("actionMultiDocMark")->isEnabled());
     EXPECT_FALSE(ActiveRuns::AnyActive());
+}
+
+// The host's stop while a host run is on its way to the card, its layer
+// table not yet sent. The card's stop finds nothing to stop, and the rest of
+// the stop comes only after the run has gone on or ended: the run must know
+// of the stop before the card is told, and so never reaches the card.
+TEST_F(HostCommandsTest, AHostStopEndsAHostRunOnItsWayToTheCardBeforeItGetsThere)
+{
+    // With axes on the card, its stop stops them too, where the stop is slowed.
+    ASSERT_TRUE(Env().Dir().writeFile("ini/Card1AxisPara.ini", PlatformGridRun::kTwoAxes));
+    StartHost();
+    OpenDoc("P");
+    // The stop waits after a task the card has ended.
+    ASSERT_EQ(host.Ask("RunManualStart", {"0", "0"}), U("0,文档执行成功"));
+    ASSERT_TRUE(WaitHostIdle());
+    HeldLayerTable table;
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        table.Arm();
+        host.Send("RunManualStart", {"0", "0"});
+        ASSERT_TRUE(table.WaitHeld());
+        int tasks = -1;
+        SlowCardStop slowStop(
+            Sim(), [&] { return Sim().TaskCount() > tasks || !ExternalResponse::Instance()->HasActiveWork(); },
+            [&] {
+                tasks = Sim().TaskCount();
+                table.Release();
+            });
+        slowStop.Arm(Sim().TaskCount() - 1);
+        host.Send("RunManualStop", {""});
+        QStringList replies;
+        for (int k = 0; k < 2; ++k)
+            replies << host.Reply();
+        table.Release();
+        ASSERT_TRUE(WaitHostIdle());
+
+        EXPECT_TRUE(slowStop.Waited()) << "the card's stop came first and the run had its time";
+        EXPECT_EQ(replies, (QStringList{U("1,文档执行失败"), U("0,终止运行成功")}));
+        EXPECT_EQ(Sim().TaskCount(), tasks) << "the run reached the card after the stop";
+        EXPECT_TRUE(WaitFor([] { return Action("actionMark")->isEnabled(); }));
+    }
+    QFile::remove(Env().Path("ini/Card1AxisPara.ini"));
 }
 
 TEST_F(HostCommandsTest, WhileAnotherSourceIsActiveWithAnIdleCardDocumentsAreNotTouched)
