@@ -17,6 +17,7 @@
 
 #include <QCloseEvent>
 #include <QPixmap>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -223,8 +224,14 @@ void BoxCalibStandard::on_pushButtonOK_clicked()
         return;
     }
     const bool systemMode = SystemMode();
-    if (!systemMode && !CalibrationMarking::MayStart())
-        return;
+    // Under way from the check on: applying the record may show a box, and
+    // no run may start before the figure has registered its stop.
+    std::optional<CalibrationMarking::Guard> claimed;
+    if (!systemMode) {
+        if (!CalibrationMarking::MayStart())
+            return;
+        claimed.emplace();
+    }
     status->m_bCalibBusy = true;
     if (!ApplyRecord(record)) {
         status->m_bCalibBusy = false;

@@ -47,6 +47,8 @@ Registry& Reg()
 
 }
 
+CalibrationMarking::Guard::Guard() : Guard(nullptr, nullptr) {}
+
 CalibrationMarking::Guard::Guard(StopFunction stop) : Guard(nullptr, std::move(stop)) {}
 
 CalibrationMarking::Guard::Guard(StopFunction raiseFlag, StopFunction stop)

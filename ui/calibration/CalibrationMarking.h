@@ -5,7 +5,7 @@
 // Every calibration marking under way (the standard test figure, the splice
 // square, the grid run, a host's calibration task) registers here with the
 // way to stop it, so machine supervision and shutdown can end them whatever
-// window is showing. Thread-safe.
+// window is showing, and no other run starts beside them. Thread-safe.
 class CalibrationMarking
 {
 public:
@@ -17,6 +17,9 @@ public:
     class Guard
     {
     public:
+        // A marking about to start, counted as under way from here while it
+        // gets ready; the part that reaches the card registers its own stop.
+        Guard();
         explicit Guard(StopFunction stop);
         Guard(StopFunction raiseFlag, StopFunction stop);
         ~Guard();

@@ -15,6 +15,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <optional>
 
 namespace {
 
@@ -101,8 +102,15 @@ void Form_Splice::on_pushButtonOK_clicked()
         return;
     const int light = ui->checkBoxLaser->isChecked() ? 1 : ui->checkBoxRed->isChecked() ? 2 : 0;
     const bool systemMode = SystemParam::Instance() && SystemParam::Instance()->GetSysMode();
-    if (!systemMode && light != 0 && !CalibrationMarking::MayStart())
-        return;
+    IMarkCardBase* card = MarkCardInstance::Instance();
+    // Registered at the check, before any event is processed, so no run
+    // starts before the square.
+    std::optional<CalibrationMarking::Guard> registered;
+    if (!systemMode && light != 0) {
+        if (!CalibrationMarking::MayStart())
+            return;
+        registered.emplace([card] { card->StopMark(); });
+    }
     status->m_bSpliceRunning = true;
     m_bRunning = true;
     SetControlsEnabled(false);
@@ -119,8 +127,6 @@ void Form_Splice::on_pushButtonOK_clicked()
     if (systemMode) {
         CalibrationHandOff::Instance()->SendManualBoxCalibMsg(0, light, layer, m_Speed, m_JumpSpeed, size);
     } else if (light != 0) {
-        IMarkCardBase* card = MarkCardInstance::Instance();
-        CalibrationMarking::Guard registered([card] { card->StopMark(); });
         const double speed = m_Speed, jumpSpeed = m_JumpSpeed;
         CalibrationMarking::RunOnPool([=] { MarkSquare(light, layer, speed, jumpSpeed, size); });
     }

@@ -25,6 +25,7 @@
 #include <QTableWidgetItem>
 #include <QTextStream>
 #include <cmath>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -336,6 +337,9 @@ void ManualHighCarlibration::on_pushButton_Mark1_clicked()
         return;
     ManualHighCarlibrationData* s = Store();
     const bool systemMode = SystemMode();
+    // Under way from the check on: events are processed before the grid run
+    // registers on its worker, and no run may start in between.
+    std::optional<CalibrationMarking::Guard> claimed;
     if (!systemMode) {
         if (s->m_PlatformEnable && !(MoveCardManager::Instance() && MoveCardManager::Instance()->IsCardOpened())) {
             ShowHint(LanguageManager::GetLanText("运动控制卡未打开"));
@@ -343,6 +347,7 @@ void ManualHighCarlibration::on_pushButton_Mark1_clicked()
         }
         if (!CalibrationMarking::MayStart())
             return;
+        claimed.emplace();
     }
     status->m_bHighPreRunning = true;
     m_bBusy = true;

@@ -1,5 +1,7 @@
 #include "ActiveRuns.h"
 
+#include "CalibrationMarking.h"
+
 #include <QMutexLocker>
 
 QMutex ActiveRuns::s_mutex;
@@ -27,6 +29,10 @@ void ActiveRuns::Unregister(const void* owner)
 
 bool ActiveRuns::AnotherActive(const void* owner)
 {
+    // Calibration markings keep a registry of their own, filled by dialogs,
+    // host tasks and pool workers alike.
+    if (CalibrationMarking::IsBusy())
+        return true;
     QMutexLocker locker(&s_mutex);
     for (const Entry& entry : s_entries)
         if (entry.owner != owner && entry.isActive())

@@ -262,7 +262,7 @@ bool ExternalResponse::CardIdleNow()
 
 bool ExternalResponse::IsBusy() const
 {
-    return !CardIdle() || ActiveRuns::AnyActive() || CalibrationMarking::IsBusy();
+    return !CardIdle() || ActiveRuns::AnyActive();
 }
 
 void ExternalResponse::Reply(HSXCmd cmd, int port, bool ok, const QString& text)

@@ -243,8 +243,8 @@ void Form_Marking::EndRun()
 bool Form_Marking::IsRedLoopRun()
 {
     IMarkCardBase* card = MarkCardInstance::Instance();
-    return form->checkBoxLoopMark->isChecked() && form->radioButtonRedPre->isChecked() && card
-           && card->GetMarkStatus() != MarkStatus_Stop;
+    return m_thread.isRunning() && form->checkBoxLoopMark->isChecked() && form->radioButtonRedPre->isChecked()
+           && card && card->GetMarkStatus() != MarkStatus_Stop;
 }
 
 void Form_Marking::SetRunSelection(int markType, bool loop)

@@ -43,6 +43,8 @@ public:
     // Stops a run and waits for the worker, processing events (shutdown).
     void EndRun();
 
+    // This box's own looped red-light preview runs (a marking of another
+    // source on the card is none).
     bool IsRedLoopRun();
     void SetRunSelection(int markType, bool loop);
     void ChangeFormSize();
