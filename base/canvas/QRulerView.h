@@ -18,6 +18,7 @@
 #include <QWidget>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 class MarkTool;
@@ -219,7 +220,11 @@ public:
     void SelectAllObj();
 
     // Object operations.
-    // Takes over a new record with the current layer, as the only selected tool.
+    // Takes over a new record with the current layer, as the only selected
+    // tool. What it copies (the record's edges on the layer, the history
+    // copy) comes before any change: should the memory run out there, it
+    // throws std::bad_alloc with the record still the caller's and the
+    // document, the object list and the history as they were.
     void AddMarkTool(MarkTool* record);
     void AddMarkPoint(const QPointF& point);
     // Asks for a PLT or DXF file on the USB drive and adds its drawing as one
@@ -387,6 +392,7 @@ private:
     void AddCopies(const QVector<MarkTool*>& copies);
     void EmitRedoUndoStatus();
     MarkShapeContainer* Snapshot();
+    void AddContainer(std::unique_ptr<MarkShapeContainer> copy);
     QRect SelectionFrame() const;
     bool SelectionOfOneClass() const;
     static bool SameEditKind(const IMarkToolBase& a, const IMarkToolBase& b);

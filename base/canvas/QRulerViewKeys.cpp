@@ -297,9 +297,16 @@ MarkShapeContainer* QRulerView::Snapshot()
 
 void QRulerView::AddContainer()
 {
+    AddContainer(std::unique_ptr<MarkShapeContainer>(Snapshot()));
+}
+
+// The copy exists before the history is trimmed: a copy the memory cannot
+// hold leaves the history as it was.
+void QRulerView::AddContainer(std::unique_ptr<MarkShapeContainer> copy)
+{
     if (m_nUndoIndex == -1) {
         m_nUndoIndex = 0;
-        m_vUndoContainers.append(Snapshot());
+        m_vUndoContainers.append(copy.release());
         return;
     }
     if (m_nUndoIndex >= kMaxUndoCopies - 1) {
@@ -309,7 +316,7 @@ void QRulerView::AddContainer()
             delete m_vUndoContainers.takeLast();
         ++m_nUndoIndex;
     }
-    m_vUndoContainers.append(Snapshot());
+    m_vUndoContainers.append(copy.release());
     emit RedoUnDo(false, true);
     EmitSelectChanged();
 }

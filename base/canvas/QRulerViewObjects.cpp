@@ -11,17 +11,27 @@
 #include "SystemActions.h"
 #include "TQListViewEx.h"
 
+#include <memory>
+#include <new>
+
 void QRulerView::AddMarkTool(MarkTool* record)
 {
     if (record->GetTool())
         record->GetTool()->SetLayerNumber(m_nCurrentLayer);
+    // The history copy of the document as it is about to stand is made
+    // before the document changes: copying a large record is where the
+    // memory runs out, and then nothing has changed yet.
+    std::unique_ptr<MarkShapeContainer> copy(Snapshot());
+    std::unique_ptr<MarkTool> recordCopy(record->CloneExact());
+    copy->AddMarkTool(recordCopy.get());
+    recordCopy.release();
     const QRect before = SelectionFrame();
     {
         PaintLocker lock(&m_mutexPaint);
         m_pMarkTools->AddMarkTool(record);
     }
     m_pObjList->AddItem(record);
-    AddContainer();
+    AddContainer(std::move(copy));
     UpdateRect(QRegion(before).united(SelectionFrame()));
 }
 
@@ -45,7 +55,18 @@ void QRulerView::ImportVectorFile()
         MarkLog::Instance()->ShowNode(NoteType::Error, QString::fromUtf8("导入矢量文件失败:") + path);
         return;
     }
-    AddMarkTool(new MarkTool(new MarkToolImportVectorFile(polylines, layers)));
+    // The object holds the drawing more than once (its lines, its edges, the
+    // history copy); a drawing the reader could hold may still not fit.
+    try {
+        auto drawing = std::make_unique<MarkToolImportVectorFile>(polylines, layers);
+        auto record = std::make_unique<MarkTool>(drawing.get());
+        drawing.release();
+        AddMarkTool(record.get());
+        record.release();
+    } catch (const std::bad_alloc&) {
+        MarkLog::Instance()->ShowNode(NoteType::Error,
+                                      QString::fromUtf8("导入矢量文件失败(内存不足):") + path);
+    }
 }
 
 void QRulerView::OnLineInvert()

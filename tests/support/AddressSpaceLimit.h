@@ -7,6 +7,14 @@
 #include <cstdlib>
 #include <sys/resource.h>
 
+// False under the sanitizers, where LimitAddressSpace limits nothing: a test
+// that needs the allocation to fail skips there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kAddressSpaceCanBeLimited = false;
+#else
+constexpr bool kAddressSpaceCanBeLimited = true;
+#endif
+
 // Limits this process's address space to what it uses now plus the extra
 // bytes; meant for a child process that reads hostile input, where running
 // out shows as an allocation failure in place of swapping. Under the

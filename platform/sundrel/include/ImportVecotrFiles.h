@@ -12,8 +12,9 @@ namespace ImportVecotrFiles {
 // file the pen number less one, in a DXF file the order in which the file's
 // layers first carry geometry. Coordinates keep the file's axes. DWG files
 // cannot be read here. A file that cannot be read, holds no drawing, holds
-// non-finite numbers or more than 10,000,000 points answers false with both
-// lists empty and a warning naming the reason.
+// non-finite numbers or more than 10,000,000 points, or whose drawing does
+// not fit in memory, answers false with both lists empty and a warning
+// naming the reason.
 bool ImportVectorFile(QString path, QVector<QVector<QPointF>>& polylines, QVector<int>& layers);
 
 } // namespace ImportVecotrFiles

@@ -14,9 +14,10 @@
 
 #include <clocale>
 #include <locale.h>
-#include <memory>
 #include <istream>
 #include <map>
+#include <memory>
+#include <new>
 #include <streambuf>
 
 namespace {
@@ -106,6 +107,8 @@ bool readDxf(QByteArray const& contents, VectorDrawing& drawing, QString& error,
             error = QStringLiteral("not a readable DXF file");
             return false;
         }
+    } catch (const std::bad_alloc&) {
+        throw; // the file may be sound; the memory ran out
     } catch (const std::exception& e) {
         error = QStringLiteral("not a readable DXF file (%1)").arg(QString::fromLocal8Bit(e.what()));
         return false;
@@ -155,15 +158,27 @@ bool ImportVectorFile(QString path, QVector<QVector<QPointF>>& polylines, QVecto
 {
     polylines.clear();
     layers.clear();
-    VectorDrawing drawing;
     QString error, note;
-    if (!importInto(path, drawing, error, note)) {
+    bool read = false;
+    // Each curve is flattened within its own bounds and the drawing within
+    // its point budget, but that budget is more than a small machine holds
+    // once there are many curves: running out is a refusal like any other,
+    // and what was read so far is given back before the warning.
+    try {
+        VectorDrawing drawing;
+        read = importInto(path, drawing, error, note);
+        if (read)
+            drawing.TakeInto(polylines, layers);
+    } catch (const std::bad_alloc&) {
+        read = false;
+        error = QStringLiteral("not enough memory for the drawing");
+    }
+    if (!read) {
         qWarning("Vector import of %s failed: %s", qUtf8Printable(path), qUtf8Printable(error));
         return false;
     }
     if (!note.isEmpty())
         qWarning("Vector import of %s: %s", qUtf8Printable(path), qUtf8Printable(note));
-    drawing.TakeInto(polylines, layers);
     return true;
 }
 

@@ -1,4 +1,5 @@
 // The canvas's vector import and how path objects show and are edited on it.
+#include "AddressSpaceLimit.h"
 #include "CanvasTestSupport.h"
 #include "DimitionSet.h"
 #include "MarkTool.h"
@@ -18,6 +19,9 @@
 #include <QDir>
 #include <QPushButton>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -106,6 +110,74 @@ TEST_F(VectorImportCanvasTest, AFileTheReaderRefusesAddsNothingAndIsLogged)
         << lines[0].toStdString();
     EXPECT_TRUE(lines[1].contains(QString::fromUtf8("导入矢量文件失败:") + dir.path() + "/broken.dxf"))
         << lines[1].toStdString();
+}
+
+// A drawing of many ellipses, each within every bound the reader sets, is
+// imported by a process whose address space may grow by so many times what
+// the drawing's points take (a share): the reader needs a little more than
+// one share, the object two (its lines and its edges) and the history copy a
+// third while the copy's edges are rebuilt. Wherever the memory runs out the
+// import is refused with a text and the process lives on, with the document,
+// its selection, the object list and the history as they were; with room
+// enough the drawing lands whole.
+TEST_F(VectorImportCanvasTest, AnImportTheMemoryCannotHoldIsRefusedAndChangesNothing)
+{
+    if (!kAddressSpaceCanBeLimited)
+        GTEST_SKIP() << "the sanitizers' shadow memory leaves the address space unlimited";
+    // Radius 100 m: every full turn is flattened to the most chords an arc may have.
+    const int ellipses = 1000;
+    const qint64 points = qint64(ellipses) * 4097;
+    const qint64 share = points * qint64(sizeof(QPointF));
+    QByteArray file = "0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < ellipses; ++i)
+        file += "0\nELLIPSE\n8\n0\n10\n0\n20\n0\n11\n100000\n21\n0\n40\n1\n"
+                "41\n0\n42\n6.2831853071795862\n";
+    file += "0\nENDSEC\n0\nEOF\n";
+    ASSERT_TRUE(WriteFile("ellipses.dxf", file));
+    const QString path = dir.path() + "/ellipses.dxf";
+
+    const char* const readerText = "Vector import of .*ellipses.dxf failed: not enough memory for the drawing";
+    const char* const canvasText = "导入矢量文件失败\\(内存不足\\):.*ellipses.dxf";
+    const struct {
+        const char* label;
+        double shares;
+        const char* text; // on the standard error: the reader's warning or the log line
+    } cases[] = {
+        {"while the drawing is flattened", 0.5, readerText},
+        {"while the object builds its edges", 1.5, canvasText},
+        {"while the history copies the object", 2.5, canvasText},
+        {"with room for all of it", 5, "landed"},
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto importLimited = [&] {
+            view->AddMarkPoint(QPointF(1, 2));
+            const QString section = ObjectSection();
+            const int undoCount = view->GetUndoCount(), undoIndex = view->GetUndoIndex();
+            const int logLines = ErrorLogLines().size();
+            LimitAddressSpace(qint64(c.shares * double(share)));
+            answers.AnswerNextOpenFile(path);
+            view->ImportVectorFile();
+            const QStringList log = ErrorLogLines();
+            if (Doc()->Size() == 2) {
+                const auto* drawing = dynamic_cast<MarkToolImportVectorFile*>((*Doc())[1]->GetTool());
+                const bool whole = drawing && drawing->GetPolylines().size() == ellipses
+                                   && view->GetUndoCount() == undoCount + 1 && log.size() == logLines;
+                std::fprintf(stderr, "%s\n", whole ? "landed" : "landed in part");
+                std::exit(whole ? 0 : 1);
+            }
+            std::fprintf(stderr, "%s\n", qUtf8Printable(log.value(log.size() - 1)));
+            if (Doc()->Size() != 1 || ObjectSection() != section || !(*Doc())[0]->GetTool()->IsSelected())
+                std::exit(2);
+            if (view->GetObjListView()->GetItems().size() != 1)
+                std::exit(3);
+            if (view->GetUndoCount() != undoCount || view->GetUndoIndex() != undoIndex)
+                std::exit(4);
+            std::exit(log.size() == logLines + 1 ? 0 : 5);
+        };
+        EXPECT_EXIT(importLimited(), ::testing::ExitedWithCode(0), c.text);
+    }
 }
 
 TEST_F(VectorImportCanvasTest, LineSpiralsShareTheEditEntryOnlyWithinOneType)
