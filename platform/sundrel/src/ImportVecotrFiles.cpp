@@ -171,6 +171,8 @@ bool ImportVectorFile(QString path, QVector<QVector<QPointF>>& polylines, QVecto
             drawing.TakeInto(polylines, layers);
     } catch (const std::bad_alloc&) {
         read = false;
+        polylines.clear();
+        layers.clear();
         error = QStringLiteral("not enough memory for the drawing");
     }
     if (!read) {
