@@ -91,9 +91,20 @@ void MultiMarkThread::StopMark()
     // An idle job has nothing on the card; another run's task is left alone.
     if (!isRunning())
         return;
+    // The document learns of the stop before the card is told: one still on
+    // its way to the card finds the card idle, and its stop ends nothing.
+    RaiseStopFlag();
     if (IMarkCardBase* card = MarkCardInstance::Instance())
         card->StopMark();
     SetCardStatus(MarkStatus_Stop);
+}
+
+void MultiMarkThread::RaiseStopFlag()
+{
+    // Under the queue's lock, as a document is taken: the stop is for the
+    // document current at this moment, not for one taken after it.
+    std::unique_lock<std::mutex> locker(m_mutexQueue);
+    m_bStopDoc = true;
 }
 
 void MultiMarkThread::EndThread()
@@ -130,6 +141,7 @@ bool MultiMarkThread::TakeNext(Queued& next)
         return false;
     next = m_queue.takeFirst();
     m_strCurrent = next.name;
+    m_bStopDoc = false;
     return true;
 }
 
@@ -152,8 +164,12 @@ bool MultiMarkThread::MarkFile(const Queued& entry)
         MarkLog::Instance()->ShowNode(NoteType::Other, QStringLiteral("MultDocMark File Closed:") + entry.name);
         return false;
     }
+    // A stop may have come while the GUI thread copied the layers,
+    if (Stopped())
+        return false;
     card->DownLayerPara(&layers, LayerParamEx::LayerCount);
-    if (!m_bRunning)
+    // or while the layer table went to the card, before this document was on it.
+    if (Stopped())
         return false;
     return tools->StartMark(false, false, &layers);
 }

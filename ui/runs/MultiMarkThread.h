@@ -38,6 +38,9 @@ public:
     void StartJob();
     // Stops the document being marked; the job goes on.
     void StopMark();
+    // The document being marked, if any, goes no further towards the card;
+    // the card itself is not told. Documents taken later are marked.
+    void RaiseStopFlag();
     // Ends the job: the current document stops and the worker ends.
     void EndThread();
     bool GetRunning() const { return m_bRunning.load(); }
@@ -71,11 +74,14 @@ private:
     // Takes the next document and makes it the current one, in one step.
     bool TakeNext(Queued& next);
     bool MarkFile(const Queued& entry);
+    bool Stopped() const { return !m_bRunning.load() || m_bStopDoc.load(); }
 
     // A child of `gui`: it goes with the window, after the worker is joined.
     GuiCalls* m_pGui;
     std::atomic<int> m_type{MarkType_Work};
     std::atomic<bool> m_bRunning{false};
+    // Raised by a stop for the current document; lowered as the next is taken.
+    std::atomic<bool> m_bStopDoc{false};
     std::atomic<int> m_nFailed{0};
     mutable std::mutex m_mutexQueue;
     std::condition_variable m_queueChanged;

@@ -59,8 +59,10 @@ void RaiseStopFlags()
 {
     if (Form_Marking* box = Form_Marking::Instance())
         box->Thread().RaiseStopFlag();
-    if (MultiDocMark* job = MultiDocMark::Instance())
+    if (MultiDocMark* job = MultiDocMark::Instance()) {
         job->Thread().ClearMarkFile();
+        job->Thread().RaiseStopFlag();
+    }
 }
 
 void JobInputChange(unsigned int input)

@@ -15,9 +15,9 @@ void ShowJobWindow();
 void StartJob();
 // Stops the job's current document; the job goes on.
 void StopJob();
-// Tells nothing to the card: the run box's worker is marked stopped and the
-// job's queued documents are dropped, so what a later stop of the card
-// releases goes no further.
+// Tells nothing to the card: the run box's worker is marked stopped, the
+// job's queued documents are dropped and its current one is marked stopped,
+// so what a later stop of the card releases goes no further.
 void RaiseStopFlags();
 void JobInputChange(unsigned int input);
 // The job window reopens the job its "recent" file names.

@@ -1,11 +1,13 @@
 // The main window's paths to the job window: which run window counts as
 // shown, the run keys and the stop input by visibility, the ready output,
 // start-up mode 2, the delayed stop of the current document, the host's
-// stop with a document queued, and inputs toggled on the card for a while
-// with the job running.
+// stop with a document queued, every stop of a document on its way to the
+// card while the card's stop is slowed, and inputs toggled on the card for a
+// while with the job running.
 
 #include "JobFixture.h"
 
+#include "../mainwindow/HeldLayerTable.h"
 #include "../mainwindow/PlatformGridRun.h"
 #include "../mainwindow/SlowCardStop.h"
 
@@ -14,6 +16,10 @@
 #include "IOCheckedSys.h"
 
 #include <QKeyEvent>
+#include <QScopeGuard>
+#include <QSpinBox>
+#include <atomic>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -31,15 +37,24 @@ protected:
     }
     bool ReadyOutput() { return (Sim().Outputs() >> kReadyBit) & 1u; }
 
-    // The window shown and supervising, a running job of entry a on input 0.
-    MultiDocMark* ShownJob()
+    // The window shown and supervising, a job (not started) of an entry for
+    // each document, the n-th on input n.
+    MultiDocMark* ShownJobOf(const QStringList& names)
     {
         MultiDocMark* job = StartJob();
         MainWindow::Instance()->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(MainWindow::Instance()));
-        OpenDoc("a");
-        AddEntry(job, "a", 1, 1);
+        for (int n = 0; n < names.size(); ++n) {
+            OpenDoc(names[n]);
+            AddEntry(job, names[n], 1u << n, 1u << n);
+        }
         MainWindow::Instance()->ShowMultDocMarkWindow();
+        return job;
+    }
+    // A running job of entry a on input 0.
+    MultiDocMark* ShownJob()
+    {
+        MultiDocMark* job = ShownJobOf({"a"});
         job->StartMark();
         EXPECT_TRUE(WaitJobStatus(MultiMark_Waiting));
         return job;
@@ -151,14 +166,7 @@ TEST_F(JobRunPathsTest, AHostStopDropsTheQueuedDocumentBeforeTheCardReleasesTheC
     // With axes on the card, its stop stops them too, where the stop is slowed.
     ASSERT_TRUE(Env().Dir().writeFile("ini/Card1AxisPara.ini", PlatformGridRun::kTwoAxes));
     HoldPasses();
-    MultiDocMark* job = StartJob();
-    MainWindow::Instance()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(MainWindow::Instance()));
-    OpenDoc("a");
-    OpenDoc("b");
-    AddEntry(job, "a", 1, 1);
-    AddEntry(job, "b", 2, 2);
-    MainWindow::Instance()->ShowMultDocMarkWindow();
+    MultiDocMark* job = ShownJobOf({"a", "b"});
     job->StartMark();
     ASSERT_TRUE(WaitJobStatus(MultiMark_Waiting));
     SetPattern(0x1);
@@ -179,6 +187,105 @@ TEST_F(JobRunPathsTest, AHostStopDropsTheQueuedDocumentBeforeTheCardReleasesTheC
     EXPECT_EQ(Sim().TaskCount(), tasks) << "nothing marked after the stop";
     EXPECT_TRUE(job->IsRunning()) << "the job waits for its inputs again";
     job->EndJob();
+    QFile::remove(Env().Path("ini/Card1AxisPara.ini"));
+}
+
+// The job's document a on its way to the card (its layer table held) with
+// b queued behind it, stopped by F8, by the window's delayed stop, by its
+// stop button (which ends the job) and by the host's stop, three times each.
+// The card's stop finds nothing on the card and releases a at once, while
+// the rest of the stop comes only after the job has gone on or a has ended:
+// each stop must mark a stopped before it tells the card, and b must not
+// start.
+TEST_F(JobRunPathsTest, EveryStopEndsADocumentOnItsWayToTheCardBeforeItGetsThere)
+{
+    // With axes on the card, its stop stops them too, where the stop is slowed.
+    ASSERT_TRUE(Env().Dir().writeFile("ini/Card1AxisPara.ini", PlatformGridRun::kTwoAxes));
+    MultiDocMark* job = ShownJobOf({"a", "b"});
+    // Outlives the job's worker, which asks it for each document.
+    HeldLayerTable table;
+    std::atomic<int> starts{0};
+    const QMetaObject::Connection counting = QObject::connect(
+        &job->Thread(), &MultiMarkThread::markstatusChange, &job->Thread(),
+        [&](int status, QString) {
+            if (status == MultiMark_Marking)
+                ++starts;
+        },
+        Qt::DirectConnection);
+    const auto endJob = qScopeGuard([&] {
+        job->EndJob();
+        QObject::disconnect(counting);
+    });
+    const auto trigger = [](int entry) {
+        JobChild<QSpinBox>("spinBoxTrigerIndex")->setValue(entry);
+        JobChild<QPushButton>("pushButtonTriger0")->click();
+    };
+    // The card's stop waits after a task the card has ended: a marked whole leaves one.
+    job->StartMark();
+    ASSERT_TRUE(WaitJobStatus(MultiMark_Waiting));
+    const int before = Sim().TaskCount();
+    trigger(0);
+    ASSERT_TRUE(WaitFor([&] {
+        return Sim().TaskCount() > before && Sim().taskInfo(Sim().TaskCount() - 1).state == SIMCARD_TASK_FINISHED
+               && job->Thread().Pending().isEmpty();
+    }));
+
+    struct Stop {
+        const char* name;
+        std::function<void()> stop;
+        bool endsTheJob;
+    };
+    const Stop stops[] = {{"F8", [] { Key(Qt::Key_F8); }, false},
+                          {"the delayed stop", [] { JobChild<QPushButton>("pushButtonStopMark")->click(); }, false},
+                          {"the stop button", [] { JobChild<QPushButton>("pushButtonStop")->click(); }, true},
+                          {"the host's stop", [] { ExternalResponse::Instance()->TQMarkStop(); }, false}};
+    for (const Stop& stop : stops) {
+        for (int n = 1; n <= 3 && !HasFatalFailure(); ++n) {
+            SCOPED_TRACE(std::string(stop.name) + ", " + std::to_string(n));
+            if (!job->IsRunning())
+                job->StartMark();
+            ASSERT_TRUE(WaitJobStatus(MultiMark_Waiting));
+            table.Arm();
+            trigger(0);
+            ASSERT_TRUE(table.WaitHeld()) << "a never went towards the card";
+            trigger(1);
+            EXPECT_EQ(job->Thread().Pending(), (QStringList{"a", "b"}));
+
+            int startsAtStop = -1;
+            int tasksAtStop = -1;
+            std::atomic<bool> began{false};
+            SlowCardStop slowStop(
+                Sim(),
+                [&] {
+                    return starts > startsAtStop || Sim().TaskCount() > tasksAtStop
+                           || job->Thread().CurrentName().isEmpty();
+                },
+                [&] {
+                    startsAtStop = starts;
+                    tasksAtStop = Sim().TaskCount();
+                    began = true;
+                    table.Release();
+                });
+            slowStop.Arm(Sim().TaskCount() - 1);
+            stop.stop();
+            // The delayed stop comes a second after its click.
+            const bool stopped = WaitFor([&] { return began.load(); });
+            table.Release();
+            ASSERT_TRUE(stopped) << "the card was never stopped";
+            // An ended job takes nothing more; a job that goes on has dropped b.
+            ASSERT_TRUE(WaitFor([&] {
+                return stop.endsTheJob ? !job->IsRunning()
+                                       : job->Thread().Pending().isEmpty() && job->GetMarkStatus() == MultiMark_Waiting;
+            })) << job->Thread().Pending().join(' ').toStdString();
+
+            EXPECT_TRUE(slowStop.Waited()) << "the card's stop came first and the job had its time";
+            EXPECT_EQ(Sim().TaskCount(), tasksAtStop) << "a reached the card after the stop";
+            EXPECT_EQ(starts, startsAtStop) << "a document started after the stop";
+            EXPECT_EQ(Sim().TaskRunning(), 0) << "the card is busy";
+            EXPECT_EQ(CardStatus(), MarkStatus_Stop);
+            EXPECT_EQ(job->IsRunning(), !stop.endsTheJob);
+        }
+    }
     QFile::remove(Env().Path("ini/Card1AxisPara.ini"));
 }
 
