@@ -145,6 +145,13 @@ void IMarkToolBase::FillMarkTool()
 {
     ToolLock lock(m_mutex);
     m_vFills.clear();
+    // While its record is read, a tool weighs its fills before it lays a
+    // line: a record asking for more than a document may hold is left out at
+    // once. An edit lays what the operator asked for unweighed.
+    if (ToolRecordReader::WeighsFills(this) && !ToolRecordReader::TakeFills(MostFillPoints())) {
+        m_vFills.fill(PolylineSet(), m_vFillParam.size());
+        return;
+    }
     for (const FillParam& fill : qAsConst(m_vFillParam)) {
         if (!fill.m_bEnable) {
             m_vFills.append(PolylineSet());
@@ -156,6 +163,21 @@ void IMarkToolBase::FillMarkTool()
                 NoteType::Error, QString::fromUtf8("填充线数超过上限,未生成填充:") + m_strName
                                      + QString::fromUtf8(" 线距 ") + QString::number(fill.m_dbDistance));
     }
+}
+
+// Summed no further than a document may hold: a damaged record may ask for
+// many passes.
+qint64 IMarkToolBase::MostFillPoints() const
+{
+    qint64 most = 0;
+    for (const FillParam& fill : m_vFillParam) {
+        if (!fill.m_bEnable)
+            continue;
+        most += ::FillMarkTool::MostPoints(m_vEdges, fill);
+        if (most > MarkShapeContainer::MaxDocumentPoints)
+            break;
+    }
+    return most;
 }
 
 // The hatcher refuses fills of more than a million lines; such a record is

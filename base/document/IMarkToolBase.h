@@ -245,6 +245,8 @@ protected:
     // The point a tool marks with its camera correction applied.
     QPointF CorrectedPoint(const QPointF& point) const;
     bool NeedsTooManyFillLines(const FillParam& fill) const;
+    // The most points the enabled fill records can lay on the edges.
+    qint64 MostFillPoints() const;
 
 private:
     bool IsGroup() const;

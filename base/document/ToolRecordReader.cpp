@@ -44,7 +44,7 @@ bool ToolRecordReader::TakeRegenerated(qint64 points)
     if (!bounds)
         return true;
     if (points > MarkShapeContainer::MaxDocumentPoints - bounds->m_nRegenerated) {
-        bounds->m_nRefusal = TooManyPoints;
+        bounds->m_record.refusal = TooManyPoints;
         return false;
     }
     bounds->m_nRegenerated += points;
@@ -55,7 +55,23 @@ bool ToolRecordReader::RefuseDamaged()
 {
     if (!t_pBounds)
         return false;
-    t_pBounds->m_nRefusal = Damaged;
+    t_pBounds->m_record.refusal = Damaged;
+    return true;
+}
+
+bool ToolRecordReader::WeighsFills(const IMarkToolBase* tool)
+{
+    return t_pBounds && tool && t_pBounds->m_record.tool == tool;
+}
+
+bool ToolRecordReader::TakeFills(qint64 points)
+{
+    TextBounds* bounds = t_pBounds;
+    if (!bounds || points <= bounds->m_record.fills)
+        return true;
+    if (!TakeRegenerated(points - bounds->m_record.fills))
+        return false;
+    bounds->m_record.fills = points;
     return true;
 }
 
@@ -135,16 +151,16 @@ IMarkToolBase* ToolRecordReader::ReadTool(QString text, MarkShapeContainer* doc,
     // A group's children are records of their own: one refused leaves the
     // group, and what a refused record regenerated is given back.
     TextBounds* bounds = t_pBounds;
-    const int outerRefusal = bounds ? bounds->m_nRefusal : NotRefused;
+    const TextBounds::Record outer = bounds ? bounds->m_record : TextBounds::Record();
     const qint64 before = bounds ? bounds->m_nRegenerated : 0;
     if (bounds)
-        bounds->m_nRefusal = NotRefused;
+        bounds->m_record = {tool, NotRefused, 0};
     tool->Read(stream);
     if (asGroup && asGroup->SkippedTooDeep())
         tooDeep = true;
     if (bounds) {
-        const int refusal = bounds->m_nRefusal;
-        bounds->m_nRefusal = outerRefusal;
+        const int refusal = bounds->m_record.refusal;
+        bounds->m_record = outer;
         if (refusal != NotRefused) {
             bounds->m_nRegenerated = before;
             NoteRefused(refusal, className, *tool);

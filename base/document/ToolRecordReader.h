@@ -49,7 +49,7 @@ public:
     // The bounds of one document or clipboard text while it is read on this
     // thread. Points that records regenerate from a few numbers (point
     // arrays, point spirals, line spirals and their figure kinds, circles and
-    // arcs, the dots of a bar code) count against
+    // arcs, the dots of a bar code, the lines of fills) count against
     // MarkShapeContainer::MaxDocumentPoints for the whole text; points a
     // record stores one by one never do, so what the program saved reads
     // back. A record that is refused is left out with an error-log line
@@ -64,9 +64,16 @@ public:
 
     private:
         friend class ToolRecordReader;
+        // The record reading itself now; a group's child takes the group's
+        // place while it reads.
+        struct Record {
+            const IMarkToolBase* tool = nullptr;
+            int refusal = 0;
+            qint64 fills = 0;
+        };
         TextBounds* m_pOuter;
         qint64 m_nRegenerated = 0;
-        int m_nRefusal = 0;
+        Record m_record;
     };
 
     // For a record while it reads itself, before it regenerates anything:
@@ -77,4 +84,15 @@ public:
     // Refuses the record being read as damaged. False when no text is being
     // read, so the caller reads on as before.
     static bool RefuseDamaged();
+
+    // True while the tool reads its own record from a text: the fills it
+    // builds then are weighed first. A fill rebuilt after (a group rebuilding
+    // its children, a pasted copy shifted into place) was weighed when its
+    // record was read.
+    static bool WeighsFills(const IMarkToolBase* tool);
+    // For a record whose fills are weighed, before it builds them: counts the
+    // most points they can make like TakeRegenerated. A record that builds
+    // its fills more than once while it reads (a text lays its glyphs out,
+    // then the reader rebuilds) counts them once, at the most it asked for.
+    static bool TakeFills(qint64 points);
 };

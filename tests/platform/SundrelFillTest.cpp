@@ -1,4 +1,5 @@
 #include "FillMarkTool.h"
+#include "SundrelTesting.h"
 
 #include <QRectF>
 #include <QtGlobal>
@@ -369,4 +370,136 @@ TEST(SundrelFill, MoreThanAMillionLinesGiveNoneAndAWarning)
     WarningCatcher warnings;
     EXPECT_TRUE(FillMarkTool::FillEdges(square, fillParam(OneWay, 1e-6, 0, 0, 2000000)).isEmpty());
     EXPECT_EQ(warnings.count(), 1);
+}
+
+namespace {
+
+qint64 pointsOf(Polylines const& lines)
+{
+    qint64 points = 0;
+    for (const auto& line : lines)
+        points += line.size();
+    return points;
+}
+
+QVector<QPointF> star(int tips, double outer, double inner, QPointF centre = {})
+{
+    QVector<QPointF> points;
+    for (int i = 0; i < 2 * tips; ++i) {
+        const double a = M_PI * i / tips;
+        const double r = i % 2 ? inner : outer;
+        points.append(centre + QPointF(r * std::cos(a), r * std::sin(a)));
+    }
+    return points;
+}
+
+QVector<QPointF> circle(QPointF centre, double radius, int segments)
+{
+    QVector<QPointF> points;
+    for (int i = 0; i <= segments; ++i)
+        points.append(centre + QPointF(radius * std::cos(2 * M_PI * i / segments),
+                                       radius * std::sin(2 * M_PI * i / segments)));
+    return points;
+}
+
+// Teeth 0.5 wide and 19 tall on a base 1 tall: a line across the teeth
+// crosses the outline 2 x 40 times.
+QVector<QPointF> comb()
+{
+    QVector<QPointF> points{{0, 0}};
+    for (int i = 0; i < 40; ++i)
+        points << QPointF(i, 20) << QPointF(i + 0.5, 20) << QPointF(i + 0.5, 1) << QPointF(i + 1, 1);
+    points << QPointF(40, 0);
+    return points;
+}
+
+// Letters of strokes: many contours, thin parts, holes.
+Polylines strokes()
+{
+    Polylines letters;
+    for (int i = 0; i < 6; ++i) {
+        letters << rectangle(i * 6, 0, 1, 10) << rectangle(i * 6, 0, 4, 1) << rectangle(i * 6 + 3, 0, 1, 10)
+                << circle(QPointF(i * 6 + 2, 6), 1.5, 72);
+    }
+    return letters;
+}
+
+} // namespace
+
+// The bound a document reader weighs a fill record by: never fewer points
+// than the fill lays, whatever the shape (lines that cross it many times,
+// holes, parts, self-crossing outlines), the angle, the indent, the rings
+// and the kind; and close enough not to refuse what the operator may fill.
+TEST(SundrelFill, MostPointsIsNeverBelowWhatAFillLaysAndNotFarAbove)
+{
+    const struct {
+        const char* what;
+        Polylines edges;
+    } shapes[] = {
+        {"square", {rectangle(0, 0, 40, 40)}},
+        {"U", {uShape()}},
+        {"comb", {comb()}},
+        {"sharp star", {star(60, 20, 3)}},
+        {"square with holes", {rectangle(0, 0, 30, 30), rectangle(3, 3, 6, 6), star(5, 5, 2, {20, 20})}},
+        {"overlapping squares", {rectangle(0, 0, 10, 10), rectangle(5, 5, 10, 10), rectangle(2, 2, 3, 3)}},
+        {"bow tie", {{{0, 0}, {10, 10}, {10, 0}, {0, 10}}}},
+        {"strokes", strokes()},
+        {"circle", {circle({0, 0}, 15, 360)}},
+    };
+    for (const auto& shape : shapes) {
+        const qint64 vertices = pointsOf(shape.edges);
+        for (int type : {OneWay, BackAndForth, WholeBow, SegmentedBow, Concentric}) {
+            for (double distance : {0.05, 0.3}) {
+                for (double angle : {0.0, 30.0, 90.0}) {
+                    for (int rings : {0, 2}) {
+                        for (double offset : {0.0, 0.4, -0.6}) {
+                            if (type == Concentric && rings > 0)
+                                continue;
+                            const FillParam param = fillParam(type, distance, angle, offset, rings);
+                            const qint64 laid = pointsOf(FillMarkTool::FillEdges(shape.edges, param));
+                            const qint64 most = FillMarkTool::MostPoints(shape.edges, param);
+                            SCOPED_TRACE(testing::Message()
+                                         << shape.what << ", type " << type << ", distance " << distance
+                                         << ", angle " << angle << ", rings " << rings << ", indent "
+                                         << offset << ": " << laid << " laid, at most " << most);
+                            ASSERT_GE(most, laid);
+                            // A hatch without rings is bounded within a few
+                            // points a vertex; rings by what the region can
+                            // hold, though they lose vertices on the way in.
+                            if (type != Concentric && rings == 0) {
+                                ASSERT_LE(double(most), 1.05 * laid + 10.0 * vertices + 64);
+                            } else if (laid >= 1000) {
+                                ASSERT_LE(double(most), 20.0 * laid);
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A 100 mm square at 0.000101 mm lays 990,099 lines of two points a pass:
+// the bound says so without laying them, and a fill that lays nothing is
+// weighed at nothing.
+TEST(SundrelFill, MostPointsOfADenseFillIsFoundWithoutLayingIt)
+{
+    const Polylines square = {rectangle(0, 0, 100, 100)};
+    const long long before = SundrelTesting::FillPointsMade();
+    const qint64 most = FillMarkTool::MostPoints(square, fillParam(OneWay, 0.000101));
+    EXPECT_EQ(SundrelTesting::FillPointsMade(), before);
+    EXPECT_GE(most, 2 * 990099);
+    EXPECT_LE(most, 2 * 990099 + 16);
+
+    EXPECT_EQ(FillMarkTool::MostPoints(square, fillParam(OneWay, 1e-6)), 2000000)
+        << "no pass lays more than a million lines";
+    EXPECT_EQ(FillMarkTool::MostPoints(square, fillParam(OneWay, 1e-6, 0, 0, 2000000)), 0)
+        << "a pass asking for more rings than that lays nothing";
+    EXPECT_EQ(FillMarkTool::MostPoints(square, fillParam(OneWay, 0)), 0);
+    EXPECT_EQ(FillMarkTool::MostPoints({{{0, 0}, {10, 10}}}, fillParam(OneWay, 1)), 0);
+
+    // The hatcher counts what it hands out.
+    const Polylines lines = FillMarkTool::FillEdges(square, fillParam(WholeBow, 1));
+    EXPECT_EQ(SundrelTesting::FillPointsMade() - before, pointsOf(lines));
+    EXPECT_EQ(pointsOf(lines), 200);
 }

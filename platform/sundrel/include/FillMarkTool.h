@@ -34,4 +34,12 @@ namespace FillMarkTool {
 QVector<QVector<QPointF>> FillEdges(QVector<QVector<QPointF>> const& edges,
                                     FillParam const& param);
 
+// The most points FillEdges can give for these outlines and this pass,
+// found without laying any: the rings the region can hold at most, each with
+// twice the points of the indented outline, and as many hatch points as the
+// outline's edges can meet lines (several on one line where the shape turns
+// back), with the links of the bows. Costs about what the outline's own
+// offset does. FillEdges gives no polylines rather than more points.
+qint64 MostPoints(QVector<QVector<QPointF>> const& edges, FillParam const& param);
+
 } // namespace FillMarkTool

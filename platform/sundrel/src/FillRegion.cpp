@@ -106,12 +106,25 @@ FillRegion FillRegion::FromPolylines(QVector<QVector<QPointF>> const& polylines)
 
 FillRegion FillRegion::Offset(double distance) const
 {
+    return Offset(distance, ClipperLib::jtMiter);
+}
+
+FillRegion FillRegion::RoundShrunk(double distance) const
+{
+    return Offset(-distance, ClipperLib::jtRound);
+}
+
+FillRegion FillRegion::Offset(double distance, ClipperLib::JoinType join) const
+{
     if (distance == 0.0 || IsEmpty())
         return *this;
     ClipperLib::Paths solution;
     try {
         ClipperLib::ClipperOffset offset;
-        offset.AddPaths(m_paths, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+        // The coarsest arcs Clipper lays: their chords keep inside the arc.
+        if (join == ClipperLib::jtRound)
+            offset.ArcTolerance = std::fabs(distance) * kScale / 4;
+        offset.AddPaths(m_paths, join, ClipperLib::etClosedPolygon);
         offset.Execute(solution, distance * kScale);
     } catch (const std::exception&) {
         return {};
@@ -145,6 +158,21 @@ QRectF FillRegion::Bounds() const
         }
     }
     return seen ? QRectF(fromGrid(low), fromGrid(high)) : QRectF();
+}
+
+FillRegion::Size FillRegion::Measure() const
+{
+    Size size;
+    double rise = 0;
+    for (const auto& path : m_paths) {
+        const size_t n = path.size();
+        size.vertices += qint64(n);
+        ++size.contours;
+        for (size_t i = 0; i < n; ++i)
+            rise += std::fabs(double(path[(i + 1) % n].Y - path[i].Y));
+    }
+    size.rise = rise / kScale;
+    return size;
 }
 
 QVector<QVector<QPointF>> FillRegion::Contours() const

@@ -24,6 +24,11 @@ public:
     // The region grown (positive) or shrunk (negative) by distance, corners kept
     // sharp up to a mitre limit.
     FillRegion Offset(double distance) const;
+    // The region shrunk by distance with round corners laid as a few chords
+    // inside each arc: it never lacks a point that lies distance or more from
+    // the outline, and no mitre-cornered shrink by as much holds a point that
+    // it lacks. Cheap at any distance; for bounds, not for marking.
+    FillRegion RoundShrunk(double distance) const;
 
     // The region with vertices dropped wherever the outline moves by no more
     // than tolerance (millimetres). Stepping rings inward keeps the vertex
@@ -34,11 +39,22 @@ public:
     bool IsEmpty() const { return m_paths.empty(); }
     QRectF Bounds() const;
 
+    // What the bound of a fill is made of: the vertices, the contours, and
+    // the rise, how far the edges climb along Y all together (closing edges
+    // included), in millimetres.
+    struct Size {
+        qint64 vertices = 0;
+        qint64 contours = 0;
+        double rise = 0;
+    };
+    Size Measure() const;
+
     // The contours in millimetres, each without a repeated closing point.
     QVector<QVector<QPointF>> Contours() const;
 
 private:
     explicit FillRegion(ClipperLib::Paths paths) : m_paths(std::move(paths)) {}
+    FillRegion Offset(double distance, ClipperLib::JoinType join) const;
 
     ClipperLib::Paths m_paths;
 };

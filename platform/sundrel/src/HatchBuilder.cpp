@@ -57,13 +57,38 @@ qint64 HatchBuilder::ScanLineCount() const
     return qint64(std::min(lines, double(std::numeric_limits<qint64>::max() / 2)));
 }
 
-bool HatchBuilder::Build(Pattern pattern, qint64 maxLines, QVector<QVector<QPointF>>& out) const
+double HatchBuilder::MostPoints(Pattern pattern, double rise, double vertices, double distance,
+                                qint64 maxLines)
+{
+    // An edge meets a line where the line lies in its half-open span along Y:
+    // at most rise / distance + 1 lines, one more for rounding. Every segment
+    // takes two meetings and makes two points.
+    const double meetings = rise / distance + 2 * vertices;
+    const double segmentPoints = std::min(meetings, 2.0 * double(maxLines));
+    if (pattern == OneWay || pattern == BackAndForth)
+        return segmentPoints;
+    // A bow's links walk the outline between two neighbouring lines, each
+    // along its own stretch of it, so a vertex is walked once in each band
+    // that holds it: two, or more when the bands are narrower than their
+    // tolerance.
+    const double bands = 2 + std::ceil(2 * kEpsilon / distance);
+    return segmentPoints + bands * vertices;
+}
+
+bool HatchBuilder::Build(Pattern pattern, qint64 maxLines, qint64 maxPoints,
+                         QVector<QVector<QPointF>>& out) const
 {
     if (ScanLineCount() > maxLines)
         return false;
     QVector<ScanLine> lines;
     if (!Scan(maxLines, lines))
         return false;
+    qint64 segments = 0;
+    for (const ScanLine& line : lines)
+        segments += line.segments.size();
+    if (2 * segments > maxPoints)
+        return false;
+    const int before = out.size();
     switch (pattern) {
     case OneWay:
         BuildLines(lines, false, out);
@@ -77,6 +102,14 @@ bool HatchBuilder::Build(Pattern pattern, qint64 maxLines, QVector<QVector<QPoin
     case SegmentedBow:
         BuildSegmentedBow(lines, out);
         break;
+    }
+    // Links add points that only the bows know; the segments alone fit.
+    qint64 points = 0;
+    for (int i = before; i < out.size(); ++i)
+        points += out[i].size();
+    if (points > maxPoints) {
+        out.resize(before);
+        return false;
     }
     return true;
 }

@@ -20,8 +20,16 @@ public:
     qint64 ScanLineCount() const;
 
     // Appends the polylines of the pattern to out. Answers false, leaving out
-    // as it was, when more than maxLines hatch segments would be needed.
-    bool Build(Pattern pattern, qint64 maxLines, QVector<QVector<QPointF>>& out) const;
+    // as it was, when more than maxLines hatch segments or more than maxPoints
+    // points would be needed.
+    bool Build(Pattern pattern, qint64 maxLines, qint64 maxPoints,
+               QVector<QVector<QPointF>>& out) const;
+
+    // The most points Build can give for contours of that many vertices whose
+    // edges rise by rise millimetres all together, however they are shaped,
+    // turned or split, when it gives at most maxLines segments.
+    static double MostPoints(Pattern pattern, double rise, double vertices, double distance,
+                             qint64 maxLines);
 
 private:
     struct Hit {

@@ -1,5 +1,6 @@
 // Document files: "MarkFile/<name>.mkf" with the object section followed by
 // the layer block, written whole or not at all.
+#include "AddressSpaceLimit.h"
 #include "MarkShapeContainer.h"
 #include "MarkToolCircle.h"
 #include "MarkToolCombine.h"
@@ -23,6 +24,7 @@
 #include <QMimeData>
 #include <QTextStream>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
@@ -282,17 +284,32 @@ protected:
         return SundrelTesting::PatternPointsMade() - before;
     }
 
-    // A text read one way: the points the generators made for it and the
-    // error-log lines it added.
+    // A text read one way: the points the generators made for it, the
+    // error-log lines it added and the points the hatcher laid for it.
     struct Reading {
         long long made;
         QStringList errors;
+        long long filled;
     };
     Reading Read(const Way& way, QRulerView& view, const QString& text) const
     {
         const int before = ErrorLogLines().size();
+        const long long filledBefore = SundrelTesting::FillPointsMade();
         const long long made = PointsMadeBy([&] { way.read(view, text); });
-        return {made, ErrorsSince(before)};
+        return {made, ErrorsSince(before), SundrelTesting::FillPointsMade() - filledBefore};
+    }
+
+    // The record of a tool with the line distance of each of its fill records
+    // set to distance, written here so that no fill of it is laid.
+    static QString WithFillDistance(IMarkToolBase& tool, double distance)
+    {
+        QStringList lines = Record(tool).split('\n');
+        // "TOOL_BEG", class, module, two versions, turn, layer, two flags,
+        // then the count and seven lines a fill record, the distance second.
+        const int count = lines.value(9).toInt();
+        for (int i = 0; i < count; ++i)
+            lines[10 + 7 * i + 1] = QString::number(distance);
+        return lines.join('\n');
     }
 };
 
@@ -518,6 +535,73 @@ TEST_F(RecordBoundsTest, ARecordTurnedByNoNumberIsLeftOutAndAnyFiniteTurnKept)
     const QStringList errors = ErrorsSince(before);
     EXPECT_EQ(errors.filter(QString::fromUtf8("对象记录已损坏,未读取:MarkToolPointArraySpiral")).size(), 1);
     EXPECT_EQ(errors.filter(QString::fromUtf8("对象记录已损坏,未读取:MarkToolRectangle")).size(), 1);
+}
+
+// A shape's fills are laid from its record, from the number of passes and
+// the line distance: what they can lay counts against the document's points
+// with the rest, weighed before a line is laid. A 100 mm square asking for 50
+// passes of 990,099 lines (99,009,900 points) is left out, and what is around
+// it is read, fills included; at 1 mm apart it reads back with its fills.
+TEST_F(RecordBoundsTest, FillsAskingForMillionsOfPointsAreLeftOutBeforeALineIsLaid)
+{
+    FillParam pass;
+    pass.m_bEnable = true;
+    pass.m_dbDistance = 1;
+    MarkToolRectangle square(0, 0, 100, 100);
+    square.SetFillParam(QVector<FillParam>(50, pass), true, false, true);
+    ASSERT_EQ(square.GetFills().size(), 50);
+    ASSERT_EQ(square.GetFills()[0].size(), 100);
+    MarkToolPoint first(1, 2);
+    MarkToolPoint second(3, 4);
+    const QString dense = WithFillDistance(square, 0.000101);
+    ASSERT_EQ(dense.count(QStringLiteral("\n0.000101\n")), 50);
+    const QString refusal = QString::fromUtf8("文档生成的点数超过20000000,未读取对象:MarkToolRectangle 矩形");
+
+    // A reader that laid them would take gigabytes: the dense square is read
+    // in a process of its own with room for far less.
+    const QString withDense = Section(Record(first) + dense + Record(second) + Record(square));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const Way& way : Ways()) {
+        SCOPED_TRACE(way.name);
+        const auto readInLittleRoom = [&] {
+            LimitAddressSpace(512 << 20);
+            QRulerView view;
+            const Reading reading = Read(way, view, withDense);
+            MarkShapeContainer* doc = view.GetMarkTools();
+            std::fprintf(stderr, "%d objects, %lld fill points laid, errors: %s\n", doc->Size(),
+                         reading.filled, qPrintable(reading.errors.join(" | ")));
+            if (doc->Size() != 3)
+                std::exit(1);
+            for (int i : {0, 1}) {
+                auto* point = dynamic_cast<MarkToolPoint*>((*doc)[i]->GetTool());
+                if (!point || point->GetFirstPoint() != QPointF(1 + 2 * i, 2 + 2 * i))
+                    std::exit(2);
+            }
+            if ((*doc)[2]->GetTool()->GetFills() != square.GetFills())
+                std::exit(3);
+            // Only the square 1 mm apart laid its lines.
+            if (reading.filled != 50 * 200)
+                std::exit(4);
+            if (reading.errors.size() != 1 || !reading.errors[0].contains(refusal))
+                std::exit(5);
+            std::exit(0);
+        };
+        EXPECT_EXIT(readInLittleRoom(), testing::ExitedWithCode(0), "");
+    }
+
+    const QString sparse = Section(Record(first) + Record(square) + Record(second));
+    for (const Way& way : Ways()) {
+        SCOPED_TRACE(way.name);
+        QRulerView view;
+        const Reading reading = Read(way, view, sparse);
+        MarkShapeContainer* doc = view.GetMarkTools();
+        ASSERT_EQ(doc->Size(), 3);
+        const FillGroups& fills = (*doc)[1]->GetTool()->GetFills();
+        ASSERT_EQ(fills.size(), 50);
+        EXPECT_EQ(fills, square.GetFills());
+        EXPECT_EQ(reading.filled, 50 * 200);
+        EXPECT_TRUE(reading.errors.isEmpty()) << reading.errors.join('\n').toStdString();
+    }
 }
 
 } // namespace

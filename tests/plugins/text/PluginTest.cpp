@@ -2,12 +2,16 @@
 // objects saved, read back through the plug-in and marked.
 #include "CodeImage.h"
 #include "DateVar.h"
+#include "FillMarkTool.h"
+#include "MarkShapeContainer.h"
 #include "ModalAnswers.h"
 #include "ModalSeam.h"
 #include "QRulerView.h"
 #include "SerialNumberVar.h"
+#include "SundrelTesting.h"
 #include "TextTestSupport.h"
 #include "ToolFactory.h"
+#include "ToolRecordReader.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -161,6 +165,54 @@ TEST_F(PluginTest, ATextHoldingASectionMarkerSavesAndReadsBackWhole)
     ASSERT_TRUE(read->ReadDoc());
     ASSERT_EQ(read->GetMarkTools()->Size(), 2);
     EXPECT_EQ((*read->GetMarkTools())[0]->GetTool()->GetRunText(), "xx MarkShapeEnd yy");
+}
+
+// A text lays its glyphs out while its record is read, fills and all, and
+// the reader then builds its edges and fills again: the fills are weighed
+// before the first of them is laid, and counted once.
+TEST_F(PluginTest, ATextsFillsAreWeighedOnceBeforeItsRecordLaysThem)
+{
+    std::unique_ptr<Letterine> text = TtfText("Orbisk");
+    FillParam pass;
+    pass.m_bEnable = true;
+    pass.m_dbDistance = 0.05;
+    text->SetFillParam(QVector<FillParam>(3, pass), true, false, true);
+    qint64 most = 0;
+    for (const PolylineSet& fill : text->GetFills()) {
+        ASSERT_FALSE(fill.isEmpty());
+        most += FillMarkTool::MostPoints(text->GetEdges(), pass);
+    }
+    const QStringList lines = SaveRecord(*text).split('\n');
+    const QString record =
+        ToolRecordReader::RecordText(lines, ToolRecordReader::TopLevelRecords(lines).value(0));
+    const QString refusal = QString::fromUtf8("文档生成的点数超过20000000,未读取对象:Letterine ");
+
+    struct Case {
+        qint64 room;
+        bool kept;
+    };
+    // Room for the fills once but not twice, and one point too little.
+    for (const Case& c : {Case{most + most / 2, true}, Case{most - 1, false}}) {
+        SCOPED_TRACE(c.room);
+        ToolRecordReader::TextBounds bounds;
+        ASSERT_TRUE(ToolRecordReader::TakeRegenerated(MarkShapeContainer::MaxDocumentPoints - c.room));
+        const int errors = ErrorLogLines().size();
+        const long long before = SundrelTesting::FillPointsMade();
+        bool tooDeep = false;
+        std::unique_ptr<IMarkToolBase> read(
+            ToolRecordReader::ReadTool(record, NewView("fills")->GetMarkTools(), 1, tooDeep));
+        const QStringList noted = ErrorLogLines().mid(errors);
+        if (c.kept) {
+            ASSERT_TRUE(read);
+            EXPECT_EQ(read->GetFills(), text->GetFills());
+            EXPECT_TRUE(noted.isEmpty()) << noted.join('\n').toStdString();
+        } else {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(SundrelTesting::FillPointsMade(), before);
+            ASSERT_EQ(noted.size(), 1);
+            EXPECT_TRUE(noted[0].contains(refusal)) << noted[0].toStdString();
+        }
+    }
 }
 
 } // namespace
