@@ -194,6 +194,10 @@ public:
     // Nudges (GUI thread). During a marking pass of this document the nudge
     // waits until the pass has ended.
     void MoveSelectObjRelative(double dx, double dy);
+    // The same move; with refreshPreview a running red-light preview then
+    // rebuilds its card list between two passes, as after an arrow key, so
+    // the card shows the move at once rather than after the passes it holds.
+    void NudgeSelectObj(double dx, double dy, bool refreshPreview);
     void MoveAllObjRelative(double dx, double dy);
 
     // Marking passes (the marking thread). A run reads the objects'

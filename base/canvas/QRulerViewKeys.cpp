@@ -203,9 +203,14 @@ void QRulerView::ApplyKeyMove(int key, int redView, bool onlySelected)
 
 void QRulerView::MoveSelectObjRelative(double dx, double dy)
 {
+    NudgeSelectObj(dx, dy, false);
+}
+
+void QRulerView::NudgeSelectObj(double dx, double dy, bool refreshPreview)
+{
     if (!m_pMarkTools || m_pMarkTools->GetSelectedToolCnt() == 0)
         return;
-    NudgeObjects({dx, dy, false, false});
+    NudgeObjects({dx, dy, false, refreshPreview});
 }
 
 void QRulerView::MoveAllObjRelative(double dx, double dy)

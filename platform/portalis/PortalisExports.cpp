@@ -210,7 +210,7 @@ int SimCard_GetTaskInfo(int task, SimCardTaskInfo* out)
         const SimTask* t = c.task(task);
         if (!t || !out)
             return -1;
-        *out = t->info;
+        *out = t->report();
         return 0;
     });
 }
@@ -221,6 +221,16 @@ int SimCard_GetTaskWords(int task, SimCardWord* out, int first, int max)
         const SimTask* t = c.task(task);
         return t ? t->words.copy(out, first, max) : 0;
     });
+}
+
+int SimCard_RestartTaskRecord(int task, uint32_t first)
+{
+    return locked([&](SimCard& c) { return c.restartTaskRecord(task, first); });
+}
+
+void SimCard_SetWordRecordLimit(uint32_t words)
+{
+    locked([&](SimCard& c) { c.setWordRecordLimit(words); return 0; });
 }
 
 int SimCard_GetTaskBlockChecks(int task, SimCardBlockCheck* out, int first, int max)

@@ -758,6 +758,15 @@ const SimTask* SimCard::task(int index) const
     return m_tasks[static_cast<size_t>(index)].get();
 }
 
+int SimCard::restartTaskRecord(int index, uint32_t first)
+{
+    if (index < 0 || index >= static_cast<int>(m_tasks.size()))
+        return -1;
+    SimRecords<SimCardWord>& words = m_tasks[static_cast<size_t>(index)]->words;
+    words.restartAt(first);
+    return static_cast<int>(words.first());
+}
+
 std::vector<uint32_t> SimCard::taskStream(int index) const
 {
     std::vector<uint32_t> stream;
@@ -782,7 +791,7 @@ void SimCard::openTask(int offLineDoc)
     if (SimTask* old = current(); old && !old->finished())
         finishTask(*old, reportFor(kReportStopped));
     const int checkType = versionByte() >= 96 ? 2 : versionByte() >= 80 ? 1 : 0;
-    m_tasks.push_back(std::make_unique<SimTask>(checkType, offLineDoc, m_dataWritten));
+    m_tasks.push_back(std::make_unique<SimTask>(checkType, offLineDoc, m_dataWritten, m_wordRecordLimit));
     m_current = static_cast<int>(m_tasks.size()) - 1;
     if (m_tasks.size() > kRecentTasks)
         m_tasks[m_tasks.size() - kRecentTasks - 1]->releaseData();

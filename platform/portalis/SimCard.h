@@ -64,6 +64,8 @@ public:
     void setEndReport(int64_t report) { m_endReport = report; }
     void setCardSpaceFill(int64_t pages) { m_spaceFill = pages; }
     void setStartThreshold(uint32_t bytes) { m_startThreshold = bytes; }
+    void setWordRecordLimit(size_t words) { m_wordRecordLimit = words > 0 ? words : SimTask::kMaxWords; }
+    int restartTaskRecord(int index, uint32_t first);
     void holdTask(bool on);
     void releaseHeldTask();
     void setWaitsBlock(bool on);
@@ -196,6 +198,7 @@ private:
     bool m_decoding = true, m_keepRawPacks = true, m_hold = false;
     int64_t m_endReport = -1, m_spaceFill = -1;
     uint32_t m_startThreshold = 1u << 20;
+    size_t m_wordRecordLimit = SimTask::kMaxWords;
 
     SimMachine m_machine;
     SimFlash m_flash;

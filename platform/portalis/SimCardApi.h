@@ -12,7 +12,8 @@
  * the first entry wanted, max = room in out); the result is the number of
  * entries copied. Counts that reach the caps below stop growing the lists; the
  * oldest entries are never dropped, so an index stays valid until the next
- * SimCard_Reset or SimCard_ClearRecords.
+ * SimCard_Reset or SimCard_ClearRecords. A task's words keep their indexes
+ * also when its record forgets them (SimCardTaskInfo.recordFirst).
  */
 
 #include <stdint.h>
@@ -90,7 +91,7 @@ typedef struct SimCardTaskInfo {
     uint32_t packs;          /* complete packs */
     uint32_t blockChecks, blockErrors;
     int32_t firstWordOk;     /* check type 0: the first word was 0x5110A55A (-1 other types) */
-    uint32_t words;          /* decoded words recorded */
+    uint32_t words;          /* decoded words, recorded or not */
     uint32_t executed;       /* decoded words executed so far */
     int64_t cardTime;        /* time of the last decoded word, us */
     int32_t startCommanded;  /* 0x40000 seen */
@@ -99,6 +100,11 @@ typedef struct SimCardTaskInfo {
     int32_t paused;
     int32_t blockedAtWait;   /* executor waits for an input or encoder condition */
     uint32_t endReport;      /* valid once finished */
+    /* The word record holds words recordFirst .. recordFirst + recordedWords - 1
+     * of the task; once full it drops every later word and says so. */
+    uint32_t recordFirst;    /* 0 until the record is restarted or released */
+    uint32_t recordedWords;
+    int32_t recordFull;
 } SimCardTaskInfo;
 
 /* One decoded card word; time in card us from the start of the task (the
@@ -208,7 +214,13 @@ int SimCard_IsOnline(void); /* control 0x20 last set 0 */
 
 int SimCard_TaskCount(void);
 int SimCard_GetTaskInfo(int task, SimCardTaskInfo* out); /* 0 on success, -1 no such task */
-int SimCard_GetTaskWords(int task, SimCardWord* out, int first, int max);
+int SimCard_GetTaskWords(int task, SimCardWord* out, int first, int max); /* first: a word index of the task */
+/* The task's word record forgets its words before word `first` and keeps the
+ * later ones, so a long task can be read window by window; a full record
+ * starts empty at the next word. Returns the record's first word, -1 no such task. */
+int SimCard_RestartTaskRecord(int task, uint32_t first);
+/* Words one task's record holds at most, for tasks opened from now on (0: 2 Mi, the default). */
+void SimCard_SetWordRecordLimit(uint32_t words);
 int SimCard_GetTaskBlockChecks(int task, SimCardBlockCheck* out, int first, int max);
 int SimCard_GetTaskPack(int task, int pack, uint8_t* out2048); /* 0 on success */
 /* The stream words of the task's kept packs in order, framing removed, time

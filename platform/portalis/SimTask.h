@@ -17,14 +17,18 @@ struct SimTask {
     static constexpr size_t kMaxRawPacks = 4096;
     static constexpr size_t kMaxChecks = 1u << 20;
 
-    SimTask(int checkType, int offLineDoc, uint64_t dataBase);
+    SimTask(int checkType, int offLineDoc, uint64_t dataBase, size_t maxWords = kMaxWords);
 
-    // Frees the bulky records of a task that is no longer among the recent ones.
+    // Frees the bulky records of a task that is no longer among the recent
+    // ones. The words it forgets stay counted, so word indexes keep their
+    // meaning.
     void releaseData();
     bool finished() const { return info.state == SIMCARD_TASK_FINISHED; }
+    // What the card tells of the task: its info with the state of its word record.
+    SimCardTaskInfo report() const;
 
     SimCardTaskInfo info{};
-    SimRecords<SimCardWord> words{kMaxWords};
+    SimRecords<SimCardWord> words;
     SimRecords<SimCardBlockCheck> checks{kMaxChecks};
     SimRecords<Pack> rawPacks{kMaxRawPacks};
     std::deque<SimCardWord> pending; // decoded, not executed yet

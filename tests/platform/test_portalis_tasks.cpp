@@ -404,6 +404,60 @@ TEST_F(PortalisTasks, PacedTaskRunsInCardTime)
     EXPECT_EQ(0u, sim.Outputs());
 }
 
+// A task's word record: once at its limit it says so, and it is read window
+// by window, its words keeping their indexes.
+TEST_F(PortalisTasks, AFullWordRecordSaysSoAndARestartedOneKeepsTheIndexesOfItsWords)
+{
+    open();
+    sim.SetWordRecordLimit(4);
+    openTask();
+    const int task = sim.CurrentTask();
+    auto held = [&](int first) {
+        SimCardWord out[8]{};
+        std::vector<uint32_t> words;
+        for (int i = 0; i < sim.GetTaskWords(task, out, first, 8); ++i)
+            words.push_back(out[i].word);
+        return words;
+    };
+    ASSERT_EQ(0, sendBlocks(frame({timeWord(1), 0x62000001, 0x62000002, 0x62000003}, 2)));
+    SimCardTaskInfo info = sim.taskInfo(task);
+    EXPECT_EQ(3u, info.words);
+    EXPECT_EQ(0u, info.recordFirst);
+    EXPECT_EQ(3u, info.recordedWords);
+    EXPECT_EQ(0, info.recordFull);
+
+    // Words read are forgotten; the rest keep their indexes.
+    EXPECT_EQ(2, sim.RestartTaskRecord(task, 2));
+    EXPECT_EQ(std::vector<uint32_t>{0x62000003}, held(2));
+    EXPECT_TRUE(held(0).empty());
+
+    // Four more: the record holds four and drops the last, and says so.
+    ASSERT_EQ(0, sendBlocks(frame({0x62000004, 0x62000005, 0x62000006, 0x62000007}, 2, 16)));
+    info = sim.taskInfo(task);
+    EXPECT_EQ(7u, info.words);
+    EXPECT_EQ(2u, info.recordFirst);
+    EXPECT_EQ(4u, info.recordedWords);
+    EXPECT_EQ(1, info.recordFull);
+    EXPECT_EQ((std::vector<uint32_t>{0x62000003, 0x62000004, 0x62000005, 0x62000006}), held(2));
+
+    // A full record cannot go on without a gap: it starts empty at the next word.
+    EXPECT_EQ(7, sim.RestartTaskRecord(task, 3));
+    info = sim.taskInfo(task);
+    EXPECT_EQ(7u, info.recordFirst);
+    EXPECT_EQ(0u, info.recordedWords);
+    EXPECT_EQ(0, info.recordFull);
+    ASSERT_EQ(0, sendBlocks(frame({0x62000008}, 2, 32)));
+    EXPECT_EQ(std::vector<uint32_t>{0x62000008}, held(7));
+    EXPECT_EQ(1u, sim.taskWords().size());
+
+    // Forgotten records keep the indexes too.
+    sim.ClearRecords();
+    info = sim.taskInfo(task);
+    EXPECT_EQ(8u, info.recordFirst);
+    EXPECT_EQ(0u, info.recordedWords);
+    EXPECT_EQ(-1, sim.RestartTaskRecord(task + 1, 0));
+}
+
 TEST_F(PortalisTasks, WithoutDecodingPacksAreOnlyCounted)
 {
     open();

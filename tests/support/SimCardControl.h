@@ -117,6 +117,7 @@ private:
     X(SetSerialVersion)                                                                            \
     X(CommandCount) X(GetCommands) X(ViolationCount) X(GetViolations) X(GetStats) X(IsOpen)        \
     X(IsOnline) X(TaskCount) X(GetTaskInfo) X(GetTaskWords) X(GetTaskBlockChecks) X(GetTaskPack)   \
+    X(RestartTaskRecord) X(SetWordRecordLimit)                                                     \
     X(TaskStreamLength) X(GetTaskStream)                                                           \
     X(StrayBlockCount) X(GetStrayBlock) X(FlashOpCount) X(GetFlashOps) X(ReadNand) X(WriteNandRaw) \
     X(ReadNor) X(WriteNorRaw) X(HasNand) X(OutputEventCount) X(GetOutputEvents) X(WaitEventCount)  \
@@ -191,13 +192,14 @@ public:
             throw std::runtime_error("no such task on the simulated card");
         return info;
     }
-    // Task -1: the current (or last) task.
+    // The words the task's record holds; task -1: the current (or last) task.
     std::vector<SimCardWord> taskWords(int task = -1) const
     {
         const int t = task < 0 ? CurrentTask() : task;
         const SimCardTaskInfo info = taskInfo(t);
-        std::vector<SimCardWord> out(info.words);
-        out.resize(static_cast<size_t>(GetTaskWords(t, out.data(), 0, static_cast<int>(out.size()))));
+        std::vector<SimCardWord> out(info.recordedWords);
+        out.resize(static_cast<size_t>(
+            GetTaskWords(t, out.data(), static_cast<int>(info.recordFirst), static_cast<int>(out.size()))));
         return out;
     }
     // Every stream word of the task as framed (time words and fillers included).

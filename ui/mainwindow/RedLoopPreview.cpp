@@ -67,5 +67,9 @@ void RedLoopPreview::Nudge(int dx, int dy)
     if (!m_pDoc)
         return;
     const double step = QRulerView::GetKeyMoveDist() * (SystemParam::Instance()->InvertY() ? -1 : 1);
-    m_pDoc->MoveSelectObjRelative(dx * step, dy * step);
+    // The card holds many passes written before the press: the preview
+    // rebuilds its list, as for the red-view arrow keys, or the move would
+    // show only after them. Only a running preview is refreshed: the
+    // refresh stops the list on the card.
+    m_pDoc->NudgeSelectObj(dx * step, dy * step, window->IsRedView());
 }

@@ -23,6 +23,8 @@ const uint32_t kLaserOff = 0x21000000 | (1u << 20);
 struct Stroke {
     int64_t time;
     double x, y;
+    // Index among the task's words of the word that completes the position.
+    uint32_t word = 0;
 };
 
 // Millimetres of a drive position on the card's current field.
@@ -34,7 +36,9 @@ inline double Millimetres(uint32_t drive)
 }
 
 // The scanner's positions in a task's decoded words (an x step and the y
-// step that follows it), read as the words reach the card.
+// step that follows it), read as the words reach the card. Only the words
+// the card's record holds are read: once the record is full and every word
+// in it was read, the reader says so (Full), as nothing more can come.
 class PositionReader
 {
 public:
@@ -43,23 +47,37 @@ public:
     // The positions in the words that reached the card since the last call.
     std::vector<Stroke> Next()
     {
-        const uint32_t words = m_sim.taskInfo(m_task).words;
-        std::vector<SimCardWord> arrived(words > m_next ? words - m_next : 0);
+        const SimCardTaskInfo info = m_sim.taskInfo(m_task);
+        // Words the record forgot before they were read break the x and y pair.
+        if (m_next < info.recordFirst) {
+            m_next = info.recordFirst;
+            m_haveX = false;
+        }
+        const uint32_t end = info.recordFirst + info.recordedWords;
+        std::vector<SimCardWord> arrived(end > m_next ? end - m_next : 0);
         arrived.resize(static_cast<size_t>(
             m_sim.GetTaskWords(m_task, arrived.data(), static_cast<int>(m_next), static_cast<int>(arrived.size()))));
+        uint32_t index = m_next;
         m_next += static_cast<uint32_t>(arrived.size());
+        m_full = info.recordFull && m_next == end;
         std::vector<Stroke> out;
         for (const SimCardWord& w : arrived) {
             if ((w.word & 0xFFE00000) == 0x01000000) {
                 m_x = w.word & 0x1FFFFF;
                 m_haveX = true;
             } else if ((w.word & 0xFFE00000) == 0x01400000 && m_haveX) {
-                out.push_back({w.time, Millimetres(m_x), Millimetres(w.word & 0x1FFFFF)});
+                out.push_back({w.time, Millimetres(m_x), Millimetres(w.word & 0x1FFFFF), index});
                 m_haveX = false;
             }
+            ++index;
         }
         return out;
     }
+
+    // The index of the next word to read: the card's record need not keep those before.
+    uint32_t NextWord() const { return m_next; }
+    // The task's record is full and everything in it was read.
+    bool Full() const { return m_full; }
 
 private:
     const SimCardControl& m_sim;
@@ -67,6 +85,7 @@ private:
     uint32_t m_next = 0;
     uint32_t m_x = 0;
     bool m_haveX = false;
+    bool m_full = false;
 };
 
 // The scanner's positions in the task's decoded words.

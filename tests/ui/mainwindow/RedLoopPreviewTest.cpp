@@ -1,7 +1,8 @@
 // The red-light loop preview: the run box's looping preview of the selection
 // runs while the small window is open, and its arrow buttons nudge the
-// selection of the current document.
+// selection of the current document, which the card shows at once.
 
+#include "CardStrokes.h"
 #include "DocumentsFixture.h"
 
 #include "Form_Marking.h"
@@ -16,6 +17,9 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <map>
 
 namespace {
 
@@ -106,6 +110,90 @@ TEST_F(RedLoopPreviewTest, WithoutASelectionOrADocumentAPressChangesNothing)
     EXPECT_EQ(view->GetUndoIndex(), undo);
     ASSERT_TRUE(view->SaveDoc());
     EXPECT_EQ(DocBytes("a"), saved);
+}
+
+// At the card's own speed the looping preview writes its passes far ahead of
+// the scanner, so the card holds many passes made before a press. The press
+// shows on the scanner before the card has executed what it held then, in
+// one undo step and by exactly the key distance.
+TEST_F(RedLoopPreviewTest, APressShowsOnTheScannerBeforeThePassesTheCardHeld)
+{
+    Sim().SetPacing(1);
+    MainWindow* window = StartWindow();
+    New("a");
+    QRulerView* view = window->GetActiveView();
+    ASSERT_NE(view, nullptr);
+    // One above the other: the jumps between them never cross the points moved in x.
+    const QVector<QPointF> points = {{1, 1}, {1, 6}, {1, 11}};
+    for (const QPointF& p : points)
+        view->AddMarkPoint(p);
+    view->SelectAllObj();
+    auto where = [view] {
+        QVector<QPointF> at;
+        for (MarkTool* tool : view->GetMarkTools()->GetMarkTools())
+            at.append(tool->BoundRect().center());
+        return at;
+    };
+    ASSERT_EQ(where(), points);
+    const double d = QRulerView::GetKeyMoveDist();
+    RedLoopPreview preview(window);
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Sim().TaskRunning() != 0; }, 15000));
+    const int task = Sim().CurrentTask();
+
+    // The card runs the preview and holds more than one pass: the first
+    // point comes twice among the words not executed yet.
+    CardStrokes::PositionReader reader(Sim(), task);
+    std::vector<uint32_t> visits;
+    auto heldPasses = [&] {
+        for (const CardStrokes::Stroke& s : reader.Next())
+            if (std::fabs(s.x - points[0].x()) < 1e-3 && std::fabs(s.y - points[0].y()) < 1e-3)
+                visits.push_back(s.word);
+        const uint32_t executed = Sim().taskInfo(task).executed;
+        return executed == 0 ? 0 : std::count_if(visits.begin(), visits.end(), [&](uint32_t w) { return w >= executed; });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heldPasses() >= 2; }, 15000));
+    const int undo = view->GetUndoIndex();
+    const uint32_t held = Sim().taskInfo(task).words;
+    preview.findChild<QPushButton*>("pushButtonLeft")->click();
+
+    // The first moved point on the card: its task and word.
+    std::map<int, CardStrokes::PositionReader> readers;
+    int movedTask = -1;
+    uint32_t movedWord = 0;
+    auto isMoved = [&](const CardStrokes::Stroke& s) {
+        for (const QPointF& p : points)
+            if (std::fabs(s.x - (p.x() + d)) < 1e-3 && std::fabs(s.y - p.y()) < 1e-3)
+                return true;
+        return false;
+    };
+    auto movedExecuted = [&] {
+        for (int t = task; movedTask < 0 && t < Sim().TaskCount(); ++t) {
+            for (const CardStrokes::Stroke& s : readers.try_emplace(t, Sim(), t).first->second.Next()) {
+                if (isMoved(s)) {
+                    movedTask = t;
+                    movedWord = s.word;
+                    break;
+                }
+            }
+        }
+        return movedTask >= 0 && Sim().taskInfo(movedTask).executed > movedWord;
+    };
+    // Words, not time, decide: whichever the card reaches first.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return movedExecuted() || Sim().taskInfo(task).executed >= held; }, 60000));
+    EXPECT_TRUE(movedExecuted()) << "the card executed all " << held
+                                 << " words it had at the press before it showed the move";
+    EXPECT_LT(Sim().taskInfo(task).executed, held);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return where() != points; }, 15000));
+    preview.close();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !Form_Marking::Instance()->IsRunning(); }, 15000));
+    EXPECT_EQ(view->GetUndoIndex(), undo + 1);
+    const QVector<QPointF> moved = where();
+    for (int i = 0; i < points.size(); ++i) {
+        EXPECT_NEAR(moved[i].x() - points[i].x(), d, 1e-9) << i;
+        EXPECT_NEAR(moved[i].y(), points[i].y(), 1e-9) << i;
+    }
 }
 
 TEST_F(RedLoopPreviewTest, ShowingRunsTheBoxsLoopedSelectionPreviewAndClosingStopsIt)

@@ -25,14 +25,30 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <set>
+#include <string>
 #include <thread>
 
 namespace {
 
 class RunBoxTest : public RunsFixture
 {
+protected:
+    // A looped red-light preview of three points one above the other, selected.
+    Form_Marking* StartPreviewBox()
+    {
+        Form_Marking* box = StartBox();
+        m_doc->AddMarkPoint(QPointF(1, kYs[1]));
+        m_doc->AddMarkPoint(QPointF(1, kYs[2]));
+        m_doc->SelectAllObj();
+        Child<QCheckBox>("checkBoxLoopMark")->setChecked(true);
+        return box;
+    }
+    double X() const { return m_doc->GetMarkTools()->GetMarkTools()[0]->BoundRect().center().x(); }
+
+    static constexpr double kYs[3] = {1, 6, 11};
 };
 
 TEST_F(RunBoxTest, AHeldPassGoesThroughRunningPausedAndFinishedWithItsTextsControlsAndCardStatus)
@@ -265,7 +281,9 @@ TEST_F(RunBoxTest, AHundredRedLoopHandOversAllStartAndEndInTheRunningPreview)
 // other every 10 µs), read as the card's words arrive, and the whole passes
 // among the dwells: a point at each height in turn. A pass may begin in one
 // task and end in the next, which is how a card list rebuilt in the middle
-// of a pass shows.
+// of a pass shows. The card's record of the task being read forgets what
+// was read, so a preview of any length is seen whole; a record that filled
+// all the same fails the watch, as nothing more can be seen.
 class PassWatch
 {
 public:
@@ -279,15 +297,22 @@ public:
     // Takes what has reached the card since the last call.
     void Read()
     {
-        while (m_task < m_sim.TaskCount()) {
+        while (m_failure.empty() && m_task < m_sim.TaskCount()) {
             // Once a newer task exists, nothing more comes to this one.
             const bool last = m_task + 1 >= m_sim.TaskCount();
             if (!m_reader)
                 m_reader = std::make_unique<CardStrokes::PositionReader>(m_sim, m_task);
             for (const CardStrokes::Stroke& step : m_reader->Next())
                 Step(step);
-            if (last)
+            if (m_reader->Full()) {
+                m_failure = "the record of task " + std::to_string(m_task) + " is full after "
+                            + std::to_string(m_passes.size()) + " passes";
                 return;
+            }
+            if (last) {
+                m_sim.RestartTaskRecord(m_task, m_reader->NextWord());
+                return;
+            }
             ++m_task;
             m_reader.reset();
             m_haveStep = false;
@@ -296,6 +321,8 @@ public:
 
     // The x of each point of each whole pass, in the order they reached the card.
     const std::vector<Pass>& Passes() const { return m_passes; }
+    // Why the watch sees no more, empty while it does.
+    const std::string& Failure() const { return m_failure; }
 
 private:
     void Step(const CardStrokes::Stroke& step)
@@ -328,46 +355,50 @@ private:
     bool m_haveStep = false;
     std::vector<double> m_run;
     std::vector<Pass> m_passes;
+    std::string m_failure;
 };
 
 // Another thread nudges the objects while a looped red-light preview marks
 // them: each pass reaches the card with its objects as they stood at one
 // moment, no nudge is lost, and once the nudges stop the preview goes on
 // with whole passes that show them all. The loop preview's buttons move the
-// selection every few milliseconds. The red-view arrow keys move every
-// object and have the preview rebuild its card list, which drops what the
-// card has not taken yet: taps faster than a pass reaches the card leave no
-// pass whole, so a tap comes, as a person's does, once the last one shows.
-// What the card shows paces the nudges, never the clock, so a slow machine
-// only takes longer.
+// selection and the red-view arrow keys move every object; either has the
+// preview rebuild its card list, which drops what the card has not taken
+// yet: taps faster than a pass reaches the card leave no pass whole, so a
+// tap comes, as a person's does, once the last one shows. What the card
+// shows paces the nudges, never the clock, so a slow machine only takes
+// longer.
 TEST_F(RunBoxTest, NudgesDuringALoopedPreviewMoveWholePassesOnly)
 {
     struct Case {
         const char* path;
-        int redView;
-        // A nudge waits this long, and while this many nudges are not shown
-        // yet by a whole pass on the card.
-        int everyMs;
-        int ahead;
         // Nudges made, and nudged positions seen on the card, before the nudging stops.
         int nudges;
         int positions;
+        // Another thread asks for one nudge to the right; false when none was taken.
+        std::function<bool(QRulerView*)> nudge;
     };
-    const Case cases[] = {{"the loop preview's buttons", 0, 3, 100, 300, 3},
-                          {"the red-view arrow keys", 1, 0, 1, 10, 10}};
-    Form_Marking* box = StartBox();
-    // Three points one above the other; a nudge moves them to the right together.
-    const double ys[] = {1, 6, 11};
-    m_doc->AddMarkPoint(QPointF(1, ys[1]));
-    m_doc->AddMarkPoint(QPointF(1, ys[2]));
-    m_doc->SelectAllObj();
     const double d = QRulerView::GetKeyMoveDist();
-    Child<QCheckBox>("checkBoxLoopMark")->setChecked(true);
-    auto x = [this] { return m_doc->GetMarkTools()->GetMarkTools()[0]->BoundRect().center().x(); };
+    const Case cases[] = {
+        {"the loop preview's buttons", 300, 300,
+         [d](QRulerView* doc) {
+             // A press: in the GUI thread, while the preview runs.
+             QMetaObject::invokeMethod(doc, [doc, d] { doc->NudgeSelectObj(d, 0, true); }, Qt::QueuedConnection);
+             return true;
+         }},
+        {"the red-view arrow keys", 10, 10,
+         [](QRulerView* doc) {
+             // As the key thread does: the move itself runs in the GUI thread.
+             if (!doc->QueueKey(Qt::Key_Right))
+                 return false;
+             doc->OnKeyUpDonwEvent(1, false);
+             return true;
+         }}};
+    Form_Marking* box = StartPreviewBox();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        const double x0 = x();
-        PassWatch watch(Sim(), ys, Sim().TaskCount());
+        const double x0 = X();
+        PassWatch watch(Sim(), kYs, Sim().TaskCount());
         // The nudges the last whole pass on the card shows.
         std::atomic<int> shown{0};
         std::set<int> positions;
@@ -377,6 +408,7 @@ TEST_F(RunBoxTest, NudgesDuringALoopedPreviewMoveWholePassesOnly)
                 positions.insert(int(std::lround((pass[0] - x0) / d)));
             if (!watch.Passes().empty())
                 shown = int(std::lround((watch.Passes().back()[0] - x0) / d));
+            return !watch.Failure().empty();
         };
         box->StartMarkPreview();
         ASSERT_TRUE(WaitPassOnCard());
@@ -385,35 +417,39 @@ TEST_F(RunBoxTest, NudgesDuringALoopedPreviewMoveWholePassesOnly)
         std::atomic<int> nudges{0};
         std::thread nudger([&] {
             while (nudging) {
-                // As the key thread does: the move itself runs in the GUI thread.
-                if (m_doc->QueueKey(Qt::Key_Right)) {
-                    m_doc->OnKeyUpDonwEvent(c.redView, false);
+                if (c.nudge(m_doc))
                     ++nudges;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(c.everyMs));
-                while (nudging && nudges - shown >= c.ahead)
+                while (nudging && nudges != shown)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
         const bool enough = WaitFor(
             [&] {
-                read();
-                return nudges >= c.nudges && int(positions.size()) - int(positions.count(0)) >= c.positions;
+                return read()
+                    || (nudges >= c.nudges && int(positions.size()) - int(positions.count(0)) >= c.positions);
             },
             60000);
         nudging = false;
         nudger.join();
+        ASSERT_EQ(watch.Failure(), "");
         EXPECT_TRUE(enough) << nudges << " nudges, " << watch.Passes().size() << " passes at "
                             << positions.size() << " positions";
-        // The preview resumes whole passes, which show every nudge.
-        EXPECT_TRUE(WaitFor([&] {
-            read();
-            return shown == nudges;
-        })) << shown << " of " << nudges << " nudges shown";
+        // Once the document stands where the nudges put it, the preview
+        // marks whole passes there.
+        ASSERT_TRUE(WaitFor([&] { return std::fabs(X() - (x0 + nudges * d)) < d / 2; }))
+            << X() - x0 << " after " << nudges << " nudges";
+        const size_t settled = watch.Passes().size();
+        auto atFinal = [&] {
+            size_t n = 0;
+            for (size_t i = settled; i < watch.Passes().size(); ++i)
+                n += std::lround((watch.Passes()[i][0] - x0) / d) == nudges;
+            return n;
+        };
+        EXPECT_TRUE(WaitFor([&] { return read() || (shown == nudges && atFinal() >= 2); }))
+            << shown << " of " << nudges << " nudges shown, " << atFinal() << " passes there since";
+        ASSERT_EQ(watch.Failure(), "");
         box->StopMark();
         ASSERT_TRUE(WaitRunEnded());
-        ASSERT_TRUE(WaitFor([&] { return std::fabs(x() - (x0 + nudges * d)) < d / 2; }))
-            << x() - x0 << " after " << nudges << " nudges";
 
         int torn = 0;
         for (size_t i = 0; i < watch.Passes().size(); ++i) {
@@ -427,6 +463,36 @@ TEST_F(RunBoxTest, NudgesDuringALoopedPreviewMoveWholePassesOnly)
         }
         EXPECT_EQ(torn, 0) << "of " << watch.Passes().size() << " passes";
     }
+}
+
+// A record that fills before a nudge shows fails the watch with what
+// happened, at once, where the watch would otherwise wait for passes the
+// card no longer records. The nudge here rebuilds no card list, so it could
+// only show in the full task.
+TEST_F(RunBoxTest, AWatchWhoseRecordFilledFailsWithItsTextRatherThanWaiting)
+{
+    Form_Marking* box = StartPreviewBox();
+    Sim().SetWordRecordLimit(20000);
+    const double x0 = X();
+    PassWatch watch(Sim(), kYs, Sim().TaskCount());
+    box->StartMarkPreview();
+    ASSERT_TRUE(WaitPassOnCard());
+    const int task = Sim().CurrentTask();
+    ASSERT_TRUE(WaitFor([&] { return Sim().taskInfo(task).recordFull != 0; }));
+    m_doc->MoveSelectObjRelative(QRulerView::GetKeyMoveDist(), 0);
+    ASSERT_TRUE(WaitFor([&] { return X() != x0; }));
+
+    const bool ended = WaitFor([&] {
+        watch.Read();
+        return !watch.Failure().empty() || (!watch.Passes().empty() && std::fabs(watch.Passes().back()[0] - x0) > 1e-3);
+    });
+    box->StopMark();
+    ASSERT_TRUE(WaitRunEnded());
+    EXPECT_TRUE(ended) << "the watch waited out its time with " << watch.Passes().size() << " passes";
+    ASSERT_FALSE(watch.Passes().empty());
+    EXPECT_EQ(watch.Failure(),
+              "the record of task " + std::to_string(task) + " is full after " + std::to_string(watch.Passes().size())
+                  + " passes");
 }
 
 TEST_F(RunBoxTest, NothingStartsBesideAnotherRunAndThatRunIsLeftAlone)
