@@ -379,11 +379,14 @@ TEST_F(RunBoxTest, NudgesDuringALoopedPreviewMoveWholePassesOnly)
         std::function<bool(QRulerView*)> nudge;
     };
     const double d = QRulerView::GetKeyMoveDist();
+    // Presses asked for by the nudging thread, made by the GUI thread as it
+    // waits below: a press belongs to the GUI thread, and a counter is a
+    // hand-over every checker sees.
+    std::atomic<int> presses{0};
     const Case cases[] = {
         {"the loop preview's buttons", 300, 300,
-         [d](QRulerView* doc) {
-             // A press: in the GUI thread, while the preview runs.
-             QMetaObject::invokeMethod(doc, [doc, d] { doc->NudgeSelectObj(d, 0, true); }, Qt::QueuedConnection);
+         [&presses](QRulerView*) {
+             ++presses;
              return true;
          }},
         {"the red-view arrow keys", 10, 10,
@@ -403,6 +406,8 @@ TEST_F(RunBoxTest, NudgesDuringALoopedPreviewMoveWholePassesOnly)
         std::atomic<int> shown{0};
         std::set<int> positions;
         auto read = [&] {
+            for (; presses > 0; --presses)
+                m_doc->NudgeSelectObj(d, 0, true);
             watch.Read();
             for (const PassWatch::Pass& pass : watch.Passes())
                 positions.insert(int(std::lround((pass[0] - x0) / d)));
