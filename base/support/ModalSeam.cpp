@@ -1,6 +1,7 @@
 #include "ModalSeam.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMenu>
@@ -9,6 +10,18 @@
 
 namespace {
 std::atomic<IModalAnswerer*> g_answerer{nullptr};
+// Boxes, dialogs, menus and file questions of the seam open now.
+std::atomic<int> g_openModals{0};
+
+// Counts one of them for as long as it is open, real or answered.
+class OpenModal
+{
+public:
+    OpenModal() { ++g_openModals; }
+    ~OpenModal() { --g_openModals; }
+    OpenModal(const OpenModal&) = delete;
+    OpenModal& operator=(const OpenModal&) = delete;
+};
 
 int ExecMessageBox(const MessageBoxRequest& request, QWidget* parent)
 {
@@ -40,6 +53,7 @@ IModalAnswerer* ModalSeam::Installed()
 
 int ModalSeam::ShowMessageBox(const MessageBoxRequest& request, QWidget* parent)
 {
+    const OpenModal open;
     if (IModalAnswerer* answerer = Installed())
         return answerer->AnswerMessageBox(request);
     return ExecMessageBox(request, parent);
@@ -70,6 +84,7 @@ void ModalSeam::Inform(const QString& title, const QString& text, QWidget* paren
 
 int ModalSeam::ExecDialog(QDialog& dialog)
 {
+    const OpenModal open;
     if (IModalAnswerer* answerer = Installed())
         return answerer->AnswerDialog(dialog);
     return dialog.exec();
@@ -77,6 +92,7 @@ int ModalSeam::ExecDialog(QDialog& dialog)
 
 QAction* ModalSeam::ExecMenu(QMenu& menu, const QPoint& at)
 {
+    const OpenModal open;
     IModalAnswerer* answerer = Installed();
     if (!answerer)
         return menu.exec(at);
@@ -98,7 +114,18 @@ QAction* ModalSeam::ExecMenu(QMenu& menu, const QPoint& at)
 QString ModalSeam::GetOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                                    const QString& filter)
 {
+    const OpenModal open;
     if (IModalAnswerer* answerer = Installed())
         return answerer->AnswerOpenFile({caption, folder, filter});
     return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+}
+
+bool ModalSeam::OperatorIsEditing()
+{
+    if (g_openModals.load() > 0)
+        return true;
+    // Without widgets there is nothing else the operator could have open.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    return QApplication::activeModalWidget() || QApplication::activePopupWidget();
 }

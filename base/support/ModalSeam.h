@@ -40,4 +40,12 @@ public:
     // the operator cancelled.
     static QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                                    const QString& filter);
+
+    // The operator is in the middle of something (GUI thread only): a box,
+    // dialog, menu or file question of this seam is open, answered or not,
+    // or the toolkit shows some other modal window or a popup. Whoever holds
+    // a document while it is open runs a nested event loop, so requests from
+    // outside that close, replace or switch documents must not be carried
+    // out meanwhile.
+    static bool OperatorIsEditing();
 };

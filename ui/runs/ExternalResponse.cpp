@@ -11,6 +11,7 @@
 #include "MarkCardInstance.h"
 #include "MarkShapeContainer.h"
 #include "MarkingMParam_TQ.h"
+#include "ModalSeam.h"
 #include "QRulerView.h"
 #include "RunDataGather.h"
 #include "RunWindows.h"
@@ -265,6 +266,20 @@ bool ExternalResponse::IsBusy() const
     return !CardIdle() || ActiveRuns::AnyActive();
 }
 
+QString ExternalResponse::DocumentsRefusal() const
+{
+    if (IsBusy())
+        return Text("文档正在运行中");
+    // The operator has a dialog, box or menu open, and with it maybe a
+    // document or one of its objects in hand. The request is refused at once
+    // rather than kept until the dialog closes: the host learns now that it
+    // must ask again, and what the operator has just edited is never
+    // replaced by a request that has grown old meanwhile.
+    if (ModalSeam::OperatorIsEditing())
+        return Text("操作员正在编辑");
+    return QString();
+}
+
 void ExternalResponse::Reply(HSXCmd cmd, int port, bool ok, const QString& text)
 {
     cmd.params = QStringList{ok ? Text("0") : Text("1"), text};
@@ -289,10 +304,10 @@ void ExternalResponse::OnSignalsHandle(HSXCmd cmd, int port)
     } else if (name.contains(Text("SetCurDoc")) || name.contains(Text("SyncFile"))) {
         const bool sync = !name.contains(Text("SetCurDoc"));
         const std::vector<QString> params(cmd.params.begin(), cmd.params.end());
-        QString msg;
-        // A refusal leaves the window as the run under way has it.
-        if (IsBusy()) {
-            Reply(cmd, port, false, Text("文档正在运行中"));
+        QString msg = DocumentsRefusal();
+        // A refusal leaves the window as the run or the dialog has it.
+        if (!msg.isEmpty()) {
+            Reply(cmd, port, false, msg);
             return;
         }
         SetWindowBusy(true);
@@ -379,10 +394,9 @@ void ExternalResponse::TQMarkStop()
 
 bool ExternalResponse::SetCurDoc(const std::vector<QString>& params, QString& msg)
 {
-    if (IsBusy()) {
-        msg = Text("文档正在运行中");
+    msg = DocumentsRefusal();
+    if (!msg.isEmpty())
         return false;
-    }
     if (params.empty() || params[0].isEmpty()) {
         msg = Text("接收消息列表为空");
         return false;
@@ -399,12 +413,10 @@ bool ExternalResponse::SetCurDoc(const std::vector<QString>& params, QString& ms
 
 bool ExternalResponse::SyncFile(const std::vector<QString>& params, QString& msg)
 {
-    if (IsBusy()) {
-        msg = Text("文档正在运行中");
+    msg = DocumentsRefusal();
+    if (!msg.isEmpty())
         return false;
-    }
     MainWindow* window = MainWindow::Instance();
-    msg.clear();
     if (params.empty()) {
         if (window)
             window->CloseAllFile();
@@ -479,8 +491,10 @@ QString ExternalResponse::StartOffsetRun(const std::function<bool()>& select, co
         return Text("文档执行失败");
     if (!AlarmFree())
         return Text("安全报警");
-    if (IsBusy())
-        return Text("文档正在运行中");
+    // The run selects its document, which makes it the current one.
+    const QString refusal = DocumentsRefusal();
+    if (!refusal.isEmpty())
+        return refusal;
     if (!select())
         return selectRefusal;
     if (!records.isEmpty()) {

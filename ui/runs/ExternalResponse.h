@@ -76,7 +76,10 @@ private:
 //
 // One rule binds every source: nothing starts, switches, syncs or closes a
 // document while any run worker is active (the run box, a job, the host run,
-// a calibration or offset task), whatever the card's status says.
+// a calibration or offset task), whatever the card's status says. Nor is a
+// document switched, synced or closed while the operator has a dialog, box
+// or menu open: those requests are refused. Runs of the current document,
+// stops and queries go on meanwhile.
 class GuiCalls;
 
 class ExternalResponse : public QObject
@@ -125,6 +128,10 @@ public:
 
     // A run worker of any source is active, or the card is not idle.
     bool IsBusy() const;
+    // Why a request that selects, closes or replaces documents is refused
+    // now (a run, or the operator's open dialog); empty when it may go on.
+    // GUI thread.
+    QString DocumentsRefusal() const;
     // A host run, offset run or calibration task of this executor is active.
     bool HasActiveWork() const;
 
