@@ -121,8 +121,11 @@ QRulerView::QRulerView(QWidget* parent)
 
 QRulerView::~QRulerView()
 {
-    if (m_bCloseNotify && m_pObjList) {
-        emit SubWndClosed(m_strFileName);
+    // A retired view reported its close when it was retired, and its object
+    // list is its own since then.
+    if ((m_bCloseNotify || m_bRetired) && m_pObjList) {
+        if (!m_bRetired)
+            emit SubWndClosed(m_strFileName);
         m_pObjList->hide();
         m_pObjList->setParent(nullptr);
         delete m_pObjList;
@@ -132,6 +135,46 @@ QRulerView::~QRulerView()
     delete m_pMarkTools;
     m_pMarkTools = nullptr;
     delete m_pAddMarkTool;
+}
+
+QRulerView::Hold::Hold(QRulerView* view) : m_view(view)
+{
+    if (view)
+        ++view->m_nHolds;
+}
+
+QRulerView::Hold::~Hold()
+{
+    QRulerView* view = m_view.data();
+    // Deleted later: whoever called into the view returns through it first.
+    if (view && --view->m_nHolds == 0 && view->m_bRetired)
+        view->deleteLater();
+}
+
+void QRulerView::Dispose(QRulerView* view)
+{
+    if (!view)
+        return;
+    if (!view->IsHeld()) {
+        delete view;
+        return;
+    }
+    if (view->m_bRetired)
+        return;
+    view->m_bRetired = true;
+    if (view->m_bCloseNotify)
+        emit view->SubWndClosed(view->m_strFileName);
+    view->hide();
+    if (view->m_pObjList) {
+        view->m_pObjList->hide();
+        view->m_pObjList->setParent(nullptr);
+    }
+}
+
+bool QRulerView::event(QEvent* event)
+{
+    const Hold hold(this);
+    return QWidget::event(event);
 }
 
 void QRulerView::Init()

@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QPoint>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QRegion>
 #include <QSizeF>
@@ -174,6 +175,27 @@ public:
         QMutex* m_lock;
     };
 
+    // Keeps the view, and with it its document, for as long as something
+    // holds them across a nested event loop: a dialog, box or menu opened on
+    // the document. GUI thread.
+    class Hold
+    {
+    public:
+        explicit Hold(QRulerView* view);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        QPointer<QRulerView> m_view;
+    };
+    // The end of a closed document's view: deleted at once, or, while held,
+    // reported closed (SubWndClosed) and hidden at once and deleted once the
+    // last hold has ended, so what holds it finishes on a whole document
+    // that no one else sees any more.
+    static void Dispose(QRulerView* view);
+    bool IsHeld() const { return m_nHolds > 0; }
+
     // Editing modes.
     void SetOperatorOnView(OperatorOnView mode);
     void SetCurentCursor();
@@ -315,6 +337,8 @@ signals:
     void KeyUpDownEvent(bool Up);
 
 protected:
+    // Every event holds the view: a click may open a dialog on the document.
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -428,6 +452,9 @@ private:
     QAction* m_pActionUndo = nullptr;
     QAction* m_pActionRedo = nullptr;
     bool m_bCloseNotify = true;
+    int m_nHolds = 0;
+    // Closed while held: waits for the last hold to end.
+    bool m_bRetired = false;
     QVector<QPointF> m_vLinePoints;
     bool m_bListSync = true;
     void (*m_pCallBackMirrorPt)(QPointF) = nullptr;

@@ -182,6 +182,7 @@ void QRulerView::MoveSelected2Center()
 
 void QRulerView::ArraySelectObj()
 {
+    const Hold hold(this);
     QVector<MarkTool*> copies;
     if (m_pMarkTools->ArraySelectObj(copies))
         AddCopies(copies);
@@ -189,6 +190,7 @@ void QRulerView::ArraySelectObj()
 
 void QRulerView::MirrorSelectObj(MirrorType type)
 {
+    const Hold hold(this);
     QVector<MarkTool*> copies;
     if (m_pMarkTools->MirrorSelectObj(type, copies))
         AddCopies(copies);
@@ -227,6 +229,7 @@ void QRulerView::DissimilationSelectObj(DissimilationParam* param)
 
 void QRulerView::SetCurrentLayer(int layer)
 {
+    const Hold hold(this);
     if (layer == m_nCurrentLayer)
         return;
     m_nCurrentLayer = layer;

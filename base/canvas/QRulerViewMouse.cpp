@@ -500,6 +500,7 @@ bool QRulerView::SameEditKind(const IMarkToolBase& a, const IMarkToolBase& b)
 
 void QRulerView::OnEdit()
 {
+    const Hold hold(this);
     setFocus();
     MarkShapeContainer* doc = m_pMarkTools;
     const int base = doc->GetBaseSelectedIndex();
@@ -525,6 +526,7 @@ void QRulerView::ObjDoubleClicked(QListWidgetItem*)
 
 void QRulerView::ObjDoubleClicked(int nIndex)
 {
+    const Hold hold(this);
     setFocus();
     MarkShapeContainer* doc = m_pMarkTools;
     if (nIndex < 0 || nIndex >= doc->Size())

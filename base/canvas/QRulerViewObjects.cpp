@@ -42,6 +42,7 @@ void QRulerView::AddMarkPoint(const QPointF& point)
 
 void QRulerView::ImportVectorFile()
 {
+    const Hold hold(this);
     const QString drive = SystemActions::Instance().MediaRoot()
                           + (GetCMType() == 1 ? QStringLiteral("/pi") : QStringLiteral("/root"));
     const QString path = ModalSeam::GetOpenFileName(
@@ -78,6 +79,7 @@ void QRulerView::OnLineInvert()
 
 bool QRulerView::RenameObj(int index, QString& name)
 {
+    const Hold hold(this);
     if (index < 0 || index >= m_pMarkTools->Size())
         return false;
     MarkTool* record = (*m_pMarkTools)[index];

@@ -224,6 +224,12 @@ void TQListViewEx::ScrollValueChanged(int)
         RepaintClient();
 }
 
+bool TQListViewEx::event(QEvent* event)
+{
+    const QRulerView::Hold hold(m_pOwerView);
+    return QWidget::event(event);
+}
+
 void TQListViewEx::paintEvent(QPaintEvent*)
 {
     m_bPainting = true;

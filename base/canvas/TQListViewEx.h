@@ -76,6 +76,9 @@ public slots:
     void OnKeyUpDownEvent(bool Up);
 
 protected:
+    // The owner's document is held while the list handles an event: its
+    // menu and its double-click open dialogs on it.
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -315,7 +315,12 @@ void MainWindow::on_CloseFile(int index, bool save)
     }
     if (m_pCurDoc == view)
         SetUIChangeDoc(nullptr);
-    delete view;
+    // A view that a dialog still holds stays alive, out of the window's
+    // sight, until that dialog is done with it.
+    const bool held = view->IsHeld();
+    QRulerView::Dispose(view);
+    if (held)
+        disconnect(view, nullptr, this, nullptr);
     m_vecDocs.removeAt(index);
     ResetRecentFile();
 }

@@ -261,6 +261,8 @@ void MainWindow::on_actionalienation_triggered()
     QRulerView* view = WithSelection(GetCurDoc());
     if (!view)
         return;
+    // The selection the dialog was opened on takes its result.
+    const QRulerView::Hold hold(view);
     DimitionSet dialog(true, this, true);
     if (ModalSeam::ExecDialog(dialog) != QDialog::Accepted)
         return;

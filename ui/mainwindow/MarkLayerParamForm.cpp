@@ -378,16 +378,23 @@ void MarkLayerParamForm::on_pushButtonSetLayerColor_clicked()
     QRulerView* doc = ShownDoc(index);
     if (!doc)
         return;
+    // The colour is for the layer the dialog was opened on.
+    const QRulerView::Hold hold(doc);
     QColorDialog dialog(ui->labelLayerColor->palette().color(QPalette::Window), this);
     if (ModalSeam::ExecDialog(dialog) != QDialog::Accepted)
         return;
     const QColor colour = dialog.currentColor();
-    SetLabelColour(colour);
-    SetCellColour(index, colour);
     LayerData& layer = doc->GetLayerParams()->GetLayerData()[index];
     layer.ColorR = colour.red();
     layer.ColorG = colour.green();
     layer.ColorB = colour.blue();
+    // The panel shows it while it still shows that layer: its next "应用"
+    // stores the shown colour into the layer it shows.
+    int shown = 0;
+    if (ShownDoc(shown) == doc && shown == index) {
+        SetLabelColour(colour);
+        SetCellColour(index, colour);
+    }
     doc->update();
 }
 
@@ -429,6 +436,7 @@ void MarkLayerParamForm::on_pushButtonAdvance_clicked()
     QRulerView* doc = ShownDoc(index);
     if (!doc)
         return;
+    const QRulerView::Hold hold(doc);
     LayerParamEx* params = doc->GetLayerParams();
     AdvanceLayerParam dialog(params->GetLayerData()[index], params, this);
     if (ModalSeam::ExecDialog(dialog) == QDialog::Accepted) {

@@ -364,7 +364,11 @@ void MarkToolProperty::on_pushButtonFill_clicked()
 {
     if (!MayEdit())
         return;
-    MarkShapeContainer* doc = m_pRulerView->GetMarkTools();
+    // The result goes to the document the dialog was opened on, whichever
+    // the panel shows when it closes.
+    QRulerView* view = m_pRulerView;
+    const QRulerView::Hold hold(view);
+    MarkShapeContainer* doc = view->GetMarkTools();
     const QVector<int> selected = doc->GetSelectedIndex();
     if (selected.isEmpty())
         return;
@@ -377,6 +381,5 @@ void MarkToolProperty::on_pushButtonFill_clicked()
     FillParamSet dialog(fills, markEdge, fillFirst, showSimple, MainWindow::Instance());
     if (ModalSeam::ExecDialog(dialog) != QDialog::Accepted)
         return;
-    m_pRulerView->FillSelectedObj(dialog.GetFillParams(), dialog.IsMarkEdge(), dialog.IsFillFirst(),
-                                  dialog.IsShowSimple());
+    view->FillSelectedObj(dialog.GetFillParams(), dialog.IsMarkEdge(), dialog.IsFillFirst(), dialog.IsShowSimple());
 }
