@@ -78,9 +78,10 @@ protected:
         MainWindowFixture::TearDown();
     }
 
-    MainWindow* StartHost()
+    // `settings`: more of "ini/uisetting.ini" after the work mode.
+    MainWindow* StartHost(const QByteArray& settings = QByteArray())
     {
-        WriteUiSettings("[OTHER]\nm_bWorkMode=3\n");
+        WriteUiSettings("[OTHER]\nm_bWorkMode=3\n" + settings);
         // No document of an earlier case comes back with the recent list.
         QDir(Env().Path("MarkFile")).removeRecursively();
         QDir().mkpath(Env().Path("MarkFile"));
