@@ -9,6 +9,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -222,6 +224,47 @@ TEST_F(MessageBoxTest, TheInformationBoxHasOneOkButtonAndTheIconAsked)
     BoxCloser closer([](QMessageBox& box) { return box.buttons().first(); });
     ModalSeam::Inform("t", "told");
     EXPECT_EQ(closer.buttonTexts.size(), 1);
+}
+
+// The operator counts as editing while a box, dialog or menu of the seam is
+// open, answered or real, and while the toolkit shows another modal window or
+// a popup.
+TEST_F(MessageBoxTest, TheOperatorIsEditingWhileSomethingModalIsOpen)
+{
+    ModalAnswers answers;
+    QVector<bool> seen;
+    const auto look = [&seen] { seen << ModalSeam::OperatorIsEditing(); };
+    answers.AnswerBoxesWith([&](const MessageBoxRequest&) {
+        look();
+        return kYes;
+    });
+    answers.AnswerNextDialog([&](QDialog&) {
+        look();
+        return int(QDialog::Accepted);
+    });
+    answers.AnswerNextMenu([&](const MenuRequest&) {
+        look();
+        return -1;
+    });
+    EXPECT_FALSE(ModalSeam::OperatorIsEditing());
+    ModalSeam::AskYesNo("t", "question");
+    QDialog dialog;
+    ModalSeam::ExecDialog(dialog);
+    QMenu menu;
+    menu.addAction("entry");
+    ModalSeam::ExecMenu(menu, QPoint());
+    EXPECT_EQ(seen, QVector<bool>(3, true));
+    EXPECT_FALSE(ModalSeam::OperatorIsEditing());
+
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    EXPECT_TRUE(ModalSeam::OperatorIsEditing());
+    dialog.hide();
+    EXPECT_FALSE(ModalSeam::OperatorIsEditing());
+    menu.popup(QPoint());
+    EXPECT_TRUE(ModalSeam::OperatorIsEditing());
+    menu.hide();
+    EXPECT_FALSE(ModalSeam::OperatorIsEditing());
 }
 
 TEST_F(MessageBoxTest, CardMessagesFollowTheWorkMode)
