@@ -90,6 +90,9 @@ DimitionSet::DimitionSet(bool offerType, QWidget* parent, bool offerDefaults)
     ui->comboBoxType->setCurrentIndex(0);
     setWindowTitle(LanguageManager::GetLanText("异化设置"));
     ui->pushButtonOK->setText(LanguageManager::GetLanText("确定"));
+    // Enter confirms; the defaults button, made first, would otherwise take
+    // it and write the defaults file (or, hidden, swallow it).
+    ui->pushButtonOK->setDefault(true);
     ui->pushButton->setText(LanguageManager::GetLanText("取消"));
     ui->labelType->setText(LanguageManager::GetLanText("异化方式"));
     ui->checkBoxDelete->setText(LanguageManager::GetLanText("删除原对象"));
@@ -129,6 +132,18 @@ void DimitionSet::UseDefaults()
     ReadDefaultPointSpiralParam();
     CopySpiralShape(m_DefaultParam, m_Param.m_PointSpiralParam);
     m_pPointSpirals->SetParam(&m_Param.m_PointSpiralParam);
+}
+
+void DimitionSet::ReloadPanel(int type)
+{
+    // The four line panels edit one record: the one coming up still shows
+    // the record as it was when another panel was last shown.
+    if (type == DissimilationParam::PointSpiral)
+        m_pPointSpirals->SetParam(&m_Param.m_PointSpiralParam);
+    else if (type == DissimilationParam::PointArray)
+        m_pPointArray->SetParam(&m_Param.m_PointArrayParam);
+    else
+        static_cast<SprialLineSet*>(m_Panels[type])->SetParam(&m_Param.m_LineSpiralParam);
 }
 
 void DimitionSet::SetPointSpiralPamra(const PointSpiralParam& param, int)
@@ -214,6 +229,7 @@ void DimitionSet::on_comboBoxType_currentIndexChanged(int index)
     if (index < m_Panels.size()) {
         for (QWidget* panel : qAsConst(m_Panels))
             panel->hide();
+        ReloadPanel(index);
         m_Panels[index]->show();
     }
     ui->frame->setEnabled(true);

@@ -49,6 +49,8 @@ private slots:
 
 private:
     void ShowDefaultsControls(bool shown);
+    // Shows the record of the type in its panel.
+    void ReloadPanel(int type);
     // The defaults into the point-spiral record, which the panel then shows.
     void UseDefaults();
 
@@ -62,5 +64,4 @@ private:
     PointSpirals* m_pPointSpirals = nullptr;
     PointArraySprials* m_pPointArray = nullptr;
     PointArraySprials* m_pToPointArray = nullptr;
-    QVector<SprialLineSet*> m_LinePanels;
 };

@@ -2,6 +2,7 @@
 // panels, the point-spiral defaults file and what the panels write.
 #include "DimitionSet.h"
 #include "DocumentTestSupport.h"
+#include "MainWindowDialogRules.h"
 #include "ProfIniFile.h"
 #include "TestSystemActions.h"
 
@@ -240,6 +241,28 @@ TEST_F(DimitionSetTest, PanelsWriteEditsStraightIntoTheRecordAndCancelKeepsThemT
     dialog.GetPointsArraySpiralPamra(array);
     EXPECT_EQ(array.m_nGenType, 1);
     EXPECT_EQ(array.m_nPointNum, 25);
+}
+
+// The four line panels edit one record: the panel a type switch brings up
+// shows the record as the panel before left it, and what is typed there is
+// what the figure is made with.
+TEST_F(DimitionSetTest, ALinePanelBroughtUpByATypeSwitchShowsAndTakesTheSharedRecord)
+{
+    DimitionSet dialog(true, nullptr, true);
+    DialogRules::Activate(dialog);
+    auto* type = Child<QComboBox>(dialog, "comboBoxType");
+    auto* ok = Child<QPushButton>(dialog, "pushButtonOK");
+    type->setCurrentIndex(1);
+    DialogRules::TypeAndLeave(ShownPanel(dialog)->findChild<QDoubleSpinBox*>("doubleSpinBoxRX"), "5", ok);
+    type->setCurrentIndex(3);
+    auto* width = ShownPanel(dialog)->findChild<QDoubleSpinBox*>("doubleSpinBoxRX");
+    EXPECT_EQ(width->value(), 5);
+    DialogRules::TypeAndLeave(width, "2", ok);
+    ok->click();
+    DissimilationParam param;
+    dialog.GetDimitionParam(param);
+    EXPECT_EQ(param.m_nType, 3);
+    EXPECT_EQ(param.m_LineSpiralParam.m_dbRX, 2);
 }
 
 } // namespace
