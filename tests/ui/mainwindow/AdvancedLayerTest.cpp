@@ -481,16 +481,6 @@ TEST_F(AdvancedLayerTest, WithoutTheModbusLaserTheWaveformsAreCopiedBackUnchange
     EXPECT_EQ(params->m_QCWWave[0].MeanPower, 60);
 }
 
-// The layer's lines as a document stores them.
-QString LayerText(const LayerData& layer)
-{
-    QString text;
-    QTextStream out(&text);
-    layer.WriteLines(out);
-    out.flush();
-    return text;
-}
-
 // Values off their defaults, some the fields cannot show: a jump delay
 // below 0, more decimals than a field has, and curves already in the form
 // the line editor stores.
@@ -532,13 +522,7 @@ TEST_F(AdvancedLayerTest, ConfirmedUntouchedOrCancelledTheLayerKeepsEveryValue)
 TEST_F(AdvancedLayerTest, ATypedValueIsStoredAndShownAgainAlsoWhenItIsTheTextShown)
 {
     SystemParam::Instance()->SetWorkMode(0);
-    struct Case {
-        const char* field;
-        const char* typed;
-        std::function<double(const LayerData&)> stored;
-        double expected;
-    };
-    const Case cases[] = {
+    const TypedLayerField cases[] = {
         {"spinBoxJumpDelay", "0", [](const LayerData& l) { return l.JumpDelay; }, 0},
         {"spinBoxMarkDelay", "3", [](const LayerData& l) { return l.MarkDelay; }, 3},
         {"doubleSpinBoxJumpDelayMaxLen", "1.235", [](const LayerData& l) { return l.dbJumpDelayMaxLen; }, 1.235},
@@ -546,7 +530,7 @@ TEST_F(AdvancedLayerTest, ATypedValueIsStoredAndShownAgainAlsoWhenItIsTheTextSho
         {"doubleSpinBoxWobDiameter", "0.13", [](const LayerData& l) { return l.WobDiameter; }, 0.13},
         {"doubleSpinBoxWobSpace", "0.33", [](const LayerData& l) { return l.WobSpace; }, 0.33},
     };
-    for (const Case& c : cases) {
+    for (const TypedLayerField& c : cases) {
         SCOPED_TRACE(c.field);
         StoreUnusualValues(Layer(0));
         OpenAdvanced([&c](AdvanceLayerParam& dialog) {

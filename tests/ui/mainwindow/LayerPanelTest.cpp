@@ -140,16 +140,6 @@ TEST_F(LayerPanelTest, ApplyStoresEveryFieldAndLogsIt)
     EXPECT_TRUE(DailyLog().contains(QString::fromUtf8("[操作记录]  层参数应用")));
 }
 
-// The layer's lines as a document stores them.
-QString LayerText(const LayerData& layer)
-{
-    QString text;
-    QTextStream out(&text);
-    layer.WriteLines(out);
-    out.flush();
-    return text;
-}
-
 // Values off their defaults, some with more decimals than their field
 // shows, and a colour the cell cannot show.
 void StoreUnusualValues(LayerData& layer)
@@ -188,13 +178,7 @@ TEST_F(LayerPanelTest, AValueTypedAndLeftWithoutEnterIsAppliedAndShownAgain)
 {
     MainWindow* window = StartWithDocument();
     DialogRules::Activate(*window);
-    struct Case {
-        const char* field;
-        const char* typed;
-        std::function<double(const LayerData&)> stored;
-        double expected;
-    };
-    const Case cases[] = {
+    const TypedLayerField cases[] = {
         {"doubleSpinBoxMarkSpeed", "1234.57", [](const LayerData& l) { return l.Vel; }, 1234.57},
         {"doubleSpinBoxJunpSpeed", "4000", [](const LayerData& l) { return l.JumpVel; }, 4000},
         {"doubleSpinBoxPower", "33.33", [](const LayerData& l) { return l.Powers; }, 33.33},
@@ -202,7 +186,7 @@ TEST_F(LayerPanelTest, AValueTypedAndLeftWithoutEnterIsAppliedAndShownAgain)
         {"doubleSpinBoxMarkCnt", "7", [](const LayerData& l) { return l.Workcount; }, 7},
         {"doubleSpinBoxOpenLaserDelay", "-150", [](const LayerData& l) { return l.OpenDelay; }, -150},
     };
-    for (const Case& c : cases) {
+    for (const TypedLayerField& c : cases) {
         SCOPED_TRACE(c.field);
         StoreUnusualValues(Layer(0));
         Panel()->DocChange(View());
