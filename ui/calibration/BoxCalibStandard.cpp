@@ -56,6 +56,8 @@ BoxCalibStandard::BoxCalibStandard(int layer, double speed, double jumpSpeed, QW
     for (QLabel* label : {ui->labelTrape1, ui->labelTrape2})
         label->setPixmap(QPixmap(QStringLiteral(":/Res/label35.Image.bmp")));
     InitFromParam();
+    for (const NumberField& field : NumberFields())
+        m_Edits.Watch(field.box);
     SetUIText();
     SetUIStatus(false);
     connect(&m_MarkThread, &MarkBoxThread::markfinish, this, &BoxCalibStandard::OnMarkFinish,
@@ -72,30 +74,38 @@ BoxCalibStandard::~BoxCalibStandard()
     delete ui;
 }
 
+QVector<BoxCalibStandard::NumberField> BoxCalibStandard::NumberFields() const
+{
+    return {
+        {ui->doubleSpinBoxMaxArea, &StandardCalibParam::MaxArea},
+        {ui->doubleSpinBoxOffX, &StandardCalibParam::OffsetX},
+        {ui->doubleSpinBoxOffY, &StandardCalibParam::OffsetY},
+        {ui->doubleSpinBoxAngle, &StandardCalibParam::Angle},
+        {ui->doubleSpinBoxScale1, &StandardCalibParam::Scale1},
+        {ui->doubleSpinBoxBarrel1, &StandardCalibParam::Barrel1},
+        {ui->doubleSpinBoxParall1, &StandardCalibParam::Parall1},
+        {ui->doubleSpinBoxTrape1, &StandardCalibParam::Trape1},
+        {ui->doubleSpinBoxScale2, &StandardCalibParam::Scale2},
+        {ui->doubleSpinBoxBarrel2, &StandardCalibParam::Barrel2},
+        {ui->doubleSpinBoxParall2, &StandardCalibParam::Parall2},
+        {ui->doubleSpinBoxTrape2, &StandardCalibParam::Trape2},
+        {ui->doubleSpinBoxLightOffsetX, &StandardCalibParam::LightOffsetX},
+        {ui->doubleSpinBoxLightOffsetY, &StandardCalibParam::LightOffsetY},
+        {ui->doubleSpinBoxLightScaleX, &StandardCalibParam::LightScaleX},
+        {ui->doubleSpinBoxLightScaleY, &StandardCalibParam::LightScaleY},
+        {ui->doubleSpinBoxSize, &StandardCalibParam::BoxSize},
+    };
+}
+
 void BoxCalibStandard::InitFromParam()
 {
     const StandardCalibParam* p = MarkCardInstance::Instance()->GetStabtadrCalibParam();
-    ui->doubleSpinBoxMaxArea->setValue(p->MaxArea);
-    ui->doubleSpinBoxOffX->setValue(p->OffsetX);
-    ui->doubleSpinBoxOffY->setValue(p->OffsetY);
-    ui->doubleSpinBoxAngle->setValue(p->Angle);
+    for (const NumberField& field : NumberFields())
+        field.box->setValue(p->*field.value);
     ui->radioButtonMirro1X->setChecked(p->bMirror1X);
     ui->radioButtonMirror2X->setChecked(!p->bMirror1X);
     ui->checkBoxInvMirror1->setChecked(p->bInvMirror1);
     ui->checkBoxInvMirror2->setChecked(p->bInvMirror2);
-    ui->doubleSpinBoxScale1->setValue(p->Scale1);
-    ui->doubleSpinBoxBarrel1->setValue(p->Barrel1);
-    ui->doubleSpinBoxParall1->setValue(p->Parall1);
-    ui->doubleSpinBoxTrape1->setValue(p->Trape1);
-    ui->doubleSpinBoxScale2->setValue(p->Scale2);
-    ui->doubleSpinBoxBarrel2->setValue(p->Barrel2);
-    ui->doubleSpinBoxParall2->setValue(p->Parall2);
-    ui->doubleSpinBoxTrape2->setValue(p->Trape2);
-    ui->doubleSpinBoxLightOffsetX->setValue(p->LightOffsetX);
-    ui->doubleSpinBoxLightOffsetY->setValue(p->LightOffsetY);
-    ui->doubleSpinBoxLightScaleX->setValue(p->LightScaleX);
-    ui->doubleSpinBoxLightScaleY->setValue(p->LightScaleY);
-    ui->doubleSpinBoxSize->setValue(p->BoxSize);
 }
 
 void BoxCalibStandard::SetUIText()
@@ -149,26 +159,11 @@ void BoxCalibStandard::OnMarkFinish()
 StandardCalibParam BoxCalibStandard::RecordFromWidgets() const
 {
     StandardCalibParam p = *MarkCardInstance::Instance()->GetStabtadrCalibParam();
-    p.MaxArea = ui->doubleSpinBoxMaxArea->value();
-    p.OffsetX = ui->doubleSpinBoxOffX->value();
-    p.OffsetY = ui->doubleSpinBoxOffY->value();
-    p.Angle = ui->doubleSpinBoxAngle->value();
+    for (const NumberField& field : NumberFields())
+        p.*field.value = m_Edits.Value(field.box, p.*field.value);
     p.bMirror1X = ui->radioButtonMirro1X->isChecked();
     p.bInvMirror1 = ui->checkBoxInvMirror1->isChecked();
     p.bInvMirror2 = ui->checkBoxInvMirror2->isChecked();
-    p.Scale1 = ui->doubleSpinBoxScale1->value();
-    p.Barrel1 = ui->doubleSpinBoxBarrel1->value();
-    p.Parall1 = ui->doubleSpinBoxParall1->value();
-    p.Trape1 = ui->doubleSpinBoxTrape1->value();
-    p.Scale2 = ui->doubleSpinBoxScale2->value();
-    p.Barrel2 = ui->doubleSpinBoxBarrel2->value();
-    p.Parall2 = ui->doubleSpinBoxParall2->value();
-    p.Trape2 = ui->doubleSpinBoxTrape2->value();
-    p.LightOffsetX = ui->doubleSpinBoxLightOffsetX->value();
-    p.LightOffsetY = ui->doubleSpinBoxLightOffsetY->value();
-    p.LightScaleX = ui->doubleSpinBoxLightScaleX->value();
-    p.LightScaleY = ui->doubleSpinBoxLightScaleY->value();
-    p.BoxSize = ui->doubleSpinBoxSize->value();
     return p;
 }
 
@@ -189,8 +184,13 @@ int BoxCalibStandard::StoreRecord(const StandardCalibParam& record, bool& tableS
     bool highPrecision = false;
     {
         ProfIniFile ini(ManualHighCarlibrationData::CardSettingsPath());
-        ini.WriteDouble(QStringLiteral("Calibration"), QStringLiteral("TQU1000_NO0_CaliKx"), k);
-        ini.WriteDouble(QStringLiteral("Calibration"), QStringLiteral("TQU1000_NO0_CaliKy"), k);
+        // A scale the file holds already is not written again: rewriting
+        // reorders the card library's own file.
+        for (const char* key : {"TQU1000_NO0_CaliKx", "TQU1000_NO0_CaliKy"}) {
+            if (!ini.Contains(QStringLiteral("Calibration"), key)
+                || ini.ReadDouble(QStringLiteral("Calibration"), key, 0) != k)
+                ini.WriteDouble(QStringLiteral("Calibration"), key, k);
+        }
         ini.Flush();
         highPrecision = ini.ReadInt(QStringLiteral("HARDWARE"), QStringLiteral("bHighPrecisionCali"), 0) == 1;
     }
@@ -260,26 +260,30 @@ void BoxCalibStandard::on_pushButton_clicked()
     card->SetMarkStaus(MarkStatus_Stop);
 }
 
-void BoxCalibStandard::OpenScaleCalculator(QDoubleSpinBox* scale)
+void BoxCalibStandard::OpenScaleCalculator(QDoubleSpinBox* scale, double StandardCalibParam::*stored)
 {
     BoxRunStatus* status = BoxRunStatus::Instance();
     if (status->m_bCalibBusy)
         return;
     status->m_bCalibBusy = true;
-    CalcScale calculator(ui->doubleSpinBoxSize->value(), scale->value(), this);
-    if (ModalSeam::ExecDialog(calculator) == QDialog::Accepted)
+    // The values in force, not their rounded display.
+    const StandardCalibParam shown = RecordFromWidgets();
+    CalcScale calculator(shown.BoxSize, shown.*stored, this);
+    if (ModalSeam::ExecDialog(calculator) == QDialog::Accepted && calculator.GetScale() != shown.*stored) {
         scale->setValue(calculator.GetScale());
+        m_Edits.MarkEdited(scale);
+    }
     status->m_bCalibBusy = false;
 }
 
 void BoxCalibStandard::on_pushButton_2_clicked()
 {
-    OpenScaleCalculator(ui->doubleSpinBoxScale1);
+    OpenScaleCalculator(ui->doubleSpinBoxScale1, &StandardCalibParam::Scale1);
 }
 
 void BoxCalibStandard::on_pushButton_3_clicked()
 {
-    OpenScaleCalculator(ui->doubleSpinBoxScale2);
+    OpenScaleCalculator(ui->doubleSpinBoxScale2, &StandardCalibParam::Scale2);
 }
 
 void BoxCalibStandard::closeEvent(QCloseEvent* event)

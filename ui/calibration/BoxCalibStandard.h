@@ -1,9 +1,11 @@
 #pragma once
 
 #include "MarkBoxThread.h"
+#include "OperatorEdits.h"
 #include "StandardCalibParam.h"
 
 #include <QDialog>
+#include <QVector>
 
 class QDoubleSpinBox;
 
@@ -47,14 +49,22 @@ public:
     static int StoreRecord(const StandardCalibParam& record, bool& tableStale);
 
 private:
-    // The record as the widgets show it.
+    // A number field and the record's value it edits.
+    struct NumberField {
+        QDoubleSpinBox* box;
+        double StandardCalibParam::*value;
+    };
+    QVector<NumberField> NumberFields() const;
+    // The record with the operator's edits; a field not edited keeps the
+    // record's value, which its box may show rounded or clamped.
     StandardCalibParam RecordFromWidgets() const;
-    void OpenScaleCalculator(QDoubleSpinBox* scale);
+    void OpenScaleCalculator(QDoubleSpinBox* scale, double StandardCalibParam::*stored);
     // Hands the record to the card and saves it with the field scale keys;
     // false (with a box) when the card library refused it.
     bool ApplyRecord(const StandardCalibParam& record);
 
     Ui::BoxCalibStandard* ui;
+    OperatorEdits m_Edits;
     MarkBoxThread m_MarkThread;
     bool m_bMarking = false;
     int m_Layer;

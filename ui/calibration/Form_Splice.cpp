@@ -66,10 +66,15 @@ Form_Splice::Form_Splice(int layer, double speed, double jumpSpeed, QWidget* par
     m_Layer = layer;
     m_Speed = speed;
     m_JumpSpeed = jumpSpeed;
-    ui->checkBoxEnableSplice->setChecked(BoxSpliceParam::m_EnableSplice != 0);
+    // Ticked only when splicing is in force: marking splices for 1 alone.
+    ui->checkBoxEnableSplice->setChecked(BoxSpliceParam::IsEnabled());
     ui->doubleSpinBoxCenterOffsetX->setValue(BoxSpliceParam::m_OffsetX);
     ui->doubleSpinBoxCenterOffsetY->setValue(BoxSpliceParam::m_OffsetY);
     ui->doubleSpinBoxAngleOffset->setValue(BoxSpliceParam::m_OffsetA);
+    m_Edits.Watch(ui->checkBoxEnableSplice);
+    for (QDoubleSpinBox* box : {ui->doubleSpinBoxCenterOffsetX, ui->doubleSpinBoxCenterOffsetY,
+                                ui->doubleSpinBoxAngleOffset})
+        m_Edits.Watch(box);
     ui->checkBoxRed->setChecked(true);
     ui->checkBoxLaser->setChecked(false);
     ui->doubleSpinBoxRectSize->setValue(20);
@@ -116,10 +121,13 @@ void Form_Splice::on_pushButtonOK_clicked()
     SetControlsEnabled(false);
     QCoreApplication::processEvents();
 
-    BoxSpliceParam::m_EnableSplice = ui->checkBoxEnableSplice->isChecked() ? 1 : 0;
-    BoxSpliceParam::m_OffsetX = ui->doubleSpinBoxCenterOffsetX->value();
-    BoxSpliceParam::m_OffsetY = ui->doubleSpinBoxCenterOffsetY->value();
-    BoxSpliceParam::m_OffsetA = ui->doubleSpinBoxAngleOffset->value();
+    // Values the operator left alone stay as stored, also where the boxes
+    // show them rounded or the stored enable is neither 0 nor 1.
+    if (m_Edits.IsEdited(ui->checkBoxEnableSplice))
+        BoxSpliceParam::m_EnableSplice = ui->checkBoxEnableSplice->isChecked() ? 1 : 0;
+    BoxSpliceParam::m_OffsetX = m_Edits.Value(ui->doubleSpinBoxCenterOffsetX, BoxSpliceParam::m_OffsetX);
+    BoxSpliceParam::m_OffsetY = m_Edits.Value(ui->doubleSpinBoxCenterOffsetY, BoxSpliceParam::m_OffsetY);
+    BoxSpliceParam::m_OffsetA = m_Edits.Value(ui->doubleSpinBoxAngleOffset, BoxSpliceParam::m_OffsetA);
     BoxSpliceParam::Save(BoxSpliceParam::m_EnableSplice, BoxSpliceParam::m_OffsetX, BoxSpliceParam::m_OffsetY,
                          BoxSpliceParam::m_OffsetA);
 

@@ -70,12 +70,23 @@ ManualHighCarlibration::ManualHighCarlibration(int layer, double speed, double j
     SetUIText();
     setWindowTitle(LanguageManager::GetLanText("高精度校正"));
     EnableEditing(ui->checkBox_EnableHighCarlibration->isChecked());
+    m_Edits.Watch(ui->doubleSpinBox_Range);
+    m_Edits.Watch(ui->comboBox_Graph);
+    for (const NumberField& field : NumberFields())
+        m_Edits.Watch(field.edit);
+    // Every button acts at once on the store, the point files or the card:
+    // Enter after typing a value or a table cell presses none of them.
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
     BoxRunStatus::Instance()->m_bHighPreOpen = true;
 }
 
 ManualHighCarlibration::~ManualHighCarlibration()
 {
-    Store()->SavePara();
+    if (Store()->SettingsUnsaved())
+        Store()->SavePara();
     BoxRunStatus::Instance()->m_bHighPreOpen = false;
     delete ui;
 }
@@ -222,7 +233,8 @@ void ManualHighCarlibration::on_pushButton_ResetLIst_clicked()
         return;
     const int k = ui->comboBox_Points->currentIndex();
     ManualHighCarlibrationData* s = Store();
-    if (k <= 0 && !(ui->doubleSpinBox_Range->value() > 0)) {
+    const double typedRange = m_Edits.Value(ui->doubleSpinBox_Range, s->m_RealArange);
+    if (k <= 0 && !(typedRange > 0)) {
         CalibrationNumbers::ShowFormatError(ui->label_Range->text());
         return;
     }
@@ -239,7 +251,7 @@ void ManualHighCarlibration::on_pushButton_ResetLIst_clicked()
     QVector<BoxManualData> list;
     if (k <= 0 || k > 5) {
         grid = 0;
-        range = ui->doubleSpinBox_Range->value();
+        range = typedRange;
         for (const QPointF& p : s->Calculate(QPointF(-range / 2, -range / 2), 3))
             list << BoxManualData(p, p);
     } else {
@@ -276,25 +288,42 @@ void ManualHighCarlibration::on_pushButton_ResetLIst_clicked()
     status->m_bHighPreRunning = false;
 }
 
-bool ManualHighCarlibration::ReadField(QLineEdit* edit, const QString& caption, double& value) const
+QVector<ManualHighCarlibration::NumberField> ManualHighCarlibration::NumberFields() const
 {
-    if (CalibrationNumbers::ParseDecimal(edit->text(), value))
+    ManualHighCarlibrationData* s = Store();
+    return {
+        {ui->lineEdit_CrossLineLength, ui->label_CrossLineLength, &s->m_CrossLength},
+        {ui->lineEdit_CircleRadius, ui->label_CircleRadius, &s->m_CircleRadius},
+        {ui->lineEdit_HatchDis, ui->label_HatchDis, &s->m_HatchDis},
+        {ui->lineEdit_MoveVel, ui->label_MoveVel, &s->m_MoveVel},
+        {ui->lineEdit_MoveAcc, ui->label_MoveAcc, &s->m_MoveAcc},
+    };
+}
+
+bool ManualHighCarlibration::ReadField(const NumberField& field, double& value) const
+{
+    // A field left alone keeps the stored value, which it shows to 6 digits.
+    if (!m_Edits.IsEdited(field.edit)) {
+        value = *field.stored;
         return true;
-    CalibrationNumbers::ShowFormatError(caption);
+    }
+    if (CalibrationNumbers::ParseDecimal(field.edit->text(), value))
+        return true;
+    CalibrationNumbers::ShowFormatError(field.caption->text());
     return false;
 }
 
 bool ManualHighCarlibration::StoreMarkSettings()
 {
     ManualHighCarlibrationData* s = Store();
-    const double range = ui->doubleSpinBox_Range->value();
-    double cross = 0, radius = 0, hatch = 0, vel = 0, acc = 0;
-    if (!ReadField(ui->lineEdit_CrossLineLength, ui->label_CrossLineLength->text(), cross)
-        || !ReadField(ui->lineEdit_CircleRadius, ui->label_CircleRadius->text(), radius)
-        || !ReadField(ui->lineEdit_HatchDis, ui->label_HatchDis->text(), hatch)
-        || !ReadField(ui->lineEdit_MoveVel, ui->label_MoveVel->text(), vel)
-        || !ReadField(ui->lineEdit_MoveAcc, ui->label_MoveAcc->text(), acc))
-        return false;
+    const double range = m_Edits.Value(ui->doubleSpinBox_Range, s->m_RealArange);
+    const QVector<NumberField> fields = NumberFields();
+    double values[5] = {0, 0, 0, 0, 0};
+    for (int i = 0; i < fields.size(); ++i) {
+        if (!ReadField(fields[i], values[i]))
+            return false;
+    }
+    const double cross = values[0], radius = values[1], hatch = values[2], vel = values[3], acc = values[4];
     const Class_CardPara* motion = Class_CardPara::Instance();
     const struct {
         bool ok;
@@ -313,18 +342,17 @@ bool ManualHighCarlibration::StoreMarkSettings()
             return false;
         }
     }
-    s->m_Graph = ui->comboBox_Graph->currentIndex();
-    s->m_CrossLength = cross;
+    // A figure code with no list entry stays as stored until one is chosen.
+    s->m_Graph = m_Edits.Index(ui->comboBox_Graph, s->m_Graph);
+    for (int i = 0; i < fields.size(); ++i)
+        *fields[i].stored = values[i];
     s->m_PlatformEnable = ui->checkBox_PlatformEnable->isChecked();
-    s->m_CircleRadius = radius;
     s->m_EnableHatch = ui->checkBox_EnableHatch->isChecked();
-    s->m_HatchDis = hatch;
-    s->m_MoveVel = vel;
-    s->m_MoveAcc = acc;
     s->m_XMoveReverse = ui->checkBox_XMoverReverse->isChecked();
     s->m_YMoveReverse = ui->checkBox_YMoverReverse->isChecked();
     s->m_CCDEnable = ui->checkBox_EnableCcd->isChecked();
-    s->SavePara();
+    if (s->SettingsUnsaved())
+        s->SavePara();
     return true;
 }
 
@@ -358,7 +386,7 @@ void ManualHighCarlibration::on_pushButton_Mark1_clicked()
     QCoreApplication::processEvents();
     // The range with its decimals: marks at 99 against an ideal grid of 99.9
     // would be off by up to 0.45 mm.
-    m_MarkRange = ui->doubleSpinBox_Range->value();
+    m_MarkRange = m_Edits.Value(ui->doubleSpinBox_Range, s->m_RealArange);
     m_MarkGridIndex = ui->comboBox_Points->currentIndex();
     if (!systemMode) {
         s->PrepareLayerParams(m_Layer, m_Speed, m_JumpSpeed);

@@ -93,6 +93,19 @@ void ManualHighCarlibrationData::LoadPara()
     m_CircleRadius = ini.ReadDouble(g, QStringLiteral("m_CircleRadius"), m_CircleRadius);
     m_EnableHatch = ReadFlag(ini, "m_EnableHatch", m_EnableHatch);
     m_HatchDis = ini.ReadDouble(g, QStringLiteral("m_HatchDis"), m_HatchDis);
+    m_SavedSettings = SettingsValues();
+}
+
+QVariantList ManualHighCarlibrationData::SettingsValues() const
+{
+    return {m_CarlibEnable, m_RealArange, m_Point, m_Graph, m_CrossLength, m_PlatformEnable,
+            m_XMoveReverse, m_YMoveReverse, m_CCDEnable, m_MoveVel, m_MoveAcc, m_ImportPath,
+            m_XImportReverse, m_YImportReverse, m_ImportSort, m_CircleRadius, m_EnableHatch, m_HatchDis};
+}
+
+bool ManualHighCarlibrationData::SettingsUnsaved() const
+{
+    return SettingsValues() != m_SavedSettings;
 }
 
 bool ManualHighCarlibrationData::SavePara()
@@ -122,6 +135,8 @@ bool ManualHighCarlibrationData::SavePara()
         written = ini.Flush();
     }
     ::sync();
+    if (written)
+        m_SavedSettings = SettingsValues();
     return written;
 }
 
@@ -253,10 +268,15 @@ int ManualHighCarlibrationData::SwitchHighPrecision(bool on)
     const QString path = CardSettingsPath();
     const auto writeSwitch = [this, &path](bool value) {
         m_CarlibEnable = value;
-        SavePara();
+        if (SettingsUnsaved())
+            SavePara();
         {
+            // Written only when it changes: rewriting reorders the card
+            // library's own file.
             ProfIniFile ini(path);
-            ini.WriteInt(QStringLiteral("HARDWARE"), QStringLiteral("bHighPrecisionCali"), value ? 1 : 0);
+            const int flag = value ? 1 : 0;
+            if (ini.ReadInt(QStringLiteral("HARDWARE"), QStringLiteral("bHighPrecisionCali"), -1) != flag)
+                ini.WriteInt(QStringLiteral("HARDWARE"), QStringLiteral("bHighPrecisionCali"), flag);
         }
         ::sync();
     };

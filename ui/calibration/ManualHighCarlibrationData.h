@@ -6,6 +6,7 @@
 #include <QPointF>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QVector>
 #include <atomic>
 #include <vector>
@@ -79,6 +80,9 @@ public:
     void LoadPara();
     // Writes the 18 settings; false when the file could not be written.
     bool SavePara();
+    // The settings differ from what was last read or written: saving
+    // unchanged ones would rewrite the file for nothing.
+    bool SettingsUnsaved() const;
     double GetInterval(int gridIndex) const;
     // Points per side of a grid index; 3 for an index outside 0 to 5.
     int GridSize(int gridIndex) const;
@@ -188,6 +192,8 @@ public:
 private:
     ManualHighCarlibrationData();
 
+    QVariantList SettingsValues() const;
+
     static QString PointFileName(int gridIndex, bool gridFile);
     static QString PointFilePath(int gridIndex, bool gridFile);
     // Reads the field scale keys; false (m_BadScaleKey set) when a present
@@ -202,6 +208,8 @@ private:
     bool Stopped() const { return m_StopRequested.load(); }
     bool AxisFaulted(int axis) const;
 
+    // The settings as last read or written.
+    QVariantList m_SavedSettings;
     std::atomic<bool> m_StopRequested{false};
     std::atomic<bool> m_PlatformRun{false};
 };

@@ -1,0 +1,89 @@
+#pragma once
+
+// The operator's side of the calibration dialogs: a dialog shown as the
+// active window, a field typed into key by key and left as an operator
+// leaves it, and the files a dialog may write, byte for byte.
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLineEdit>
+#include <QMap>
+#include <QTest>
+
+namespace CalibrationDialogRules {
+
+// Every file under a folder, by its path relative to the folder.
+inline QMap<QString, QByteArray> Files(const QString& root)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        files.insert(QDir(root).relativeFilePath(path), file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>"));
+    }
+    return files;
+}
+
+// The names of the files that differ between two snapshots.
+inline QStringList Changed(const QMap<QString, QByteArray>& before, const QMap<QString, QByteArray>& after)
+{
+    QStringList changed;
+    for (auto it = after.constBegin(); it != after.constEnd(); ++it) {
+        if (before.value(it.key(), QByteArray("<missing>")) != it.value())
+            changed << it.key();
+    }
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
+        if (!after.contains(it.key()))
+            changed << it.key() + QStringLiteral(" (removed)");
+    }
+    return changed;
+}
+
+// Shows the dialog as the active window, so the focus moves as it does for
+// an operator and Enter reaches the dialog's default button.
+inline bool ShowActive(QDialog& dialog)
+{
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    return QTest::qWaitForWindowActive(&dialog);
+}
+
+// Tabs into the field (which selects its text), types key by key and leaves
+// the field for `next`; without `next` the typing ends with Enter alone.
+inline void Type(QWidget* field, const QString& text, QWidget* next = nullptr)
+{
+    field->setFocus(Qt::TabFocusReason);
+    if (auto* box = qobject_cast<QAbstractSpinBox*>(field))
+        box->selectAll();
+    else if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->selectAll();
+    QTest::keyClicks(field, text);
+    if (next)
+        next->setFocus(Qt::TabFocusReason);
+    else
+        QTest::keyClick(field, Qt::Key_Return);
+}
+
+// Clicks a check box or radio button on its indicator, as a stretched
+// box's middle may lie beyond the part that takes clicks.
+inline void ClickBox(QAbstractButton* box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(6, box->height() / 2));
+}
+
+// Leaves the dialog without confirming: Esc, or the window's close.
+inline void CloseWithout(QDialog& dialog, bool escape)
+{
+    if (escape)
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    else
+        dialog.close();
+}
+
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QSet>
+
+class QAbstractButton;
+class QAbstractSpinBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLineEdit;
+class QWidget;
+
+// The fields of a dialog the operator has changed since the dialog filled
+// them. A stored value a field cannot show (beyond its range or decimals, a
+// code with no list entry) stays as stored unless the operator edits that
+// field, so an untouched confirmation changes nothing. An edit is any change
+// of the field once watched, never a comparison with the shown text: a value
+// typed as it is shown is still the operator's value.
+class OperatorEdits : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Watched once the field shows its stored value: a spin box's text or
+    // value, a line edit's text, a combo box's choice, a check box's state.
+    void Watch(QAbstractSpinBox* box);
+    void Watch(QLineEdit* edit);
+    void Watch(QComboBox* combo);
+    void Watch(QAbstractButton* button);
+
+    // What the dialog puts into a field on the operator's behalf counts as
+    // the operator's edit.
+    void MarkEdited(const QWidget* field) { m_edited.insert(field); }
+    bool IsEdited(const QWidget* field) const { return m_edited.contains(field); }
+
+    // The field's value once edited, else the stored one.
+    double Value(const QDoubleSpinBox* box, double stored) const;
+    int Index(const QComboBox* combo, int stored) const;
+
+private:
+    QSet<const QWidget*> m_edited;
+};
