@@ -6,12 +6,15 @@
 #include "CalibrationHandOff.h"
 #include "CalibrationMarking.h"
 #include "CalibrationNumbers.h"
+#include "FileCheckpoint.h"
 #include "IMarkCardBase.h"
 #include "LanguageManager.h"
+#include "MachineBox.h"
 #include "ManualHighCarlibrationData.h"
 #include "MarkCardInstance.h"
 #include "ModalSeam.h"
 #include "ProfIniFile.h"
+#include "ProgramDir.h"
 #include "SystemParam.h"
 #include "TQMarkCardLib.h"
 
@@ -41,6 +44,35 @@ void ShowBox(const QString& text)
 bool SystemMode()
 {
     return SystemParam::Instance() && SystemParam::Instance()->GetSysMode();
+}
+
+// Writes the field scale under both keys where the file holds another; a
+// scale it holds already is not written again, as rewriting reorders the
+// card library's own file. False when the file could not be written.
+bool WriteFieldScale(double scale)
+{
+    bool written = true;
+    {
+        ProfIniFile ini(ManualHighCarlibrationData::CardSettingsPath());
+        const QString group = QStringLiteral("Calibration");
+        bool changed = false;
+        for (const char* key : {"TQU1000_NO0_CaliKx", "TQU1000_NO0_CaliKy"}) {
+            if (!ini.Contains(group, key) || ini.ReadDouble(group, key, 0) != scale) {
+                ini.WriteDouble(group, key, scale);
+                changed = true;
+            }
+        }
+        if (changed)
+            written = ini.Flush();
+    }
+    ::sync();
+    return written;
+}
+
+bool HighPrecisionOn()
+{
+    ProfIniFile ini(ManualHighCarlibrationData::CardSettingsPath());
+    return ini.ReadInt(QStringLiteral("HARDWARE"), QStringLiteral("bHighPrecisionCali"), 0) == 1;
 }
 
 }
@@ -167,48 +199,51 @@ StandardCalibParam BoxCalibStandard::RecordFromWidgets() const
     return p;
 }
 
-int BoxCalibStandard::StoreRecord(const StandardCalibParam& record, bool& tableStale)
+BoxCalibStandard::StoreOutcome BoxCalibStandard::StoreRecord(const StandardCalibParam& record)
 {
-    tableStale = false;
+    StoreOutcome outcome;
     IMarkCardBase* card = MarkCardInstance::Instance();
-    StandardCalibParam copy = record;
-    const int code = card->SetCalibrationParam(&copy);
-    if (code != 0 && code != 1)
-        return code;
     StandardCalibParam* stored = card->GetStabtadrCalibParam();
-    const double previousField = stored->MaxArea;
-    *stored = record;
-    stored->Save();
-    // 65535 / (field / 8192): the card library's scale of the field size.
-    const double k = 65535.0 * 8192.0 / record.MaxArea;
-    bool highPrecision = false;
-    {
-        ProfIniFile ini(ManualHighCarlibrationData::CardSettingsPath());
-        // A scale the file holds already is not written again: rewriting
-        // reorders the card library's own file.
-        for (const char* key : {"TQU1000_NO0_CaliKx", "TQU1000_NO0_CaliKy"}) {
-            if (!ini.Contains(QStringLiteral("Calibration"), key)
-                || ini.ReadDouble(QStringLiteral("Calibration"), key, 0) != k)
-                ini.WriteDouble(QStringLiteral("Calibration"), key, k);
-        }
-        ini.Flush();
-        highPrecision = ini.ReadInt(QStringLiteral("HARDWARE"), QStringLiteral("bHighPrecisionCali"), 0) == 1;
+    const FileCheckpoint recordFile(ProgramDir::filePath(QStringLiteral("/ini/") + record.FileName));
+    const FileCheckpoint cardSettings(ManualHighCarlibrationData::CardSettingsPath());
+    // The files first: the card and the record in use take the values only
+    // once the files hold them, or a restart would bring back others.
+    if (!record.Save()) {
+        outcome.unwritten << record.FileName;
+        return outcome;
     }
-    ::sync();
+    // 65535 / (field / 8192): the card library's scale of the field size.
+    if (!WriteFieldScale(65535.0 * 8192.0 / record.MaxArea)) {
+        recordFile.PutBack();
+        outcome.unwritten << ManualHighCarlibrationData::CardSettingsName();
+        return outcome;
+    }
+    StandardCalibParam copy = record;
+    outcome.code = card->SetCalibrationParam(&copy);
+    if (outcome.code != 0 && outcome.code != 1) {
+        // The card keeps its record: so do the files.
+        recordFile.PutBack();
+        cardSettings.PutBack();
+        return outcome;
+    }
     // The table's nodes follow the field size: an old table no longer fits.
-    tableStale = highPrecision && previousField != record.MaxArea;
-    return code;
+    outcome.tableStale = HighPrecisionOn() && stored->MaxArea != record.MaxArea;
+    *stored = record;
+    return outcome;
 }
 
 bool BoxCalibStandard::ApplyRecord(const StandardCalibParam& record)
 {
-    bool tableStale = false;
-    const int code = StoreRecord(record, tableStale);
-    if (code != 0 && code != 1) {
-        ShowBox(LanguageManager::GetLanText("BOX校正失败") + QStringLiteral(": ") + CardLibraryText(code));
+    const StoreOutcome outcome = StoreRecord(record);
+    if (!outcome.unwritten.isEmpty()) {
+        MachineBox::ShowSaveFailed(outcome.unwritten, this);
         return false;
     }
-    if (tableStale)
+    if (!outcome.Stored()) {
+        ShowBox(LanguageManager::GetLanText("BOX校正失败") + QStringLiteral(": ") + CardLibraryText(outcome.code));
+        return false;
+    }
+    if (outcome.tableStale)
         ShowBox(LanguageManager::GetLanText("场镜大小已改变,请重新计算高精度校正表"));
     return true;
 }

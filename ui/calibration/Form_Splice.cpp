@@ -8,6 +8,7 @@
 #include "CalibrationNumbers.h"
 #include "IMarkCardBase.h"
 #include "LanguageManager.h"
+#include "MachineBox.h"
 #include "LayerData.h"
 #include "LayerParamEx.h"
 #include "MarkCardInstance.h"
@@ -120,16 +121,30 @@ void Form_Splice::on_pushButtonOK_clicked()
     m_bRunning = true;
     SetControlsEnabled(false);
     QCoreApplication::processEvents();
+    const auto finish = [this, status] {
+        SetControlsEnabled(true);
+        m_bRunning = false;
+        status->m_bSpliceRunning = false;
+    };
 
     // Values the operator left alone stay as stored, also where the boxes
     // show them rounded or the stored enable is neither 0 nor 1.
-    if (m_Edits.IsEdited(ui->checkBoxEnableSplice))
-        BoxSpliceParam::m_EnableSplice = ui->checkBoxEnableSplice->isChecked() ? 1 : 0;
-    BoxSpliceParam::m_OffsetX = m_Edits.Value(ui->doubleSpinBoxCenterOffsetX, BoxSpliceParam::m_OffsetX);
-    BoxSpliceParam::m_OffsetY = m_Edits.Value(ui->doubleSpinBoxCenterOffsetY, BoxSpliceParam::m_OffsetY);
-    BoxSpliceParam::m_OffsetA = m_Edits.Value(ui->doubleSpinBoxAngleOffset, BoxSpliceParam::m_OffsetA);
-    BoxSpliceParam::Save(BoxSpliceParam::m_EnableSplice, BoxSpliceParam::m_OffsetX, BoxSpliceParam::m_OffsetY,
-                         BoxSpliceParam::m_OffsetA);
+    const int enable = m_Edits.IsEdited(ui->checkBoxEnableSplice) ? (ui->checkBoxEnableSplice->isChecked() ? 1 : 0)
+                                                                  : BoxSpliceParam::m_EnableSplice;
+    const double x = m_Edits.Value(ui->doubleSpinBoxCenterOffsetX, BoxSpliceParam::m_OffsetX);
+    const double y = m_Edits.Value(ui->doubleSpinBoxCenterOffsetY, BoxSpliceParam::m_OffsetY);
+    const double angle = m_Edits.Value(ui->doubleSpinBoxAngleOffset, BoxSpliceParam::m_OffsetA);
+    // Every later mark splices with the values in force: they change only
+    // once the file holds them, and nothing is marked otherwise.
+    if (!BoxSpliceParam::Save(enable, x, y, angle)) {
+        MachineBox::ShowSaveFailed({BoxSpliceParam::m_strFileName}, this);
+        finish();
+        return;
+    }
+    BoxSpliceParam::m_EnableSplice = enable;
+    BoxSpliceParam::m_OffsetX = x;
+    BoxSpliceParam::m_OffsetY = y;
+    BoxSpliceParam::m_OffsetA = angle;
 
     const int layer = static_cast<int>(m_Layer);
     if (systemMode) {
@@ -138,9 +153,7 @@ void Form_Splice::on_pushButtonOK_clicked()
         const double speed = m_Speed, jumpSpeed = m_JumpSpeed;
         CalibrationMarking::RunOnPool([=] { MarkSquare(light, layer, speed, jumpSpeed, size); });
     }
-    SetControlsEnabled(true);
-    m_bRunning = false;
-    status->m_bSpliceRunning = false;
+    finish();
 }
 
 void Form_Splice::on_pushButtonStop_clicked()

@@ -9,6 +9,7 @@
 #include "Form_ShowImportInfo.h"
 #include "IMarkCardBase.h"
 #include "LanguageManager.h"
+#include "MachineBox.h"
 #include "ManualHighCarlibrationData.h"
 #include "MarkCardInstance.h"
 #include "ModalSeam.h"
@@ -213,11 +214,17 @@ void ManualHighCarlibration::on_checkBox_EnableHighCarlibration_stateChanged(int
     QCoreApplication::processEvents();
     ManualHighCarlibrationData* s = Store();
     const bool on = state != Qt::Unchecked;
-    const int code = s->SwitchHighPrecision(on);
-    if (code != 0 && code != 1) {
-        ShowHint(ManualHighCarlibrationData::CardLibraryText(code));
+    const ManualHighCarlibrationData::SwitchOutcome outcome = s->SwitchHighPrecision(on);
+    if (!outcome.unwritten.isEmpty())
+        MachineBox::ShowSaveFailed(outcome.unwritten, this);
+    else if (!outcome.Done())
+        ShowHint(ManualHighCarlibrationData::CardLibraryText(outcome.code));
+    if (!outcome.Done()) {
+        // The box shows the switch in force. Set as a check state: within
+        // the click that got here, a plain setChecked leaves the box
+        // believing it still shows the click, and the next click is lost.
         const QSignalBlocker blocker(ui->checkBox_EnableHighCarlibration);
-        ui->checkBox_EnableHighCarlibration->setChecked(s->m_CarlibEnable);
+        ui->checkBox_EnableHighCarlibration->setCheckState(s->m_CarlibEnable ? Qt::Checked : Qt::Unchecked);
     }
     EnableEditing(ui->checkBox_EnableHighCarlibration->isChecked());
     setEnabled(true);
@@ -243,9 +250,9 @@ void ManualHighCarlibration::on_pushButton_ResetLIst_clicked()
     setEnabled(false);
     QCoreApplication::processEvents();
     // The new list is built aside and takes the place of the old one only
-    // once its point file is written: list, settings and point files must
-    // keep describing the same grid, or the next start pairs the grid with
-    // points of another.
+    // once its point file and the settings are written: list, settings and
+    // point files must keep describing the same grid, or the next start
+    // pairs the grid with points of another.
     int grid = k;
     double range = s->m_RealArange;
     QVector<BoxManualData> list;
@@ -267,21 +274,17 @@ void ManualHighCarlibration::on_pushButton_ResetLIst_clicked()
         }
         s->Calculate(list);
     }
-    QVector<QPointF> points;
-    for (const BoxManualData& pair : list)
-        points << pair.m_MeasuredPoint;
-    if (s->WriteText(points, grid, true)) {
-        s->m_PointList = list;
-        s->m_RealArange = range;
-        s->m_Point = grid;
-        if (!s->SavePara())
-            ShowHint(LanguageManager::GetLanText("高精度校正文件写入失败"));
+    QStringList unwritten;
+    if (s->StoreGrid(grid, range, list, unwritten)) {
+        QVector<QPointF> points;
+        for (const BoxManualData& pair : list)
+            points << pair.m_MeasuredPoint;
         ShowData(points);
         if (SystemMode())
             CalibrationHandOff::Instance()->SendManualHighBoxCalibMsg(1, 1, k, s->m_RealArange, points, 0, 1000.0,
                                                                      2000.0);
     } else {
-        ShowHint(LanguageManager::GetLanText("高精度校正文件写入失败"));
+        MachineBox::ShowSaveFailed(unwritten, this);
     }
     setEnabled(true);
     m_bBusy = false;
@@ -342,17 +345,23 @@ bool ManualHighCarlibration::StoreMarkSettings()
             return false;
         }
     }
-    // A figure code with no list entry stays as stored until one is chosen.
-    s->m_Graph = m_Edits.Index(ui->comboBox_Graph, s->m_Graph);
-    for (int i = 0; i < fields.size(); ++i)
-        *fields[i].stored = values[i];
-    s->m_PlatformEnable = ui->checkBox_PlatformEnable->isChecked();
-    s->m_EnableHatch = ui->checkBox_EnableHatch->isChecked();
-    s->m_XMoveReverse = ui->checkBox_XMoverReverse->isChecked();
-    s->m_YMoveReverse = ui->checkBox_YMoverReverse->isChecked();
-    s->m_CCDEnable = ui->checkBox_EnableCcd->isChecked();
-    if (s->SettingsUnsaved())
-        s->SavePara();
+    const auto apply = [&](ManualHighCarlibrationData& store) {
+        // A figure code with no list entry stays as stored until one is chosen.
+        store.m_Graph = m_Edits.Index(ui->comboBox_Graph, store.m_Graph);
+        for (int i = 0; i < fields.size(); ++i)
+            *fields[i].stored = values[i];
+        store.m_PlatformEnable = ui->checkBox_PlatformEnable->isChecked();
+        store.m_EnableHatch = ui->checkBox_EnableHatch->isChecked();
+        store.m_XMoveReverse = ui->checkBox_XMoverReverse->isChecked();
+        store.m_YMoveReverse = ui->checkBox_YMoverReverse->isChecked();
+        store.m_CCDEnable = ui->checkBox_EnableCcd->isChecked();
+    };
+    QStringList unwritten;
+    if (!s->StoreSettings(apply, unwritten)) {
+        // Nothing is marked with values the file does not hold.
+        MachineBox::ShowSaveFailed(unwritten, this);
+        return false;
+    }
     return true;
 }
 
@@ -487,10 +496,6 @@ void ManualHighCarlibration::on_pushButton_ImportData_clicked()
     if (status->m_bHighPreRunning)
         return;
     ManualHighCarlibrationData* s = Store();
-    // The import options are taken as the operator set them.
-    s->m_XImportReverse = ui->checkBox_XImportReverse->isChecked();
-    s->m_YImportReverse = ui->checkBox_YImportReverse->isChecked();
-    s->m_ImportSort = ui->checkBox_ImportSort->isChecked();
     status->m_bHighPreRunning = true;
     m_bBusy = true;
     const auto done = [&] {
@@ -517,9 +522,23 @@ void ManualHighCarlibration::on_pushButton_ImportData_clicked()
     while (!in.atEnd())
         lines << in.readLine();
     file.close();
-    s->m_ImportPath = path;
+    QStringList unwritten;
+    const bool reverseX = ui->checkBox_XImportReverse->isChecked();
+    const bool reverseY = ui->checkBox_YImportReverse->isChecked();
+    const bool sort = ui->checkBox_ImportSort->isChecked();
+    const auto options = [&](ManualHighCarlibrationData& store) {
+        store.m_ImportPath = path;
+        store.m_XImportReverse = reverseX;
+        store.m_YImportReverse = reverseY;
+        store.m_ImportSort = sort;
+    };
+    if (!s->StoreSettings(options, unwritten)) {
+        // The pairing follows the stored options: none are used unstored.
+        MachineBox::ShowSaveFailed(unwritten, this);
+        done();
+        return;
+    }
     ui->lineEdit_ImportPath->setText(path);
-    s->SavePara();
 
     QVector<QPointF> points;
     QVector<int> badLines;

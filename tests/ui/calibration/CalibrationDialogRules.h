@@ -86,4 +86,35 @@ inline void CloseWithout(QDialog& dialog, bool escape)
         dialog.close();
 }
 
+// While it lives, a file cannot be replaced: a folder of the same name
+// takes its place. Its bytes come back after.
+class UnwritableFile
+{
+public:
+    explicit UnwritableFile(const QString& path) : m_path(path)
+    {
+        QFile file(path);
+        m_existed = file.open(QIODevice::ReadOnly);
+        if (m_existed)
+            m_bytes = file.readAll();
+        file.close();
+        QFile::remove(path);
+        QDir().mkpath(path);
+    }
+    ~UnwritableFile()
+    {
+        QDir(m_path).removeRecursively();
+        QFile file(m_path);
+        if (m_existed && file.open(QIODevice::WriteOnly))
+            file.write(m_bytes);
+    }
+    UnwritableFile(const UnwritableFile&) = delete;
+    UnwritableFile& operator=(const UnwritableFile&) = delete;
+
+private:
+    QString m_path;
+    bool m_existed = false;
+    QByteArray m_bytes;
+};
+
 }

@@ -29,12 +29,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -43,6 +46,12 @@ using namespace CalibrationDialogRules;
 namespace {
 
 const int kWaitMs = 10000;
+
+// The settings the card library pushes to the card are extended commands.
+bool IsSettingsCommand(const SimCardCommand& c)
+{
+    return c.number >= 0x100 && !c.viaSerial;
+}
 
 // What the card holds of its parameters: the last value of every settings
 // command it took, its flash, and the card library's calibration record.
@@ -134,13 +143,20 @@ protected:
     }
 
     QMap<QString, QByteArray> IniFiles() { return Files(Env().Path("ini")); }
+    // The settings commands the card library has sent, extended commands all.
+    int SettingsCommandCount()
+    {
+        int count = 0;
+        for (const SimCardCommand& c : Sim().commands())
+            count += IsSettingsCommand(c) ? 1 : 0;
+        return count;
+    }
 
     CardParameters Card()
     {
         CardParameters state;
         for (const SimCardCommand& c : Sim().commands()) {
-            // The settings the card library pushes are extended commands.
-            if (c.number >= 0x100 && !c.viaSerial)
+            if (IsSettingsCommand(c))
                 state.settings[c.number] = {c.p1, c.p2};
         }
         state.flash.resize(16u << 20);
@@ -163,9 +179,8 @@ protected:
     void StoreHostStandardRecord()
     {
         Env().SetKey("HARDWARE", "bHighPrecisionCali", 1);
-        bool stale = false;
-        const int code = BoxCalibStandard::StoreRecord(HostStandardRecord(), stale);
-        ASSERT_TRUE(code == 0 || code == 1) << code;
+        const BoxCalibStandard::StoreOutcome outcome = BoxCalibStandard::StoreRecord(HostStandardRecord());
+        ASSERT_TRUE(outcome.Stored()) << outcome.code;
     }
     static StandardCalibParam InForce() { return *MarkCardInstance::Instance()->GetStabtadrCalibParam(); }
     static StandardCalibParam InFile()
@@ -591,4 +606,151 @@ TEST_F(DialogRulesTest, HighPrecisionEnterAndClosingStoreNothing)
     EXPECT_EQ(Changed(files, IniFiles()), QStringList());
     EXPECT_EQ(HighStore()->m_RealArange, 80.125);
     EXPECT_EQ(HighStore()->m_CrossLength, 5.1234567);
+}
+
+// ---- saves that cannot be written --------------------------------------------
+
+// A save whose file cannot be written says so, changes nothing in use, on
+// disk or on the card, marks nothing, and keeps what the operator typed for
+// another try, which stores it once the file can be written.
+TEST_F(DialogRulesTest, CalibrationSavesThatCannotBeWrittenChangeNothing)
+{
+    const auto highSettings = [] {
+        ManualHighCarlibrationData* s = HighStore();
+        return QVector<double>{double(s->m_CarlibEnable), s->m_CrossLength, double(s->m_Graph)};
+    };
+    const struct Case {
+        const char* what;
+        const char* unwritable;
+        std::function<void()> store;
+        std::function<QDialog*()> open;
+        // The field typed into (none: the button is a switch), and the button.
+        const char* field;
+        const char* typed;
+        const char* press;
+        std::function<QVector<double>()> inForce;
+        QVector<double> typedInForce;
+    } cases[] = {
+        {"standard record", "ini/StandardBoxCalib.ini", [this] { StoreHostStandardRecord(); },
+         [] { return new BoxCalibStandard(0, 200, 2000); }, "doubleSpinBoxOffX", "-2.500", "pushButtonOK",
+         [] { return QVector<double>{InForce().OffsetX, CardRecord().dbOffX}; }, {-2.5, -2.5}},
+        {"standard scale keys", "ini/REDuroRiza.cfg", [this] { StoreHostStandardRecord(); },
+         [] { return new BoxCalibStandard(0, 200, 2000); }, "doubleSpinBoxOffX", "-2.500", "pushButtonOK",
+         [] { return QVector<double>{InForce().OffsetX, CardRecord().dbOffX}; }, {-2.5, -2.5}},
+        {"splice", "ini/BoxSpliceCalib.ini", [this] { StoreSplice(1, 0.125, -0.375, 0.005); },
+         [] { return new Form_Splice(0, 200, 2000); }, "doubleSpinBoxCenterOffsetX", "7.25", "pushButtonOK",
+         [] { return SpliceInForce(); }, {1, 7.25, -0.375, 0.005}},
+        {"high-precision switch", "ini/ManualCarlib/ManualCarlib.ini",
+         [this] { StoreHighPrecisionSettings(false, 0); },
+         [] { return new ManualHighCarlibration(0, 200, 2000); }, nullptr, nullptr,
+         "checkBox_EnableHighCarlibration", highSettings, {1, 5.1234567, 0}},
+        {"high-precision switch in the card settings", "ini/REDuroRiza.cfg",
+         [this] { StoreHighPrecisionSettings(false, 0); },
+         [] { return new ManualHighCarlibration(0, 200, 2000); }, nullptr, nullptr,
+         "checkBox_EnableHighCarlibration", highSettings, {1, 5.1234567, 0}},
+        {"high-precision figure", "ini/ManualCarlib/ManualCarlib.ini",
+         [this] { StoreHighPrecisionSettings(true, 0); },
+         [] { return new ManualHighCarlibration(0, 200, 2000); }, "lineEdit_CrossLineLength", "7.5",
+         "pushButton_Mark1", highSettings, {1, 7.5, 0}},
+    };
+    const QString failed = LanguageManager::GetLanText("保存失败") + QLatin1Char(':');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.store();
+        std::unique_ptr<QDialog> dialog(c.open());
+        ASSERT_TRUE(ShowActive(*dialog));
+        auto* field = c.field ? Child<QWidget>(*dialog, c.field) : nullptr;
+        if (field)
+            Type(field, QString::fromLatin1(c.typed), Child<QWidget>(*dialog, c.press));
+        const QVector<double> inForce = c.inForce();
+        const CardParameters card = Card();
+        const int settingsPushes = SettingsCommandCount();
+        const int asked = answers.AskedBoxes().size();
+        const int tasks = Sim().TaskCount();
+        const QString unwritable = QString::fromLatin1(c.unwritable);
+        const auto press = [&] {
+            if (auto* box = qobject_cast<QCheckBox*>(Child<QWidget>(*dialog, c.press)))
+                ClickBox(box);
+            else
+                Child<QPushButton>(*dialog, c.press)->click();
+            if (auto* standard = qobject_cast<BoxCalibStandard*>(dialog.get())) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !standard->IsMarking(); }, kWaitMs));
+            }
+        };
+        {
+            QMap<QString, QByteArray> files = IniFiles();
+            UnwritableFile failing(Env().Path(unwritable));
+            answers.AnswerNextBox(QMessageBox::Ok);
+            press();
+            ASSERT_EQ(answers.AskedBoxes().size(), asked + 1);
+            EXPECT_EQ(answers.AskedBoxes().last().request.text, failed + QFileInfo(unwritable).fileName());
+            QMap<QString, QByteArray> after = IniFiles();
+            files.remove(unwritable.mid(4));
+            after.remove(unwritable.mid(4));
+            EXPECT_EQ(Changed(files, after), QStringList());
+        }
+        EXPECT_EQ(c.inForce(), inForce);
+        EXPECT_TRUE(Card() == card) << "the card took other parameters";
+        EXPECT_EQ(SettingsCommandCount(), settingsPushes) << "the card library reloaded its settings";
+        EXPECT_EQ(Sim().TaskCount(), tasks) << "nothing is marked";
+        if (auto* edit = qobject_cast<QLineEdit*>(field)) {
+            EXPECT_EQ(edit->text(), c.typed);
+        } else if (auto* box = qobject_cast<QDoubleSpinBox*>(field)) {
+            EXPECT_EQ(box->text(), c.typed);
+        }
+        // Another try, with the file writable again.
+        press();
+        EXPECT_EQ(answers.AskedBoxes().size(), asked + 1);
+        EXPECT_EQ(c.inForce(), c.typedInForce);
+    }
+}
+
+// The import's own settings (its path and options) cannot be written: it
+// says so and fills nothing, and reads the file once they can be.
+TEST_F(DialogRulesTest, AnImportWhoseSettingsCannotBeWrittenFillsNothing)
+{
+    StoreHighPrecisionSettings(true, 0);
+    // The grid measured 1 mm off in x, point by point.
+    QByteArray lines;
+    for (const BoxManualData& pair : HighStore()->m_PointList)
+        lines += QByteArray::number(pair.m_IdealPoint.x() + 1) + ',' + QByteArray::number(pair.m_IdealPoint.y()) + '\n';
+    ASSERT_TRUE(Env().Dir().writeFile("measured.txt", lines));
+    const QString measured = Env().Path("measured.txt");
+    ManualHighCarlibration dialog(0, 200, 2000);
+    ASSERT_TRUE(ShowActive(dialog));
+    ClickBox(Child<QCheckBox>(dialog, "checkBox_YImportReverse"));
+    QTableWidget* table = Child<QTableWidget>(dialog, "tableWidget_DataShow");
+    const QString firstCell = table->item(0, 2)->text();
+    const auto choose = [&] {
+        answers.AnswerNextDialog([measured](QDialog& asked) {
+            auto* chooser = qobject_cast<QFileDialog*>(&asked);
+            if (!chooser)
+                return int(QDialog::Rejected);
+            chooser->selectFile(measured);
+            return int(QDialog::Accepted);
+        });
+    };
+    {
+        UnwritableFile failing(HighStore()->m_IniPath);
+        choose();
+        answers.AnswerNextBox(QMessageBox::Ok);
+        Child<QPushButton>(dialog, "pushButton_ImportData")->click();
+        ASSERT_EQ(answers.AskedBoxes().size(), 1);
+        EXPECT_EQ(answers.AskedBoxes()[0].request.text,
+                  LanguageManager::GetLanText("保存失败") + QStringLiteral(":ManualCarlib.ini"));
+    }
+    EXPECT_EQ(HighStore()->m_ImportPath, QStringLiteral("/media/usb/measured.txt"));
+    EXPECT_FALSE(HighStore()->m_YImportReverse);
+    EXPECT_EQ(table->item(0, 2)->text(), firstCell);
+    EXPECT_TRUE(Child<QCheckBox>(dialog, "checkBox_YImportReverse")->isChecked()) << "the operator's choice stays";
+
+    choose();
+    Child<QPushButton>(dialog, "pushButton_ImportData")->click();
+    EXPECT_EQ(HighStore()->m_ImportPath, measured);
+    EXPECT_TRUE(HighStore()->m_YImportReverse);
+    EXPECT_NE(table->item(0, 2)->text(), firstCell);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->inherits("Form_ShowImportInfo"))
+            delete window;
+    }
 }
