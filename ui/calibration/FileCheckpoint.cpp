@@ -1,9 +1,9 @@
 #include "FileCheckpoint.h"
 
-#include "TextRecordFile.h"
+#include "MarkLog.h"
+#include "WholeFile.h"
 
 #include <QFile>
-#include <QTextStream>
 
 FileCheckpoint::FileCheckpoint(const QString& path) : m_path(path)
 {
@@ -15,7 +15,15 @@ FileCheckpoint::FileCheckpoint(const QString& path) : m_path(path)
 
 bool FileCheckpoint::PutBack() const
 {
-    if (!m_existed)
-        return !QFile::exists(m_path) || QFile::remove(m_path);
-    return TextRecordFile::Write(m_path, [this](QTextStream& out) { out << QString::fromUtf8(m_bytes); });
+    QString failure;
+    bool putBack = true;
+    if (!m_existed) {
+        putBack = !QFile::exists(m_path) || QFile::remove(m_path);
+        failure = QStringLiteral("it cannot be removed");
+    } else {
+        putBack = WholeFile::Write(m_path, m_bytes, WholeFile::Durability::OnStorage, &failure);
+    }
+    if (!putBack)
+        MarkLog::Instance()->ShowError(QStringLiteral("%1 cannot be put back: %2").arg(m_path, failure));
+    return putBack;
 }

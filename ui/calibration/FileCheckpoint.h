@@ -12,7 +12,7 @@ public:
     explicit FileCheckpoint(const QString& path);
 
     // The old bytes back, or no file where there was none; false (noted in
-    // the error log by the writer) when that too fails.
+    // the error log) when that too fails.
     bool PutBack() const;
 
 private:

@@ -4,6 +4,7 @@
 #include "FileHelpers.h"
 #include "LayerData.h"
 #include "IMarkCardBase.h"
+#include "IniRecordFile.h"
 #include "MainWindow.h"
 #include "MarkCardInstance.h"
 #include "MarkLog.h"
@@ -153,9 +154,8 @@ bool ManualHighCarlibrationData::StoreSettings(const std::function<void(ManualHi
 
 bool ManualHighCarlibrationData::SavePara()
 {
-    bool written = false;
-    {
-        ProfIniFile ini(m_IniPath);
+    // The 18 keys are stored as one file, or not at all.
+    const bool written = IniRecordFile::Save(m_IniPath, [this](ProfIniFile& ini) {
         const QString g = GroupName();
         ini.WriteInt(g, QStringLiteral("m_CarlibEnable"), m_CarlibEnable ? 1 : 0);
         ini.WriteDouble(g, QStringLiteral("m_RealArange"), m_RealArange);
@@ -175,9 +175,7 @@ bool ManualHighCarlibrationData::SavePara()
         ini.WriteDouble(g, QStringLiteral("m_CircleRadius"), m_CircleRadius);
         ini.WriteInt(g, QStringLiteral("m_EnableHatch"), m_EnableHatch ? 1 : 0);
         ini.WriteDouble(g, QStringLiteral("m_HatchDis"), m_HatchDis);
-        written = ini.Flush();
-    }
-    ::sync();
+    });
     if (written)
         m_SavedSettings = SettingsValues();
     return written;

@@ -7,6 +7,7 @@
 
 #include "../../cardlib/CardTestSupport.h"
 #include "CalibrationDialogRules.h"
+#include "FullDisk.h"
 #include "QStringPrinter.h"
 
 #include "BoxCalibStandard.h"
@@ -179,8 +180,14 @@ protected:
     void StoreHostStandardRecord()
     {
         Env().SetKey("HARDWARE", "bHighPrecisionCali", 1);
-        const BoxCalibStandard::StoreOutcome outcome = BoxCalibStandard::StoreRecord(HostStandardRecord());
-        ASSERT_TRUE(outcome.Stored()) << outcome.code;
+        const StandardCalibParam record = HostStandardRecord();
+        ASSERT_TRUE(record.Save());
+        const double scale = 65535.0 * 8192.0 / record.MaxArea;
+        Env().SetKey("Calibration", "TQU1000_NO0_CaliKx", scale);
+        Env().SetKey("Calibration", "TQU1000_NO0_CaliKy", scale);
+        StandardCalibParam copy = record;
+        ASSERT_EQ(MarkCardInstance::Instance()->SetCalibrationParam(&copy), 0);
+        *MarkCardInstance::Instance()->GetStabtadrCalibParam() = record;
     }
     static StandardCalibParam InForce() { return *MarkCardInstance::Instance()->GetStabtadrCalibParam(); }
     static StandardCalibParam InFile()
@@ -621,7 +628,9 @@ TEST_F(DialogRulesTest, CalibrationSavesThatCannotBeWrittenChangeNothing)
     };
     const struct Case {
         const char* what;
+        // The first file that cannot be written.
         const char* unwritable;
+        bool diskFull;
         std::function<void()> store;
         std::function<QDialog*()> open;
         // The field typed into (none: the button is a switch), and the button.
@@ -631,24 +640,36 @@ TEST_F(DialogRulesTest, CalibrationSavesThatCannotBeWrittenChangeNothing)
         std::function<QVector<double>()> inForce;
         QVector<double> typedInForce;
     } cases[] = {
-        {"standard record", "ini/StandardBoxCalib.ini", [this] { StoreHostStandardRecord(); },
+        {"standard record", "ini/StandardBoxCalib.ini", false, [this] { StoreHostStandardRecord(); },
          [] { return new BoxCalibStandard(0, 200, 2000); }, "doubleSpinBoxOffX", "-2.500", "pushButtonOK",
          [] { return QVector<double>{InForce().OffsetX, CardRecord().dbOffX}; }, {-2.5, -2.5}},
-        {"standard scale keys", "ini/REDuroRiza.cfg", [this] { StoreHostStandardRecord(); },
+        {"standard scale keys", "ini/REDuroRiza.cfg", false, [this] { StoreHostStandardRecord(); },
          [] { return new BoxCalibStandard(0, 200, 2000); }, "doubleSpinBoxOffX", "-2.500", "pushButtonOK",
          [] { return QVector<double>{InForce().OffsetX, CardRecord().dbOffX}; }, {-2.5, -2.5}},
-        {"splice", "ini/BoxSpliceCalib.ini", [this] { StoreSplice(1, 0.125, -0.375, 0.005); },
+        {"splice", "ini/BoxSpliceCalib.ini", false, [this] { StoreSplice(1, 0.125, -0.375, 0.005); },
          [] { return new Form_Splice(0, 200, 2000); }, "doubleSpinBoxCenterOffsetX", "7.25", "pushButtonOK",
          [] { return SpliceInForce(); }, {1, 7.25, -0.375, 0.005}},
-        {"high-precision switch", "ini/ManualCarlib/ManualCarlib.ini",
+        {"high-precision switch", "ini/ManualCarlib/ManualCarlib.ini", false,
          [this] { StoreHighPrecisionSettings(false, 0); },
          [] { return new ManualHighCarlibration(0, 200, 2000); }, nullptr, nullptr,
          "checkBox_EnableHighCarlibration", highSettings, {1, 5.1234567, 0}},
-        {"high-precision switch in the card settings", "ini/REDuroRiza.cfg",
+        {"high-precision switch in the card settings", "ini/REDuroRiza.cfg", false,
          [this] { StoreHighPrecisionSettings(false, 0); },
          [] { return new ManualHighCarlibration(0, 200, 2000); }, nullptr, nullptr,
          "checkBox_EnableHighCarlibration", highSettings, {1, 5.1234567, 0}},
-        {"high-precision figure", "ini/ManualCarlib/ManualCarlib.ini",
+        {"high-precision figure", "ini/ManualCarlib/ManualCarlib.ini", false,
+         [this] { StoreHighPrecisionSettings(true, 0); },
+         [] { return new ManualHighCarlibration(0, 200, 2000); }, "lineEdit_CrossLineLength", "7.5",
+         "pushButton_Mark1", highSettings, {1, 7.5, 0}},
+        {"standard record on a full disk", "ini/StandardBoxCalib.ini", true,
+         [this] { StoreHostStandardRecord(); }, [] { return new BoxCalibStandard(0, 200, 2000); },
+         "doubleSpinBoxOffX", "-2.500", "pushButtonOK",
+         [] { return QVector<double>{InForce().OffsetX, CardRecord().dbOffX}; }, {-2.5, -2.5}},
+        {"splice on a full disk", "ini/BoxSpliceCalib.ini", true,
+         [this] { StoreSplice(1, 0.125, -0.375, 0.005); }, [] { return new Form_Splice(0, 200, 2000); },
+         "doubleSpinBoxCenterOffsetX", "7.25", "pushButtonOK", [] { return SpliceInForce(); },
+         {1, 7.25, -0.375, 0.005}},
+        {"high-precision figure on a full disk", "ini/ManualCarlib/ManualCarlib.ini", true,
          [this] { StoreHighPrecisionSettings(true, 0); },
          [] { return new ManualHighCarlibration(0, 200, 2000); }, "lineEdit_CrossLineLength", "7.5",
          "pushButton_Mark1", highSettings, {1, 7.5, 0}},
@@ -677,18 +698,21 @@ TEST_F(DialogRulesTest, CalibrationSavesThatCannotBeWrittenChangeNothing)
                 EXPECT_TRUE(QTest::qWaitFor([&] { return !standard->IsMarking(); }, kWaitMs));
             }
         };
+        const QMap<QString, QByteArray> files = IniFiles();
         {
-            QMap<QString, QByteArray> files = IniFiles();
-            UnwritableFile failing(Env().Path(unwritable));
+            // The file alone, or its whole folder on a full disk.
+            std::unique_ptr<UnwritableFile> file;
+            std::unique_ptr<FullDisk> disk;
+            if (c.diskFull)
+                disk = std::make_unique<FullDisk>(QFileInfo(Env().Path(unwritable)).path());
+            else
+                file = std::make_unique<UnwritableFile>(Env().Path(unwritable));
             answers.AnswerNextBox(QMessageBox::Ok);
             press();
             ASSERT_EQ(answers.AskedBoxes().size(), asked + 1);
             EXPECT_EQ(answers.AskedBoxes().last().request.text, failed + QFileInfo(unwritable).fileName());
-            QMap<QString, QByteArray> after = IniFiles();
-            files.remove(unwritable.mid(4));
-            after.remove(unwritable.mid(4));
-            EXPECT_EQ(Changed(files, after), QStringList());
         }
+        EXPECT_EQ(Changed(files, IniFiles()), QStringList());
         EXPECT_EQ(c.inForce(), inForce);
         EXPECT_TRUE(Card() == card) << "the card took other parameters";
         EXPECT_EQ(SettingsCommandCount(), settingsPushes) << "the card library reloaded its settings";

@@ -6,6 +6,7 @@
 #include "HostFixture.h"
 
 #include "../calibration/CalibrationDialogRules.h"
+#include "FullDisk.h"
 
 #include "../../support/FakeMarkCard.h"
 #include "../mainwindow/CardStrokes.h"
@@ -301,6 +302,7 @@ TEST_F(HostCalibrationTest, CommandsWhoseFilesCannotBeWrittenSaySoAndChangeNothi
     const QString highSettings = QDir(Env().Dir().path()).relativeFilePath(store->m_IniPath);
     // Switched off, so switching on has both files to write.
     ASSERT_EQ(host.Ask("ManualHighBoxCalib", {"0", "0"}), U("0,设置是否启用高精度成功"));
+    ASSERT_TRUE(store->SavePara());
     // The values each command would change, as in use.
     const auto inUse = [store] {
         const StandardCalibParam* record = Card()->GetStabtadrCalibParam();
@@ -315,28 +317,42 @@ TEST_F(HostCalibrationTest, CommandsWhoseFilesCannotBeWrittenSaySoAndChangeNothi
     const struct {
         const char* command;
         QStringList params;
+        // The first file that cannot be written.
         QString unwritable;
+        bool diskFull;
         // Empty: no reply.
         QString reply;
     } cases[] = {
-        {"StandrdBoxCalib", standard, "ini/StandardBoxCalib.ini", U("1,保存失败:StandardBoxCalib.ini")},
-        {"StandrdBoxCalib", standard, "ini/REDuroRiza.cfg", U("1,保存失败:REDuroRiza.cfg")},
-        {"ManualBoxCalib", Splice("1", "10"), "ini/BoxSpliceCalib.ini", U("1,保存失败:BoxSpliceCalib.ini")},
-        {"ManualBoxCalib", Splice("0", "10"), "ini/BoxSpliceCalib.ini", QString()},
-        {"ManualHighBoxCalib", {"0", "1"}, highSettings, U("1,保存失败:ManualCarlib.ini")},
-        {"ManualHighBoxCalib", {"0", "1"}, "ini/REDuroRiza.cfg", U("1,保存失败:REDuroRiza.cfg")},
-        {"ManualHighBoxCalib", figure, highSettings, U("1,保存失败:ManualCarlib.ini")},
+        {"StandrdBoxCalib", standard, "ini/StandardBoxCalib.ini", false, U("1,保存失败:StandardBoxCalib.ini")},
+        {"StandrdBoxCalib", standard, "ini/StandardBoxCalib.ini", true, U("1,保存失败:StandardBoxCalib.ini")},
+        {"StandrdBoxCalib", standard, "ini/REDuroRiza.cfg", false, U("1,保存失败:REDuroRiza.cfg")},
+        {"ManualBoxCalib", Splice("1", "10"), "ini/BoxSpliceCalib.ini", false, U("1,保存失败:BoxSpliceCalib.ini")},
+        {"ManualBoxCalib", Splice("1", "10"), "ini/BoxSpliceCalib.ini", true, U("1,保存失败:BoxSpliceCalib.ini")},
+        {"ManualBoxCalib", Splice("0", "10"), "ini/BoxSpliceCalib.ini", false, QString()},
+        {"ManualHighBoxCalib", {"0", "1"}, highSettings, false, U("1,保存失败:ManualCarlib.ini")},
+        {"ManualHighBoxCalib", {"0", "1"}, highSettings, true, U("1,保存失败:ManualCarlib.ini")},
+        {"ManualHighBoxCalib", {"0", "1"}, "ini/REDuroRiza.cfg", false, U("1,保存失败:REDuroRiza.cfg")},
+        {"ManualHighBoxCalib", figure, highSettings, false, U("1,保存失败:ManualCarlib.ini")},
+        {"ManualHighBoxCalib", figure, highSettings, true, U("1,保存失败:ManualCarlib.ini")},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(QString("%1 %2 with %3").arg(c.command, c.params.value(0), c.unwritable).toStdString());
+        SCOPED_TRACE(QString("%1 %2 with %3%4")
+                         .arg(c.command, c.params.value(0), c.unwritable, c.diskFull ? " on a full disk" : "")
+                         .toStdString());
         const QVector<double> before = inUse();
         SBoxPara cardRecord{};
         ASSERT_EQ(TQ_GetCaliPara(&cardRecord), 0);
         const int commands = Sim().CommandCount();
         const int tasks = Sim().TaskCount();
-        QMap<QString, QByteArray> files = CalibrationDialogRules::Files(Env().Path("ini"));
+        const QMap<QString, QByteArray> files = CalibrationDialogRules::Files(Env().Path("ini"));
         {
-            CalibrationDialogRules::UnwritableFile failing(Env().Path(c.unwritable));
+            // The file alone, or its whole folder on a full disk.
+            std::unique_ptr<CalibrationDialogRules::UnwritableFile> file;
+            std::unique_ptr<FullDisk> disk;
+            if (c.diskFull)
+                disk = std::make_unique<FullDisk>(QFileInfo(Env().Path(c.unwritable)).path());
+            else
+                file = std::make_unique<CalibrationDialogRules::UnwritableFile>(Env().Path(c.unwritable));
             if (c.reply.isEmpty())
                 EXPECT_TRUE(host.AskExpectingNoReply(c.command, c.params));
             else
@@ -344,10 +360,8 @@ TEST_F(HostCalibrationTest, CommandsWhoseFilesCannotBeWrittenSaySoAndChangeNothi
             ASSERT_TRUE(WaitHostIdle());
         }
         EXPECT_EQ(inUse(), before);
-        QMap<QString, QByteArray> after = CalibrationDialogRules::Files(Env().Path("ini"));
-        files.remove(c.unwritable.mid(4));
-        after.remove(c.unwritable.mid(4));
-        EXPECT_EQ(CalibrationDialogRules::Changed(files, after), QStringList());
+        EXPECT_EQ(CalibrationDialogRules::Changed(files, CalibrationDialogRules::Files(Env().Path("ini"))),
+                  QStringList());
         SBoxPara cardNow{};
         ASSERT_EQ(TQ_GetCaliPara(&cardNow), 0);
         EXPECT_EQ(memcmp(&cardNow, &cardRecord, sizeof cardNow), 0) << "the card took another record";
