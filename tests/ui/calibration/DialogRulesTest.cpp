@@ -144,6 +144,11 @@ protected:
     }
 
     QMap<QString, QByteArray> IniFiles() { return Files(Env().Path("ini")); }
+    QStringList ErrorLines()
+    {
+        return QString::fromUtf8(Env().Dir().readFile(QString::fromUtf8("日志文件/SoftError.log")))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
     // The settings commands the card library has sent, extended commands all.
     int SettingsCommandCount()
     {
@@ -699,20 +704,30 @@ TEST_F(DialogRulesTest, CalibrationSavesThatCannotBeWrittenChangeNothing)
             }
         };
         const QMap<QString, QByteArray> files = IniFiles();
+        const int logged = ErrorLines().size();
+        // Without a filesystem of its own the full disk fails the log too.
+        bool logWritable = true;
         {
             // The file alone, or its whole folder on a full disk.
             std::unique_ptr<UnwritableFile> file;
             std::unique_ptr<FullDisk> disk;
-            if (c.diskFull)
+            if (c.diskFull) {
                 disk = std::make_unique<FullDisk>(QFileInfo(Env().Path(unwritable)).path());
-            else
+                logWritable = disk->OnlyFolder();
+            } else {
                 file = std::make_unique<UnwritableFile>(Env().Path(unwritable));
+            }
             answers.AnswerNextBox(QMessageBox::Ok);
             press();
             ASSERT_EQ(answers.AskedBoxes().size(), asked + 1);
             EXPECT_EQ(answers.AskedBoxes().last().request.text, failed + QFileInfo(unwritable).fileName());
         }
         EXPECT_EQ(Changed(files, IniFiles()), QStringList());
+        const QStringList lines = ErrorLines().mid(logged);
+        if (logWritable) {
+            EXPECT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+            EXPECT_TRUE(lines.value(0).contains(QFileInfo(unwritable).fileName())) << lines.join('\n').toStdString();
+        }
         EXPECT_EQ(c.inForce(), inForce);
         EXPECT_TRUE(Card() == card) << "the card took other parameters";
         EXPECT_EQ(SettingsCommandCount(), settingsPushes) << "the card library reloaded its settings";
