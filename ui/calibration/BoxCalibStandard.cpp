@@ -78,7 +78,8 @@ bool HighPrecisionOn()
 }
 
 BoxCalibStandard::BoxCalibStandard(int layer, double speed, double jumpSpeed, QWidget* parent)
-    : QDialog(parent), ui(new Ui::BoxCalibStandard), m_Layer(layer), m_Speed(speed), m_JumpSpeed(jumpSpeed)
+    : QDialog(parent), ui(new Ui::BoxCalibStandard), m_Edits(this), m_Layer(layer), m_Speed(speed),
+      m_JumpSpeed(jumpSpeed)
 {
     ui->setupUi(this);
     for (QLabel* label : {ui->labelBarrel1, ui->labelBarrel2})

@@ -50,7 +50,7 @@ void MarkSpliceSquare(LayerParamEx& table, MarkType type, int layer, double size
 }
 
 Form_Splice::Form_Splice(int layer, double speed, double jumpSpeed, QWidget* parent)
-    : QDialog(parent), ui(new Ui::Form_Splice)
+    : QDialog(parent), ui(new Ui::Form_Splice), m_Edits(this)
 {
     ui->setupUi(this);
     const auto t = [](const char* key) { return LanguageManager::GetLanText(key); };

@@ -63,7 +63,8 @@ QTableWidgetItem* Cell(const QString& text, bool editable)
 }
 
 ManualHighCarlibration::ManualHighCarlibration(int layer, double speed, double jumpSpeed, QWidget* parent)
-    : QDialog(parent), ui(new Ui::ManualHighCarlibration), m_Layer(layer), m_Speed(speed), m_JumpSpeed(jumpSpeed)
+    : QDialog(parent), ui(new Ui::ManualHighCarlibration), m_Edits(this), m_Layer(layer), m_Speed(speed),
+      m_JumpSpeed(jumpSpeed)
 {
     ui->setupUi(this);
     ui->tabWidget->setCurrentIndex(0);

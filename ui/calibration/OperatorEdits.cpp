@@ -1,21 +1,19 @@
 #include "OperatorEdits.h"
 
+#include "FieldEdits.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
-#include <QSpinBox>
+
+// Made while the dialog has no fields yet: each spin box is watched once it
+// is filled.
+OperatorEdits::OperatorEdits(QWidget* dialog) : m_boxes(new FieldEdits(dialog)) {}
 
 void OperatorEdits::Watch(QAbstractSpinBox* box)
 {
-    // The box's text changes by typing; steps and arrows set the value with
-    // the text's signals blocked.
-    if (QLineEdit* text = box->findChild<QLineEdit*>())
-        connect(text, &QLineEdit::textChanged, this, [this, box] { MarkEdited(box); });
-    if (auto* real = qobject_cast<QDoubleSpinBox*>(box))
-        connect(real, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, [this, box] { MarkEdited(box); });
-    else if (auto* whole = qobject_cast<QSpinBox*>(box))
-        connect(whole, QOverload<int>::of(&QSpinBox::valueChanged), this, [this, box] { MarkEdited(box); });
+    m_boxes->Watch(box);
 }
 
 void OperatorEdits::Watch(QLineEdit* edit)
@@ -31,6 +29,14 @@ void OperatorEdits::Watch(QComboBox* combo)
 void OperatorEdits::Watch(QAbstractButton* button)
 {
     connect(button, &QAbstractButton::toggled, this, [this, button] { MarkEdited(button); });
+}
+
+bool OperatorEdits::IsEdited(const QWidget* field) const
+{
+    if (m_edited.contains(field))
+        return true;
+    const auto* box = qobject_cast<const QAbstractSpinBox*>(field);
+    return box && m_boxes->Edited(box);
 }
 
 double OperatorEdits::Value(const QDoubleSpinBox* box, double stored) const

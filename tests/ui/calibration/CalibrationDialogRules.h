@@ -4,31 +4,20 @@
 // active window, a field typed into key by key and left as an operator
 // leaves it, and the files a dialog may write, byte for byte.
 
+#include "MainWindowDialogRules.h"
+
 #include <QAbstractButton>
-#include <QAbstractSpinBox>
-#include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QLineEdit>
 #include <QMap>
+#include <QStringList>
 #include <QTest>
 
 namespace CalibrationDialogRules {
 
 // Every file under a folder, by its path relative to the folder.
-inline QMap<QString, QByteArray> Files(const QString& root)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        files.insert(QDir(root).relativeFilePath(path), file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>"));
-    }
-    return files;
-}
+using DialogRules::Files;
 
 // The names of the files that differ between two snapshots.
 inline QStringList Changed(const QMap<QString, QByteArray>& before, const QMap<QString, QByteArray>& after)
@@ -49,8 +38,7 @@ inline QStringList Changed(const QMap<QString, QByteArray>& before, const QMap<Q
 // an operator and Enter reaches the dialog's default button.
 inline bool ShowActive(QDialog& dialog)
 {
-    dialog.show();
-    QApplication::setActiveWindow(&dialog);
+    DialogRules::Activate(dialog);
     return QTest::qWaitForWindowActive(&dialog);
 }
 
@@ -58,16 +46,10 @@ inline bool ShowActive(QDialog& dialog)
 // the field for `next`; without `next` the typing ends with Enter alone.
 inline void Type(QWidget* field, const QString& text, QWidget* next = nullptr)
 {
-    field->setFocus(Qt::TabFocusReason);
-    if (auto* box = qobject_cast<QAbstractSpinBox*>(field))
-        box->selectAll();
-    else if (auto* edit = qobject_cast<QLineEdit*>(field))
-        edit->selectAll();
-    QTest::keyClicks(field, text);
     if (next)
-        next->setFocus(Qt::TabFocusReason);
+        DialogRules::TypeAndLeave(field, text, next);
     else
-        QTest::keyClick(field, Qt::Key_Return);
+        DialogRules::TypeAndEnter(field, text);
 }
 
 // Clicks a check box or radio button on its indicator, as a stretched
