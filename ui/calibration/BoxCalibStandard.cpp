@@ -6,12 +6,15 @@
 #include "CalibrationHandOff.h"
 #include "CalibrationMarking.h"
 #include "CalibrationNumbers.h"
+#include "FileCheckpoint.h"
 #include "IMarkCardBase.h"
 #include "LanguageManager.h"
+#include "MachineBox.h"
 #include "ManualHighCarlibrationData.h"
 #include "MarkCardInstance.h"
 #include "ModalSeam.h"
 #include "ProfIniFile.h"
+#include "ProgramDir.h"
 #include "SystemParam.h"
 #include "TQMarkCardLib.h"
 
@@ -43,10 +46,40 @@ bool SystemMode()
     return SystemParam::Instance() && SystemParam::Instance()->GetSysMode();
 }
 
+// Writes the field scale under both keys where the file holds another; a
+// scale it holds already is not written again, as rewriting reorders the
+// card library's own file. False when the file could not be written.
+bool WriteFieldScale(double scale)
+{
+    bool written = true;
+    {
+        ProfIniFile ini(ManualHighCarlibrationData::CardSettingsPath());
+        const QString group = QStringLiteral("Calibration");
+        bool changed = false;
+        for (const char* key : {"TQU1000_NO0_CaliKx", "TQU1000_NO0_CaliKy"}) {
+            if (!ini.Contains(group, key) || ini.ReadDouble(group, key, 0) != scale) {
+                ini.WriteDouble(group, key, scale);
+                changed = true;
+            }
+        }
+        if (changed)
+            written = ini.Flush();
+    }
+    ::sync();
+    return written;
+}
+
+bool HighPrecisionOn()
+{
+    ProfIniFile ini(ManualHighCarlibrationData::CardSettingsPath());
+    return ini.ReadInt(QStringLiteral("HARDWARE"), QStringLiteral("bHighPrecisionCali"), 0) == 1;
+}
+
 }
 
 BoxCalibStandard::BoxCalibStandard(int layer, double speed, double jumpSpeed, QWidget* parent)
-    : QDialog(parent), ui(new Ui::BoxCalibStandard), m_Layer(layer), m_Speed(speed), m_JumpSpeed(jumpSpeed)
+    : QDialog(parent), ui(new Ui::BoxCalibStandard), m_Edits(this), m_Layer(layer), m_Speed(speed),
+      m_JumpSpeed(jumpSpeed)
 {
     ui->setupUi(this);
     for (QLabel* label : {ui->labelBarrel1, ui->labelBarrel2})
@@ -56,6 +89,8 @@ BoxCalibStandard::BoxCalibStandard(int layer, double speed, double jumpSpeed, QW
     for (QLabel* label : {ui->labelTrape1, ui->labelTrape2})
         label->setPixmap(QPixmap(QStringLiteral(":/Res/label35.Image.bmp")));
     InitFromParam();
+    for (const NumberField& field : NumberFields())
+        m_Edits.Watch(field.box);
     SetUIText();
     SetUIStatus(false);
     connect(&m_MarkThread, &MarkBoxThread::markfinish, this, &BoxCalibStandard::OnMarkFinish,
@@ -72,30 +107,38 @@ BoxCalibStandard::~BoxCalibStandard()
     delete ui;
 }
 
+QVector<BoxCalibStandard::NumberField> BoxCalibStandard::NumberFields() const
+{
+    return {
+        {ui->doubleSpinBoxMaxArea, &StandardCalibParam::MaxArea},
+        {ui->doubleSpinBoxOffX, &StandardCalibParam::OffsetX},
+        {ui->doubleSpinBoxOffY, &StandardCalibParam::OffsetY},
+        {ui->doubleSpinBoxAngle, &StandardCalibParam::Angle},
+        {ui->doubleSpinBoxScale1, &StandardCalibParam::Scale1},
+        {ui->doubleSpinBoxBarrel1, &StandardCalibParam::Barrel1},
+        {ui->doubleSpinBoxParall1, &StandardCalibParam::Parall1},
+        {ui->doubleSpinBoxTrape1, &StandardCalibParam::Trape1},
+        {ui->doubleSpinBoxScale2, &StandardCalibParam::Scale2},
+        {ui->doubleSpinBoxBarrel2, &StandardCalibParam::Barrel2},
+        {ui->doubleSpinBoxParall2, &StandardCalibParam::Parall2},
+        {ui->doubleSpinBoxTrape2, &StandardCalibParam::Trape2},
+        {ui->doubleSpinBoxLightOffsetX, &StandardCalibParam::LightOffsetX},
+        {ui->doubleSpinBoxLightOffsetY, &StandardCalibParam::LightOffsetY},
+        {ui->doubleSpinBoxLightScaleX, &StandardCalibParam::LightScaleX},
+        {ui->doubleSpinBoxLightScaleY, &StandardCalibParam::LightScaleY},
+        {ui->doubleSpinBoxSize, &StandardCalibParam::BoxSize},
+    };
+}
+
 void BoxCalibStandard::InitFromParam()
 {
     const StandardCalibParam* p = MarkCardInstance::Instance()->GetStabtadrCalibParam();
-    ui->doubleSpinBoxMaxArea->setValue(p->MaxArea);
-    ui->doubleSpinBoxOffX->setValue(p->OffsetX);
-    ui->doubleSpinBoxOffY->setValue(p->OffsetY);
-    ui->doubleSpinBoxAngle->setValue(p->Angle);
+    for (const NumberField& field : NumberFields())
+        field.box->setValue(p->*field.value);
     ui->radioButtonMirro1X->setChecked(p->bMirror1X);
     ui->radioButtonMirror2X->setChecked(!p->bMirror1X);
     ui->checkBoxInvMirror1->setChecked(p->bInvMirror1);
     ui->checkBoxInvMirror2->setChecked(p->bInvMirror2);
-    ui->doubleSpinBoxScale1->setValue(p->Scale1);
-    ui->doubleSpinBoxBarrel1->setValue(p->Barrel1);
-    ui->doubleSpinBoxParall1->setValue(p->Parall1);
-    ui->doubleSpinBoxTrape1->setValue(p->Trape1);
-    ui->doubleSpinBoxScale2->setValue(p->Scale2);
-    ui->doubleSpinBoxBarrel2->setValue(p->Barrel2);
-    ui->doubleSpinBoxParall2->setValue(p->Parall2);
-    ui->doubleSpinBoxTrape2->setValue(p->Trape2);
-    ui->doubleSpinBoxLightOffsetX->setValue(p->LightOffsetX);
-    ui->doubleSpinBoxLightOffsetY->setValue(p->LightOffsetY);
-    ui->doubleSpinBoxLightScaleX->setValue(p->LightScaleX);
-    ui->doubleSpinBoxLightScaleY->setValue(p->LightScaleY);
-    ui->doubleSpinBoxSize->setValue(p->BoxSize);
 }
 
 void BoxCalibStandard::SetUIText()
@@ -149,66 +192,59 @@ void BoxCalibStandard::OnMarkFinish()
 StandardCalibParam BoxCalibStandard::RecordFromWidgets() const
 {
     StandardCalibParam p = *MarkCardInstance::Instance()->GetStabtadrCalibParam();
-    p.MaxArea = ui->doubleSpinBoxMaxArea->value();
-    p.OffsetX = ui->doubleSpinBoxOffX->value();
-    p.OffsetY = ui->doubleSpinBoxOffY->value();
-    p.Angle = ui->doubleSpinBoxAngle->value();
+    for (const NumberField& field : NumberFields())
+        p.*field.value = m_Edits.Value(field.box, p.*field.value);
     p.bMirror1X = ui->radioButtonMirro1X->isChecked();
     p.bInvMirror1 = ui->checkBoxInvMirror1->isChecked();
     p.bInvMirror2 = ui->checkBoxInvMirror2->isChecked();
-    p.Scale1 = ui->doubleSpinBoxScale1->value();
-    p.Barrel1 = ui->doubleSpinBoxBarrel1->value();
-    p.Parall1 = ui->doubleSpinBoxParall1->value();
-    p.Trape1 = ui->doubleSpinBoxTrape1->value();
-    p.Scale2 = ui->doubleSpinBoxScale2->value();
-    p.Barrel2 = ui->doubleSpinBoxBarrel2->value();
-    p.Parall2 = ui->doubleSpinBoxParall2->value();
-    p.Trape2 = ui->doubleSpinBoxTrape2->value();
-    p.LightOffsetX = ui->doubleSpinBoxLightOffsetX->value();
-    p.LightOffsetY = ui->doubleSpinBoxLightOffsetY->value();
-    p.LightScaleX = ui->doubleSpinBoxLightScaleX->value();
-    p.LightScaleY = ui->doubleSpinBoxLightScaleY->value();
-    p.BoxSize = ui->doubleSpinBoxSize->value();
     return p;
 }
 
-int BoxCalibStandard::StoreRecord(const StandardCalibParam& record, bool& tableStale)
+BoxCalibStandard::StoreOutcome BoxCalibStandard::StoreRecord(const StandardCalibParam& record)
 {
-    tableStale = false;
+    StoreOutcome outcome;
     IMarkCardBase* card = MarkCardInstance::Instance();
-    StandardCalibParam copy = record;
-    const int code = card->SetCalibrationParam(&copy);
-    if (code != 0 && code != 1)
-        return code;
     StandardCalibParam* stored = card->GetStabtadrCalibParam();
-    const double previousField = stored->MaxArea;
-    *stored = record;
-    stored->Save();
-    // 65535 / (field / 8192): the card library's scale of the field size.
-    const double k = 65535.0 * 8192.0 / record.MaxArea;
-    bool highPrecision = false;
-    {
-        ProfIniFile ini(ManualHighCarlibrationData::CardSettingsPath());
-        ini.WriteDouble(QStringLiteral("Calibration"), QStringLiteral("TQU1000_NO0_CaliKx"), k);
-        ini.WriteDouble(QStringLiteral("Calibration"), QStringLiteral("TQU1000_NO0_CaliKy"), k);
-        ini.Flush();
-        highPrecision = ini.ReadInt(QStringLiteral("HARDWARE"), QStringLiteral("bHighPrecisionCali"), 0) == 1;
+    const FileCheckpoint recordFile(ProgramDir::filePath(QStringLiteral("/ini/") + record.FileName));
+    const FileCheckpoint cardSettings(ManualHighCarlibrationData::CardSettingsPath());
+    // The files first: the card and the record in use take the values only
+    // once the files hold them, or a restart would bring back others.
+    if (!record.Save()) {
+        outcome.unwritten << record.FileName;
+        return outcome;
     }
-    ::sync();
+    // 65535 / (field / 8192): the card library's scale of the field size.
+    if (!WriteFieldScale(65535.0 * 8192.0 / record.MaxArea)) {
+        recordFile.PutBack();
+        outcome.unwritten << ManualHighCarlibrationData::CardSettingsName();
+        return outcome;
+    }
+    StandardCalibParam copy = record;
+    outcome.code = card->SetCalibrationParam(&copy);
+    if (outcome.code != 0 && outcome.code != 1) {
+        // The card keeps its record: so do the files.
+        recordFile.PutBack();
+        cardSettings.PutBack();
+        return outcome;
+    }
     // The table's nodes follow the field size: an old table no longer fits.
-    tableStale = highPrecision && previousField != record.MaxArea;
-    return code;
+    outcome.tableStale = HighPrecisionOn() && stored->MaxArea != record.MaxArea;
+    *stored = record;
+    return outcome;
 }
 
 bool BoxCalibStandard::ApplyRecord(const StandardCalibParam& record)
 {
-    bool tableStale = false;
-    const int code = StoreRecord(record, tableStale);
-    if (code != 0 && code != 1) {
-        ShowBox(LanguageManager::GetLanText("BOX校正失败") + QStringLiteral(": ") + CardLibraryText(code));
+    const StoreOutcome outcome = StoreRecord(record);
+    if (!outcome.unwritten.isEmpty()) {
+        MachineBox::ShowSaveFailed(outcome.unwritten, this);
         return false;
     }
-    if (tableStale)
+    if (!outcome.Stored()) {
+        ShowBox(LanguageManager::GetLanText("BOX校正失败") + QStringLiteral(": ") + CardLibraryText(outcome.code));
+        return false;
+    }
+    if (outcome.tableStale)
         ShowBox(LanguageManager::GetLanText("场镜大小已改变,请重新计算高精度校正表"));
     return true;
 }
@@ -260,26 +296,30 @@ void BoxCalibStandard::on_pushButton_clicked()
     card->SetMarkStaus(MarkStatus_Stop);
 }
 
-void BoxCalibStandard::OpenScaleCalculator(QDoubleSpinBox* scale)
+void BoxCalibStandard::OpenScaleCalculator(QDoubleSpinBox* scale, double StandardCalibParam::*stored)
 {
     BoxRunStatus* status = BoxRunStatus::Instance();
     if (status->m_bCalibBusy)
         return;
     status->m_bCalibBusy = true;
-    CalcScale calculator(ui->doubleSpinBoxSize->value(), scale->value(), this);
-    if (ModalSeam::ExecDialog(calculator) == QDialog::Accepted)
+    // The values in force, not their rounded display.
+    const StandardCalibParam shown = RecordFromWidgets();
+    CalcScale calculator(shown.BoxSize, shown.*stored, this);
+    if (ModalSeam::ExecDialog(calculator) == QDialog::Accepted && calculator.GetScale() != shown.*stored) {
         scale->setValue(calculator.GetScale());
+        m_Edits.MarkEdited(scale);
+    }
     status->m_bCalibBusy = false;
 }
 
 void BoxCalibStandard::on_pushButton_2_clicked()
 {
-    OpenScaleCalculator(ui->doubleSpinBoxScale1);
+    OpenScaleCalculator(ui->doubleSpinBoxScale1, &StandardCalibParam::Scale1);
 }
 
 void BoxCalibStandard::on_pushButton_3_clicked()
 {
-    OpenScaleCalculator(ui->doubleSpinBoxScale2);
+    OpenScaleCalculator(ui->doubleSpinBoxScale2, &StandardCalibParam::Scale2);
 }
 
 void BoxCalibStandard::closeEvent(QCloseEvent* event)

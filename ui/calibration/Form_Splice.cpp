@@ -8,6 +8,7 @@
 #include "CalibrationNumbers.h"
 #include "IMarkCardBase.h"
 #include "LanguageManager.h"
+#include "MachineBox.h"
 #include "LayerData.h"
 #include "LayerParamEx.h"
 #include "MarkCardInstance.h"
@@ -49,7 +50,7 @@ void MarkSpliceSquare(LayerParamEx& table, MarkType type, int layer, double size
 }
 
 Form_Splice::Form_Splice(int layer, double speed, double jumpSpeed, QWidget* parent)
-    : QDialog(parent), ui(new Ui::Form_Splice)
+    : QDialog(parent), ui(new Ui::Form_Splice), m_Edits(this)
 {
     ui->setupUi(this);
     const auto t = [](const char* key) { return LanguageManager::GetLanText(key); };
@@ -66,10 +67,15 @@ Form_Splice::Form_Splice(int layer, double speed, double jumpSpeed, QWidget* par
     m_Layer = layer;
     m_Speed = speed;
     m_JumpSpeed = jumpSpeed;
-    ui->checkBoxEnableSplice->setChecked(BoxSpliceParam::m_EnableSplice != 0);
+    // Ticked only when splicing is in force: marking splices for 1 alone.
+    ui->checkBoxEnableSplice->setChecked(BoxSpliceParam::IsEnabled());
     ui->doubleSpinBoxCenterOffsetX->setValue(BoxSpliceParam::m_OffsetX);
     ui->doubleSpinBoxCenterOffsetY->setValue(BoxSpliceParam::m_OffsetY);
     ui->doubleSpinBoxAngleOffset->setValue(BoxSpliceParam::m_OffsetA);
+    m_Edits.Watch(ui->checkBoxEnableSplice);
+    for (QDoubleSpinBox* box : {ui->doubleSpinBoxCenterOffsetX, ui->doubleSpinBoxCenterOffsetY,
+                                ui->doubleSpinBoxAngleOffset})
+        m_Edits.Watch(box);
     ui->checkBoxRed->setChecked(true);
     ui->checkBoxLaser->setChecked(false);
     ui->doubleSpinBoxRectSize->setValue(20);
@@ -115,13 +121,30 @@ void Form_Splice::on_pushButtonOK_clicked()
     m_bRunning = true;
     SetControlsEnabled(false);
     QCoreApplication::processEvents();
+    const auto finish = [this, status] {
+        SetControlsEnabled(true);
+        m_bRunning = false;
+        status->m_bSpliceRunning = false;
+    };
 
-    BoxSpliceParam::m_EnableSplice = ui->checkBoxEnableSplice->isChecked() ? 1 : 0;
-    BoxSpliceParam::m_OffsetX = ui->doubleSpinBoxCenterOffsetX->value();
-    BoxSpliceParam::m_OffsetY = ui->doubleSpinBoxCenterOffsetY->value();
-    BoxSpliceParam::m_OffsetA = ui->doubleSpinBoxAngleOffset->value();
-    BoxSpliceParam::Save(BoxSpliceParam::m_EnableSplice, BoxSpliceParam::m_OffsetX, BoxSpliceParam::m_OffsetY,
-                         BoxSpliceParam::m_OffsetA);
+    // Values the operator left alone stay as stored, also where the boxes
+    // show them rounded or the stored enable is neither 0 nor 1.
+    const int enable = m_Edits.IsEdited(ui->checkBoxEnableSplice) ? (ui->checkBoxEnableSplice->isChecked() ? 1 : 0)
+                                                                  : BoxSpliceParam::m_EnableSplice;
+    const double x = m_Edits.Value(ui->doubleSpinBoxCenterOffsetX, BoxSpliceParam::m_OffsetX);
+    const double y = m_Edits.Value(ui->doubleSpinBoxCenterOffsetY, BoxSpliceParam::m_OffsetY);
+    const double angle = m_Edits.Value(ui->doubleSpinBoxAngleOffset, BoxSpliceParam::m_OffsetA);
+    // Every later mark splices with the values in force: they change only
+    // once the file holds them, and nothing is marked otherwise.
+    if (!BoxSpliceParam::Save(enable, x, y, angle)) {
+        MachineBox::ShowSaveFailed({BoxSpliceParam::m_strFileName}, this);
+        finish();
+        return;
+    }
+    BoxSpliceParam::m_EnableSplice = enable;
+    BoxSpliceParam::m_OffsetX = x;
+    BoxSpliceParam::m_OffsetY = y;
+    BoxSpliceParam::m_OffsetA = angle;
 
     const int layer = static_cast<int>(m_Layer);
     if (systemMode) {
@@ -130,9 +153,7 @@ void Form_Splice::on_pushButtonOK_clicked()
         const double speed = m_Speed, jumpSpeed = m_JumpSpeed;
         CalibrationMarking::RunOnPool([=] { MarkSquare(light, layer, speed, jumpSpeed, size); });
     }
-    SetControlsEnabled(true);
-    m_bRunning = false;
-    status->m_bSpliceRunning = false;
+    finish();
 }
 
 void Form_Splice::on_pushButtonStop_clicked()

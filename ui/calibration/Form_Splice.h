@@ -2,6 +2,7 @@
 
 #include "LayerParamEx.h"
 #include "MarkCardTypes.h"
+#include "OperatorEdits.h"
 
 #include <QDialog>
 
@@ -38,6 +39,7 @@ private:
     void SetControlsEnabled(bool enabled);
 
     Ui::Form_Splice* ui;
+    OperatorEdits m_Edits;
     double m_Layer = 0;
     double m_Speed = 200;
     double m_JumpSpeed = 2000;

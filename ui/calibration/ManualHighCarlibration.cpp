@@ -9,6 +9,7 @@
 #include "Form_ShowImportInfo.h"
 #include "IMarkCardBase.h"
 #include "LanguageManager.h"
+#include "MachineBox.h"
 #include "ManualHighCarlibrationData.h"
 #include "MarkCardInstance.h"
 #include "ModalSeam.h"
@@ -62,7 +63,8 @@ QTableWidgetItem* Cell(const QString& text, bool editable)
 }
 
 ManualHighCarlibration::ManualHighCarlibration(int layer, double speed, double jumpSpeed, QWidget* parent)
-    : QDialog(parent), ui(new Ui::ManualHighCarlibration), m_Layer(layer), m_Speed(speed), m_JumpSpeed(jumpSpeed)
+    : QDialog(parent), ui(new Ui::ManualHighCarlibration), m_Edits(this), m_Layer(layer), m_Speed(speed),
+      m_JumpSpeed(jumpSpeed)
 {
     ui->setupUi(this);
     ui->tabWidget->setCurrentIndex(0);
@@ -70,12 +72,23 @@ ManualHighCarlibration::ManualHighCarlibration(int layer, double speed, double j
     SetUIText();
     setWindowTitle(LanguageManager::GetLanText("高精度校正"));
     EnableEditing(ui->checkBox_EnableHighCarlibration->isChecked());
+    m_Edits.Watch(ui->doubleSpinBox_Range);
+    m_Edits.Watch(ui->comboBox_Graph);
+    for (const NumberField& field : NumberFields())
+        m_Edits.Watch(field.edit);
+    // Every button acts at once on the store, the point files or the card:
+    // Enter after typing a value or a table cell presses none of them.
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
     BoxRunStatus::Instance()->m_bHighPreOpen = true;
 }
 
 ManualHighCarlibration::~ManualHighCarlibration()
 {
-    Store()->SavePara();
+    if (Store()->SettingsUnsaved())
+        Store()->SavePara();
     BoxRunStatus::Instance()->m_bHighPreOpen = false;
     delete ui;
 }
@@ -202,11 +215,17 @@ void ManualHighCarlibration::on_checkBox_EnableHighCarlibration_stateChanged(int
     QCoreApplication::processEvents();
     ManualHighCarlibrationData* s = Store();
     const bool on = state != Qt::Unchecked;
-    const int code = s->SwitchHighPrecision(on);
-    if (code != 0 && code != 1) {
-        ShowHint(ManualHighCarlibrationData::CardLibraryText(code));
+    const ManualHighCarlibrationData::SwitchOutcome outcome = s->SwitchHighPrecision(on);
+    if (!outcome.unwritten.isEmpty())
+        MachineBox::ShowSaveFailed(outcome.unwritten, this);
+    else if (!outcome.Done())
+        ShowHint(ManualHighCarlibrationData::CardLibraryText(outcome.code));
+    if (!outcome.Done()) {
+        // The box shows the switch in force. Set as a check state: within
+        // the click that got here, a plain setChecked leaves the box
+        // believing it still shows the click, and the next click is lost.
         const QSignalBlocker blocker(ui->checkBox_EnableHighCarlibration);
-        ui->checkBox_EnableHighCarlibration->setChecked(s->m_CarlibEnable);
+        ui->checkBox_EnableHighCarlibration->setCheckState(s->m_CarlibEnable ? Qt::Checked : Qt::Unchecked);
     }
     EnableEditing(ui->checkBox_EnableHighCarlibration->isChecked());
     setEnabled(true);
@@ -222,7 +241,8 @@ void ManualHighCarlibration::on_pushButton_ResetLIst_clicked()
         return;
     const int k = ui->comboBox_Points->currentIndex();
     ManualHighCarlibrationData* s = Store();
-    if (k <= 0 && !(ui->doubleSpinBox_Range->value() > 0)) {
+    const double typedRange = m_Edits.Value(ui->doubleSpinBox_Range, s->m_RealArange);
+    if (k <= 0 && !(typedRange > 0)) {
         CalibrationNumbers::ShowFormatError(ui->label_Range->text());
         return;
     }
@@ -231,15 +251,15 @@ void ManualHighCarlibration::on_pushButton_ResetLIst_clicked()
     setEnabled(false);
     QCoreApplication::processEvents();
     // The new list is built aside and takes the place of the old one only
-    // once its point file is written: list, settings and point files must
-    // keep describing the same grid, or the next start pairs the grid with
-    // points of another.
+    // once its point file and the settings are written: list, settings and
+    // point files must keep describing the same grid, or the next start
+    // pairs the grid with points of another.
     int grid = k;
     double range = s->m_RealArange;
     QVector<BoxManualData> list;
     if (k <= 0 || k > 5) {
         grid = 0;
-        range = ui->doubleSpinBox_Range->value();
+        range = typedRange;
         for (const QPointF& p : s->Calculate(QPointF(-range / 2, -range / 2), 3))
             list << BoxManualData(p, p);
     } else {
@@ -255,46 +275,59 @@ void ManualHighCarlibration::on_pushButton_ResetLIst_clicked()
         }
         s->Calculate(list);
     }
-    QVector<QPointF> points;
-    for (const BoxManualData& pair : list)
-        points << pair.m_MeasuredPoint;
-    if (s->WriteText(points, grid, true)) {
-        s->m_PointList = list;
-        s->m_RealArange = range;
-        s->m_Point = grid;
-        if (!s->SavePara())
-            ShowHint(LanguageManager::GetLanText("高精度校正文件写入失败"));
+    QStringList unwritten;
+    if (s->StoreGrid(grid, range, list, unwritten)) {
+        QVector<QPointF> points;
+        for (const BoxManualData& pair : list)
+            points << pair.m_MeasuredPoint;
         ShowData(points);
         if (SystemMode())
             CalibrationHandOff::Instance()->SendManualHighBoxCalibMsg(1, 1, k, s->m_RealArange, points, 0, 1000.0,
                                                                      2000.0);
     } else {
-        ShowHint(LanguageManager::GetLanText("高精度校正文件写入失败"));
+        MachineBox::ShowSaveFailed(unwritten, this);
     }
     setEnabled(true);
     m_bBusy = false;
     status->m_bHighPreRunning = false;
 }
 
-bool ManualHighCarlibration::ReadField(QLineEdit* edit, const QString& caption, double& value) const
+QVector<ManualHighCarlibration::NumberField> ManualHighCarlibration::NumberFields() const
 {
-    if (CalibrationNumbers::ParseDecimal(edit->text(), value))
+    ManualHighCarlibrationData* s = Store();
+    return {
+        {ui->lineEdit_CrossLineLength, ui->label_CrossLineLength, &s->m_CrossLength},
+        {ui->lineEdit_CircleRadius, ui->label_CircleRadius, &s->m_CircleRadius},
+        {ui->lineEdit_HatchDis, ui->label_HatchDis, &s->m_HatchDis},
+        {ui->lineEdit_MoveVel, ui->label_MoveVel, &s->m_MoveVel},
+        {ui->lineEdit_MoveAcc, ui->label_MoveAcc, &s->m_MoveAcc},
+    };
+}
+
+bool ManualHighCarlibration::ReadField(const NumberField& field, double& value) const
+{
+    // A field left alone keeps the stored value, which it shows to 6 digits.
+    if (!m_Edits.IsEdited(field.edit)) {
+        value = *field.stored;
         return true;
-    CalibrationNumbers::ShowFormatError(caption);
+    }
+    if (CalibrationNumbers::ParseDecimal(field.edit->text(), value))
+        return true;
+    CalibrationNumbers::ShowFormatError(field.caption->text());
     return false;
 }
 
 bool ManualHighCarlibration::StoreMarkSettings()
 {
     ManualHighCarlibrationData* s = Store();
-    const double range = ui->doubleSpinBox_Range->value();
-    double cross = 0, radius = 0, hatch = 0, vel = 0, acc = 0;
-    if (!ReadField(ui->lineEdit_CrossLineLength, ui->label_CrossLineLength->text(), cross)
-        || !ReadField(ui->lineEdit_CircleRadius, ui->label_CircleRadius->text(), radius)
-        || !ReadField(ui->lineEdit_HatchDis, ui->label_HatchDis->text(), hatch)
-        || !ReadField(ui->lineEdit_MoveVel, ui->label_MoveVel->text(), vel)
-        || !ReadField(ui->lineEdit_MoveAcc, ui->label_MoveAcc->text(), acc))
-        return false;
+    const double range = m_Edits.Value(ui->doubleSpinBox_Range, s->m_RealArange);
+    const QVector<NumberField> fields = NumberFields();
+    double values[5] = {0, 0, 0, 0, 0};
+    for (int i = 0; i < fields.size(); ++i) {
+        if (!ReadField(fields[i], values[i]))
+            return false;
+    }
+    const double cross = values[0], radius = values[1], hatch = values[2], vel = values[3], acc = values[4];
     const Class_CardPara* motion = Class_CardPara::Instance();
     const struct {
         bool ok;
@@ -313,18 +346,23 @@ bool ManualHighCarlibration::StoreMarkSettings()
             return false;
         }
     }
-    s->m_Graph = ui->comboBox_Graph->currentIndex();
-    s->m_CrossLength = cross;
-    s->m_PlatformEnable = ui->checkBox_PlatformEnable->isChecked();
-    s->m_CircleRadius = radius;
-    s->m_EnableHatch = ui->checkBox_EnableHatch->isChecked();
-    s->m_HatchDis = hatch;
-    s->m_MoveVel = vel;
-    s->m_MoveAcc = acc;
-    s->m_XMoveReverse = ui->checkBox_XMoverReverse->isChecked();
-    s->m_YMoveReverse = ui->checkBox_YMoverReverse->isChecked();
-    s->m_CCDEnable = ui->checkBox_EnableCcd->isChecked();
-    s->SavePara();
+    const auto apply = [&](ManualHighCarlibrationData& store) {
+        // A figure code with no list entry stays as stored until one is chosen.
+        store.m_Graph = m_Edits.Index(ui->comboBox_Graph, store.m_Graph);
+        for (int i = 0; i < fields.size(); ++i)
+            *fields[i].stored = values[i];
+        store.m_PlatformEnable = ui->checkBox_PlatformEnable->isChecked();
+        store.m_EnableHatch = ui->checkBox_EnableHatch->isChecked();
+        store.m_XMoveReverse = ui->checkBox_XMoverReverse->isChecked();
+        store.m_YMoveReverse = ui->checkBox_YMoverReverse->isChecked();
+        store.m_CCDEnable = ui->checkBox_EnableCcd->isChecked();
+    };
+    QStringList unwritten;
+    if (!s->StoreSettings(apply, unwritten)) {
+        // Nothing is marked with values the file does not hold.
+        MachineBox::ShowSaveFailed(unwritten, this);
+        return false;
+    }
     return true;
 }
 
@@ -358,7 +396,7 @@ void ManualHighCarlibration::on_pushButton_Mark1_clicked()
     QCoreApplication::processEvents();
     // The range with its decimals: marks at 99 against an ideal grid of 99.9
     // would be off by up to 0.45 mm.
-    m_MarkRange = ui->doubleSpinBox_Range->value();
+    m_MarkRange = m_Edits.Value(ui->doubleSpinBox_Range, s->m_RealArange);
     m_MarkGridIndex = ui->comboBox_Points->currentIndex();
     if (!systemMode) {
         s->PrepareLayerParams(m_Layer, m_Speed, m_JumpSpeed);
@@ -459,10 +497,6 @@ void ManualHighCarlibration::on_pushButton_ImportData_clicked()
     if (status->m_bHighPreRunning)
         return;
     ManualHighCarlibrationData* s = Store();
-    // The import options are taken as the operator set them.
-    s->m_XImportReverse = ui->checkBox_XImportReverse->isChecked();
-    s->m_YImportReverse = ui->checkBox_YImportReverse->isChecked();
-    s->m_ImportSort = ui->checkBox_ImportSort->isChecked();
     status->m_bHighPreRunning = true;
     m_bBusy = true;
     const auto done = [&] {
@@ -489,9 +523,23 @@ void ManualHighCarlibration::on_pushButton_ImportData_clicked()
     while (!in.atEnd())
         lines << in.readLine();
     file.close();
-    s->m_ImportPath = path;
+    QStringList unwritten;
+    const bool reverseX = ui->checkBox_XImportReverse->isChecked();
+    const bool reverseY = ui->checkBox_YImportReverse->isChecked();
+    const bool sort = ui->checkBox_ImportSort->isChecked();
+    const auto options = [&](ManualHighCarlibrationData& store) {
+        store.m_ImportPath = path;
+        store.m_XImportReverse = reverseX;
+        store.m_YImportReverse = reverseY;
+        store.m_ImportSort = sort;
+    };
+    if (!s->StoreSettings(options, unwritten)) {
+        // The pairing follows the stored options: none are used unstored.
+        MachineBox::ShowSaveFailed(unwritten, this);
+        done();
+        return;
+    }
     ui->lineEdit_ImportPath->setText(path);
-    s->SavePara();
 
     QVector<QPointF> points;
     QVector<int> badLines;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "OperatorEdits.h"
+
 #include <QDialog>
 #include <QPointF>
 #include <QVector>
 
+class QLabel;
 class QLineEdit;
 
 namespace Ui {
@@ -41,8 +44,15 @@ private slots:
 
 private:
     void EnableEditing(bool on);
-    // The value of a line edit, or a box naming its caption.
-    bool ReadField(QLineEdit* edit, const QString& caption, double& value) const;
+    // A number typed into a line edit, its caption and the store's value.
+    struct NumberField {
+        QLineEdit* edit;
+        QLabel* caption;
+        double* stored;
+    };
+    QVector<NumberField> NumberFields() const;
+    // The field's value, or a box naming its caption.
+    bool ReadField(const NumberField& field, double& value) const;
     // The figure and platform values of the marking, checked and stored.
     bool StoreMarkSettings();
     // The measured columns of the table; false (with a box) at a bad cell.
@@ -50,6 +60,7 @@ private:
     bool SystemMode() const;
 
     Ui::ManualHighCarlibration* ui;
+    OperatorEdits m_Edits;
     QVector<int> m_GridSizes{3, 5, 9, 17, 33, 65};
     int m_Layer;
     double m_Speed;

@@ -1,8 +1,10 @@
 #include "ManualHighCarlibrationData.h"
 
+#include "FileCheckpoint.h"
 #include "FileHelpers.h"
 #include "LayerData.h"
 #include "IMarkCardBase.h"
+#include "IniRecordFile.h"
 #include "MainWindow.h"
 #include "MarkCardInstance.h"
 #include "MarkLog.h"
@@ -15,6 +17,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 #include <memory>
 #include <unistd.h>
@@ -67,9 +70,14 @@ ManualHighCarlibrationData::ManualHighCarlibrationData()
 {
 }
 
+QString ManualHighCarlibrationData::CardSettingsName()
+{
+    return QStringLiteral("REDuroRiza.cfg");
+}
+
 QString ManualHighCarlibrationData::CardSettingsPath()
 {
-    return ProgramDir::filePath(QStringLiteral("/ini/REDuroRiza.cfg"));
+    return ProgramDir::filePath(QStringLiteral("/ini/") + CardSettingsName());
 }
 
 void ManualHighCarlibrationData::LoadPara()
@@ -94,13 +102,60 @@ void ManualHighCarlibrationData::LoadPara()
     m_CircleRadius = ini.ReadDouble(g, QStringLiteral("m_CircleRadius"), m_CircleRadius);
     m_EnableHatch = ReadFlag(ini, "m_EnableHatch", m_EnableHatch);
     m_HatchDis = ini.ReadDouble(g, QStringLiteral("m_HatchDis"), m_HatchDis);
+    m_SavedSettings = SettingsValues();
+}
+
+QVariantList ManualHighCarlibrationData::SettingsValues() const
+{
+    return {m_CarlibEnable, m_RealArange, m_Point, m_Graph, m_CrossLength, m_PlatformEnable,
+            m_XMoveReverse, m_YMoveReverse, m_CCDEnable, m_MoveVel, m_MoveAcc, m_ImportPath,
+            m_XImportReverse, m_YImportReverse, m_ImportSort, m_CircleRadius, m_EnableHatch, m_HatchDis};
+}
+
+void ManualHighCarlibrationData::SetSettingsValues(const QVariantList& v)
+{
+    int i = 0;
+    m_CarlibEnable = v.value(i++).toBool();
+    m_RealArange = v.value(i++).toDouble();
+    m_Point = v.value(i++).toInt();
+    m_Graph = v.value(i++).toInt();
+    m_CrossLength = v.value(i++).toDouble();
+    m_PlatformEnable = v.value(i++).toBool();
+    m_XMoveReverse = v.value(i++).toBool();
+    m_YMoveReverse = v.value(i++).toBool();
+    m_CCDEnable = v.value(i++).toBool();
+    m_MoveVel = v.value(i++).toDouble();
+    m_MoveAcc = v.value(i++).toDouble();
+    m_ImportPath = v.value(i++).toString();
+    m_XImportReverse = v.value(i++).toBool();
+    m_YImportReverse = v.value(i++).toBool();
+    m_ImportSort = v.value(i++).toBool();
+    m_CircleRadius = v.value(i++).toDouble();
+    m_EnableHatch = v.value(i++).toBool();
+    m_HatchDis = v.value(i++).toDouble();
+}
+
+bool ManualHighCarlibrationData::SettingsUnsaved() const
+{
+    return SettingsValues() != m_SavedSettings;
+}
+
+bool ManualHighCarlibrationData::StoreSettings(const std::function<void(ManualHighCarlibrationData&)>& edit,
+                                               QStringList& unwritten)
+{
+    const QVariantList before = SettingsValues();
+    edit(*this);
+    if (!SettingsUnsaved() || SavePara())
+        return true;
+    SetSettingsValues(before);
+    unwritten << SettingsFileName();
+    return false;
 }
 
 bool ManualHighCarlibrationData::SavePara()
 {
-    bool written = false;
-    {
-        ProfIniFile ini(m_IniPath);
+    // The 18 keys are stored as one file, or not at all.
+    const bool written = IniRecordFile::Save(m_IniPath, [this](ProfIniFile& ini) {
         const QString g = GroupName();
         ini.WriteInt(g, QStringLiteral("m_CarlibEnable"), m_CarlibEnable ? 1 : 0);
         ini.WriteDouble(g, QStringLiteral("m_RealArange"), m_RealArange);
@@ -120,9 +175,9 @@ bool ManualHighCarlibrationData::SavePara()
         ini.WriteDouble(g, QStringLiteral("m_CircleRadius"), m_CircleRadius);
         ini.WriteInt(g, QStringLiteral("m_EnableHatch"), m_EnableHatch ? 1 : 0);
         ini.WriteDouble(g, QStringLiteral("m_HatchDis"), m_HatchDis);
-        written = ini.Flush();
-    }
-    ::sync();
+    });
+    if (written)
+        m_SavedSettings = SettingsValues();
     return written;
 }
 
@@ -257,26 +312,79 @@ void ManualHighCarlibrationData::LayerParamDownload(int layer, double speed, dou
     DownloadLayerParams();
 }
 
-int ManualHighCarlibrationData::SwitchHighPrecision(bool on)
+QString ManualHighCarlibrationData::SettingsFileName() const
 {
-    const QString path = CardSettingsPath();
-    const auto writeSwitch = [this, &path](bool value) {
-        m_CarlibEnable = value;
-        SavePara();
-        {
-            ProfIniFile ini(path);
-            ini.WriteInt(QStringLiteral("HARDWARE"), QStringLiteral("bHighPrecisionCali"), value ? 1 : 0);
+    return QFileInfo(m_IniPath).fileName();
+}
+
+bool ManualHighCarlibrationData::WriteSwitch(bool on, QStringList& unwritten)
+{
+    const FileCheckpoint settingsFile(m_IniPath);
+    const QVariantList values = SettingsValues();
+    const QVariantList saved = m_SavedSettings;
+    if (!StoreSettings([on](ManualHighCarlibrationData& store) { store.m_CarlibEnable = on; }, unwritten))
+        return false;
+    bool written = true;
+    {
+        // Written only when it changes: rewriting reorders the card
+        // library's own file.
+        ProfIniFile ini(CardSettingsPath());
+        const int flag = on ? 1 : 0;
+        if (ini.ReadInt(QStringLiteral("HARDWARE"), QStringLiteral("bHighPrecisionCali"), -1) != flag) {
+            ini.WriteInt(QStringLiteral("HARDWARE"), QStringLiteral("bHighPrecisionCali"), flag);
+            written = ini.Flush();
         }
-        ::sync();
-    };
+    }
+    ::sync();
+    if (!written) {
+        // The settings go back to what the card settings still say.
+        settingsFile.PutBack();
+        SetSettingsValues(values);
+        m_SavedSettings = saved;
+        unwritten << CardSettingsName();
+    }
+    return written;
+}
+
+ManualHighCarlibrationData::SwitchOutcome ManualHighCarlibrationData::SwitchHighPrecision(bool on)
+{
+    SwitchOutcome outcome;
     const bool before = m_CarlibEnable;
-    writeSwitch(on);
-    const QByteArray name = QFile::encodeName(path);
-    const int code = TQ_SetCardParaFile(name.constData());
+    if (!WriteSwitch(on, outcome.unwritten))
+        return outcome;
+    const QByteArray name = QFile::encodeName(CardSettingsPath());
+    outcome.code = TQ_SetCardParaFile(name.constData());
     // The card keeps its tables: the switch goes back to what it did.
-    if (code != 0 && code != 1)
-        writeSwitch(before);
-    return code;
+    if (outcome.code != 0 && outcome.code != 1) {
+        QStringList ignored;
+        WriteSwitch(before, ignored);
+    }
+    return outcome;
+}
+
+bool ManualHighCarlibrationData::StoreGrid(int grid, double range, const QVector<BoxManualData>& list,
+                                           QStringList& unwritten)
+{
+    QVector<QPointF> points;
+    points.reserve(list.size());
+    for (const BoxManualData& pair : list)
+        points << pair.m_MeasuredPoint;
+    const FileCheckpoint pointFile(PointFilePath(grid, true));
+    if (!WriteText(points, grid, true)) {
+        unwritten << PointFileName(grid, true);
+        return false;
+    }
+    const auto gridAndRange = [grid, range](ManualHighCarlibrationData& store) {
+        store.m_Point = grid;
+        store.m_RealArange = range;
+    };
+    if (!StoreSettings(gridAndRange, unwritten)) {
+        // The settings name another grid: its point file stays as it was.
+        pointFile.PutBack();
+        return false;
+    }
+    m_PointList = list;
+    return true;
 }
 
 QString ManualHighCarlibrationData::CardLibraryText(int code)

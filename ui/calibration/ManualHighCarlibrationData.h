@@ -6,8 +6,10 @@
 #include <QPointF>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QVector>
 #include <atomic>
+#include <functional>
 #include <vector>
 
 struct DOT3;
@@ -79,6 +81,13 @@ public:
     void LoadPara();
     // Writes the 18 settings; false when the file could not be written.
     bool SavePara();
+    // The settings differ from what was last read or written: saving
+    // unchanged ones would rewrite the file for nothing.
+    bool SettingsUnsaved() const;
+    // Edits the settings and writes them when they changed; when the file
+    // cannot be written the settings in use go back to what they were and
+    // its name is added to `unwritten`.
+    bool StoreSettings(const std::function<void(ManualHighCarlibrationData&)>& edit, QStringList& unwritten);
     double GetInterval(int gridIndex) const;
     // Points per side of a grid index; 3 for an index outside 0 to 5.
     int GridSize(int gridIndex) const;
@@ -126,12 +135,30 @@ public:
     // high-precision correction is on. Returns the card library's code.
     int ReloadCardTables() const;
     // The card settings file of the program directory.
+    static QString CardSettingsName();
     static QString CardSettingsPath();
-    // Switches high-precision correction: the setting, "bHighPrecisionCali"
-    // of the card settings and the card library's reload. A reload the card
-    // library refuses (a code other than 0, or 1 without a card) puts the
-    // switch back; returns the card library's code.
-    int SwitchHighPrecision(bool on);
+    // The name of the settings file.
+    QString SettingsFileName() const;
+    // What switching high-precision correction came to.
+    struct SwitchOutcome {
+        // The card library's code of its reload: 0, or 1 without a card.
+        int code = 0;
+        // Files that could not be written: the card library was not asked.
+        QStringList unwritten;
+        bool Done() const { return unwritten.isEmpty() && (code == 0 || code == 1); }
+    };
+    // Switches high-precision correction: the setting and "bHighPrecisionCali"
+    // of the card settings are written, then the card library reloads. The
+    // switch in use changes only once both files hold it; a file that cannot
+    // be written, or a reload the card library refuses, leaves the files and
+    // the switch as they were.
+    SwitchOutcome SwitchHighPrecision(bool on);
+    // Makes `grid` over `range` the current grid with the pairs of `list`:
+    // its point file, then the settings. The list, grid and range in use
+    // change only once both files hold them; when the settings cannot be
+    // written the point file is put back. Unwritten files are added to
+    // `unwritten`.
+    bool StoreGrid(int grid, double range, const QVector<BoxManualData>& list, QStringList& unwritten);
     // The card library's text of a result code.
     static QString CardLibraryText(int code);
 
@@ -188,6 +215,12 @@ public:
 private:
     ManualHighCarlibrationData();
 
+    QVariantList SettingsValues() const;
+    void SetSettingsValues(const QVariantList& values);
+    // The switch in the settings and the card settings file: both, or
+    // neither (the one written is put back).
+    bool WriteSwitch(bool on, QStringList& unwritten);
+
     static QString PointFileName(int gridIndex, bool gridFile);
     static QString PointFilePath(int gridIndex, bool gridFile);
     // Reads the field scale keys; false (m_BadScaleKey set) when a present
@@ -202,6 +235,8 @@ private:
     bool Stopped() const { return m_StopRequested.load(); }
     bool AxisFaulted(int axis) const;
 
+    // The settings as last read or written.
+    QVariantList m_SavedSettings;
     std::atomic<bool> m_StopRequested{false};
     std::atomic<bool> m_PlatformRun{false};
 };

@@ -27,6 +27,13 @@ QString Text(const char* source)
     return QString::fromUtf8(source);
 }
 
+// A host is told which files a command could not write. The names are
+// not joined by commas, which separate a reply's parameters.
+QString SaveFailedText(const QStringList& files)
+{
+    return Text("保存失败") + QLatin1Char(':') + files.join(Text("、"));
+}
+
 void SetWindowBusy(bool busy)
 {
     if (MainWindow* window = MainWindow::Instance())
@@ -233,14 +240,12 @@ void ExternalResponse::OnStandardBoxCalib(HSXCmd cmd, int port)
     const MarkType type = laser == 0 ? MarkType_RedLight : MarkType_Work;
     const double size = record.BoxSize;
     auto stop = RegisterTask();
-    auto taken = std::make_shared<bool>(false);
+    auto outcome = std::make_shared<BoxCalibStandard::StoreOutcome>();
     RunTask(
-        [this, record, table, type, size, layer, stop, taken] {
-            bool tableStale = false;
-            const int code = BoxCalibStandard::StoreRecord(record, tableStale);
-            *taken = code == 0 || code == 1;
+        [this, record, table, type, size, layer, stop, outcome] {
+            *outcome = BoxCalibStandard::StoreRecord(record);
             IMarkCardBase* card = MarkCardInstance::Instance();
-            if (*taken && !stop->Requested()) {
+            if (outcome->Stored() && !stop->Requested()) {
                 card->DownLayerPara(table.get(), LayerParamEx::LayerCount);
                 card->SetMarkStaus(MarkStatus_Marking);
                 card->SetMarkType(type);
@@ -250,10 +255,12 @@ void ExternalResponse::OnStandardBoxCalib(HSXCmd cmd, int port)
             card->SetMarkStaus(MarkStatus_Stop);
             stop->guard.reset();
         },
-        [cmd, port, taken] {
+        [cmd, port, outcome] {
             SetWindowBusy(false);
             BoxRunStatus::Instance()->m_bCalibBusy = false;
-            if (*taken)
+            if (!outcome->unwritten.isEmpty())
+                Reply(cmd, port, false, SaveFailedText(outcome->unwritten));
+            else if (outcome->Stored())
                 Reply(cmd, port, true, Text("BOX校正成功"));
             else
                 Reply(cmd, port, false, Text("BOX校正失败"));
@@ -293,12 +300,18 @@ void ExternalResponse::OnManualBoxCalib(HSXCmd cmd, int port)
         Reply(cmd, port, false, Text("数据格式错误"));
         return;
     }
-    // The square below and every later run use the new values.
+    // The square below and every later run use the new values, once the
+    // file holds them. Without a figure the command has no reply, failed
+    // or not.
+    if (!BoxSpliceParam::Save(enable, offsetX, offsetY, angle)) {
+        if (laserMode >= 1)
+            Reply(cmd, port, false, SaveFailedText({BoxSpliceParam::m_strFileName}));
+        return;
+    }
     BoxSpliceParam::m_EnableSplice = enable;
     BoxSpliceParam::m_OffsetX = offsetX;
     BoxSpliceParam::m_OffsetY = offsetY;
     BoxSpliceParam::m_OffsetA = angle;
-    BoxSpliceParam::Save(enable, offsetX, offsetY, angle);
     if (laserMode < 1)
         return;
     if (!(size > 0)) {
@@ -401,10 +414,12 @@ void ExternalResponse::HighPrecisionSwitch(const HSXCmd& cmd, int port)
         Reply(cmd, port, false, Text("数据格式错误"));
         return;
     }
-    const int code = HighStore()->SwitchHighPrecision(flag != 0);
+    const ManualHighCarlibrationData::SwitchOutcome outcome = HighStore()->SwitchHighPrecision(flag != 0);
     SetWindowBusy(false);
-    if (code != 0 && code != 1)
-        Reply(cmd, port, false, ManualHighCarlibrationData::CardLibraryText(code));
+    if (!outcome.unwritten.isEmpty())
+        Reply(cmd, port, false, SaveFailedText(outcome.unwritten));
+    else if (!outcome.Done())
+        Reply(cmd, port, false, ManualHighCarlibrationData::CardLibraryText(outcome.code));
     else
         Reply(cmd, port, true, Text("设置是否启用高精度成功"));
 }
@@ -446,10 +461,12 @@ void ExternalResponse::HighPrecisionResetList(const HSXCmd& cmd, int port)
         return;
     }
     BoxRunStatus::Instance()->m_bHighPreRunning = true;
-    store->m_Point = grid;
-    store->m_RealArange = range;
-    const bool written = store->WriteText(points, grid, true) && store->SavePara();
-    store->InitList();
+    const QVector<QPointF> ideal = store->Calculate(QPointF(-range / 2, -range / 2), side);
+    QVector<BoxManualData> list;
+    for (int i = 0; i < ideal.size(); ++i)
+        list << BoxManualData(ideal[i], points.value(i, ideal[i]));
+    QStringList unwritten;
+    const bool written = store->StoreGrid(grid, range, list, unwritten);
     BoxRunStatus::Instance()->m_bHighPreRunning = false;
     SetWindowBusy(false);
     if (written)
@@ -491,10 +508,17 @@ void ExternalResponse::HighPrecisionMark(const HSXCmd& cmd, int port)
         Reply(cmd, port, false, Text("数据格式错误"));
         return;
     }
-    store->m_Graph = figure;
-    store->m_CrossLength = cross;
-    store->m_PlatformEnable = platform != 0;
-    store->SavePara();
+    const auto figureSettings = [&](ManualHighCarlibrationData& edited) {
+        edited.m_Graph = figure;
+        edited.m_CrossLength = cross;
+        edited.m_PlatformEnable = platform != 0;
+    };
+    QStringList unwritten;
+    if (!store->StoreSettings(figureSettings, unwritten)) {
+        // Nothing is marked with a figure the file does not hold.
+        Reply(cmd, port, false, SaveFailedText(unwritten));
+        return;
+    }
 
     BoxRunStatus::Instance()->m_bHighPreRunning = true;
     SetWindowBusy(true);

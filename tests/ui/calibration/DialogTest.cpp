@@ -241,13 +241,16 @@ TEST_F(DialogTest, AHighPrecisionResetThatCannotBeWrittenChangesNothing)
     QVector<QByteArray> before;
     for (const QString& file : files)
         before << ReadFile(file);
-    const QString failed = LanguageManager::GetLanText("高精度校正文件写入失败");
+    const auto failed = [](const char* file) {
+        return LanguageManager::GetLanText("保存失败") + ':' + QString::fromLatin1(file);
+    };
 
     // The refinement to 5x5, and the 3x3 grid over a new range.
     const struct {
         int grid;
         double range;
-    } resets[] = {{1, 80}, {0, 120}};
+        const char* file;
+    } resets[] = {{1, 80, "ManualCarlib5.txt"}, {0, 120, "ManualCarlib3.txt"}};
     for (const auto& reset : resets) {
         SCOPED_TRACE(reset.grid);
         grid->setCurrentIndex(reset.grid);
@@ -259,7 +262,7 @@ TEST_F(DialogTest, AHighPrecisionResetThatCannotBeWrittenChangesNothing)
             Click(dialog, "pushButton_ResetLIst");
         }
         ASSERT_EQ(answers.AskedBoxes().size(), asked + 1);
-        EXPECT_EQ(answers.AskedBoxes().last().request.text, failed);
+        EXPECT_EQ(answers.AskedBoxes().last().request.text, failed(reset.file));
         EXPECT_EQ(Pairs(), pairs);
         EXPECT_EQ(Store()->m_Point, 0);
         EXPECT_EQ(Store()->m_RealArange, 80);
@@ -276,16 +279,19 @@ TEST_F(DialogTest, AHighPrecisionResetThatCannotBeWrittenChangesNothing)
     EXPECT_EQ(Store()->m_RealArange, 120);
     EXPECT_EQ(PointFileLines("ManualCarlib3.txt").first(), "-60,-60");
 
-    // Points written but not the settings: the operator is told.
+    // Points written but not the settings: the operator is told, and the
+    // point file goes back to what the settings still describe.
+    const QVector<QPointF> pairsOf120 = Pairs();
     ASSERT_TRUE(QFile::remove(dir.filePath(files[0])));
     ASSERT_TRUE(QDir().mkpath(dir.filePath(files[0])));
     answers.AnswerNextBox(QMessageBox::Ok);
     grid->setCurrentIndex(1);
     Click(dialog, "pushButton_ResetLIst");
     ASSERT_EQ(answers.AskedBoxes().size(), asked + 1);
-    EXPECT_EQ(answers.AskedBoxes().last().request.text, failed);
-    EXPECT_EQ(Store()->m_PointList.size(), 25) << "the list follows the point file written";
-    EXPECT_EQ(PointFileLines("ManualCarlib5.txt").size(), 25);
+    EXPECT_EQ(answers.AskedBoxes().last().request.text, failed("ManualCarlib.ini"));
+    EXPECT_EQ(Pairs(), pairsOf120);
+    EXPECT_EQ(Store()->m_Point, 0);
+    EXPECT_EQ(ReadFile(files[2]), before[2]);
     ASSERT_TRUE(QDir(dir.filePath(files[0])).removeRecursively());
 }
 

@@ -5,6 +5,9 @@
 
 #include "HostFixture.h"
 
+#include "../calibration/CalibrationDialogRules.h"
+#include "FullDisk.h"
+
 #include "../../support/FakeMarkCard.h"
 #include "../mainwindow/CardStrokes.h"
 #include "../mainwindow/PlatformGridRun.h"
@@ -286,6 +289,105 @@ TEST_F(HostCalibrationTest, HighPrecisionCommandsSwitchStoreTheGridListLoadAWhol
     ManualHighCarlibrationData::ResetInstance();
 }
 
+// A command whose file cannot be written replies "1" and says which, and
+// leaves the values in use, the files and the card as they were; nothing is
+// marked. Without a figure the splice command has no reply, failed or not.
+TEST_F(HostCalibrationTest, CommandsWhoseFilesCannotBeWrittenSaySoAndChangeNothing)
+{
+    StartHost();
+    ASSERT_EQ(host.Ask("StandrdBoxCalib", Standard()), U("0,BOX校正成功"));
+    ASSERT_TRUE(WaitHostIdle());
+    ManualHighCarlibrationData::ResetInstance();
+    ManualHighCarlibrationData* store = ManualHighCarlibrationData::Instance();
+    const QString highSettings = QDir(Env().Dir().path()).relativeFilePath(store->m_IniPath);
+    // Switched off, so switching on has both files to write.
+    ASSERT_EQ(host.Ask("ManualHighBoxCalib", {"0", "0"}), U("0,设置是否启用高精度成功"));
+    ASSERT_TRUE(store->SavePara());
+    // The values each command would change, as in use.
+    const auto inUse = [store] {
+        const StandardCalibParam* record = Card()->GetStabtadrCalibParam();
+        return QVector<double>{record->MaxArea, record->OffsetX, double(BoxSpliceParam::m_EnableSplice),
+                               BoxSpliceParam::m_OffsetX, double(store->m_CarlibEnable), double(store->m_Graph),
+                               store->m_CrossLength};
+    };
+    QStringList standard = Standard();
+    standard[1] = "120";
+    standard[2] = "1.5";
+    const QStringList figure{"2", "1", "2.5", "0", "40", "0", "3", "500", "2000"};
+    const struct {
+        const char* command;
+        QStringList params;
+        // The first file that cannot be written.
+        QString unwritable;
+        bool diskFull;
+        // Empty: no reply.
+        QString reply;
+    } cases[] = {
+        {"StandrdBoxCalib", standard, "ini/StandardBoxCalib.ini", false, U("1,保存失败:StandardBoxCalib.ini")},
+        {"StandrdBoxCalib", standard, "ini/StandardBoxCalib.ini", true, U("1,保存失败:StandardBoxCalib.ini")},
+        {"StandrdBoxCalib", standard, "ini/REDuroRiza.cfg", false, U("1,保存失败:REDuroRiza.cfg")},
+        {"ManualBoxCalib", Splice("1", "10"), "ini/BoxSpliceCalib.ini", false, U("1,保存失败:BoxSpliceCalib.ini")},
+        {"ManualBoxCalib", Splice("1", "10"), "ini/BoxSpliceCalib.ini", true, U("1,保存失败:BoxSpliceCalib.ini")},
+        {"ManualBoxCalib", Splice("0", "10"), "ini/BoxSpliceCalib.ini", false, QString()},
+        {"ManualHighBoxCalib", {"0", "1"}, highSettings, false, U("1,保存失败:ManualCarlib.ini")},
+        {"ManualHighBoxCalib", {"0", "1"}, highSettings, true, U("1,保存失败:ManualCarlib.ini")},
+        {"ManualHighBoxCalib", {"0", "1"}, "ini/REDuroRiza.cfg", false, U("1,保存失败:REDuroRiza.cfg")},
+        {"ManualHighBoxCalib", figure, highSettings, false, U("1,保存失败:ManualCarlib.ini")},
+        {"ManualHighBoxCalib", figure, highSettings, true, U("1,保存失败:ManualCarlib.ini")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString("%1 %2 with %3%4")
+                         .arg(c.command, c.params.value(0), c.unwritable, c.diskFull ? " on a full disk" : "")
+                         .toStdString());
+        const QVector<double> before = inUse();
+        SBoxPara cardRecord{};
+        ASSERT_EQ(TQ_GetCaliPara(&cardRecord), 0);
+        const int commands = Sim().CommandCount();
+        const int tasks = Sim().TaskCount();
+        const QMap<QString, QByteArray> files = CalibrationDialogRules::Files(Env().Path("ini"));
+        {
+            // The file alone, or its whole folder on a full disk.
+            std::unique_ptr<CalibrationDialogRules::UnwritableFile> file;
+            std::unique_ptr<FullDisk> disk;
+            if (c.diskFull)
+                disk = std::make_unique<FullDisk>(QFileInfo(Env().Path(c.unwritable)).path());
+            else
+                file = std::make_unique<CalibrationDialogRules::UnwritableFile>(Env().Path(c.unwritable));
+            if (c.reply.isEmpty())
+                EXPECT_TRUE(host.AskExpectingNoReply(c.command, c.params));
+            else
+                EXPECT_EQ(host.Ask(c.command, c.params), c.reply);
+            ASSERT_TRUE(WaitHostIdle());
+        }
+        EXPECT_EQ(inUse(), before);
+        EXPECT_EQ(CalibrationDialogRules::Changed(files, CalibrationDialogRules::Files(Env().Path("ini"))),
+                  QStringList());
+        SBoxPara cardNow{};
+        ASSERT_EQ(TQ_GetCaliPara(&cardNow), 0);
+        EXPECT_EQ(memcmp(&cardNow, &cardRecord, sizeof cardNow), 0) << "the card took another record";
+        for (const SimCardCommand& command : Sim().commands(commands))
+            EXPECT_LT(command.number, 0x100u) << "the card library reloaded its settings";
+        EXPECT_EQ(Sim().TaskCount(), tasks) << "nothing is marked";
+    }
+
+    // A new grid list whose settings cannot be written: the list, its grid
+    // and range stay, and so does the point file written before them.
+    store->m_CarlibEnable = true;
+    const QByteArray points = Bytes("ini/ManualCarlib/ManualCarlib3.txt");
+    const QVector<BoxManualData> list = store->m_PointList;
+    const double range = store->m_RealArange;
+    {
+        CalibrationDialogRules::UnwritableFile failing(Env().Path(highSettings));
+        EXPECT_EQ(host.Ask("ManualHighBoxCalib", ResetList("0", "50.5", 18, 18)), U("1,手动高精度校正失败"));
+    }
+    EXPECT_EQ(Bytes("ini/ManualCarlib/ManualCarlib3.txt"), points);
+    EXPECT_EQ(store->m_RealArange, range);
+    ASSERT_EQ(store->m_PointList.size(), list.size());
+    for (int i = 0; i < list.size(); ++i)
+        EXPECT_EQ(store->m_PointList[i].m_MeasuredPoint, list[i].m_MeasuredPoint) << i;
+    ManualHighCarlibrationData::ResetInstance();
+}
+
 TEST_F(HostCalibrationTest, AHostGridRunStoresItsFigureAndAHostStopEndsItHeld)
 {
     StartHost();
@@ -435,12 +537,14 @@ TEST_F(HostCalibrationTest, TheDialogsMessagesBecomeParameterListsInTheCommandsF
     StartHost();
     ExternalResponse* executor = ExternalResponse::Instance();
     QVector<QVector<QString>> standard, splice, high;
-    QObject::connect(executor, QOverload<QVector<QString>>::of(&ExternalResponse::SendStandardBoxCalibMsg), executor,
+    // The executor outlives the test: the receivers end with it.
+    QObject receivers;
+    QObject::connect(executor, QOverload<QVector<QString>>::of(&ExternalResponse::SendStandardBoxCalibMsg), &receivers,
                      [&](const QVector<QString>& list) { standard << list; });
-    QObject::connect(executor, QOverload<QVector<QString>>::of(&ExternalResponse::SendManualBoxCalibMsg), executor,
+    QObject::connect(executor, QOverload<QVector<QString>>::of(&ExternalResponse::SendManualBoxCalibMsg), &receivers,
                      [&](const QVector<QString>& list) { splice << list; });
     QObject::connect(executor, QOverload<QVector<QString>>::of(&ExternalResponse::SendManualHighBoxCalibMsg),
-                     executor, [&](const QVector<QString>& list) { high << list; });
+                     &receivers, [&](const QVector<QString>& list) { high << list; });
 
     StandardCalibParam* record = Card()->GetStabtadrCalibParam();
     record->MaxArea = 123.25;
