@@ -4,6 +4,7 @@
 #include "IMarkCardBase.h"
 #include "LanguageManager.h"
 #include "MarkCardInstance.h"
+#include "OperatorEdits.h"
 
 #include <QTimer>
 
@@ -35,6 +36,8 @@ CardMirrorStatus::CardMirrorStatus(QWidget* parent) : QWidget(parent), ui(new Ui
     m_pix[1] = QPixmap(QStringLiteral(":/Icon/Res/green.png"))
                    .scaled(kLampSize, kLampSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     SetUI();
+    m_pEdits = new OperatorEdits(this);
+    m_pEdits->Watch({ui->spinBox});
     for (QLabel* lamp : findChildren<QLabel*>()) {
         if (lamp->objectName().endsWith(QLatin1String("Img")))
             SetLamp(lamp, lamp != ui->labelRuningImg);
@@ -141,6 +144,8 @@ void CardMirrorStatus::update()
 
 void CardMirrorStatus::on_pushButtonSave_clicked()
 {
+    if (!m_pEdits->IsEdited(ui->spinBox))
+        return;
     if (IMarkCardBase* card = MarkCardInstance::Instance())
         card->SetAlarmTime(ui->spinBox->value());
 }

@@ -4,12 +4,14 @@
 #include "IMarkCardBase.h"
 #include "LanguageManager.h"
 #include "MarkCardInstance.h"
+#include "OperatorEdits.h"
 #include "SystemActions.h"
 #include "TQMarkCardLib.h"
 #include "XProfIniFile.h"
 
 #include <QButtonGroup>
 #include <QThread>
+#include <tuple>
 #include <QTimer>
 
 namespace {
@@ -35,6 +37,15 @@ QPixmap Lamp(const char* resource)
 }
 }
 
+bool HighSpeedSplitLaser::Settings::operator==(const Settings& o) const
+{
+    const auto fields = [](const Settings& s) {
+        return std::tie(s.Para_Delay, s.Para_Vel, s.Para_WaitLaserEnd, s.Para_WaitGratingRunEnd, s.Para_SelLaserType,
+                        s.Para_GlassClosedloop, s.Para_SpectralMode, s.Para_AnswerType);
+    };
+    return fields(*this) == fields(o);
+}
+
 HighSpeedSplitLaser::HighSpeedSplitLaser(QWidget* parent) : QDialog(parent), ui(new Ui::HighSpeedSplitLaser)
 {
     ui->setupUi(this);
@@ -45,6 +56,7 @@ HighSpeedSplitLaser::HighSpeedSplitLaser(QWidget* parent) : QDialog(parent), ui(
             SetLamp(lamp, false);
     }
     SetUIText();
+    m_pEdits = new OperatorEdits(this);
 
     ReadParaFormINI();
     ui->spinBoxPara_Delay->setValue(m_settings.Para_Delay);
@@ -81,6 +93,7 @@ HighSpeedSplitLaser::HighSpeedSplitLaser(QWidget* parent) : QDialog(parent), ui(
     SetLamp(ui->labelConnectStatus, !(status & (1u << 28)));
     UpdataShowSpectralMode();
     on_checkBoxWaitShut_stateChanged(0);
+    m_pEdits->Watch({ui->checkBoxWaitLaser, ui->checkBoxWaitShut, ui->checkBoxIsClosed});
 
     m_pTimer = new QTimer(this);
     connect(m_pTimer, &QTimer::timeout, this, &HighSpeedSplitLaser::OnUpdate);
@@ -159,6 +172,7 @@ void HighSpeedSplitLaser::ReadParaFormINI()
     s.Para_GlassClosedloop = ini->ReadInt(kGroup, "Para_GlassClosedloop", 0);
     s.Para_SpectralMode = ini->ReadInt(kGroup, "Para_SpectralMode", 0);
     s.Para_AnswerType = ini->ReadInt(kGroup, "Para_AnswerType", 0);
+    m_stored = s;
 }
 
 void HighSpeedSplitLaser::WriteParaToINI()
@@ -175,6 +189,7 @@ void HighSpeedSplitLaser::WriteParaToINI()
     ini->WriteInt(kGroup, "Para_AnswerType", s.Para_AnswerType);
     ini->Flush();
     SystemActions::Instance().Sync();
+    m_stored = s;
 }
 
 unsigned int HighSpeedSplitLaser::ParameterWord(const Settings& s)
@@ -254,20 +269,33 @@ void HighSpeedSplitLaser::UpdataShowSpectralMode()
     }
 }
 
+int HighSpeedSplitLaser::FlagToSave(const QCheckBox* box, int inMemory) const
+{
+    // The VKN and common systems force their flags. Otherwise the flags are
+    // the operator's, and a stored flag the box cannot show (neither 0 nor
+    // 1) stays until the box is clicked.
+    const int mode = m_settings.Para_SpectralMode;
+    if (mode == ModeVKN || mode == ModeCommon)
+        return box->isChecked() ? 1 : 0;
+    return m_pEdits->Checked(box, inMemory);
+}
+
 void HighSpeedSplitLaser::SaveSettings()
 {
     Settings& s = m_settings;
     s.Para_Delay = ui->spinBoxPara_Delay->value();
     s.Para_Vel = ui->spinBoxPara_Vel->value();
-    s.Para_WaitLaserEnd = ui->checkBoxWaitLaser->isChecked() ? 1 : 0;
-    s.Para_WaitGratingRunEnd = ui->checkBoxWaitShut->isChecked() ? 1 : 0;
-    s.Para_GlassClosedloop = ui->checkBoxIsClosed->isChecked() ? 1 : 0;
+    s.Para_WaitLaserEnd = FlagToSave(ui->checkBoxWaitLaser, s.Para_WaitLaserEnd);
+    s.Para_WaitGratingRunEnd = FlagToSave(ui->checkBoxWaitShut, s.Para_WaitGratingRunEnd);
+    s.Para_GlassClosedloop = FlagToSave(ui->checkBoxIsClosed, s.Para_GlassClosedloop);
     s.Para_AnswerType = ui->radioButtonSignalShut->isChecked() ? 0 : 1;
     s.Para_SelLaserType = ui->radioButtonYAG->isChecked() ? LaserYAG
                           : ui->radioButtonYLR->isChecked() ? LaserYLR
                                                             : LaserYLS;
     Send(SetPara, static_cast<unsigned int>(s.Para_Delay), ParameterWord(s));
-    WriteParaToINI();
+    // The file is rewritten only for a change, so a save of what it holds leaves it as it is.
+    if (s != m_stored)
+        WriteParaToINI();
 }
 
 void HighSpeedSplitLaser::on_pushButtonSave_clicked()

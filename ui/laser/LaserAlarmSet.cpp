@@ -3,6 +3,7 @@
 
 #include "LanguageManager.h"
 #include "LaserAlarmPara.h"
+#include "OperatorEdits.h"
 #include "ProgramDir.h"
 
 #include <QCloseEvent>
@@ -31,6 +32,10 @@ LaserAlarmSet::LaserAlarmSet(QWidget* parent) : QDialog(parent), ui(new Ui::Lase
         label->setText(QString::number(LaserAlarmPara::AlarmInputBit(n)));
     }
     connect(this, &LaserAlarmSet::AlarmChanged, this, &LaserAlarmSet::OnAlarmChanged);
+    m_pEdits = new OperatorEdits(this);
+    m_pEdits->Watch({ui->checkBoxEnableLaserAlarm, ui->spinBoxLaserType, ui->checkBoxIn1, ui->checkBoxIn2,
+                     ui->checkBoxIn3, ui->checkBoxIn4, ui->checkBoxMask1, ui->checkBoxMask2, ui->checkBoxMask3,
+                     ui->checkBoxMask4, ui->spinBoxResetOut, ui->checkNeg});
 }
 
 LaserAlarmSet::~LaserAlarmSet()
@@ -102,19 +107,23 @@ void LaserAlarmSet::on_pushButtonReset_clicked()
 
 void LaserAlarmSet::on_pushButtonSavePara_clicked()
 {
+    const OperatorEdits& edits = *m_pEdits;
+    if (!edits.AnyEdited())
+        return;
     LaserAlarmPara* para = LaserAlarmPara::Instance();
-    para->m_EnableLaserAlarm = ui->checkBoxEnableLaserAlarm->isChecked();
-    para->m_LaserType = ui->spinBoxLaserType->value();
-    para->m_CheckIn1 = ui->checkBoxIn1->isChecked();
-    para->m_CheckIn2 = ui->checkBoxIn2->isChecked();
-    para->m_CheckIn3 = ui->checkBoxIn3->isChecked();
-    para->m_CheckIn4 = ui->checkBoxIn4->isChecked();
-    para->m_CheckMask1 = ui->checkBoxMask1->isChecked();
-    para->m_CheckMask2 = ui->checkBoxMask2->isChecked();
-    para->m_CheckMask3 = ui->checkBoxMask3->isChecked();
-    para->m_CheckMask4 = ui->checkBoxMask4->isChecked();
-    para->m_ResetOut = ui->spinBoxResetOut->value();
-    para->m_CheckNeg = ui->checkNeg->isChecked();
+    const auto flag = [&](QCheckBox* box, bool& field) { field = edits.Checked(box, field ? 1 : 0) != 0; };
+    flag(ui->checkBoxEnableLaserAlarm, para->m_EnableLaserAlarm);
+    para->m_LaserType = edits.Value(ui->spinBoxLaserType, para->m_LaserType);
+    flag(ui->checkBoxIn1, para->m_CheckIn1);
+    flag(ui->checkBoxIn2, para->m_CheckIn2);
+    flag(ui->checkBoxIn3, para->m_CheckIn3);
+    flag(ui->checkBoxIn4, para->m_CheckIn4);
+    flag(ui->checkBoxMask1, para->m_CheckMask1);
+    flag(ui->checkBoxMask2, para->m_CheckMask2);
+    flag(ui->checkBoxMask3, para->m_CheckMask3);
+    flag(ui->checkBoxMask4, para->m_CheckMask4);
+    para->m_ResetOut = edits.Value(ui->spinBoxResetOut, para->m_ResetOut);
+    flag(ui->checkNeg, para->m_CheckNeg);
     para->SavePara();
 }
 

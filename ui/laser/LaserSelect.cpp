@@ -3,6 +3,7 @@
 
 #include "LanguageManager.h"
 #include "MarkingMParam_TQ.h"
+#include "OperatorEdits.h"
 #include "SystemActions.h"
 #include "TQMarkCardLib.h"
 
@@ -30,6 +31,11 @@ LaserSelect::LaserSelect(QWidget* parent) : QDialog(parent), ui(new Ui::LaserSel
     // The stored type wins over a detected one.
     ui->comboBoxLaserType->setCurrentIndex(params->GetMarkCardType());
     LaserTypeChanged();
+    m_nShownType = ui->comboBoxLaserType->currentIndex();
+    m_pEdits = new OperatorEdits(this);
+    m_pEdits->Watch({ui->comboBoxLaserType, ui->checkBox});
+    for (QRadioButton* button : m_radioButtons)
+        m_pEdits->Watch({button});
 }
 
 LaserSelect::~LaserSelect()
@@ -81,8 +87,11 @@ void LaserSelect::on_checkBox_stateChanged(int)
 void LaserSelect::ApllyLaser()
 {
     MarkingMParam_TQ* params = MarkingMParam_TQ::Instance();
-    params->SetMarkCardType(MarkCardType(ui->comboBoxLaserType->currentIndex()));
-    params->SetAutoSetCardType(ui->checkBox->isChecked());
+    // A detected type comes from the operator ticking the automatic switch.
+    const int index = ui->comboBoxLaserType->currentIndex();
+    const bool typeChosen =
+        index >= 0 && (m_pEdits->IsEdited(ui->comboBoxLaserType) || index != m_nShownType);
+    const bool autoChosen = m_pEdits->IsEdited(ui->checkBox);
     int subType = 0;
     for (int i = 0; i < m_radioButtons.size(); ++i) {
         if (m_radioButtons[i]->isChecked()) {
@@ -90,6 +99,16 @@ void LaserSelect::ApllyLaser()
             break;
         }
     }
+    bool subTypeChosen = subType != params->GetIPG100WType();
+    for (QRadioButton* button : m_radioButtons)
+        subTypeChosen = subTypeChosen || m_pEdits->IsEdited(button);
+    if (!typeChosen && !autoChosen && !subTypeChosen)
+        return;
+
+    if (typeChosen)
+        params->SetMarkCardType(MarkCardType(index));
+    if (autoChosen)
+        params->SetAutoSetCardType(ui->checkBox->isChecked());
     params->SetIPG100WType(FilberLaserType(subType));
     params->SaveParaData();
     SystemActions::Instance().Sync();

@@ -3,6 +3,7 @@
 
 #include "LanguageManager.h"
 #include "MarkLog.h"
+#include "OperatorEdits.h"
 #include "ProfIniFile.h"
 #include "ProgramDir.h"
 #include "SystemActions.h"
@@ -71,11 +72,19 @@ ModbusLaserForm::ModbusLaserForm(QWidget* parent, const QcwLinkTimings& timings)
                     ui->labelOut0_15, ui->labelOut0_16, ui->labelOut0_17, ui->labelOut0_18, ui->labelOut0_19,
                     ui->labelOut0_20, ui->labelOut0_21, ui->labelOut0_22, ui->labelOut0_23};
     ui->comboBox->addItems({QStringLiteral("QCW"), QStringLiteral("PWM")});
+    // The wave number goes to the laser as it changes: a typed number once it
+    // is complete, not each of its digits.
+    ui->spinBoxModel->setKeyboardTracking(false);
 
     ReadParam();
     ui->checkBoxAutoCalc->setChecked(m_bAutoCalc);
     ui->doubleSpinBoxMeanPower->setValue(m_dMeanPower);
     ui->doubleSpinBoxMeanPower->setEnabled(m_bAutoCalc);
+    m_pEdits = new OperatorEdits(this);
+    m_pEdits->Watch({ui->checkBoxAutoCalc, ui->doubleSpinBoxMeanPower});
+    // Retyping the shown power changes no value, but it is the operator's.
+    connect(m_pEdits, &OperatorEdits::TypingFinished, this,
+            [this] { m_dMeanPower = ui->doubleSpinBoxMeanPower->value(); });
 
     connect(this, &ModbusLaserForm::LinkChanged, this, &ModbusLaserForm::OnLinkChanged, Qt::QueuedConnection);
     // The first attempt is the connect thread's, so start-up never waits on
@@ -297,10 +306,16 @@ void ModbusLaserForm::ReadParam()
 
 void ModbusLaserForm::SaveParam()
 {
+    const bool autoCalc = m_pEdits->IsEdited(ui->checkBoxAutoCalc);
+    const bool meanPower = m_pEdits->IsEdited(ui->doubleSpinBoxMeanPower);
+    if (!autoCalc && !meanPower)
+        return;
     {
         ProfIniFile ini(SettingsPath());
-        ini.WriteInt(QStringLiteral("AutoCalc"), QStringLiteral("IsAutoCalc"), m_bAutoCalc ? 1 : 0);
-        ini.WriteDouble(QStringLiteral("AutoCalc"), QStringLiteral("MeanPower"), m_dMeanPower);
+        if (autoCalc)
+            ini.WriteInt(QStringLiteral("AutoCalc"), QStringLiteral("IsAutoCalc"), m_bAutoCalc ? 1 : 0);
+        if (meanPower)
+            ini.WriteDouble(QStringLiteral("AutoCalc"), QStringLiteral("MeanPower"), m_dMeanPower);
         ini.Flush();
     }
     SystemActions::Instance().Sync();

@@ -3,6 +3,8 @@
 
 #include "LaserFixture.h"
 
+#include "LaserDialogRules.h"
+
 #include "IniText.h"
 #include "LaserAlarmSet.h"
 #include "ShowDebugInfo.h"
@@ -162,11 +164,11 @@ TEST_F(AlarmDialog, InputColumnsShowForTheCustomTypeOnlyAndLabelsFollowTheCard)
 TEST_F(AlarmDialog, SaveStoresTheWidgets)
 {
     auto* dialog = new LaserAlarmSet();
-    Child<QCheckBox>(dialog, "checkBoxEnableLaserAlarm")->setChecked(true);
-    Child<QCheckBox>(dialog, "checkBoxIn3")->setChecked(true);
-    Child<QCheckBox>(dialog, "checkBoxMask1")->setChecked(true);
-    Child<QSpinBox>(dialog, "spinBoxResetOut")->setValue(9);
-    Child<QCheckBox>(dialog, "checkNeg")->setChecked(true);
+    LaserDialogRules::Present(dialog);
+    for (const char* box : {"checkBoxEnableLaserAlarm", "checkBoxIn3", "checkBoxMask1", "checkNeg"})
+        LaserDialogRules::Click(Child<QCheckBox>(dialog, box));
+    LaserDialogRules::TypeInto(Child<QSpinBox>(dialog, "spinBoxResetOut"), QStringLiteral("9"),
+                               Child<QCheckBox>(dialog, "checkNeg"));
     QTest::mouseClick(Child<QPushButton>(dialog, "pushButtonSavePara"), Qt::LeftButton);
     const QMap<QString, QString> keys = ParseIniText(ReadFile("ini/UserINI.ini"));
     EXPECT_EQ(keys.value("LaserAlarm/m_EnableLaserAlarm"), QStringLiteral("1"));
