@@ -69,13 +69,15 @@ void MarkingMParam_TQ::InitParaData()
 
 bool MarkingMParam_TQ::SaveParaData()
 {
-    // Several codes read as one type (5 to 7 as "other"), and YLR and YLM
-    // share one code told apart by the YLR variant: while the type is the one
-    // read, the stored code and variant stay as they are.
+    // YLR and YLM share one laser code; the YLR variant tells them apart.
+    if (m_MarkCardType == MarkCard_YLR)
+        m_YLRLaserType = YLRLaserType(0);
+    else if (m_MarkCardType == MarkCard_YLM)
+        m_YLRLaserType = YLRLaserType(1);
+    // Several codes read as "other": while the type is the one read, its
+    // stored code stays as it is.
     if (FromLaserCode(m_nLaserCode, m_YLRLaserType) != m_MarkCardType)
         m_nLaserCode = ToLaserCode(m_MarkCardType);
-    if (FromLaserCode(m_nLaserCode, m_YLRLaserType) != m_MarkCardType)
-        m_YLRLaserType = YLRLaserType(m_MarkCardType == MarkCard_YLM ? 1 : 0);
 
     return IniRecordFile::Save(CfgPath(), [this](ProfIniFile& ini) {
         ini.WriteInt(kGroup, "LASER_TYPE", m_nLaserCode);
