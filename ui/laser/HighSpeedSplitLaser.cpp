@@ -2,20 +2,24 @@
 #include "ui_HighSpeedSplitLaser.h"
 
 #include "IMarkCardBase.h"
+#include "IniRecordFile.h"
 #include "LanguageManager.h"
+#include "MachineBox.h"
 #include "MarkCardInstance.h"
 #include "OperatorEdits.h"
-#include "SystemActions.h"
+#include "ProgramDir.h"
 #include "TQMarkCardLib.h"
 #include "XProfIniFile.h"
 
 #include <QButtonGroup>
+#include <QFileInfo>
 #include <QThread>
 #include <tuple>
 #include <QTimer>
 
 namespace {
 const char* const kGroup = "HighSPeedS";
+const char* const kFile = "/ini/GlassSystemPara.ini";
 const int kTickMs = 200;
 const int kTestPulseMs = 30;
 const int kTestOutput = 30;
@@ -175,21 +179,23 @@ void HighSpeedSplitLaser::ReadParaFormINI()
     m_stored = s;
 }
 
-void HighSpeedSplitLaser::WriteParaToINI()
+bool HighSpeedSplitLaser::WriteParaToINI()
 {
-    ProfIniFile* ini = XProfIniFile_GlassPara::Instance();
     const Settings& s = m_settings;
-    ini->WriteInt(kGroup, "Para_Delay", s.Para_Delay);
-    ini->WriteInt(kGroup, "Para_Vel", s.Para_Vel);
-    ini->WriteInt(kGroup, "Para_WaitLaserEnd", s.Para_WaitLaserEnd);
-    ini->WriteInt(kGroup, "Para_WaitGratingRunEnd", s.Para_WaitGratingRunEnd);
-    ini->WriteInt(kGroup, "Para_SelLaserType", s.Para_SelLaserType);
-    ini->WriteInt(kGroup, "Para_GlassClosedloop", s.Para_GlassClosedloop);
-    ini->WriteInt(kGroup, "Para_SpectralMode", s.Para_SpectralMode);
-    ini->WriteInt(kGroup, "Para_AnswerType", s.Para_AnswerType);
-    ini->Flush();
-    SystemActions::Instance().Sync();
-    m_stored = s;
+    const bool written = IniRecordFile::Save(ProgramDir::filePath(kFile), [&s](ProfIniFile& ini) {
+        const auto number = [&](const char* key, int value) { ini.Write(kGroup, key, QString::number(value)); };
+        number("Para_Delay", s.Para_Delay);
+        number("Para_Vel", s.Para_Vel);
+        number("Para_WaitLaserEnd", s.Para_WaitLaserEnd);
+        number("Para_WaitGratingRunEnd", s.Para_WaitGratingRunEnd);
+        number("Para_SelLaserType", s.Para_SelLaserType);
+        number("Para_GlassClosedloop", s.Para_GlassClosedloop);
+        number("Para_SpectralMode", s.Para_SpectralMode);
+        number("Para_AnswerType", s.Para_AnswerType);
+    });
+    if (written)
+        m_stored = s;
+    return written;
 }
 
 unsigned int HighSpeedSplitLaser::ParameterWord(const Settings& s)
@@ -282,7 +288,9 @@ int HighSpeedSplitLaser::FlagToSave(const QCheckBox* box, int inMemory) const
 
 void HighSpeedSplitLaser::SaveSettings()
 {
-    Settings& s = m_settings;
+    // The beam-split card takes the settings only once the file holds them;
+    // on a failure the dialog keeps the operator's values for another try.
+    Settings s = m_settings;
     s.Para_Delay = ui->spinBoxPara_Delay->value();
     s.Para_Vel = ui->spinBoxPara_Vel->value();
     s.Para_WaitLaserEnd = FlagToSave(ui->checkBoxWaitLaser, s.Para_WaitLaserEnd);
@@ -292,10 +300,15 @@ void HighSpeedSplitLaser::SaveSettings()
     s.Para_SelLaserType = ui->radioButtonYAG->isChecked() ? LaserYAG
                           : ui->radioButtonYLR->isChecked() ? LaserYLR
                                                             : LaserYLS;
-    Send(SetPara, static_cast<unsigned int>(s.Para_Delay), ParameterWord(s));
     // The file is rewritten only for a change, so a save of what it holds leaves it as it is.
-    if (s != m_stored)
-        WriteParaToINI();
+    const Settings before = m_settings;
+    m_settings = s;
+    if (s != m_stored && !WriteParaToINI()) {
+        m_settings = before;
+        MachineBox::ShowSaveFailed({QFileInfo(kFile).fileName()}, this);
+        return;
+    }
+    Send(SetPara, static_cast<unsigned int>(s.Para_Delay), ParameterWord(s));
 }
 
 void HighSpeedSplitLaser::on_pushButtonSave_clicked()

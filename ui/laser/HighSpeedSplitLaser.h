@@ -52,7 +52,8 @@ public:
 
     void SetUIText();
     void ReadParaFormINI();
-    void WriteParaToINI();
+    // Writes the eight keys and syncs; false when the file could not be written.
+    bool WriteParaToINI();
     // Applies the split system in memory to the check boxes; modes 0 and 1
     // force their flags and save when the stored ones differ.
     void UpdataShowSpectralMode();

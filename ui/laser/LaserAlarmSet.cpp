@@ -3,6 +3,7 @@
 
 #include "LanguageManager.h"
 #include "LaserAlarmPara.h"
+#include "MachineBox.h"
 #include "OperatorEdits.h"
 #include "ProgramDir.h"
 
@@ -110,21 +111,29 @@ void LaserAlarmSet::on_pushButtonSavePara_clicked()
     const OperatorEdits& edits = *m_pEdits;
     if (!edits.AnyEdited())
         return;
+    // The detection uses the settings from its next check on, so they change
+    // only once the file holds them.
     LaserAlarmPara* para = LaserAlarmPara::Instance();
+    LaserAlarmPara edited(*para);
     const auto flag = [&](QCheckBox* box, bool& field) { field = edits.Checked(box, field ? 1 : 0) != 0; };
-    flag(ui->checkBoxEnableLaserAlarm, para->m_EnableLaserAlarm);
-    para->m_LaserType = edits.Value(ui->spinBoxLaserType, para->m_LaserType);
-    flag(ui->checkBoxIn1, para->m_CheckIn1);
-    flag(ui->checkBoxIn2, para->m_CheckIn2);
-    flag(ui->checkBoxIn3, para->m_CheckIn3);
-    flag(ui->checkBoxIn4, para->m_CheckIn4);
-    flag(ui->checkBoxMask1, para->m_CheckMask1);
-    flag(ui->checkBoxMask2, para->m_CheckMask2);
-    flag(ui->checkBoxMask3, para->m_CheckMask3);
-    flag(ui->checkBoxMask4, para->m_CheckMask4);
-    para->m_ResetOut = edits.Value(ui->spinBoxResetOut, para->m_ResetOut);
-    flag(ui->checkNeg, para->m_CheckNeg);
-    para->SavePara();
+    flag(ui->checkBoxEnableLaserAlarm, edited.m_EnableLaserAlarm);
+    edited.m_LaserType = edits.Value(ui->spinBoxLaserType, edited.m_LaserType);
+    flag(ui->checkBoxIn1, edited.m_CheckIn1);
+    flag(ui->checkBoxIn2, edited.m_CheckIn2);
+    flag(ui->checkBoxIn3, edited.m_CheckIn3);
+    flag(ui->checkBoxIn4, edited.m_CheckIn4);
+    flag(ui->checkBoxMask1, edited.m_CheckMask1);
+    flag(ui->checkBoxMask2, edited.m_CheckMask2);
+    flag(ui->checkBoxMask3, edited.m_CheckMask3);
+    flag(ui->checkBoxMask4, edited.m_CheckMask4);
+    edited.m_ResetOut = edits.Value(ui->spinBoxResetOut, edited.m_ResetOut);
+    flag(ui->checkNeg, edited.m_CheckNeg);
+    if (!edited.SavePara()) {
+        MachineBox::ShowSaveFailed({QStringLiteral("UserINI.ini")}, this);
+        return;
+    }
+    edited.m_LaserAlarmState = para->m_LaserAlarmState;
+    *para = edited;
 }
 
 void LaserAlarmSet::on_spinBoxLaserType_valueChanged(int type)

@@ -6,6 +6,7 @@
 #include "LaserParamYAG.h"
 #include "LaserParamYLR.h"
 #include "LaserSelect.h"
+#include "MachineBox.h"
 #include "MarkingMParam_TQ.h"
 #include "ModalSeam.h"
 #include "OperatorEdits.h"
@@ -150,15 +151,29 @@ void LaserParamSet::on_pushButtonOK_clicked()
             ini.Write(QStringLiteral("LASER"), QStringLiteral("ChangeWaveNoDelay_ms"), QString::number(delay));
         };
     }
+    QStringList unwritten;
+    QStringList written;
     if (!fields.isEmpty() || delayEdited)
-        edited.SaveFields(fields, delayKey);
+        edited.SaveFields(fields, delayKey, &unwritten, &written);
 
-    const bool modeChanged = edited.m_YlrQcw != inUse->m_YlrQcw;
-    *inUse = edited;
-    if (delayEdited)
+    // The settings in use, the laser and the card library take only what
+    // the files hold; on a failure the dialog keeps the operator's values
+    // for another "确认".
+    const bool cardFileWritten = written.contains(QStringLiteral("REDuroRiza.cfg"));
+    const int modeBefore = inUse->m_YlrQcw;
+    if (unwritten.isEmpty())
+        *inUse = edited;
+    else
+        inUse->ReadParam();
+    if (delayEdited && cardFileWritten)
         SystemParam::Instance()->SetChaneLayerDelay(delay);
-    if (modeChanged)
-        inUse->ChangeYLRLaserType(edited.m_YlrQcw);
-    TQ_SetCardParaFile(ProgramDir::filePath(QStringLiteral("/ini/REDuroRiza.cfg")).toLatin1().constData());
+    if (inUse->m_YlrQcw != modeBefore)
+        inUse->ChangeYLRLaserType(inUse->m_YlrQcw);
+    if (unwritten.isEmpty() || cardFileWritten)
+        TQ_SetCardParaFile(ProgramDir::filePath(QStringLiteral("/ini/REDuroRiza.cfg")).toLatin1().constData());
+    if (!unwritten.isEmpty()) {
+        MachineBox::ShowSaveFailed(unwritten, this);
+        return;
+    }
     accept();
 }

@@ -2,6 +2,7 @@
 #include "ui_LaserSelect.h"
 
 #include "LanguageManager.h"
+#include "MachineBox.h"
 #include "MarkingMParam_TQ.h"
 #include "OperatorEdits.h"
 #include "SystemActions.h"
@@ -84,7 +85,7 @@ void LaserSelect::on_checkBox_stateChanged(int)
         ui->comboBoxLaserType->setCurrentIndex(index);
 }
 
-void LaserSelect::ApllyLaser()
+bool LaserSelect::ApllyLaser()
 {
     MarkingMParam_TQ* params = MarkingMParam_TQ::Instance();
     // A detected type comes from the operator ticking the automatic switch.
@@ -103,19 +104,26 @@ void LaserSelect::ApllyLaser()
     for (QRadioButton* button : m_radioButtons)
         subTypeChosen = subTypeChosen || m_pEdits->IsEdited(button);
     if (!typeChosen && !autoChosen && !subTypeChosen)
-        return;
+        return true;
 
+    MarkingMParam_TQ edited(*params);
     if (typeChosen)
-        params->SetMarkCardType(MarkCardType(index));
+        edited.SetMarkCardType(MarkCardType(index));
     if (autoChosen)
-        params->SetAutoSetCardType(ui->checkBox->isChecked());
-    params->SetIPG100WType(FilberLaserType(subType));
-    params->SaveParaData();
+        edited.SetAutoSetCardType(ui->checkBox->isChecked());
+    edited.SetIPG100WType(FilberLaserType(subType));
+    if (!edited.SaveParaData())
+        return false;
     SystemActions::Instance().Sync();
+    *params = edited;
+    return true;
 }
 
 void LaserSelect::on_pushButton_clicked()
 {
-    ApllyLaser();
+    if (!ApllyLaser()) {
+        MachineBox::ShowSaveFailed({QStringLiteral("REDuroRiza.cfg")}, this);
+        return;
+    }
     accept();
 }

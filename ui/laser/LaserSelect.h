@@ -24,8 +24,10 @@ public:
     void SetUIText();
     // The fibre sub-types show only for the fibre type.
     void LaserTypeChanged();
-    // Stores and saves the choice; nothing is written when it is the stored one.
-    void ApllyLaser();
+    // Stores and saves the choice; nothing is written when it is the stored
+    // one. False when the file could not be written: the choice in use
+    // stays as the file holds it.
+    bool ApllyLaser();
 
     // The type index the card's version word names: 4 x bit 7 + bits 5-6.
     static int DetectedTypeIndex(unsigned int word);

@@ -1,15 +1,17 @@
 #include "ModbusLaserForm.h"
 #include "ui_ModbusLaserForm.h"
 
+#include "IniRecordFile.h"
 #include "LanguageManager.h"
+#include "MachineBox.h"
 #include "MarkLog.h"
 #include "OperatorEdits.h"
 #include "ProfIniFile.h"
 #include "ProgramDir.h"
-#include "SystemActions.h"
 #include "SystemParam.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QIcon>
 #include <cerrno>
 
@@ -304,21 +306,18 @@ void ModbusLaserForm::ReadParam()
     m_dMeanPower = ini.ReadDouble(QStringLiteral("AutoCalc"), QStringLiteral("MeanPower"), 100.0);
 }
 
-void ModbusLaserForm::SaveParam()
+bool ModbusLaserForm::SaveParam()
 {
     const bool autoCalc = m_pEdits->IsEdited(ui->checkBoxAutoCalc);
     const bool meanPower = m_pEdits->IsEdited(ui->doubleSpinBoxMeanPower);
     if (!autoCalc && !meanPower)
-        return;
-    {
-        ProfIniFile ini(SettingsPath());
+        return true;
+    return IniRecordFile::Save(SettingsPath(), [&](ProfIniFile& ini) {
         if (autoCalc)
-            ini.WriteInt(QStringLiteral("AutoCalc"), QStringLiteral("IsAutoCalc"), m_bAutoCalc ? 1 : 0);
+            ini.Write(QStringLiteral("AutoCalc"), QStringLiteral("IsAutoCalc"), QString::number(m_bAutoCalc ? 1 : 0));
         if (meanPower)
             ini.WriteDouble(QStringLiteral("AutoCalc"), QStringLiteral("MeanPower"), m_dMeanPower);
-        ini.Flush();
-    }
-    SystemActions::Instance().Sync();
+    });
 }
 
 void ModbusLaserForm::SetUIText()
@@ -472,7 +471,12 @@ void ModbusLaserForm::on_checkBoxExternCtrl_stateChanged(int state)
 
 void ModbusLaserForm::on_pushButtonSetLaserParam_clicked()
 {
-    SaveParam();
+    // Nothing goes to the laser while its settings could not be stored: the
+    // operator's values stay in the fields for another try.
+    if (!SaveParam()) {
+        MachineBox::ShowSaveFailed({QFileInfo(SettingsPath()).fileName()}, this);
+        return;
+    }
     const QVector<quint16> values = {
         RegisterFromDouble(ui->spinBoxModel->value()),    RegisterFromDouble(ui->comboBox->currentIndex()),
         RegisterFromDouble(ui->spinBoxQCWPeak->value()),  RegisterFromDouble(ui->spinBoxQCWPulse->value() * 100),

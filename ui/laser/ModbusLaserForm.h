@@ -86,8 +86,9 @@ public:
 
     void ReadParam();
     // Writes the switch and the mean power, each only once the operator has
-    // edited it: a stored value stays as it is written until then.
-    void SaveParam();
+    // edited it: a stored value stays as it is written until then. False
+    // when the file could not be written.
+    bool SaveParam();
     void SetUIText();
 
 public slots:

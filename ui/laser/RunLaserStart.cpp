@@ -117,6 +117,11 @@ RunLaserStart* RunLaserStart::Instance()
 
 RunLaserStart::RunLaserStart()
 {
+    ReadParam();
+}
+
+void RunLaserStart::ReadParam()
+{
     InitYLRParam();
     InitYAGParam();
     InitFilberParam();
@@ -320,7 +325,8 @@ bool RunLaserStart::SaveCommonParam()
                        &RunLaserStart::m_LockLaserAllow, &RunLaserStart::m_LockLaserSwitchIO});
 }
 
-bool RunLaserStart::SaveFields(const Fields& fields, const CardKeys& moreCardKeys, QStringList* unwritten)
+bool RunLaserStart::SaveFields(const Fields& fields, const CardKeys& moreCardKeys, QStringList* unwritten,
+                               QStringList* written)
 {
     QVector<const StoredKey*> cardKeys;
     QVector<const StoredKey*> boxKeys;
@@ -334,22 +340,23 @@ bool RunLaserStart::SaveFields(const Fields& fields, const CardKeys& moreCardKey
                       QString::fromLatin1(stored->key), QString::number(this->*stored->field));
     };
     QStringList failed;
+    QStringList stored;
+    const auto save = [&](const char* relative, const std::function<void(ProfIniFile&)>& keys) {
+        const QString path = ProgramDir::filePath(QString::fromLatin1(relative));
+        (IniRecordFile::Save(path, keys) ? stored : failed) << QFileInfo(path).fileName();
+    };
     if (!cardKeys.isEmpty() || moreCardKeys) {
-        const QString path = ProgramDir::filePath(QStringLiteral("/ini/REDuroRiza.cfg"));
-        const bool written = IniRecordFile::Save(path, [&](ProfIniFile& ini) {
+        save("/ini/REDuroRiza.cfg", [&](ProfIniFile& ini) {
             write(cardKeys, ini);
             if (moreCardKeys)
                 moreCardKeys(ini);
         });
-        if (!written)
-            failed << QFileInfo(path).fileName();
     }
-    if (!boxKeys.isEmpty()) {
-        const QString path = ProgramDir::filePath(QStringLiteral("/ini/Demarcate.ini"));
-        if (!IniRecordFile::Save(path, [&](ProfIniFile& ini) { write(boxKeys, ini); }))
-            failed << QFileInfo(path).fileName();
-    }
+    if (!boxKeys.isEmpty())
+        save("/ini/Demarcate.ini", [&](ProfIniFile& ini) { write(boxKeys, ini); });
     if (unwritten)
         *unwritten = failed;
+    if (written)
+        *written = stored;
     return failed.isEmpty();
 }

@@ -60,8 +60,9 @@ public:
     // in the files (a missing key stays missing: the card library may have a
     // default of its own). Each file is written at most once, the card
     // settings file with moreCardKeys, then synced. The names of the files
-    // that could not be written go to unwritten.
-    bool SaveFields(const Fields& fields, const CardKeys& moreCardKeys = {}, QStringList* unwritten = nullptr);
+    // written go to written, of those that could not be written to unwritten.
+    bool SaveFields(const Fields& fields, const CardKeys& moreCardKeys = {}, QStringList* unwritten = nullptr,
+                    QStringList* written = nullptr);
 
     // The card library reads the DA reset from the group of its laser type:
     // "FIBER" for a fibre laser, "Main" for the others.
@@ -77,6 +78,8 @@ public:
     void RunLaserEndYLS();
     void RunLaserEndSN();
 
+    // Reads every setting from the files, as creation does.
+    void ReadParam();
     // Each reads its group of fields; a missing key gives its default.
     void InitYLRParam();
     void InitYAGParam();

@@ -110,7 +110,7 @@ TEST_F(AlarmSettings, ReadsDefaultsAndSavesTheElevenKeys)
 
     para->m_CheckIn2 = true;
     para->m_LaserAlarmState = true;
-    para->SavePara();
+    EXPECT_TRUE(para->SavePara());
     const QMap<QString, QString> keys = ParseIniText(ReadFile("ini/UserINI.ini"));
     QStringList names;
     for (auto it = keys.begin(); it != keys.end(); ++it)
@@ -123,7 +123,6 @@ TEST_F(AlarmSettings, ReadsDefaultsAndSavesTheElevenKeys)
         << "eleven fields, m_LaserAlarmState not stored";
     EXPECT_EQ(keys.value("LaserAlarm/m_EnableLaserAlarm"), QStringLiteral("1"));
     EXPECT_EQ(keys.value("LaserAlarm/m_CheckIn2"), QStringLiteral("1"));
-    EXPECT_EQ(system.Actions(), QStringList{QStringLiteral("Sync")});
 }
 
 class AlarmDialog : public LaserFixture

@@ -6,11 +6,14 @@
 #include "../../cardadapter/CardOnSimFixture.h"
 
 #include "CardMirrorStatus.h"
+#include "FailingWrites.h"
 #include "HighSpeedSplitLaser.h"
 #include "IniText.h"
 #include "LaserDialogRules.h"
 #include "LaserFixture.h"
+#include "LaserAlarmSet.h"
 #include "LaserParamSet.h"
+#include "LaserSelect.h"
 #include "MarkCardInstance.h"
 #include "MarkTool.h"
 #include "MarkToolLine.h"
@@ -22,7 +25,9 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <gtest/gtest.h>
+#include <QPointer>
 #include <functional>
+#include <memory>
 #include <tuple>
 
 using namespace LaserDialogRules;
@@ -114,6 +119,7 @@ protected:
     }
 
     QByteArray m_opened;
+    int m_first = 0;
 };
 
 struct Step {
@@ -470,6 +476,85 @@ TEST_F(LaserRulesOnSim, AlarmTimeIsStoredOnlyAsTyped)
             CardMirrorStatus reopened;
             EXPECT_EQ(Find<QSpinBox>(&reopened, "spinBox")->text(), QString::fromLatin1(c.typed));
         }
+    }
+}
+
+// ---- failed writes ----------------------------------------------------------
+
+// A confirm whose file cannot be written says so, leaves the files, the
+// settings in use and the card as they were, and keeps the operator's values
+// in the still open dialog, so that the next confirm stores them.
+TEST_F(LaserRulesOnSim, AFailedWriteIsShownAndChangesNothingInUse)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        std::function<QWidget*()> open;
+        const char* field;   // typed into, or clicked when typed is null
+        const char* typed;
+        const char* confirm;
+        std::function<bool()> inUseIsNew;
+        std::function<bool(QWidget*)> showsTheEdit;
+    };
+    const auto spinText = [this](const char* path, const char* text) {
+        return [this, path, text](QWidget* dialog) { return Find<QSpinBox>(dialog, path)->text() == text; };
+    };
+    const Case cases[] = {
+        {"host settings", "REDuroRiza.cfg", [] { return new LaserParamSet; }, "groupBoxCommonParam/spinBox", "255",
+         "pushButtonOK", [] { return SystemParam::Instance()->GetChangeLayerDelay() == 255; },
+         spinText("groupBoxCommonParam/spinBox", "255")},
+        {"host settings, second file", "Demarcate.ini", [] { return new LaserParamSet; }, "radioButtonCW", nullptr,
+         "pushButtonOK", [] { return RunLaserStart::Instance()->m_YlrQcw == 0; },
+         [this](QWidget* d) { return Find<QRadioButton>(d, "radioButtonCW")->isChecked(); }},
+        {"laser type", "REDuroRiza.cfg", [] { return new LaserSelect; }, "radioButtonAPD", nullptr, "pushButton",
+         [] { return MarkingMParam_TQ::Instance()->GetIPG100WType() == 3; },
+         [this](QWidget* d) { return Find<QRadioButton>(d, "radioButtonAPD")->isChecked(); }},
+        {"alarm settings", "UserINI.ini", [] { return new LaserAlarmSet; }, "spinBoxResetOut", "7",
+         "pushButtonSavePara", [] { return LaserAlarmPara::Instance()->m_ResetOut == 7; },
+         spinText("spinBoxResetOut", "7")},
+        {"beam split", "GlassSystemPara.ini", [] { return new HighSpeedSplitLaser; }, "spinBoxPara_Delay", "650",
+         "pushButtonSave", [this] { return !Sim().commandsNumbered(0x148, m_first).empty(); },
+         spinText("spinBoxPara_Delay", "650")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreSettings(1);
+        Sim().SetVkn(1, 0, 0, 0);
+        ASSERT_TRUE(Env().Dir().writeFile("ini/GlassSystemPara.ini", "[HighSPeedS]\nPara_SpectralMode=2\n"));
+        ASSERT_TRUE(Env().Dir().writeFile("ini/UserINI.ini", "[LaserAlarm]\nm_ResetOut=3\n"));
+        LaserAlarmPara::Instance()->ReadPara();
+        const Files files(Env().Dir().path(), {"ini/REDuroRiza.cfg", "ini/Demarcate.ini", "ini/UserINI.ini",
+                                              "ini/GlassSystemPara.ini"});
+        QPointer<QWidget> dialog = c.open();
+        Present(dialog);
+        QWidget* confirm = Find<QWidget>(dialog, c.confirm);
+        if (c.typed)
+            TypeInto(Find<QWidget>(dialog, c.field), QString::fromLatin1(c.typed), confirm);
+        else
+            Click(Find<QAbstractButton>(dialog, c.field));
+        const int asked = answers.AskedBoxes().size();
+        answers.AnswerNextBox(0);
+        m_first = Sim().CommandCount();
+        {
+            const FailingWrites failing(Env().Path("ini"));
+            Click(qobject_cast<QAbstractButton*>(confirm));
+        }
+        ASSERT_EQ(answers.AskedBoxes().size(), asked + 1);
+        EXPECT_EQ(answers.AskedBoxes().last().request.text, QStringLiteral("保存失败:") + c.file);
+        EXPECT_EQ(Files(Env().Dir().path(), {"ini/REDuroRiza.cfg", "ini/Demarcate.ini", "ini/UserINI.ini",
+                                             "ini/GlassSystemPara.ini"})
+                      .ChangedSince(files),
+                  QStringList());
+        EXPECT_FALSE(c.inUseIsNew()) << "the settings in use keep what the files hold";
+        EXPECT_TRUE(SentSince(m_first).empty()) << "nothing new for the card";
+        ASSERT_FALSE(dialog.isNull());
+        EXPECT_TRUE(dialog->isVisible()) << "still open";
+        EXPECT_TRUE(c.showsTheEdit(dialog)) << "with the operator's value";
+
+        Click(qobject_cast<QAbstractButton*>(confirm));
+        EXPECT_EQ(answers.AskedBoxes().size(), asked + 1) << "the next confirm writes";
+        EXPECT_TRUE(c.inUseIsNew());
+        delete dialog;
     }
 }
 

@@ -4,8 +4,10 @@
 
 #include "ModbusFixture.h"
 
+#include "FailingWrites.h"
 #include "IniText.h"
 #include "LaserDialogRules.h"
+#include "ModalAnswers.h"
 
 #include "LanguageManager.h"
 
@@ -264,6 +266,36 @@ TEST_F(QcwLinkTest, SettingsAreStoredAsTheOperatorEditedThem)
         EXPECT_DOUBLE_EQ(frequency, c.used);
         form.reset();
     }
+}
+
+// Settings that cannot be stored are shown as not saved; nothing goes to the
+// laser, and the operator's values stay for the next try.
+TEST_F(QcwLinkTest, AFailedSaveIsShownAndSendsNothing)
+{
+    using namespace LaserDialogRules;
+    const QByteArray stored = "[AutoCalc]\nIsAutoCalc=1\nMeanPower=100\n";
+    ASSERT_TRUE(WriteFile("ini/LYLaser.ini", stored));
+    ModalAnswers answers;
+    StartConnected();
+    Present(form.get());
+    QPushButton* set = Child<QPushButton>("pushButtonSetLaserParam");
+    TypeInto(Child<QDoubleSpinBox>("doubleSpinBoxMeanPower"), QStringLiteral("80"), set);
+    answers.AnswerNextBox(0);
+    slave.ClearRequests();
+    {
+        const FailingWrites failing(dir.filePath("ini"));
+        Click(set);
+    }
+    ASSERT_EQ(answers.AskedBoxes().size(), 1);
+    EXPECT_EQ(answers.AskedBoxes()[0].request.text, QStringLiteral("保存失败:LYLaser.ini"));
+    EXPECT_EQ(ReadFile("ini/LYLaser.ini"), stored);
+    for (const QString& frame : Frames())
+        EXPECT_FALSE(frame.startsWith(Hex(QByteArray::fromHex("011000000009")))) << "no parameters for the laser";
+    EXPECT_EQ(Child<QDoubleSpinBox>("doubleSpinBoxMeanPower")->text(), QStringLiteral("80.00"));
+
+    Click(set);
+    EXPECT_EQ(answers.AskedBoxes().size(), 1) << "the next press writes";
+    EXPECT_EQ(ParseIniText(ReadFile("ini/LYLaser.ini")).value("AutoCalc/MeanPower"), QStringLiteral("80"));
 }
 
 // A wave number typed goes to the laser once it is complete, not digit by digit.
