@@ -3,6 +3,7 @@
 
 #include "IMarkCardBase.h"
 #include "LanguageManager.h"
+#include "MachineBox.h"
 #include "MarkCardInstance.h"
 #include "OperatorEdits.h"
 
@@ -146,8 +147,9 @@ void CardMirrorStatus::on_pushButtonSave_clicked()
 {
     if (!m_pEdits->IsEdited(ui->spinBox))
         return;
-    if (IMarkCardBase* card = MarkCardInstance::Instance())
-        card->SetAlarmTime(ui->spinBox->value());
+    IMarkCardBase* card = MarkCardInstance::Instance();
+    if (card && !card->SetAlarmTime(ui->spinBox->value()))
+        MachineBox::ShowSaveFailed({QStringLiteral("REDuroRiza.cfg")}, this);
 }
 
 void CardMirrorStatus::on_pushButtonClearAlarm_clicked()

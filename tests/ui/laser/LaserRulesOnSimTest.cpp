@@ -6,7 +6,7 @@
 #include "../../cardadapter/CardOnSimFixture.h"
 
 #include "CardMirrorStatus.h"
-#include "FailingWrites.h"
+#include "FullDisk.h"
 #include "HighSpeedSplitLaser.h"
 #include "IniText.h"
 #include "LaserDialogRules.h"
@@ -515,6 +515,8 @@ TEST_F(LaserRulesOnSim, AFailedWriteIsShownAndChangesNothingInUse)
         {"beam split", "GlassSystemPara.ini", [] { return new HighSpeedSplitLaser; }, "spinBoxPara_Delay", "650",
          "pushButtonSave", [this] { return !Sim().commandsNumbered(0x148, m_first).empty(); },
          spinText("spinBoxPara_Delay", "650")},
+        {"alarm time", "REDuroRiza.cfg", [] { return new CardMirrorStatus; }, "spinBox", "4321", "pushButtonSave",
+         [this] { return card->GetAlarmTime() == 4321; }, spinText("spinBox", "4321")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -536,7 +538,7 @@ TEST_F(LaserRulesOnSim, AFailedWriteIsShownAndChangesNothingInUse)
         answers.AnswerNextBox(0);
         m_first = Sim().CommandCount();
         {
-            const FailingWrites failing(Env().Path("ini"));
+            const FullDisk disk(Env().Path("ini"));
             Click(qobject_cast<QAbstractButton*>(confirm));
         }
         ASSERT_EQ(answers.AskedBoxes().size(), asked + 1);

@@ -4,7 +4,7 @@
 
 #include "ModbusFixture.h"
 
-#include "FailingWrites.h"
+#include "FullDisk.h"
 #include "IniText.h"
 #include "LaserDialogRules.h"
 #include "ModalAnswers.h"
@@ -283,7 +283,7 @@ TEST_F(QcwLinkTest, AFailedSaveIsShownAndSendsNothing)
     answers.AnswerNextBox(0);
     slave.ClearRequests();
     {
-        const FailingWrites failing(dir.filePath("ini"));
+        const FullDisk disk(dir.filePath("ini"));
         Click(set);
     }
     ASSERT_EQ(answers.AskedBoxes().size(), 1);
