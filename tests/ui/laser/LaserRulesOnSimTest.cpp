@@ -541,8 +541,10 @@ TEST_F(LaserRulesOnSim, AFailedWriteIsShownAndChangesNothingInUse)
             const FullDisk disk(Env().Path("ini"));
             Click(qobject_cast<QAbstractButton*>(confirm));
         }
-        ASSERT_EQ(answers.AskedBoxes().size(), asked + 1);
-        EXPECT_EQ(answers.AskedBoxes().last().request.text, QStringLiteral("保存失败:") + c.file);
+        EXPECT_EQ(answers.AskedBoxes().size(), asked + 1);
+        if (answers.AskedBoxes().size() > asked) {
+            EXPECT_EQ(answers.AskedBoxes().last().request.text, QStringLiteral("保存失败:") + c.file);
+        }
         EXPECT_EQ(Files(Env().Dir().path(), {"ini/REDuroRiza.cfg", "ini/Demarcate.ini", "ini/UserINI.ini",
                                              "ini/GlassSystemPara.ini"})
                       .ChangedSince(files),
@@ -553,9 +555,11 @@ TEST_F(LaserRulesOnSim, AFailedWriteIsShownAndChangesNothingInUse)
         EXPECT_TRUE(dialog->isVisible()) << "still open";
         EXPECT_TRUE(c.showsTheEdit(dialog)) << "with the operator's value";
 
-        Click(qobject_cast<QAbstractButton*>(confirm));
-        EXPECT_EQ(answers.AskedBoxes().size(), asked + 1) << "the next confirm writes";
-        EXPECT_TRUE(c.inUseIsNew());
+        if (dialog->isVisible()) {
+            Click(qobject_cast<QAbstractButton*>(confirm));
+            EXPECT_EQ(answers.AskedBoxes().size(), asked + 1) << "the next confirm writes";
+            EXPECT_TRUE(c.inUseIsNew());
+        }
         delete dialog;
     }
 }
