@@ -125,17 +125,8 @@ TEST_F(AlarmSettings, ReadsDefaultsAndSavesTheElevenKeys)
     EXPECT_EQ(keys.value("LaserAlarm/m_CheckIn2"), QStringLiteral("1"));
 }
 
-class AlarmDialog : public LaserFixture
-{
-protected:
-    template <class W>
-    static W* Child(QWidget* dialog, const char* name)
-    {
-        W* widget = dialog->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
-    }
-};
+using AlarmDialog = LaserFixture;
+using LaserDialogRules::Child;
 
 TEST_F(AlarmDialog, InputColumnsShowForTheCustomTypeOnlyAndLabelsFollowTheCard)
 {

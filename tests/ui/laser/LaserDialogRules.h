@@ -49,6 +49,26 @@ private:
     QMap<QString, bool> m_exists;
 };
 
+// A widget by its object name, or by "parent/name" where the name alone is
+// not unique in the window.
+template <class W>
+W* Child(QWidget* window, const QString& path)
+{
+    QWidget* scope = window;
+    const QStringList parts = path.split(QLatin1Char('/'));
+    for (int i = 0; scope && i + 1 < parts.size(); ++i)
+        scope = scope->findChild<QWidget*>(parts[i]);
+    W* widget = scope ? scope->findChild<W*>(parts.last()) : nullptr;
+    EXPECT_NE(widget, nullptr) << path.toStdString();
+    return widget;
+}
+
+template <class W>
+W* Child(QWidget* window, const char* path)
+{
+    return Child<W>(window, QString::fromUtf8(path));
+}
+
 // An ini text with "key=value" in [group], in place of the key's line there
 // or as the group's first line; the rest of the text stays as written.
 inline QByteArray WithKey(const QByteArray& ini, const QByteArray& group, const QByteArray& key,

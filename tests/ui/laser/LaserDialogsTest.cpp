@@ -24,17 +24,7 @@ using namespace LaserDialogRules;
 
 namespace {
 
-class LaserDialogs : public LaserFixture
-{
-protected:
-    template <class W>
-    static W* Child(QWidget* parent, const char* name)
-    {
-        W* widget = parent->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
-    }
-};
+using LaserDialogs = LaserFixture;
 
 TEST_F(LaserDialogs, TheTypePanelAndGroupTitleFollowTheLaserType)
 {

@@ -106,18 +106,6 @@ protected:
         return sent;
     }
 
-    template <class W>
-    static W* Find(QWidget* dialog, const QString& path)
-    {
-        QWidget* scope = dialog;
-        const QStringList parts = path.split(QLatin1Char('/'));
-        for (int i = 0; i + 1 < parts.size(); ++i)
-            scope = scope->findChild<QWidget*>(parts[i]);
-        W* widget = scope ? scope->findChild<W*>(parts.last()) : nullptr;
-        EXPECT_NE(widget, nullptr) << path.toStdString();
-        return widget;
-    }
-
     QByteArray m_opened;
     int m_first = 0;
 };
@@ -160,7 +148,7 @@ TEST_F(LaserRulesOnSim, HostSettingsUntouchedChangeNoFileAndSendTheSameParameter
         LaserParamSet dialog;
         Present(&dialog);
         first = Sim().CommandCount();
-        Click(Find<QPushButton>(&dialog, "pushButtonOK"));
+        Click(Child<QPushButton>(&dialog, "pushButtonOK"));
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         EXPECT_EQ(Snapshot().ChangedSince(files), QStringList());
         EXPECT_EQ(SentSince(first), reference) << "no output switched, the same parameters";
@@ -218,14 +206,14 @@ TEST_F(LaserRulesOnSim, HostSettingsStoreWhatTheOperatorTyped)
         {
             LaserParamSet dialog;
             Present(&dialog);
-            QWidget* ok = Find<QPushButton>(&dialog, "pushButtonOK");
+            QWidget* ok = Child<QPushButton>(&dialog, "pushButtonOK");
             for (const Step& step : c.steps) {
-                if (step.typed && qobject_cast<QComboBox*>(Find<QWidget>(&dialog, step.widget)))
-                    Choose(Find<QComboBox>(&dialog, step.widget), QByteArray(step.typed).toInt());
+                if (step.typed && qobject_cast<QComboBox*>(Child<QWidget>(&dialog, step.widget)))
+                    Choose(Child<QComboBox>(&dialog, step.widget), QByteArray(step.typed).toInt());
                 else if (step.typed)
-                    TypeInto(Find<QWidget>(&dialog, step.widget), QString::fromLatin1(step.typed), ok);
+                    TypeInto(Child<QWidget>(&dialog, step.widget), QString::fromLatin1(step.typed), ok);
                 else
-                    Click(Find<QAbstractButton>(&dialog, step.widget));
+                    Click(Child<QAbstractButton>(&dialog, step.widget));
             }
             Click(qobject_cast<QAbstractButton*>(ok));
             ASSERT_EQ(dialog.result(), QDialog::Accepted);
@@ -262,12 +250,12 @@ TEST_F(LaserRulesOnSim, TheDaResetBoxActsOnAFibreCard)
         {
             LaserParamSet dialog;
             Present(&dialog);
-            QAbstractButton* box = Find<QAbstractButton>(&dialog, "checkBoxDAZero");
+            QAbstractButton* box = Child<QAbstractButton>(&dialog, "checkBoxDAZero");
             ASSERT_FALSE(box->isChecked());
             Click(box);
             if (!reset)
                 Click(box);
-            Click(Find<QAbstractButton>(&dialog, "pushButtonOK"));
+            Click(Child<QAbstractButton>(&dialog, "pushButtonOK"));
         }
         MarkShapeContainer doc;
         doc.AddMarkTool(new MarkTool(new MarkToolLine({QPointF(-10, 0), QPointF(10, 0)})));
@@ -296,10 +284,10 @@ TEST_F(LaserRulesOnSim, HostSettingsClosedChangeNothing)
     {
         LaserParamSet dialog;
         Present(&dialog);
-        QWidget* ok = Find<QWidget>(&dialog, "pushButtonOK");
-        TypeInto(Find<QWidget>(&dialog, "groupBoxCommonParam/spinBox"), QStringLiteral("255"), ok);
-        Click(Find<QAbstractButton>(&dialog, "checkBoxDAZero"));
-        Click(Find<QAbstractButton>(&dialog, "radioButtonCW"));
+        QWidget* ok = Child<QWidget>(&dialog, "pushButtonOK");
+        TypeInto(Child<QWidget>(&dialog, "groupBoxCommonParam/spinBox"), QStringLiteral("255"), ok);
+        Click(Child<QAbstractButton>(&dialog, "checkBoxDAZero"));
+        Click(Child<QAbstractButton>(&dialog, "radioButtonCW"));
         dialog.close();
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
     }
@@ -351,7 +339,7 @@ TEST_F(BeamSplitRules, UntouchedSaveKeepsTheFileAndSendsTheStoredWord)
     HighSpeedSplitLaser dialog;
     Present(&dialog);
     const int first = Sim().CommandCount();
-    Click(Find<QPushButton>(&dialog, "pushButtonSave"));
+    Click(Child<QPushButton>(&dialog, "pushButtonSave"));
     EXPECT_EQ(BeamSplitFile().ChangedSince(files), QStringList());
     // Speed 200, YLR, the flag stored as 2 counts as set, multi-path answer.
     const uint32_t word = 200u | (1u << 16) | (1u << 17) | (1u << 18) | (1u << 21);
@@ -385,11 +373,11 @@ TEST_F(BeamSplitRules, SaveStoresAndSendsWhatTheOperatorTyped)
         {
             HighSpeedSplitLaser dialog;
             Present(&dialog);
-            QWidget* save = Find<QWidget>(&dialog, "pushButtonSave");
+            QWidget* save = Child<QWidget>(&dialog, "pushButtonSave");
             if (c.typed)
-                TypeInto(Find<QWidget>(&dialog, c.widget), QString::fromLatin1(c.typed), save);
+                TypeInto(Child<QWidget>(&dialog, c.widget), QString::fromLatin1(c.typed), save);
             else
-                Click(Find<QAbstractButton>(&dialog, c.widget));
+                Click(Child<QAbstractButton>(&dialog, c.widget));
             first = Sim().CommandCount();
             Click(qobject_cast<QAbstractButton*>(save));
         }
@@ -401,9 +389,9 @@ TEST_F(BeamSplitRules, SaveStoresAndSendsWhatTheOperatorTyped)
                   QString::fromLatin1(c.stored));
         HighSpeedSplitLaser reopened;
         if (c.typed) {
-            EXPECT_EQ(Find<QSpinBox>(&reopened, c.widget)->text(), QString::fromLatin1(c.typed)) << "read back";
+            EXPECT_EQ(Child<QSpinBox>(&reopened, c.widget)->text(), QString::fromLatin1(c.typed)) << "read back";
         } else {
-            EXPECT_TRUE(Find<QAbstractButton>(&reopened, c.widget)->isChecked()) << "read back";
+            EXPECT_TRUE(Child<QAbstractButton>(&reopened, c.widget)->isChecked()) << "read back";
         }
     }
 }
@@ -414,7 +402,7 @@ TEST_F(BeamSplitRules, EnterSaves)
 {
     HighSpeedSplitLaser dialog;
     Present(&dialog);
-    QSpinBox* delay = Find<QSpinBox>(&dialog, "spinBoxPara_Delay");
+    QSpinBox* delay = Child<QSpinBox>(&dialog, "spinBoxPara_Delay");
     delay->setFocus(Qt::TabFocusReason);
     delay->selectAll();
     QTest::keyClicks(delay, QStringLiteral("650"));
@@ -434,9 +422,9 @@ TEST_F(BeamSplitRules, ClosingSendsAndStoresNothing)
     {
         HighSpeedSplitLaser dialog;
         Present(&dialog);
-        TypeInto(Find<QWidget>(&dialog, "spinBoxPara_Delay"), QStringLiteral("900"),
-                 Find<QWidget>(&dialog, "spinBoxPara_Vel"));
-        Click(Find<QAbstractButton>(&dialog, "checkBoxIsClosed"));
+        TypeInto(Child<QWidget>(&dialog, "spinBoxPara_Delay"), QStringLiteral("900"),
+                 Child<QWidget>(&dialog, "spinBoxPara_Vel"));
+        Click(Child<QAbstractButton>(&dialog, "checkBoxIsClosed"));
         dialog.close();
     }
     EXPECT_TRUE(SetCommands(first).empty());
@@ -460,9 +448,9 @@ TEST_F(LaserRulesOnSim, AlarmTimeIsStoredOnlyAsTyped)
         {
             CardMirrorStatus window;
             Present(&window);
-            QWidget* save = Find<QWidget>(&window, "pushButtonSave");
+            QWidget* save = Child<QWidget>(&window, "pushButtonSave");
             if (c.typed)
-                TypeInto(Find<QWidget>(&window, "spinBox"), QString::fromLatin1(c.typed), save);
+                TypeInto(Child<QWidget>(&window, "spinBox"), QString::fromLatin1(c.typed), save);
             Click(qobject_cast<QAbstractButton*>(save));
             window.hide();
         }
@@ -474,7 +462,7 @@ TEST_F(LaserRulesOnSim, AlarmTimeIsStoredOnlyAsTyped)
         EXPECT_EQ(card->GetAlarmTime(), QByteArray(c.stored).toInt()) << "what the card library takes";
         if (c.typed) {
             CardMirrorStatus reopened;
-            EXPECT_EQ(Find<QSpinBox>(&reopened, "spinBox")->text(), QString::fromLatin1(c.typed));
+            EXPECT_EQ(Child<QSpinBox>(&reopened, "spinBox")->text(), QString::fromLatin1(c.typed));
         }
     }
 }
@@ -497,7 +485,7 @@ TEST_F(LaserRulesOnSim, AFailedWriteIsShownAndChangesNothingInUse)
         std::function<bool(QWidget*)> showsTheEdit;
     };
     const auto spinText = [this](const char* path, const char* text) {
-        return [this, path, text](QWidget* dialog) { return Find<QSpinBox>(dialog, path)->text() == text; };
+        return [this, path, text](QWidget* dialog) { return Child<QSpinBox>(dialog, path)->text() == text; };
     };
     const Case cases[] = {
         {"host settings", "REDuroRiza.cfg", [] { return new LaserParamSet; }, "groupBoxCommonParam/spinBox", "255",
@@ -505,10 +493,10 @@ TEST_F(LaserRulesOnSim, AFailedWriteIsShownAndChangesNothingInUse)
          spinText("groupBoxCommonParam/spinBox", "255")},
         {"host settings, second file", "Demarcate.ini", [] { return new LaserParamSet; }, "radioButtonCW", nullptr,
          "pushButtonOK", [] { return RunLaserStart::Instance()->m_YlrQcw == 0; },
-         [this](QWidget* d) { return Find<QRadioButton>(d, "radioButtonCW")->isChecked(); }},
+         [this](QWidget* d) { return Child<QRadioButton>(d, "radioButtonCW")->isChecked(); }},
         {"laser type", "REDuroRiza.cfg", [] { return new LaserSelect; }, "radioButtonAPD", nullptr, "pushButton",
          [] { return MarkingMParam_TQ::Instance()->GetIPG100WType() == 3; },
-         [this](QWidget* d) { return Find<QRadioButton>(d, "radioButtonAPD")->isChecked(); }},
+         [this](QWidget* d) { return Child<QRadioButton>(d, "radioButtonAPD")->isChecked(); }},
         {"alarm settings", "UserINI.ini", [] { return new LaserAlarmSet; }, "spinBoxResetOut", "7",
          "pushButtonSavePara", [] { return LaserAlarmPara::Instance()->m_ResetOut == 7; },
          spinText("spinBoxResetOut", "7")},
@@ -529,11 +517,11 @@ TEST_F(LaserRulesOnSim, AFailedWriteIsShownAndChangesNothingInUse)
                                               "ini/GlassSystemPara.ini"});
         QPointer<QWidget> dialog = c.open();
         Present(dialog);
-        QWidget* confirm = Find<QWidget>(dialog, c.confirm);
+        QWidget* confirm = Child<QWidget>(dialog, c.confirm);
         if (c.typed)
-            TypeInto(Find<QWidget>(dialog, c.field), QString::fromLatin1(c.typed), confirm);
+            TypeInto(Child<QWidget>(dialog, c.field), QString::fromLatin1(c.typed), confirm);
         else
-            Click(Find<QAbstractButton>(dialog, c.field));
+            Click(Child<QAbstractButton>(dialog, c.field));
         const int asked = answers.AskedBoxes().size();
         answers.AnswerNextBox(0);
         m_first = Sim().CommandCount();

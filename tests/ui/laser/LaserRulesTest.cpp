@@ -27,14 +27,6 @@ namespace {
 class LaserRules : public LaserFixture
 {
 protected:
-    template <class W>
-    static W* Find(QWidget* parent, const char* name)
-    {
-        W* widget = parent->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
-    }
-
     Files Snapshot(const char* file) { return Files(dir.path(), {QString::fromLatin1(file)}); }
     QString Key(const char* file, const char* key)
     {
@@ -72,7 +64,7 @@ TEST_F(TypeChoice, UntouchedConfirmKeepsTheStoredType)
         const Files files = Snapshot("ini/REDuroRiza.cfg");
         LaserSelect select;
         Present(&select);
-        Click(Find<QPushButton>(&select, "pushButton"));
+        Click(Child<QPushButton>(&select, "pushButton"));
         EXPECT_EQ(select.result(), QDialog::Accepted);
         EXPECT_EQ(Snapshot("ini/REDuroRiza.cfg").ChangedSince(files), QStringList());
         EXPECT_EQ(MarkingMParam_TQ::Instance()->GetMarkCardType(), c.type);
@@ -86,7 +78,7 @@ TEST_F(TypeChoice, AStoredSubTypeWithoutAButtonBecomesTheFirst)
     ASSERT_TRUE(WriteFile("ini/REDuroRiza.cfg", TypeFile(7, 0, 9, 2)));
     MarkingMParam_TQ::Instance()->InitParaData();
     LaserSelect select;
-    Click(Find<QPushButton>(&select, "pushButton"));
+    Click(Child<QPushButton>(&select, "pushButton"));
     EXPECT_EQ(Key("ini/REDuroRiza.cfg", "LASER/LASER_IPG100W_TYPE"), QStringLiteral("0"));
     EXPECT_EQ(Key("ini/REDuroRiza.cfg", "LASER/LASER_TYPE"), QStringLiteral("7"));
     EXPECT_EQ(Key("ini/REDuroRiza.cfg", "LASER/AutoSetCardType"), QStringLiteral("2"));
@@ -105,21 +97,21 @@ TEST_F(TypeChoice, TheOperatorsChoiceIsStoredAndReadBack)
     };
     const Case cases[] = {
         {"an entry for a type shown blank", TypeFile(7, 0, 2, 0),
-         [](LaserSelect& s) { Choose(Find<QComboBox>(&s, "comboBoxLaserType"), MarkCard_FIBER); },
+         [](LaserSelect& s) { Choose(Child<QComboBox>(&s, "comboBoxLaserType"), MarkCard_FIBER); },
          {{"LASER/LASER_TYPE", "2"}, {"LASER/LASER_IPG100W_TYPE", "2"}}, MarkCard_FIBER, 2, false},
         {"YLM", TypeFile(2, 0, 0, 0),
-         [](LaserSelect& s) { Choose(Find<QComboBox>(&s, "comboBoxLaserType"), MarkCard_YLM); },
+         [](LaserSelect& s) { Choose(Child<QComboBox>(&s, "comboBoxLaserType"), MarkCard_YLM); },
          {{"LASER/LASER_TYPE", "1"}, {"LASER/YLR_LASER_TYPE", "1"}}, MarkCard_YLM, 0, false},
         {"a sub-type", TypeFile(2, 0, 0, 0),
-         [](LaserSelect& s) { Click(Find<QRadioButton>(&s, "radioButtonYLPN")); },
+         [](LaserSelect& s) { Click(Child<QRadioButton>(&s, "radioButtonYLPN")); },
          {{"LASER/LASER_IPG100W_TYPE", "2"}, {"LASER/LASER_TYPE", "2"}}, MarkCard_FIBER, 2, false},
         {"the automatic switch off", TypeFile(6, 0, 1, 2),
-         [](LaserSelect& s) { Click(Find<QCheckBox>(&s, "checkBox")); },
+         [](LaserSelect& s) { Click(Child<QCheckBox>(&s, "checkBox")); },
          {{"LASER/AutoSetCardType", "0"}, {"LASER/LASER_TYPE", "6"}}, MarkCard_Other, 1, false},
         {"Enter alone confirms", TypeFile(2, 0, 0, 0),
          [](LaserSelect& s) {
-             Choose(Find<QComboBox>(&s, "comboBoxLaserType"), MarkCard_YAG);
-             QTest::keyClick(Find<QComboBox>(&s, "comboBoxLaserType"), Qt::Key_Return);
+             Choose(Child<QComboBox>(&s, "comboBoxLaserType"), MarkCard_YAG);
+             QTest::keyClick(Child<QComboBox>(&s, "comboBoxLaserType"), Qt::Key_Return);
          },
          {{"LASER/LASER_TYPE", "0"}}, MarkCard_YAG, 0, false},
     };
@@ -132,7 +124,7 @@ TEST_F(TypeChoice, TheOperatorsChoiceIsStoredAndReadBack)
             Present(&select);
             c.choose(select);
             if (select.isVisible())
-                Click(Find<QPushButton>(&select, "pushButton"));
+                Click(Child<QPushButton>(&select, "pushButton"));
             EXPECT_EQ(select.result(), QDialog::Accepted);
         }
         for (const auto& key : c.keys)
@@ -144,7 +136,7 @@ TEST_F(TypeChoice, TheOperatorsChoiceIsStoredAndReadBack)
         EXPECT_EQ(MarkingMParam_TQ::Instance()->IsAutoSetCardType(), c.automatic);
         LaserSelect reopened;
         const int entry = c.type == MarkCard_Other ? -1 : int(c.type); // "other" has no entry
-        EXPECT_EQ(Find<QComboBox>(&reopened, "comboBoxLaserType")->currentIndex(), entry);
+        EXPECT_EQ(Child<QComboBox>(&reopened, "comboBoxLaserType")->currentIndex(), entry);
     }
 }
 
@@ -156,8 +148,8 @@ TEST_F(TypeChoice, ClosingStoresNothing)
     {
         LaserSelect select;
         Present(&select);
-        Choose(Find<QComboBox>(&select, "comboBoxLaserType"), MarkCard_YLR);
-        Click(Find<QRadioButton>(&select, "radioButtonAPD"));
+        Choose(Child<QComboBox>(&select, "comboBoxLaserType"), MarkCard_YLR);
+        Click(Child<QRadioButton>(&select, "radioButtonAPD"));
         select.close();
         EXPECT_EQ(select.result(), QDialog::Rejected);
     }
@@ -200,7 +192,7 @@ TEST_F(AlarmRules, UntouchedSaveChangesNothing)
 {
     const Files files = Snapshot("ini/UserINI.ini");
     QPointer<LaserAlarmSet> dialog = Open();
-    Click(Find<QPushButton>(dialog, "pushButtonSavePara"));
+    Click(Child<QPushButton>(dialog, "pushButtonSavePara"));
     EXPECT_EQ(Snapshot("ini/UserINI.ini").ChangedSince(files), QStringList());
     EXPECT_EQ(LaserAlarmPara::Instance()->m_LaserType, 9);
     EXPECT_EQ(LaserAlarmPara::Instance()->m_ResetOut, 40);
@@ -232,11 +224,11 @@ TEST_F(AlarmRules, SaveStoresWhatTheOperatorTyped)
         SCOPED_TRACE(std::string(c.widget) + " " + (c.typed ? c.typed : "click"));
         ASSERT_TRUE(WriteFile("ini/UserINI.ini", kStored));
         QPointer<LaserAlarmSet> dialog = Open();
-        QPushButton* save = Find<QPushButton>(dialog, "pushButtonSavePara");
+        QPushButton* save = Child<QPushButton>(dialog, "pushButtonSavePara");
         if (c.typed)
-            TypeInto(Find<QWidget>(dialog, c.widget), QString::fromLatin1(c.typed), save);
+            TypeInto(Child<QWidget>(dialog, c.widget), QString::fromLatin1(c.typed), save);
         else
-            Click(Find<QAbstractButton>(dialog, c.widget));
+            Click(Child<QAbstractButton>(dialog, c.widget));
         Click(save);
         Close(dialog);
         EXPECT_EQ(Key("ini/UserINI.ini", c.key), QString::fromLatin1(c.stored)) << "stored";
@@ -244,7 +236,7 @@ TEST_F(AlarmRules, SaveStoresWhatTheOperatorTyped)
         dialog = Open(); // reads the file again
         EXPECT_TRUE(c.used(*LaserAlarmPara::Instance())) << "read back";
         if (c.typed) {
-            EXPECT_EQ(Find<QSpinBox>(dialog, c.widget)->text(), QString::fromLatin1(c.typed)) << "shown";
+            EXPECT_EQ(Child<QSpinBox>(dialog, c.widget)->text(), QString::fromLatin1(c.typed)) << "shown";
         }
         Close(dialog);
     }
@@ -254,7 +246,7 @@ TEST_F(AlarmRules, SaveStoresWhatTheOperatorTyped)
 TEST_F(AlarmRules, EnterSaves)
 {
     QPointer<LaserAlarmSet> dialog = Open();
-    QSpinBox* output = Find<QSpinBox>(dialog, "spinBoxResetOut");
+    QSpinBox* output = Child<QSpinBox>(dialog, "spinBoxResetOut");
     output->setFocus(Qt::TabFocusReason);
     output->selectAll();
     QTest::keyClicks(output, QStringLiteral("12"));
@@ -269,8 +261,8 @@ TEST_F(AlarmRules, ClosingStoresNothing)
 {
     const Files files = Snapshot("ini/UserINI.ini");
     QPointer<LaserAlarmSet> dialog = Open();
-    TypeInto(Find<QWidget>(dialog, "spinBoxResetOut"), QStringLiteral("7"), Find<QWidget>(dialog, "checkNeg"));
-    Click(Find<QAbstractButton>(dialog, "checkBoxIn3"));
+    TypeInto(Child<QWidget>(dialog, "spinBoxResetOut"), QStringLiteral("7"), Child<QWidget>(dialog, "checkNeg"));
+    Click(Child<QAbstractButton>(dialog, "checkBoxIn3"));
     Close(dialog);
     EXPECT_EQ(Snapshot("ini/UserINI.ini").ChangedSince(files), QStringList());
     EXPECT_EQ(LaserAlarmPara::Instance()->m_ResetOut, 40);
