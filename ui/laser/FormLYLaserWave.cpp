@@ -1,8 +1,8 @@
 #include "FormLYLaserWave.h"
 #include "ui_FormLYLaserWave.h"
 
+#include "FieldEdits.h"
 #include "LanguageManager.h"
-#include "OperatorEdits.h"
 #include "SystemParam.h"
 
 #include <cmath>
@@ -31,11 +31,9 @@ FormLYLaserWave::FormLYLaserWave(const LYQCWWave* waves, QWidget* parent)
             widget->setVisible(false);
     }
     SetUIText();
-    auto* edits = new OperatorEdits(this);
-    edits->Watch({ui->doubleSpinBoxMeanPower, ui->doubleSpinBoxPeck, ui->doubleSpinBoxPulseWidth, ui->spinBoxPowerUsed,
-                  ui->doubleSpinBoxPWMPeak, ui->doubleSpinBoxPWMFRE, ui->doubleSpinBoxPWM,
-                  ui->doubleSpinBoxGasDelay, ui->doubleSpinBoxEyeDelay});
-    connect(edits, &OperatorEdits::TypingFinished, this, &FormLYLaserWave::StoreTyped);
+    // A value retyped as the field shows it is stored like any other: the
+    // record may hold more decimals than the field, or a value beyond its range.
+    new FieldEdits(this);
     m_bReady = true;
 }
 
@@ -116,27 +114,6 @@ void FormLYLaserWave::CalcFreWaitTime()
                          ui->doubleSpinBoxPulseWidth->value(), frequency, interval);
     ui->spinBoxFre->setValue(static_cast<int>(std::min(frequency, 2147483647.0)));
     ui->spinBoxWaitTIme->setValue(interval);
-}
-
-void FormLYLaserWave::StoreTyped(QWidget* field)
-{
-    if (field == ui->spinBoxPowerUsed)
-        return on_spinBoxPowerUsed_valueChanged(ui->spinBoxPowerUsed->value());
-    using Store = void (FormLYLaserWave::*)(double);
-    const std::pair<QDoubleSpinBox*, Store> fields[] = {
-        {ui->doubleSpinBoxMeanPower, &FormLYLaserWave::on_doubleSpinBoxMeanPower_valueChanged},
-        {ui->doubleSpinBoxPeck, &FormLYLaserWave::on_doubleSpinBoxPeck_valueChanged},
-        {ui->doubleSpinBoxPulseWidth, &FormLYLaserWave::on_doubleSpinBoxPulseWidth_valueChanged},
-        {ui->doubleSpinBoxPWMPeak, &FormLYLaserWave::on_doubleSpinBoxPWMPeak_valueChanged},
-        {ui->doubleSpinBoxPWMFRE, &FormLYLaserWave::on_doubleSpinBoxPWMFRE_valueChanged},
-        {ui->doubleSpinBoxPWM, &FormLYLaserWave::on_doubleSpinBoxPWM_valueChanged},
-        {ui->doubleSpinBoxGasDelay, &FormLYLaserWave::on_doubleSpinBoxGasDelay_valueChanged},
-        {ui->doubleSpinBoxEyeDelay, &FormLYLaserWave::on_doubleSpinBoxEyeDelay_valueChanged},
-    };
-    for (const auto& entry : fields) {
-        if (entry.first == field)
-            (this->*entry.second)(entry.first->value());
-    }
 }
 
 void FormLYLaserWave::on_comboBoxWaveNum_currentIndexChanged(int)

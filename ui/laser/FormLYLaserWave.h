@@ -55,10 +55,6 @@ private slots:
 private:
     // The record being edited, or null when nothing may be stored now.
     LYQCWWave* EditedWave();
-    // Stores a value the operator typed into the field, also one equal to
-    // what the field showed (a record may hold more decimals than the field,
-    // or a value beyond its range).
-    void StoreTyped(QWidget* field);
 
     Ui::FormLYLaserWave* ui;
     LYQCWWave m_waves[WaveCount];

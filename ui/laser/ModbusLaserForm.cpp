@@ -84,9 +84,6 @@ ModbusLaserForm::ModbusLaserForm(QWidget* parent, const QcwLinkTimings& timings)
     ui->doubleSpinBoxMeanPower->setEnabled(m_bAutoCalc);
     m_pEdits = new OperatorEdits(this);
     m_pEdits->Watch({ui->checkBoxAutoCalc, ui->doubleSpinBoxMeanPower});
-    // Retyping the shown power changes no value, but it is the operator's.
-    connect(m_pEdits, &OperatorEdits::TypingFinished, this,
-            [this] { m_dMeanPower = ui->doubleSpinBoxMeanPower->value(); });
 
     connect(this, &ModbusLaserForm::LinkChanged, this, &ModbusLaserForm::OnLinkChanged, Qt::QueuedConnection);
     // The first attempt is the connect thread's, so start-up never waits on

@@ -1,70 +1,55 @@
 #include "OperatorEdits.h"
 
+#include "FieldEdits.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QLineEdit>
 #include <QSpinBox>
 
-OperatorEdits::OperatorEdits(QObject* parent) : QObject(parent)
+OperatorEdits::OperatorEdits(QWidget* dialog) : QObject(dialog), m_pSpinBoxes(new FieldEdits(dialog))
 {
 }
 
 void OperatorEdits::Watch(std::initializer_list<QWidget*> fields)
 {
     for (QWidget* field : fields) {
-        if (auto* button = qobject_cast<QAbstractButton*>(field))
-            connect(button, &QAbstractButton::clicked, this, [this, field] { Mark(field); });
-        else if (auto* combo = qobject_cast<QComboBox*>(field))
-            connect(combo, QOverload<int>::of(&QComboBox::activated), this, [this, field] { Mark(field); });
-        else
-            WatchSpinBox(field);
+        m_watched.insert(field);
+        if (auto* button = qobject_cast<QAbstractButton*>(field)) {
+            connect(button, &QAbstractButton::clicked, this, [this, field] { m_chosen.insert(field); });
+        } else if (auto* combo = qobject_cast<QComboBox*>(field)) {
+            connect(combo, QOverload<int>::of(&QComboBox::activated), this, [this, field] { m_chosen.insert(field); });
+        } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(field)) {
+            m_pSpinBoxes->Watch(spin);
+            m_pSpinBoxes->Filled(spin);
+        }
     }
 }
 
-void OperatorEdits::WatchSpinBox(QWidget* field)
+bool OperatorEdits::IsEdited(const QWidget* field) const
 {
-    // A step (arrow key, arrow button, wheel) changes the value without typing.
-    const auto stepped = [this, field] { Mark(field); };
-    if (auto* box = qobject_cast<QSpinBox*>(field))
-        connect(box, QOverload<int>::of(&QSpinBox::valueChanged), this, stepped);
-    else if (auto* box = qobject_cast<QDoubleSpinBox*>(field))
-        connect(box, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, stepped);
-    else
-        return;
-    auto* spin = static_cast<QAbstractSpinBox*>(field);
-    // Retyping the shown text changes no value; only the editor sees the keys.
-    if (auto* editor = spin->findChild<QLineEdit*>()) {
-        connect(editor, &QLineEdit::textEdited, this, [this, field] {
-            m_typing.insert(field);
-            Mark(field);
-        });
+    if (auto* spin = qobject_cast<const QAbstractSpinBox*>(field))
+        return m_watched.contains(field) && m_pSpinBoxes->Edited(spin);
+    return m_chosen.contains(field);
+}
+
+bool OperatorEdits::AnyEdited() const
+{
+    for (const QWidget* field : m_watched) {
+        if (IsEdited(field))
+            return true;
     }
-    connect(spin, &QAbstractSpinBox::editingFinished, this, [this, field] {
-        if (m_typing.remove(field))
-            emit TypingFinished(field);
-    });
-}
-
-void OperatorEdits::Mark(QWidget* field)
-{
-    m_edited.insert(field);
-}
-
-void OperatorEdits::Forget(const QWidget* field)
-{
-    m_edited.remove(field);
-    m_typing.remove(field);
+    return false;
 }
 
 int OperatorEdits::Value(const QSpinBox* field, int stored) const
 {
-    return IsEdited(field) ? field->value() : stored;
+    return m_watched.contains(field) ? m_pSpinBoxes->Value(field, stored) : stored;
 }
 
 double OperatorEdits::Value(const QDoubleSpinBox* field, double stored) const
 {
-    return IsEdited(field) ? field->value() : stored;
+    return m_watched.contains(field) ? m_pSpinBoxes->Value(field, stored) : stored;
 }
 
 int OperatorEdits::Index(const QComboBox* field, int stored) const

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <initializer_list>
 
+class FieldEdits;
 class QAbstractButton;
 class QComboBox;
 class QDoubleSpinBox;
@@ -17,22 +18,21 @@ class QWidget;
 // when the operator edited it, so a stored value that the field cannot show
 // (beyond its range or decimals, a code without a list entry) stays as it is
 // stored, and an untouched dialog stores nothing new.
+//
+// Spin boxes are left to FieldEdits, which also reports a retyped value that
+// changed nothing to whoever stores on value changes.
 class OperatorEdits : public QObject
 {
-    Q_OBJECT
-
 public:
-    explicit OperatorEdits(QObject* parent);
+    // Every spin box of the dialog reports retyped values from now on.
+    explicit OperatorEdits(QWidget* dialog);
 
     // Starts watching; call once the fields show their stored values. A spin
-    // box's value change counts as the operator's from then on, so the
-    // program puts nothing into a watched spin box afterwards.
+    // box the program fills afterwards counts as edited.
     void Watch(std::initializer_list<QWidget*> fields);
 
-    bool IsEdited(const QWidget* field) const { return m_edited.contains(field); }
-    bool AnyEdited() const { return !m_edited.isEmpty(); }
-    // The field shows a stored value again and counts as untouched.
-    void Forget(const QWidget* field);
+    bool IsEdited(const QWidget* field) const;
+    bool AnyEdited() const;
 
     // The field's value when the operator edited it, else the stored one.
     int Value(const QSpinBox* field, int stored) const;
@@ -40,16 +40,9 @@ public:
     int Index(const QComboBox* field, int stored) const;
     int Checked(const QAbstractButton* field, int stored) const;
 
-signals:
-    // The operator has finished typing into the field (Enter, or the focus
-    // left it). Typing the value the field already holds changes nothing
-    // the field reports, so whoever stores on value changes listens here too.
-    void TypingFinished(QWidget* field);
-
 private:
-    void WatchSpinBox(QWidget* field);
-    void Mark(QWidget* field);
-
-    QSet<const QWidget*> m_edited;
-    QSet<const QWidget*> m_typing;
+    FieldEdits* m_pSpinBoxes;
+    QSet<const QWidget*> m_watched;
+    // Buttons clicked and combo boxes chosen from.
+    QSet<const QWidget*> m_chosen;
 };
