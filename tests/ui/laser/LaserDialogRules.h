@@ -3,6 +3,8 @@
 // What an operator does to a dialog that stores settings, and what the
 // dialog may have changed afterwards: the files it can write, byte for byte.
 
+#include "MainWindowDialogRules.h"
+
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -100,22 +102,15 @@ inline QByteArray WithKey(const QByteArray& ini, const QByteArray& group, const 
 // its fields as it does for an operator.
 inline void Present(QWidget* window)
 {
-    window->show();
-    QApplication::setActiveWindow(window);
+    DialogRules::Activate(*window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
 }
 
-// Types into a field as an operator does: the field takes the focus, its text
-// is selected, the keys are typed one by one, and the focus moves on to
-// `next`, so the field is left without Enter.
+// Types into a field as an operator does, key by key over the text it shows,
+// and leaves it for `next` without Enter.
 inline void TypeInto(QWidget* field, const QString& text, QWidget* next)
 {
-    field->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(field->hasFocus()) << field->objectName().toStdString();
-    if (auto* spin = qobject_cast<QAbstractSpinBox*>(field))
-        spin->selectAll();
-    QTest::keyClicks(field, text);
-    next->setFocus(Qt::TabFocusReason);
+    DialogRules::TypeAndLeave(field, text, next);
     ASSERT_TRUE(next->hasFocus()) << next->objectName().toStdString();
 }
 
