@@ -38,7 +38,7 @@ public:
     void ReStartMark() override {}
     void ResetCardFlash() override {}
     int GetAlarmTime() override { return 0; }
-    void SetAlarmTime(int) override {}
+    bool SetAlarmTime(int) override { return true; }
 
 protected:
     int SystemIsAlarmSub(unsigned int&) override { return 0; }

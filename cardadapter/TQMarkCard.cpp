@@ -1,6 +1,7 @@
 #include "TQMarkCard.h"
 
 #include "CardLayerRecords.h"
+#include "IniRecordFile.h"
 #include "LanguageManager.h"
 #include "MarkLog.h"
 #include "MarkingMParam_TQ.h"
@@ -169,10 +170,11 @@ int TQMarkCard::GetAlarmTime()
     return ini.ReadInt(QStringLiteral("HARDWARE"), QStringLiteral("OverTimeAlarm"), kDefaultAlarmTime);
 }
 
-void TQMarkCard::SetAlarmTime(int limit)
+bool TQMarkCard::SetAlarmTime(int limit)
 {
-    ProfIniFile ini(SettingsPath());
-    ini.WriteInt(QStringLiteral("HARDWARE"), QStringLiteral("OverTimeAlarm"), limit);
+    return IniRecordFile::Save(SettingsPath(), [limit](ProfIniFile& ini) {
+        ini.WriteInt(QStringLiteral("HARDWARE"), QStringLiteral("OverTimeAlarm"), limit);
+    });
 }
 
 void TQMarkCard::SendCtrlCmd(unsigned short command, unsigned int arg1, unsigned int arg2,

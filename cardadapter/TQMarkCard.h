@@ -27,7 +27,7 @@ public:
     void ResetCardFlash() override;
     double MarkBufferTime() override;
     int GetAlarmTime() override;
-    void SetAlarmTime(int limit) override;
+    bool SetAlarmTime(int limit) override;
     void SendCtrlCmd(unsigned short command, unsigned int arg1, unsigned int arg2,
                      unsigned int* reply1, unsigned int* reply2) override;
 

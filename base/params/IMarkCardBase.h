@@ -111,7 +111,8 @@ public:
     // Marking time of the last list, in milliseconds.
     virtual double MarkBufferTime() { return m_dbMarkTime; }
     virtual int GetAlarmTime() = 0;
-    virtual void SetAlarmTime(int limit) = 0;
+    // False when the card settings file could not be written.
+    virtual bool SetAlarmTime(int limit) = 0;
     virtual void SendCtrlCmd(unsigned short command, unsigned int arg1, unsigned int arg2,
                              unsigned int* reply1, unsigned int* reply2);
 

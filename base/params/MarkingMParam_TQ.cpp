@@ -61,9 +61,9 @@ void MarkingMParam_TQ::InitParaData()
 {
     ProfIniFile ini(CfgPath());
     m_AutoSetCardType = ini.ReadInt(kGroup, "AutoSetCardType", 1);
-    const int laserCode = ini.ReadInt(kGroup, "LASER_TYPE", 0);
+    m_nLaserCode = ini.ReadInt(kGroup, "LASER_TYPE", 0);
     m_YLRLaserType = YLRLaserType(ini.ReadInt(kGroup, "YLR_LASER_TYPE", 0));
-    m_MarkCardType = FromLaserCode(laserCode, m_YLRLaserType);
+    m_MarkCardType = FromLaserCode(m_nLaserCode, m_YLRLaserType);
     m_IPG100WType = FilberLaserType(ini.ReadInt(kGroup, "LASER_IPG100W_TYPE", 0));
 }
 
@@ -74,9 +74,13 @@ bool MarkingMParam_TQ::SaveParaData()
         m_YLRLaserType = YLRLaserType(0);
     else if (m_MarkCardType == MarkCard_YLM)
         m_YLRLaserType = YLRLaserType(1);
+    // Several codes read as "other": while the type is the one read, its
+    // stored code stays as it is.
+    if (FromLaserCode(m_nLaserCode, m_YLRLaserType) != m_MarkCardType)
+        m_nLaserCode = ToLaserCode(m_MarkCardType);
 
     return IniRecordFile::Save(CfgPath(), [this](ProfIniFile& ini) {
-        ini.WriteInt(kGroup, "LASER_TYPE", ToLaserCode(m_MarkCardType));
+        ini.WriteInt(kGroup, "LASER_TYPE", m_nLaserCode);
         ini.WriteInt(kGroup, "LASER_IPG100W_TYPE", m_IPG100WType);
         ini.WriteInt(kGroup, "AutoSetCardType", m_AutoSetCardType);
         ini.WriteInt(kGroup, "YLR_LASER_TYPE", m_YLRLaserType);

@@ -29,6 +29,8 @@ private:
     MarkingMParam_TQ();
 
     MarkCardType m_MarkCardType = MarkCard_FIBER;
+    // The card library's code of the type, as read or last saved.
+    int m_nLaserCode = 2;
     FilberLaserType m_IPG100WType = FilberLaserType(0);
     YLRLaserType m_YLRLaserType = YLRLaserType(0);
     int m_AutoSetCardType = 1;

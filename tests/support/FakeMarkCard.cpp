@@ -93,10 +93,11 @@ void FakeMarkCard::PauseMark() { Record(QStringLiteral("PauseMark")); }
 void FakeMarkCard::ReStartMark() { Record(QStringLiteral("ReStartMark")); }
 void FakeMarkCard::ResetCardFlash() { Record(QStringLiteral("ResetCardFlash")); }
 
-void FakeMarkCard::SetAlarmTime(int limit)
+bool FakeMarkCard::SetAlarmTime(int limit)
 {
     alarmTime = limit;
     Record(QStringLiteral("SetAlarmTime(%1)").arg(limit));
+    return true;
 }
 
 int FakeMarkCard::SystemIsAlarmSub(unsigned int& alarm)

@@ -76,7 +76,7 @@ public:
     void ReStartMark() override;
     void ResetCardFlash() override;
     int GetAlarmTime() override { return alarmTime; }
-    void SetAlarmTime(int limit) override;
+    bool SetAlarmTime(int limit) override;
 
 protected:
     int SystemIsAlarmSub(unsigned int& alarm) override;

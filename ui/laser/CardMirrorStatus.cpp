@@ -3,7 +3,9 @@
 
 #include "IMarkCardBase.h"
 #include "LanguageManager.h"
+#include "MachineBox.h"
 #include "MarkCardInstance.h"
+#include "OperatorEdits.h"
 
 #include <QTimer>
 
@@ -35,6 +37,8 @@ CardMirrorStatus::CardMirrorStatus(QWidget* parent) : QWidget(parent), ui(new Ui
     m_pix[1] = QPixmap(QStringLiteral(":/Icon/Res/green.png"))
                    .scaled(kLampSize, kLampSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     SetUI();
+    m_pEdits = new OperatorEdits(this);
+    m_pEdits->Watch({ui->spinBox});
     for (QLabel* lamp : findChildren<QLabel*>()) {
         if (lamp->objectName().endsWith(QLatin1String("Img")))
             SetLamp(lamp, lamp != ui->labelRuningImg);
@@ -141,8 +145,11 @@ void CardMirrorStatus::update()
 
 void CardMirrorStatus::on_pushButtonSave_clicked()
 {
-    if (IMarkCardBase* card = MarkCardInstance::Instance())
-        card->SetAlarmTime(ui->spinBox->value());
+    if (!m_pEdits->IsEdited(ui->spinBox))
+        return;
+    IMarkCardBase* card = MarkCardInstance::Instance();
+    if (card && !card->SetAlarmTime(ui->spinBox->value()))
+        MachineBox::ShowSaveFailed({QStringLiteral("REDuroRiza.cfg")}, this);
 }
 
 void CardMirrorStatus::on_pushButtonClearAlarm_clicked()

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 
+class OperatorEdits;
 class QLabel;
 class QTimer;
 
@@ -14,7 +15,9 @@ class CardMirrorStatus;
 // A small window kept on top that shows, ten times a second while it is
 // visible and the card is open, what the marking card is doing and how its
 // galvo scanner is; it also edits the card's alarm time and clears card
-// alarms. One per process, created on first use without a parent.
+// alarms. One per process, created on first use without a parent. Saving
+// stores the alarm time only when the operator edited it, so a stored time
+// beyond the box's range stays as it is.
 class CardMirrorStatus : public QWidget
 {
     Q_OBJECT
@@ -41,5 +44,6 @@ private:
 
     Ui::CardMirrorStatus* ui;
     QTimer* m_pTimer = nullptr;
+    OperatorEdits* m_pEdits = nullptr;
     QPixmap m_pix[2];
 };

@@ -1,6 +1,7 @@
 #include "FormLYLaserWave.h"
 #include "ui_FormLYLaserWave.h"
 
+#include "FieldEdits.h"
 #include "LanguageManager.h"
 #include "SystemParam.h"
 
@@ -30,6 +31,9 @@ FormLYLaserWave::FormLYLaserWave(const LYQCWWave* waves, QWidget* parent)
             widget->setVisible(false);
     }
     SetUIText();
+    // A value retyped as the field shows it is stored like any other: the
+    // record may hold more decimals than the field, or a value beyond its range.
+    new FieldEdits(this);
     m_bReady = true;
 }
 

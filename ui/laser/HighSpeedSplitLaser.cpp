@@ -2,18 +2,24 @@
 #include "ui_HighSpeedSplitLaser.h"
 
 #include "IMarkCardBase.h"
+#include "IniRecordFile.h"
 #include "LanguageManager.h"
+#include "MachineBox.h"
 #include "MarkCardInstance.h"
-#include "SystemActions.h"
+#include "OperatorEdits.h"
+#include "ProgramDir.h"
 #include "TQMarkCardLib.h"
 #include "XProfIniFile.h"
 
 #include <QButtonGroup>
+#include <QFileInfo>
 #include <QThread>
+#include <tuple>
 #include <QTimer>
 
 namespace {
 const char* const kGroup = "HighSPeedS";
+const char* const kFile = "/ini/GlassSystemPara.ini";
 const int kTickMs = 200;
 const int kTestPulseMs = 30;
 const int kTestOutput = 30;
@@ -35,6 +41,15 @@ QPixmap Lamp(const char* resource)
 }
 }
 
+bool HighSpeedSplitLaser::Settings::operator==(const Settings& o) const
+{
+    const auto fields = [](const Settings& s) {
+        return std::tie(s.Para_Delay, s.Para_Vel, s.Para_WaitLaserEnd, s.Para_WaitGratingRunEnd, s.Para_SelLaserType,
+                        s.Para_GlassClosedloop, s.Para_SpectralMode, s.Para_AnswerType);
+    };
+    return fields(*this) == fields(o);
+}
+
 HighSpeedSplitLaser::HighSpeedSplitLaser(QWidget* parent) : QDialog(parent), ui(new Ui::HighSpeedSplitLaser)
 {
     ui->setupUi(this);
@@ -45,6 +60,7 @@ HighSpeedSplitLaser::HighSpeedSplitLaser(QWidget* parent) : QDialog(parent), ui(
             SetLamp(lamp, false);
     }
     SetUIText();
+    m_pEdits = new OperatorEdits(this);
 
     ReadParaFormINI();
     ui->spinBoxPara_Delay->setValue(m_settings.Para_Delay);
@@ -81,6 +97,7 @@ HighSpeedSplitLaser::HighSpeedSplitLaser(QWidget* parent) : QDialog(parent), ui(
     SetLamp(ui->labelConnectStatus, !(status & (1u << 28)));
     UpdataShowSpectralMode();
     on_checkBoxWaitShut_stateChanged(0);
+    m_pEdits->Watch({ui->checkBoxWaitLaser, ui->checkBoxWaitShut, ui->checkBoxIsClosed});
 
     m_pTimer = new QTimer(this);
     connect(m_pTimer, &QTimer::timeout, this, &HighSpeedSplitLaser::OnUpdate);
@@ -159,22 +176,26 @@ void HighSpeedSplitLaser::ReadParaFormINI()
     s.Para_GlassClosedloop = ini->ReadInt(kGroup, "Para_GlassClosedloop", 0);
     s.Para_SpectralMode = ini->ReadInt(kGroup, "Para_SpectralMode", 0);
     s.Para_AnswerType = ini->ReadInt(kGroup, "Para_AnswerType", 0);
+    m_stored = s;
 }
 
-void HighSpeedSplitLaser::WriteParaToINI()
+bool HighSpeedSplitLaser::WriteParaToINI()
 {
-    ProfIniFile* ini = XProfIniFile_GlassPara::Instance();
     const Settings& s = m_settings;
-    ini->WriteInt(kGroup, "Para_Delay", s.Para_Delay);
-    ini->WriteInt(kGroup, "Para_Vel", s.Para_Vel);
-    ini->WriteInt(kGroup, "Para_WaitLaserEnd", s.Para_WaitLaserEnd);
-    ini->WriteInt(kGroup, "Para_WaitGratingRunEnd", s.Para_WaitGratingRunEnd);
-    ini->WriteInt(kGroup, "Para_SelLaserType", s.Para_SelLaserType);
-    ini->WriteInt(kGroup, "Para_GlassClosedloop", s.Para_GlassClosedloop);
-    ini->WriteInt(kGroup, "Para_SpectralMode", s.Para_SpectralMode);
-    ini->WriteInt(kGroup, "Para_AnswerType", s.Para_AnswerType);
-    ini->Flush();
-    SystemActions::Instance().Sync();
+    const bool written = IniRecordFile::Save(ProgramDir::filePath(kFile), [&s](ProfIniFile& ini) {
+        const auto number = [&](const char* key, int value) { ini.Write(kGroup, key, QString::number(value)); };
+        number("Para_Delay", s.Para_Delay);
+        number("Para_Vel", s.Para_Vel);
+        number("Para_WaitLaserEnd", s.Para_WaitLaserEnd);
+        number("Para_WaitGratingRunEnd", s.Para_WaitGratingRunEnd);
+        number("Para_SelLaserType", s.Para_SelLaserType);
+        number("Para_GlassClosedloop", s.Para_GlassClosedloop);
+        number("Para_SpectralMode", s.Para_SpectralMode);
+        number("Para_AnswerType", s.Para_AnswerType);
+    });
+    if (written)
+        m_stored = s;
+    return written;
 }
 
 unsigned int HighSpeedSplitLaser::ParameterWord(const Settings& s)
@@ -254,20 +275,40 @@ void HighSpeedSplitLaser::UpdataShowSpectralMode()
     }
 }
 
+int HighSpeedSplitLaser::FlagToSave(const QCheckBox* box, int inMemory) const
+{
+    // The VKN and common systems force their flags. Otherwise the flags are
+    // the operator's, and a stored flag the box cannot show (neither 0 nor
+    // 1) stays until the box is clicked.
+    const int mode = m_settings.Para_SpectralMode;
+    if (mode == ModeVKN || mode == ModeCommon)
+        return box->isChecked() ? 1 : 0;
+    return m_pEdits->Checked(box, inMemory);
+}
+
 void HighSpeedSplitLaser::SaveSettings()
 {
-    Settings& s = m_settings;
+    // The beam-split card takes the settings only once the file holds them;
+    // on a failure the dialog keeps the operator's values for another try.
+    Settings s = m_settings;
     s.Para_Delay = ui->spinBoxPara_Delay->value();
     s.Para_Vel = ui->spinBoxPara_Vel->value();
-    s.Para_WaitLaserEnd = ui->checkBoxWaitLaser->isChecked() ? 1 : 0;
-    s.Para_WaitGratingRunEnd = ui->checkBoxWaitShut->isChecked() ? 1 : 0;
-    s.Para_GlassClosedloop = ui->checkBoxIsClosed->isChecked() ? 1 : 0;
+    s.Para_WaitLaserEnd = FlagToSave(ui->checkBoxWaitLaser, s.Para_WaitLaserEnd);
+    s.Para_WaitGratingRunEnd = FlagToSave(ui->checkBoxWaitShut, s.Para_WaitGratingRunEnd);
+    s.Para_GlassClosedloop = FlagToSave(ui->checkBoxIsClosed, s.Para_GlassClosedloop);
     s.Para_AnswerType = ui->radioButtonSignalShut->isChecked() ? 0 : 1;
     s.Para_SelLaserType = ui->radioButtonYAG->isChecked() ? LaserYAG
                           : ui->radioButtonYLR->isChecked() ? LaserYLR
                                                             : LaserYLS;
+    // The file is rewritten only for a change, so a save of what it holds leaves it as it is.
+    const Settings before = m_settings;
+    m_settings = s;
+    if (s != m_stored && !WriteParaToINI()) {
+        m_settings = before;
+        MachineBox::ShowSaveFailed({QFileInfo(kFile).fileName()}, this);
+        return;
+    }
     Send(SetPara, static_cast<unsigned int>(s.Para_Delay), ParameterWord(s));
-    WriteParaToINI();
 }
 
 void HighSpeedSplitLaser::on_pushButtonSave_clicked()

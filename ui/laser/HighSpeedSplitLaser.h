@@ -3,7 +3,9 @@
 #include <QDialog>
 #include <QPixmap>
 
+class OperatorEdits;
 class QButtonGroup;
+class QCheckBox;
 class QLabel;
 class QTimer;
 
@@ -37,6 +39,9 @@ public:
         int Para_GlassClosedloop = 0;
         int Para_SpectralMode = 0;
         int Para_AnswerType = 0;
+
+        bool operator==(const Settings& other) const;
+        bool operator!=(const Settings& other) const { return !(*this == other); }
     };
 
     explicit HighSpeedSplitLaser(QWidget* parent = nullptr);
@@ -47,7 +52,8 @@ public:
 
     void SetUIText();
     void ReadParaFormINI();
-    void WriteParaToINI();
+    // Writes the eight keys and syncs; false when the file could not be written.
+    bool WriteParaToINI();
     // Applies the split system in memory to the check boxes; modes 0 and 1
     // force their flags and save when the stored ones differ.
     void UpdataShowSpectralMode();
@@ -83,10 +89,15 @@ private:
     void MoveToPath(int path);
     void Jog(int direction);
     void SaveSettings();
+    // The flag of a check box as a save takes it.
+    int FlagToSave(const QCheckBox* box, int inMemory) const;
     void SetLamp(QLabel* lamp, bool red);
 
     Ui::HighSpeedSplitLaser* ui;
     Settings m_settings;
+    // What the file holds, as read or last written.
+    Settings m_stored;
+    OperatorEdits* m_pEdits = nullptr;
     QButtonGroup* m_pSystemGroup = nullptr;
     QButtonGroup* m_pAnswerGroup = nullptr;
     QTimer* m_pTimer = nullptr;

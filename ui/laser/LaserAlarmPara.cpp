@@ -1,13 +1,13 @@
 #include "LaserAlarmPara.h"
 
 #include "IMarkCardBase.h"
+#include "IniRecordFile.h"
 #include "LanguageManager.h"
 #include "MarkCardInstance.h"
 #include "MarkingMParam_TQ.h"
 #include "ProfIniFile.h"
 #include "ProgramDir.h"
 #include "ShowDebugInfo.h"
-#include "SystemActions.h"
 #include "TQMarkCardLib.h"
 
 #include <QCoreApplication>
@@ -59,26 +59,23 @@ void LaserAlarmPara::ReadPara()
     m_CheckNeg = flag("m_CheckNeg");
 }
 
-void LaserAlarmPara::SavePara()
+bool LaserAlarmPara::SavePara() const
 {
-    {
-        ProfIniFile ini(SettingsPath());
-        auto flag = [&](const char* key, bool value) { ini.WriteInt(kGroup, key, value ? 1 : 0); };
-        flag("m_EnableLaserAlarm", m_EnableLaserAlarm);
-        ini.WriteInt(kGroup, "m_LaserType", m_LaserType);
-        flag("m_CheckIn1", m_CheckIn1);
-        flag("m_CheckIn2", m_CheckIn2);
-        flag("m_CheckIn3", m_CheckIn3);
-        flag("m_CheckIn4", m_CheckIn4);
-        flag("m_CheckMask1", m_CheckMask1);
-        flag("m_CheckMask2", m_CheckMask2);
-        flag("m_CheckMask3", m_CheckMask3);
-        flag("m_CheckMask4", m_CheckMask4);
-        ini.WriteInt(kGroup, "m_ResetOut", m_ResetOut);
-        flag("m_CheckNeg", m_CheckNeg);
-        ini.Flush();
-    }
-    SystemActions::Instance().Sync();
+    return IniRecordFile::Save(SettingsPath(), [this](ProfIniFile& ini) {
+        const auto number = [&](const char* key, int value) { ini.Write(kGroup, key, QString::number(value)); };
+        number("m_EnableLaserAlarm", m_EnableLaserAlarm);
+        number("m_LaserType", m_LaserType);
+        number("m_CheckIn1", m_CheckIn1);
+        number("m_CheckIn2", m_CheckIn2);
+        number("m_CheckIn3", m_CheckIn3);
+        number("m_CheckIn4", m_CheckIn4);
+        number("m_CheckMask1", m_CheckMask1);
+        number("m_CheckMask2", m_CheckMask2);
+        number("m_CheckMask3", m_CheckMask3);
+        number("m_CheckMask4", m_CheckMask4);
+        number("m_ResetOut", m_ResetOut);
+        number("m_CheckNeg", m_CheckNeg);
+    });
 }
 
 int LaserAlarmPara::AlarmInputBit(int input)

@@ -14,8 +14,9 @@ public:
     static LaserAlarmPara* Instance();
 
     void ReadPara();
-    // Writes the eleven stored fields and flushes the file systems.
-    void SavePara();
+    // Writes the eleven stored fields and flushes the file systems; false
+    // (noted in the error log) when the file could not be written.
+    bool SavePara() const;
 
     // Judges the alarm inputs and returns the alarm text. `alarm` is read and
     // written: the custom rule only ever raises it. The result also sets or

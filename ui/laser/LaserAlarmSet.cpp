@@ -3,6 +3,8 @@
 
 #include "LanguageManager.h"
 #include "LaserAlarmPara.h"
+#include "MachineBox.h"
+#include "OperatorEdits.h"
 #include "ProgramDir.h"
 
 #include <QCloseEvent>
@@ -31,6 +33,10 @@ LaserAlarmSet::LaserAlarmSet(QWidget* parent) : QDialog(parent), ui(new Ui::Lase
         label->setText(QString::number(LaserAlarmPara::AlarmInputBit(n)));
     }
     connect(this, &LaserAlarmSet::AlarmChanged, this, &LaserAlarmSet::OnAlarmChanged);
+    m_pEdits = new OperatorEdits(this);
+    m_pEdits->Watch({ui->checkBoxEnableLaserAlarm, ui->spinBoxLaserType, ui->checkBoxIn1, ui->checkBoxIn2,
+                     ui->checkBoxIn3, ui->checkBoxIn4, ui->checkBoxMask1, ui->checkBoxMask2, ui->checkBoxMask3,
+                     ui->checkBoxMask4, ui->spinBoxResetOut, ui->checkNeg});
 }
 
 LaserAlarmSet::~LaserAlarmSet()
@@ -102,20 +108,32 @@ void LaserAlarmSet::on_pushButtonReset_clicked()
 
 void LaserAlarmSet::on_pushButtonSavePara_clicked()
 {
+    const OperatorEdits& edits = *m_pEdits;
+    if (!edits.AnyEdited())
+        return;
+    // The detection uses the settings from its next check on, so they change
+    // only once the file holds them.
     LaserAlarmPara* para = LaserAlarmPara::Instance();
-    para->m_EnableLaserAlarm = ui->checkBoxEnableLaserAlarm->isChecked();
-    para->m_LaserType = ui->spinBoxLaserType->value();
-    para->m_CheckIn1 = ui->checkBoxIn1->isChecked();
-    para->m_CheckIn2 = ui->checkBoxIn2->isChecked();
-    para->m_CheckIn3 = ui->checkBoxIn3->isChecked();
-    para->m_CheckIn4 = ui->checkBoxIn4->isChecked();
-    para->m_CheckMask1 = ui->checkBoxMask1->isChecked();
-    para->m_CheckMask2 = ui->checkBoxMask2->isChecked();
-    para->m_CheckMask3 = ui->checkBoxMask3->isChecked();
-    para->m_CheckMask4 = ui->checkBoxMask4->isChecked();
-    para->m_ResetOut = ui->spinBoxResetOut->value();
-    para->m_CheckNeg = ui->checkNeg->isChecked();
-    para->SavePara();
+    LaserAlarmPara edited(*para);
+    const auto flag = [&](QCheckBox* box, bool& field) { field = edits.Checked(box, field ? 1 : 0) != 0; };
+    flag(ui->checkBoxEnableLaserAlarm, edited.m_EnableLaserAlarm);
+    edited.m_LaserType = edits.Value(ui->spinBoxLaserType, edited.m_LaserType);
+    flag(ui->checkBoxIn1, edited.m_CheckIn1);
+    flag(ui->checkBoxIn2, edited.m_CheckIn2);
+    flag(ui->checkBoxIn3, edited.m_CheckIn3);
+    flag(ui->checkBoxIn4, edited.m_CheckIn4);
+    flag(ui->checkBoxMask1, edited.m_CheckMask1);
+    flag(ui->checkBoxMask2, edited.m_CheckMask2);
+    flag(ui->checkBoxMask3, edited.m_CheckMask3);
+    flag(ui->checkBoxMask4, edited.m_CheckMask4);
+    edited.m_ResetOut = edits.Value(ui->spinBoxResetOut, edited.m_ResetOut);
+    flag(ui->checkNeg, edited.m_CheckNeg);
+    if (!edited.SavePara()) {
+        MachineBox::ShowSaveFailed({QStringLiteral("UserINI.ini")}, this);
+        return;
+    }
+    edited.m_LaserAlarmState = para->m_LaserAlarmState;
+    *para = edited;
 }
 
 void LaserAlarmSet::on_spinBoxLaserType_valueChanged(int type)

@@ -4,6 +4,8 @@
 #include <QPixmap>
 #include <QString>
 
+class OperatorEdits;
+
 namespace Ui {
 class LaserAlarmSet;
 }
@@ -11,7 +13,8 @@ class LaserAlarmSet;
 // The operator's view of the laser alarm settings: edits and saves them,
 // shows the alarm state live while it is open (every 100 ms, when detection
 // is on) and clears the laser's alarm. A tool window kept on top that deletes
-// itself when closed.
+// itself when closed. Saving stores the fields the operator edited; a stored
+// value a field cannot show stays as it is until that field is edited.
 class LaserAlarmSet : public QDialog
 {
     Q_OBJECT
@@ -37,6 +40,7 @@ private:
     void FillFromPara();
 
     Ui::LaserAlarmSet* ui;
+    OperatorEdits* m_pEdits = nullptr;
     int m_timerId = 0;
     QPixmap m_pixGreen;
     QPixmap m_pixRed;

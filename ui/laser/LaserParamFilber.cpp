@@ -2,7 +2,7 @@
 #include "ui_LaserParamFilber.h"
 
 #include "LanguageManager.h"
-#include "RunLaserStart.h"
+#include "OperatorEdits.h"
 
 LaserParamFilber::LaserParamFilber(QWidget* parent) : QWidget(parent), ui(new Ui::LaserParamFilber)
 {
@@ -12,6 +12,8 @@ LaserParamFilber::LaserParamFilber(QWidget* parent) : QWidget(parent), ui(new Ui
     ui->checkBoxEnFilberAlarm->setChecked(laser->m_FiberAlarm == 1);
     ui->spinBox->setValue(laser->m_PrrBeforeMoPaUS);
     ui->checkBoxBootEnable->setChecked(laser->m_FiberSoftEnable != 0);
+    m_pEdits = new OperatorEdits(this);
+    m_pEdits->Watch({ui->checkBoxEnFilberAlarm, ui->spinBox, ui->checkBoxBootEnable});
 }
 
 LaserParamFilber::~LaserParamFilber()
@@ -26,10 +28,13 @@ void LaserParamFilber::SetUIText()
     ui->checkBoxBootEnable->setText(LanguageManager::GetLanText("开软件使能"));
 }
 
-void LaserParamFilber::Apply()
+void LaserParamFilber::Apply(RunLaserStart& laser, RunLaserStart::Fields& edited) const
 {
-    RunLaserStart* laser = RunLaserStart::Instance();
-    laser->m_FiberAlarm = ui->checkBoxEnFilberAlarm->isChecked() ? 1 : 0;
-    laser->m_PrrBeforeMoPaUS = ui->spinBox->value();
-    laser->m_FiberSoftEnable = ui->checkBoxBootEnable->isChecked() ? 1 : 0;
+    const OperatorEdits& edits = *m_pEdits;
+    if (edits.IsEdited(ui->checkBoxEnFilberAlarm))
+        laser.Take(edited, &RunLaserStart::m_FiberAlarm, ui->checkBoxEnFilberAlarm->isChecked() ? 1 : 0);
+    if (edits.IsEdited(ui->spinBox))
+        laser.Take(edited, &RunLaserStart::m_PrrBeforeMoPaUS, ui->spinBox->value());
+    if (edits.IsEdited(ui->checkBoxBootEnable))
+        laser.Take(edited, &RunLaserStart::m_FiberSoftEnable, ui->checkBoxBootEnable->isChecked() ? 1 : 0);
 }

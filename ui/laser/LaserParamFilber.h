@@ -1,6 +1,10 @@
 #pragma once
 
+#include "RunLaserStart.h"
+
 #include <QWidget>
+
+class OperatorEdits;
 
 namespace Ui {
 class LaserParamFilber;
@@ -15,9 +19,11 @@ public:
     explicit LaserParamFilber(QWidget* parent = nullptr);
     ~LaserParamFilber() override;
 
-    void Apply();
+    // Copies the fields the operator edited into laser and names them in edited.
+    void Apply(RunLaserStart& laser, RunLaserStart::Fields& edited) const;
     void SetUIText();
 
 private:
     Ui::LaserParamFilber* ui;
+    OperatorEdits* m_pEdits = nullptr;
 };

@@ -6,8 +6,11 @@
 #include "LaserParamYAG.h"
 #include "LaserParamYLR.h"
 #include "LaserSelect.h"
+#include "MachineBox.h"
 #include "MarkingMParam_TQ.h"
 #include "ModalSeam.h"
+#include "OperatorEdits.h"
+#include "ProfIniFile.h"
 #include "ProgramDir.h"
 #include "RunLaserStart.h"
 #include "SystemParam.h"
@@ -46,6 +49,9 @@ LaserParamSet::LaserParamSet(QWidget* parent) : QDialog(parent), ui(new Ui::Lase
         layout->addWidget(panel);
     ui->spinBox->setValue(SystemParam::Instance()->GetChangeLayerDelay());
     SetLaserParamUI();
+    m_pEdits = new OperatorEdits(this);
+    m_pEdits->Watch({ui->comboBoxLaserSpectral, ui->checkBoxDAZero, ui->spinBox, ui->checkBoxEnableLock,
+                     ui->spinBoxLockIndex});
 }
 
 LaserParamSet::~LaserParamSet()
@@ -104,23 +110,70 @@ void LaserParamSet::on_checkBoxEnableLock_stateChanged(int)
 
 void LaserParamSet::on_pushButtonSelectLaser_clicked()
 {
+    const MarkCardType before = MarkingMParam_TQ::Instance()->GetMarkCardType();
     LaserSelect select(this);
     ModalSeam::ExecDialog(select);
     SetLaserParamUI();
+    if (MarkingMParam_TQ::Instance()->GetMarkCardType() == before)
+        return;
+    // The card library reads the DA reset of the new type from another group.
+    RunLaserStart* laser = RunLaserStart::Instance();
+    laser->ReadMarkEndReset();
+    if (!m_pEdits->IsEdited(ui->checkBoxDAZero))
+        ui->checkBoxDAZero->setChecked(laser->m_MarkEndResetDaToZero == 1);
 }
 
 void LaserParamSet::on_pushButtonOK_clicked()
 {
-    m_pYLR->Apply();
-    m_pYAG->Apply();
-    m_pFilber->Apply();
-    RunLaserStart* laser = RunLaserStart::Instance();
-    laser->m_VknType = ui->comboBoxLaserSpectral->currentIndex();
-    SystemParam::Instance()->SetChaneLayerDelay(ui->spinBox->value());
-    laser->m_MarkEndResetDaToZero = ui->checkBoxDAZero->isChecked() ? 1 : 0;
-    laser->m_LockLaserAllow = ui->checkBoxEnableLock->isChecked() ? 1 : 0;
-    laser->m_LockLaserSwitchIO = ui->spinBoxLockIndex->value();
-    laser->SaveParam();
-    TQ_SetCardParaFile(ProgramDir::filePath(QStringLiteral("/ini/REDuroRiza.cfg")).toLatin1().constData());
+    RunLaserStart* inUse = RunLaserStart::Instance();
+    RunLaserStart edited(*inUse);
+    RunLaserStart::Fields fields;
+    m_pYLR->Apply(edited, fields);
+    m_pYAG->Apply(edited, fields);
+    m_pFilber->Apply(edited, fields);
+    const OperatorEdits& edits = *m_pEdits;
+    if (edits.IsEdited(ui->comboBoxLaserSpectral))
+        edited.Take(fields, &RunLaserStart::m_VknType, ui->comboBoxLaserSpectral->currentIndex());
+    if (edits.IsEdited(ui->checkBoxDAZero))
+        edited.Take(fields, &RunLaserStart::m_MarkEndResetDaToZero, ui->checkBoxDAZero->isChecked() ? 1 : 0);
+    if (edits.IsEdited(ui->checkBoxEnableLock))
+        edited.Take(fields, &RunLaserStart::m_LockLaserAllow, ui->checkBoxEnableLock->isChecked() ? 1 : 0);
+    if (edits.IsEdited(ui->spinBoxLockIndex))
+        edited.Take(fields, &RunLaserStart::m_LockLaserSwitchIO, ui->spinBoxLockIndex->value());
+
+    // The waveform-change delay is the card library's key, so it goes into
+    // the file before the library reloads it.
+    const bool delayEdited = edits.IsEdited(ui->spinBox);
+    const int delay = ui->spinBox->value();
+    RunLaserStart::CardKeys delayKey;
+    if (delayEdited) {
+        delayKey = [delay](ProfIniFile& ini) {
+            ini.Write(QStringLiteral("LASER"), QStringLiteral("ChangeWaveNoDelay_ms"), QString::number(delay));
+        };
+    }
+    QStringList unwritten;
+    QStringList written;
+    if (!fields.isEmpty() || delayEdited)
+        edited.SaveFields(fields, delayKey, &unwritten, &written);
+
+    // The settings in use, the laser and the card library take only what
+    // the files hold; on a failure the dialog keeps the operator's values
+    // for another "确认".
+    const bool cardFileWritten = written.contains(QStringLiteral("REDuroRiza.cfg"));
+    const int modeBefore = inUse->m_YlrQcw;
+    if (unwritten.isEmpty())
+        *inUse = edited;
+    else
+        inUse->ReadParam();
+    if (delayEdited && cardFileWritten)
+        SystemParam::Instance()->SetChaneLayerDelay(delay);
+    if (inUse->m_YlrQcw != modeBefore)
+        inUse->ChangeYLRLaserType(inUse->m_YlrQcw);
+    if (unwritten.isEmpty() || cardFileWritten)
+        TQ_SetCardParaFile(ProgramDir::filePath(QStringLiteral("/ini/REDuroRiza.cfg")).toLatin1().constData());
+    if (!unwritten.isEmpty()) {
+        MachineBox::ShowSaveFailed(unwritten, this);
+        return;
+    }
     accept();
 }

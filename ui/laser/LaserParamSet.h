@@ -5,14 +5,16 @@
 class LaserParamFilber;
 class LaserParamYAG;
 class LaserParamYLR;
+class OperatorEdits;
 
 namespace Ui {
 class LaserParamSet;
 }
 
 // The laser host settings: beam-split mode, the settings common to all
-// laser types, and the panel of the current type. OK applies all three
-// panels, saves and has the card library reload its settings.
+// laser types, and the panel of the current type. OK stores what the
+// operator edited in all three panels and has the card library reload its
+// settings; what nobody edited stays in the files as it was.
 class LaserParamSet : public QDialog
 {
     Q_OBJECT
@@ -34,4 +36,5 @@ private:
     LaserParamYLR* m_pYLR = nullptr;
     LaserParamYAG* m_pYAG = nullptr;
     LaserParamFilber* m_pFilber = nullptr;
+    OperatorEdits* m_pEdits = nullptr;
 };

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "RunLaserStart.h"
+
 #include <QPoint>
 #include <QWidget>
+
+class OperatorEdits;
 
 namespace Ui {
 class LaserParamYAG;
@@ -15,7 +19,8 @@ public:
     explicit LaserParamYAG(QWidget* parent = nullptr);
     ~LaserParamYAG() override;
 
-    void Apply();
+    // Copies the waveform lock into laser when the operator edited it.
+    void Apply(RunLaserStart& laser, RunLaserStart::Fields& edited) const;
     void SetUIText();
 
 private slots:
@@ -24,4 +29,5 @@ private slots:
 
 private:
     Ui::LaserParamYAG* ui;
+    OperatorEdits* m_pEdits = nullptr;
 };

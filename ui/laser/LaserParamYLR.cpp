@@ -2,7 +2,7 @@
 #include "ui_LaserParamYLR.h"
 
 #include "LanguageManager.h"
-#include "RunLaserStart.h"
+#include "OperatorEdits.h"
 
 LaserParamYLR::LaserParamYLR(QWidget* parent) : QWidget(parent), ui(new Ui::LaserParamYLR)
 {
@@ -18,6 +18,9 @@ LaserParamYLR::LaserParamYLR(QWidget* parent) : QWidget(parent), ui(new Ui::Lase
     (laser->m_YlrSoftEnable == 1 ? ui->radioButtonStartOpen : ui->radioButtonLaserOpen)->setChecked(true);
     UpdateDelayEnabled();
     ui->checkBoxAutoStart->setChecked(laser->m_YlrAutoStart == 1);
+    m_pEdits = new OperatorEdits(this);
+    m_pEdits->Watch({ui->comboBox, ui->radioButtonStartOpen, ui->radioButtonLaserOpen, ui->spinBoxOutDelay,
+                     ui->checkBoxAutoStart, ui->radioButtonCW, ui->radioButtonQCW});
 }
 
 LaserParamYLR::~LaserParamYLR()
@@ -51,16 +54,17 @@ void LaserParamYLR::on_radioButtonStartOpen_clicked()
     UpdateDelayEnabled();
 }
 
-void LaserParamYLR::Apply()
+void LaserParamYLR::Apply(RunLaserStart& laser, RunLaserStart::Fields& edited) const
 {
-    RunLaserStart* laser = RunLaserStart::Instance();
-    laser->m_YlrSubType = ui->comboBox->currentIndex();
-    laser->m_YlrSoftEnable = ui->radioButtonStartOpen->isChecked() ? 1 : 0;
-    laser->m_YlrReadyAfterEnableMS = ui->spinBoxOutDelay->value();
-    laser->m_YlrAutoStart = ui->checkBoxAutoStart->isChecked() ? 1 : 0;
-    const int mode = ui->radioButtonCW->isChecked() ? 0 : 1;
-    const int before = laser->m_YlrQcw;
-    laser->m_YlrQcw = mode;
-    if (mode != before)
-        laser->ChangeYLRLaserType(mode);
+    const OperatorEdits& edits = *m_pEdits;
+    if (edits.IsEdited(ui->comboBox))
+        laser.Take(edited, &RunLaserStart::m_YlrSubType, ui->comboBox->currentIndex());
+    if (edits.IsEdited(ui->radioButtonStartOpen) || edits.IsEdited(ui->radioButtonLaserOpen))
+        laser.Take(edited, &RunLaserStart::m_YlrSoftEnable, ui->radioButtonStartOpen->isChecked() ? 1 : 0);
+    if (edits.IsEdited(ui->spinBoxOutDelay))
+        laser.Take(edited, &RunLaserStart::m_YlrReadyAfterEnableMS, ui->spinBoxOutDelay->value());
+    if (edits.IsEdited(ui->checkBoxAutoStart))
+        laser.Take(edited, &RunLaserStart::m_YlrAutoStart, ui->checkBoxAutoStart->isChecked() ? 1 : 0);
+    if (edits.IsEdited(ui->radioButtonCW) || edits.IsEdited(ui->radioButtonQCW))
+        laser.Take(edited, &RunLaserStart::m_YlrQcw, ui->radioButtonCW->isChecked() ? 0 : 1);
 }

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "RunLaserStart.h"
+
 #include <QPoint>
 #include <QWidget>
+
+class OperatorEdits;
 
 namespace Ui {
 class LaserParamYLR;
@@ -16,9 +20,10 @@ public:
     explicit LaserParamYLR(QWidget* parent = nullptr);
     ~LaserParamYLR() override;
 
-    // Copies the widgets into the laser settings; a change between CW and
-    // QCW is switched on the laser at once.
-    void Apply();
+    // Copies the fields the operator edited into laser and names their
+    // settings in edited; the others keep what laser holds. Switching
+    // between CW and QCW is the caller's, once the setting is stored.
+    void Apply(RunLaserStart& laser, RunLaserStart::Fields& edited) const;
     void SetUIText();
 
 private slots:
@@ -34,4 +39,5 @@ private:
     void UpdateDelayEnabled();
 
     Ui::LaserParamYLR* ui;
+    OperatorEdits* m_pEdits = nullptr;
 };

@@ -2,7 +2,9 @@
 #include "ui_LaserSelect.h"
 
 #include "LanguageManager.h"
+#include "MachineBox.h"
 #include "MarkingMParam_TQ.h"
+#include "OperatorEdits.h"
 #include "SystemActions.h"
 #include "TQMarkCardLib.h"
 
@@ -30,6 +32,11 @@ LaserSelect::LaserSelect(QWidget* parent) : QDialog(parent), ui(new Ui::LaserSel
     // The stored type wins over a detected one.
     ui->comboBoxLaserType->setCurrentIndex(params->GetMarkCardType());
     LaserTypeChanged();
+    m_nShownType = ui->comboBoxLaserType->currentIndex();
+    m_pEdits = new OperatorEdits(this);
+    m_pEdits->Watch({ui->comboBoxLaserType, ui->checkBox});
+    for (QRadioButton* button : m_radioButtons)
+        m_pEdits->Watch({button});
 }
 
 LaserSelect::~LaserSelect()
@@ -78,11 +85,14 @@ void LaserSelect::on_checkBox_stateChanged(int)
         ui->comboBoxLaserType->setCurrentIndex(index);
 }
 
-void LaserSelect::ApllyLaser()
+bool LaserSelect::ApllyLaser()
 {
     MarkingMParam_TQ* params = MarkingMParam_TQ::Instance();
-    params->SetMarkCardType(MarkCardType(ui->comboBoxLaserType->currentIndex()));
-    params->SetAutoSetCardType(ui->checkBox->isChecked());
+    // A detected type comes from the operator ticking the automatic switch.
+    const int index = ui->comboBoxLaserType->currentIndex();
+    const bool typeChosen =
+        index >= 0 && (m_pEdits->IsEdited(ui->comboBoxLaserType) || index != m_nShownType);
+    const bool autoChosen = m_pEdits->IsEdited(ui->checkBox);
     int subType = 0;
     for (int i = 0; i < m_radioButtons.size(); ++i) {
         if (m_radioButtons[i]->isChecked()) {
@@ -90,13 +100,30 @@ void LaserSelect::ApllyLaser()
             break;
         }
     }
-    params->SetIPG100WType(FilberLaserType(subType));
-    params->SaveParaData();
+    bool subTypeChosen = subType != params->GetIPG100WType();
+    for (QRadioButton* button : m_radioButtons)
+        subTypeChosen = subTypeChosen || m_pEdits->IsEdited(button);
+    if (!typeChosen && !autoChosen && !subTypeChosen)
+        return true;
+
+    MarkingMParam_TQ edited(*params);
+    if (typeChosen)
+        edited.SetMarkCardType(MarkCardType(index));
+    if (autoChosen)
+        edited.SetAutoSetCardType(ui->checkBox->isChecked());
+    edited.SetIPG100WType(FilberLaserType(subType));
+    if (!edited.SaveParaData())
+        return false;
     SystemActions::Instance().Sync();
+    *params = edited;
+    return true;
 }
 
 void LaserSelect::on_pushButton_clicked()
 {
-    ApllyLaser();
+    if (!ApllyLaser()) {
+        MachineBox::ShowSaveFailed({QStringLiteral("REDuroRiza.cfg")}, this);
+        return;
+    }
     accept();
 }

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QList>
 
+class OperatorEdits;
 class QRadioButton;
 
 namespace Ui {
@@ -10,7 +11,9 @@ class LaserSelect;
 }
 
 // Chooses the laser/card type, the fibre sub-type and whether the card type
-// is taken from the card itself; "确认" saves the choice at once.
+// is taken from the card itself; "确认" saves the choice at once. A stored
+// type without an entry (shown blank) or an automatic switch stored as
+// another value than 0 or 1 stays as stored unless the operator changes it.
 class LaserSelect : public QDialog
 {
     Q_OBJECT
@@ -21,8 +24,10 @@ public:
     void SetUIText();
     // The fibre sub-types show only for the fibre type.
     void LaserTypeChanged();
-    // Stores and saves the choice.
-    void ApllyLaser();
+    // Stores and saves the choice; nothing is written when it is the stored
+    // one. False when the file could not be written: the choice in use
+    // stays as the file holds it.
+    bool ApllyLaser();
 
     // The type index the card's version word names: 4 x bit 7 + bits 5-6.
     static int DetectedTypeIndex(unsigned int word);
@@ -35,4 +40,7 @@ private slots:
 private:
     Ui::LaserSelect* ui;
     QList<QRadioButton*> m_radioButtons;
+    OperatorEdits* m_pEdits = nullptr;
+    // The type entry shown on opening (-1: the stored type has none).
+    int m_nShownType = -1;
 };

@@ -1,14 +1,17 @@
 #include "ModbusLaserForm.h"
 #include "ui_ModbusLaserForm.h"
 
+#include "IniRecordFile.h"
 #include "LanguageManager.h"
+#include "MachineBox.h"
 #include "MarkLog.h"
+#include "OperatorEdits.h"
 #include "ProfIniFile.h"
 #include "ProgramDir.h"
-#include "SystemActions.h"
 #include "SystemParam.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QIcon>
 #include <cerrno>
 
@@ -71,11 +74,16 @@ ModbusLaserForm::ModbusLaserForm(QWidget* parent, const QcwLinkTimings& timings)
                     ui->labelOut0_15, ui->labelOut0_16, ui->labelOut0_17, ui->labelOut0_18, ui->labelOut0_19,
                     ui->labelOut0_20, ui->labelOut0_21, ui->labelOut0_22, ui->labelOut0_23};
     ui->comboBox->addItems({QStringLiteral("QCW"), QStringLiteral("PWM")});
+    // The wave number goes to the laser as it changes: a typed number once it
+    // is complete, not each of its digits.
+    ui->spinBoxModel->setKeyboardTracking(false);
 
     ReadParam();
     ui->checkBoxAutoCalc->setChecked(m_bAutoCalc);
     ui->doubleSpinBoxMeanPower->setValue(m_dMeanPower);
     ui->doubleSpinBoxMeanPower->setEnabled(m_bAutoCalc);
+    m_pEdits = new OperatorEdits(this);
+    m_pEdits->Watch({ui->checkBoxAutoCalc, ui->doubleSpinBoxMeanPower});
 
     connect(this, &ModbusLaserForm::LinkChanged, this, &ModbusLaserForm::OnLinkChanged, Qt::QueuedConnection);
     // The first attempt is the connect thread's, so start-up never waits on
@@ -295,15 +303,18 @@ void ModbusLaserForm::ReadParam()
     m_dMeanPower = ini.ReadDouble(QStringLiteral("AutoCalc"), QStringLiteral("MeanPower"), 100.0);
 }
 
-void ModbusLaserForm::SaveParam()
+bool ModbusLaserForm::SaveParam()
 {
-    {
-        ProfIniFile ini(SettingsPath());
-        ini.WriteInt(QStringLiteral("AutoCalc"), QStringLiteral("IsAutoCalc"), m_bAutoCalc ? 1 : 0);
-        ini.WriteDouble(QStringLiteral("AutoCalc"), QStringLiteral("MeanPower"), m_dMeanPower);
-        ini.Flush();
-    }
-    SystemActions::Instance().Sync();
+    const bool autoCalc = m_pEdits->IsEdited(ui->checkBoxAutoCalc);
+    const bool meanPower = m_pEdits->IsEdited(ui->doubleSpinBoxMeanPower);
+    if (!autoCalc && !meanPower)
+        return true;
+    return IniRecordFile::Save(SettingsPath(), [&](ProfIniFile& ini) {
+        if (autoCalc)
+            ini.Write(QStringLiteral("AutoCalc"), QStringLiteral("IsAutoCalc"), QString::number(m_bAutoCalc ? 1 : 0));
+        if (meanPower)
+            ini.WriteDouble(QStringLiteral("AutoCalc"), QStringLiteral("MeanPower"), m_dMeanPower);
+    });
 }
 
 void ModbusLaserForm::SetUIText()
@@ -457,7 +468,12 @@ void ModbusLaserForm::on_checkBoxExternCtrl_stateChanged(int state)
 
 void ModbusLaserForm::on_pushButtonSetLaserParam_clicked()
 {
-    SaveParam();
+    // Nothing goes to the laser while its settings could not be stored: the
+    // operator's values stay in the fields for another try.
+    if (!SaveParam()) {
+        MachineBox::ShowSaveFailed({QFileInfo(SettingsPath()).fileName()}, this);
+        return;
+    }
     const QVector<quint16> values = {
         RegisterFromDouble(ui->spinBoxModel->value()),    RegisterFromDouble(ui->comboBox->currentIndex()),
         RegisterFromDouble(ui->spinBoxQCWPeak->value()),  RegisterFromDouble(ui->spinBoxQCWPulse->value() * 100),

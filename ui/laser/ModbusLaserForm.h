@@ -16,6 +16,7 @@ namespace Ui {
 class ModbusLaserForm;
 }
 
+class OperatorEdits;
 class QAbstractButton;
 class ModbusLaserForm;
 
@@ -84,7 +85,10 @@ public:
     void StopLink();
 
     void ReadParam();
-    void SaveParam();
+    // Writes the switch and the mean power, each only once the operator has
+    // edited it: a stored value stays as it is written until then. False
+    // when the file could not be written.
+    bool SaveParam();
     void SetUIText();
 
 public slots:
@@ -127,6 +131,7 @@ private:
     void SetLamp(QAbstractButton* lamp, bool red);
 
     Ui::ModbusLaserForm* ui;
+    OperatorEdits* m_pEdits = nullptr;
     QcwLinkTimings m_timings;
     RtuLink m_link;
     LinkControl m_control;

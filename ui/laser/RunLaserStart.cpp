@@ -1,14 +1,16 @@
 #include "RunLaserStart.h"
 
 #include "IMarkCardBase.h"
+#include "IniRecordFile.h"
 #include "LanguageManager.h"
 #include "MarkCardInstance.h"
 #include "MarkLog.h"
 #include "MarkingMParam_TQ.h"
-#include "SystemActions.h"
+#include "ProgramDir.h"
 #include "XProfIniFile.h"
 #include "msgBox.h"
 
+#include <QFileInfo>
 #include <QThread>
 
 RunLaserStart* RunLaserStart::m_pInstance = nullptr;
@@ -27,6 +29,30 @@ const int kInReady = 22; // YLS ready, SN emission
 const int kInSnReady = 23;
 
 enum YlrSubType { SubYLR = 0, SubYLS = 1, SubSN = 2 };
+
+// Where each setting is stored. The group of the DA reset (null here) and
+// whether a soft-enable field is written follow the laser type.
+struct StoredKey {
+    RunLaserStart::Field field;
+    bool inBoxFile; // Demarcate.ini, else REDuroRiza.cfg
+    const char* group;
+    const char* key;
+};
+const StoredKey kKeys[] = {
+    {&RunLaserStart::m_YlrAutoStart, true, kYlr, "OUTB_07"},
+    {&RunLaserStart::m_YlrQcw, true, kYlr, "LaserType"},
+    {&RunLaserStart::m_YlrSubType, false, kLaser, "bYLS"},
+    {&RunLaserStart::m_YlrReadyAfterEnableMS, false, kLaser, "YLRReadyAfterEnableMS"},
+    {&RunLaserStart::m_YlrSoftEnable, false, kLaser, kSoftEnable},
+    {&RunLaserStart::m_WaveNoLock, false, kLaser, "WaveNoLock"},
+    {&RunLaserStart::m_FiberAlarm, true, kLaser, "Fiber_Alarm"},
+    {&RunLaserStart::m_PrrBeforeMoPaUS, false, kLaser, "nPrrBeforeMoPaUS"},
+    {&RunLaserStart::m_FiberSoftEnable, false, kLaser, kSoftEnable},
+    {&RunLaserStart::m_VknType, false, kLaser, "VKN_TYPE"},
+    {&RunLaserStart::m_MarkEndResetDaToZero, false, nullptr, "MarkEndResetDaToZero"},
+    {&RunLaserStart::m_LockLaserAllow, false, kLaser, "bLockLaserAllow"},
+    {&RunLaserStart::m_LockLaserSwitchIO, false, kLaser, "nLockLaserSwitchIO"},
+};
 
 RunLaserStart::Sleeper g_sleeper;
 
@@ -50,6 +76,17 @@ bool IsYlrFamily(MarkCardType type)
 MarkCardType CardType()
 {
     return MarkingMParam_TQ::Instance()->GetMarkCardType();
+}
+
+// Both soft-enable fields come from one key; the laser type decides whose
+// value it keeps, and for other types neither is written.
+bool IsWrittenForType(RunLaserStart::Field field)
+{
+    if (field == &RunLaserStart::m_FiberSoftEnable)
+        return CardType() == MarkCard_FIBER;
+    if (field == &RunLaserStart::m_YlrSoftEnable)
+        return IsYlrFamily(CardType());
+    return true;
 }
 
 void ShowHint(const char* text)
@@ -79,6 +116,11 @@ RunLaserStart* RunLaserStart::Instance()
 }
 
 RunLaserStart::RunLaserStart()
+{
+    ReadParam();
+}
+
+void RunLaserStart::ReadParam()
 {
     InitYLRParam();
     InitYAGParam();
@@ -114,9 +156,19 @@ void RunLaserStart::InitCommonParam()
 {
     ProfIniFile* cfg = XProfIniFile_CardCfg::Instance();
     m_VknType = cfg->ReadInt(kLaser, "VKN_TYPE", 0);
-    m_MarkEndResetDaToZero = cfg->ReadInt("Main", "MarkEndResetDaToZero", 1);
+    ReadMarkEndReset();
     m_LockLaserAllow = cfg->ReadInt(kLaser, "bLockLaserAllow", 0);
     m_LockLaserSwitchIO = cfg->ReadInt(kLaser, "nLockLaserSwitchIO", 7);
+}
+
+const char* RunLaserStart::MarkEndResetGroup()
+{
+    return CardType() == MarkCard_FIBER ? "FIBER" : "Main";
+}
+
+void RunLaserStart::ReadMarkEndReset()
+{
+    m_MarkEndResetDaToZero = XProfIniFile_CardCfg::Instance()->ReadInt(MarkEndResetGroup(), "MarkEndResetDaToZero", 0);
 }
 
 void RunLaserStart::RunLaser_Start()
@@ -243,50 +295,68 @@ void RunLaserStart::ChangeYLRLaserType(int mode)
     SetOutput(kOutShutter, 1);
 }
 
-void RunLaserStart::SaveParam()
+bool RunLaserStart::SaveParam()
 {
-    SaveYLRParam();
-    SaveYAGParam();
-    SaveFilberParam();
-    SaveCommonParam();
-    ProfIniFile* cfg = XProfIniFile_CardCfg::Instance();
-    // Both fields come from one key; the laser type decides whose value it keeps.
-    const MarkCardType type = CardType();
-    if (type == MarkCard_FIBER)
-        cfg->WriteInt(kLaser, kSoftEnable, m_FiberSoftEnable);
-    else if (IsYlrFamily(type))
-        cfg->WriteInt(kLaser, kSoftEnable, m_YlrSoftEnable);
-    cfg->Flush();
-    XProfIniFile_TQBOXINI::Instance()->Flush();
-    SystemActions::Instance().Sync();
+    Fields all;
+    for (const StoredKey& stored : kKeys)
+        all << stored.field;
+    return SaveFields(all);
 }
 
-void RunLaserStart::SaveYLRParam()
+bool RunLaserStart::SaveYLRParam()
 {
-    ProfIniFile* box = XProfIniFile_TQBOXINI::Instance();
-    ProfIniFile* cfg = XProfIniFile_CardCfg::Instance();
-    box->WriteInt(kYlr, "OUTB_07", m_YlrAutoStart);
-    box->WriteInt(kYlr, "LaserType", m_YlrQcw);
-    cfg->WriteInt(kLaser, "bYLS", m_YlrSubType);
-    cfg->WriteInt(kLaser, "YLRReadyAfterEnableMS", m_YlrReadyAfterEnableMS);
+    return SaveFields({&RunLaserStart::m_YlrAutoStart, &RunLaserStart::m_YlrQcw, &RunLaserStart::m_YlrSubType,
+                       &RunLaserStart::m_YlrReadyAfterEnableMS});
 }
 
-void RunLaserStart::SaveYAGParam()
+bool RunLaserStart::SaveYAGParam()
 {
-    XProfIniFile_CardCfg::Instance()->WriteInt(kLaser, "WaveNoLock", m_WaveNoLock);
+    return SaveFields({&RunLaserStart::m_WaveNoLock});
 }
 
-void RunLaserStart::SaveFilberParam()
+bool RunLaserStart::SaveFilberParam()
 {
-    XProfIniFile_TQBOXINI::Instance()->WriteInt(kLaser, "Fiber_Alarm", m_FiberAlarm);
-    XProfIniFile_CardCfg::Instance()->WriteInt(kLaser, "nPrrBeforeMoPaUS", m_PrrBeforeMoPaUS);
+    return SaveFields({&RunLaserStart::m_FiberAlarm, &RunLaserStart::m_PrrBeforeMoPaUS});
 }
 
-void RunLaserStart::SaveCommonParam()
+bool RunLaserStart::SaveCommonParam()
 {
-    ProfIniFile* cfg = XProfIniFile_CardCfg::Instance();
-    cfg->WriteInt(kLaser, "VKN_TYPE", m_VknType);
-    cfg->WriteInt("Main", "MarkEndResetDaToZero", m_MarkEndResetDaToZero);
-    cfg->WriteInt(kLaser, "bLockLaserAllow", m_LockLaserAllow);
-    cfg->WriteInt(kLaser, "nLockLaserSwitchIO", m_LockLaserSwitchIO);
+    return SaveFields({&RunLaserStart::m_VknType, &RunLaserStart::m_MarkEndResetDaToZero,
+                       &RunLaserStart::m_LockLaserAllow, &RunLaserStart::m_LockLaserSwitchIO});
+}
+
+bool RunLaserStart::SaveFields(const Fields& fields, const CardKeys& moreCardKeys, QStringList* unwritten,
+                               QStringList* written)
+{
+    QVector<const StoredKey*> cardKeys;
+    QVector<const StoredKey*> boxKeys;
+    for (const StoredKey& stored : kKeys) {
+        if (fields.contains(stored.field) && IsWrittenForType(stored.field))
+            (stored.inBoxFile ? boxKeys : cardKeys) << &stored;
+    }
+    const auto write = [this](const QVector<const StoredKey*>& keys, ProfIniFile& ini) {
+        for (const StoredKey* stored : keys)
+            ini.Write(QString::fromLatin1(stored->group ? stored->group : MarkEndResetGroup()),
+                      QString::fromLatin1(stored->key), QString::number(this->*stored->field));
+    };
+    QStringList failed;
+    QStringList stored;
+    const auto save = [&](const char* relative, const std::function<void(ProfIniFile&)>& keys) {
+        const QString path = ProgramDir::filePath(QString::fromLatin1(relative));
+        (IniRecordFile::Save(path, keys) ? stored : failed) << QFileInfo(path).fileName();
+    };
+    if (!cardKeys.isEmpty() || moreCardKeys) {
+        save("/ini/REDuroRiza.cfg", [&](ProfIniFile& ini) {
+            write(cardKeys, ini);
+            if (moreCardKeys)
+                moreCardKeys(ini);
+        });
+    }
+    if (!boxKeys.isEmpty())
+        save("/ini/Demarcate.ini", [&](ProfIniFile& ini) { write(boxKeys, ini); });
+    if (unwritten)
+        *unwritten = failed;
+    if (written)
+        *written = stored;
+    return failed.isEmpty();
 }

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <QStringList>
+#include <QVector>
 #include <functional>
+
+class ProfIniFile;
 
 // The settings the user-interface side keeps about the laser source itself:
 // beam-split mode, lock light, the YLR family's sub-type and start options,
-// the YAG waveform lock and the fibre laser's options, from group LASER and
-// Main of "ini/REDuroRiza.cfg" and groups LASER and LaserS_YLR of
-// "ini/Demarcate.ini". Created on first use, which reads them once; never
+// the YAG waveform lock and the fibre laser's options, from group LASER (and
+// the DA reset's group) of "ini/REDuroRiza.cfg" and groups LASER and
+// LaserS_YLR of "ini/Demarcate.ini". Created on first use, which reads them once; never
 // deleted. GUI thread only.
 //
 // It also switches the laser source on at start-up and off at every program
@@ -30,13 +34,41 @@ public:
     // A YLR-family laser between CW (0) and QCW (non-zero); output 23 ends on.
     void ChangeYLRLaserType(int mode);
 
-    // Writes every group, then the soft-enable key of the current type, then
-    // flushes the file systems.
-    void SaveParam();
-    void SaveYLRParam();
-    void SaveYAGParam();
-    void SaveFilberParam();
-    void SaveCommonParam();
+    // A stored setting of this object, named by its member.
+    using Field = int RunLaserStart::*;
+    using Fields = QVector<Field>;
+    // Writes further keys into the card settings file with the same write.
+    using CardKeys = std::function<void(ProfIniFile&)>;
+
+    // Sets a setting to what the operator entered and names it in edited.
+    void Take(Fields& edited, Field field, int value)
+    {
+        this->*field = value;
+        if (!edited.contains(field))
+            edited << field;
+    }
+
+    // Writes every setting (the shared soft-enable key from the field of the
+    // current laser type only), then syncs the file systems; false when a file
+    // could not be written.
+    bool SaveParam();
+    bool SaveYLRParam();
+    bool SaveYAGParam();
+    bool SaveFilberParam();
+    bool SaveCommonParam();
+    // Writes the named settings only, so keys nobody edited stay as they are
+    // in the files (a missing key stays missing: the card library may have a
+    // default of its own). Each file is written at most once, the card
+    // settings file with moreCardKeys, then synced. The names of the files
+    // written go to written, of those that could not be written to unwritten.
+    bool SaveFields(const Fields& fields, const CardKeys& moreCardKeys = {}, QStringList* unwritten = nullptr,
+                    QStringList* written = nullptr);
+
+    // The card library reads the DA reset from the group of its laser type:
+    // "FIBER" for a fibre laser, "Main" for the others.
+    static const char* MarkEndResetGroup();
+    // Reads m_MarkEndResetDaToZero from the group of the current laser type.
+    void ReadMarkEndReset();
 
     void RunLaserYLR();
     void RunLaserYLS();
@@ -46,6 +78,8 @@ public:
     void RunLaserEndYLS();
     void RunLaserEndSN();
 
+    // Reads every setting from the files, as creation does.
+    void ReadParam();
     // Each reads its group of fields; a missing key gives its default.
     void InitYLRParam();
     void InitYAGParam();
@@ -53,7 +87,8 @@ public:
     void InitCommonParam();
 
     int m_VknType = 0;
-    int m_MarkEndResetDaToZero = 1;
+    // Missing means 0, as the card library reads it.
+    int m_MarkEndResetDaToZero = 0;
     int m_LockLaserAllow = 0;
     int m_LockLaserSwitchIO = 7;
     int m_YlrAutoStart = 0;

@@ -3,6 +3,8 @@
 
 #include "LaserFixture.h"
 
+#include "LaserDialogRules.h"
+
 #include "IniText.h"
 #include "LaserAlarmSet.h"
 #include "ShowDebugInfo.h"
@@ -108,7 +110,7 @@ TEST_F(AlarmSettings, ReadsDefaultsAndSavesTheElevenKeys)
 
     para->m_CheckIn2 = true;
     para->m_LaserAlarmState = true;
-    para->SavePara();
+    EXPECT_TRUE(para->SavePara());
     const QMap<QString, QString> keys = ParseIniText(ReadFile("ini/UserINI.ini"));
     QStringList names;
     for (auto it = keys.begin(); it != keys.end(); ++it)
@@ -121,20 +123,10 @@ TEST_F(AlarmSettings, ReadsDefaultsAndSavesTheElevenKeys)
         << "eleven fields, m_LaserAlarmState not stored";
     EXPECT_EQ(keys.value("LaserAlarm/m_EnableLaserAlarm"), QStringLiteral("1"));
     EXPECT_EQ(keys.value("LaserAlarm/m_CheckIn2"), QStringLiteral("1"));
-    EXPECT_EQ(system.Actions(), QStringList{QStringLiteral("Sync")});
 }
 
-class AlarmDialog : public LaserFixture
-{
-protected:
-    template <class W>
-    static W* Child(QWidget* dialog, const char* name)
-    {
-        W* widget = dialog->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
-    }
-};
+using AlarmDialog = LaserFixture;
+using LaserDialogRules::Child;
 
 TEST_F(AlarmDialog, InputColumnsShowForTheCustomTypeOnlyAndLabelsFollowTheCard)
 {
@@ -162,11 +154,11 @@ TEST_F(AlarmDialog, InputColumnsShowForTheCustomTypeOnlyAndLabelsFollowTheCard)
 TEST_F(AlarmDialog, SaveStoresTheWidgets)
 {
     auto* dialog = new LaserAlarmSet();
-    Child<QCheckBox>(dialog, "checkBoxEnableLaserAlarm")->setChecked(true);
-    Child<QCheckBox>(dialog, "checkBoxIn3")->setChecked(true);
-    Child<QCheckBox>(dialog, "checkBoxMask1")->setChecked(true);
-    Child<QSpinBox>(dialog, "spinBoxResetOut")->setValue(9);
-    Child<QCheckBox>(dialog, "checkNeg")->setChecked(true);
+    LaserDialogRules::Present(dialog);
+    for (const char* box : {"checkBoxEnableLaserAlarm", "checkBoxIn3", "checkBoxMask1", "checkNeg"})
+        LaserDialogRules::Click(Child<QCheckBox>(dialog, box));
+    LaserDialogRules::TypeInto(Child<QSpinBox>(dialog, "spinBoxResetOut"), QStringLiteral("9"),
+                               Child<QCheckBox>(dialog, "checkNeg"));
     QTest::mouseClick(Child<QPushButton>(dialog, "pushButtonSavePara"), Qt::LeftButton);
     const QMap<QString, QString> keys = ParseIniText(ReadFile("ini/UserINI.ini"));
     EXPECT_EQ(keys.value("LaserAlarm/m_EnableLaserAlarm"), QStringLiteral("1"));

@@ -2,6 +2,8 @@
 
 #include "LaserFixture.h"
 
+#include "LaserDialogRules.h"
+
 #include "FormLYLaserWave.h"
 #include "IniText.h"
 #include "LaserParamSet.h"
@@ -18,19 +20,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace LaserDialogRules;
+
 namespace {
 
-class LaserDialogs : public LaserFixture
-{
-protected:
-    template <class W>
-    static W* Child(QWidget* parent, const char* name)
-    {
-        W* widget = parent->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
-    }
-};
+using LaserDialogs = LaserFixture;
 
 TEST_F(LaserDialogs, TheTypePanelAndGroupTitleFollowTheLaserType)
 {
@@ -59,11 +53,15 @@ TEST_F(LaserDialogs, OkAppliesThePanelsAndSaves)
 {
     MarkingMParam_TQ::Instance()->SetMarkCardType(MarkCard_FIBER);
     LaserParamSet dialog;
-    Child<QCheckBox>(&dialog, "checkBoxBootEnable")->setChecked(true);
-    Child<QComboBox>(&dialog, "comboBoxLaserSpectral")->setCurrentIndex(2);
-    Child<QSpinBox>(&dialog, "spinBoxLockIndex")->setValue(11);
+    Present(&dialog);
+    Click(Child<QCheckBox>(&dialog, "checkBoxBootEnable"));
+    Choose(Child<QComboBox>(&dialog, "comboBoxLaserSpectral"), 2);
+    QPushButton* ok = Child<QPushButton>(&dialog, "pushButtonOK");
+    Click(Child<QCheckBox>(&dialog, "checkBoxEnableLock"));
+    TypeInto(Child<QSpinBox>(&dialog, "spinBoxLockIndex"), QStringLiteral("11"), ok);
+    Click(Child<QCheckBox>(&dialog, "checkBoxEnableLock"));
     EXPECT_FALSE(Child<QSpinBox>(&dialog, "spinBoxLockIndex")->isEnabled());
-    QTest::mouseClick(Child<QPushButton>(&dialog, "pushButtonOK"), Qt::LeftButton);
+    Click(ok);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(Laser()->m_FiberSoftEnable, 1);
     EXPECT_EQ(Laser()->m_VknType, 2);
@@ -71,23 +69,26 @@ TEST_F(LaserDialogs, OkAppliesThePanelsAndSaves)
     EXPECT_EQ(cfg.value("LASER/TopSoftWareControlYlrEnable"), QStringLiteral("1"));
     EXPECT_EQ(cfg.value("LASER/VKN_TYPE"), QStringLiteral("2"));
     EXPECT_EQ(cfg.value("LASER/nLockLaserSwitchIO"), QStringLiteral("11")) << "saved though disabled";
+    EXPECT_EQ(cfg.value("LASER/bLockLaserAllow"), QStringLiteral("0"));
 }
 
 TEST_F(LaserDialogs, CwToQcwSwitchesTheLaserAndASubTypeChangeDoesNot)
 {
     MarkingMParam_TQ::Instance()->SetMarkCardType(MarkCard_YLR);
     {
-        LaserParamYLR panel;
-        Child<QComboBox>(&panel, "comboBox")->setCurrentIndex(1);
+        LaserParamSet dialog;
+        Present(&dialog);
+        Choose(Child<LaserParamYLR>(&dialog, "LaserParamYLR")->findChild<QComboBox*>("comboBox"), 1);
         ClearTimeline();
-        panel.Apply();
+        Click(Child<QPushButton>(&dialog, "pushButtonOK"));
         EXPECT_TRUE(Timeline().isEmpty());
         EXPECT_EQ(Laser()->m_YlrSubType, 1);
     }
-    LaserParamYLR panel;
-    Child<QRadioButton>(&panel, "radioButtonQCW")->setChecked(true);
+    LaserParamSet dialog;
+    Present(&dialog);
+    Click(Child<QRadioButton>(&dialog, "radioButtonQCW"));
     ClearTimeline();
-    panel.Apply();
+    Click(Child<QPushButton>(&dialog, "pushButtonOK"));
     EXPECT_EQ(Timeline(), QStringList({"23=0", "wait200", "29=1", "wait500", "23=1"}));
     EXPECT_EQ(Laser()->m_YlrQcw, 1);
 }

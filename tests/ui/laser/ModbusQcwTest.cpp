@@ -4,6 +4,11 @@
 
 #include "ModbusFixture.h"
 
+#include "FullDisk.h"
+#include "IniText.h"
+#include "LaserDialogRules.h"
+#include "ModalAnswers.h"
+
 #include "LanguageManager.h"
 
 #include <QCheckBox>
@@ -212,7 +217,97 @@ TEST_F(QcwLinkTest, PanelCommandsGoOutBetweenPolls)
     Child<QPushButton>("pushButtonSetLaserParam")->click();
     EXPECT_TRUE(Sent(FakeRtuSlave::Frame(
         "01 10 00 00 00 09 12 00 09 00 01 86 A0 00 FE 00 03 00 04 00 05 00 06 00 07")));
-    EXPECT_TRUE(ReadFile("ini/LYLaser.ini").contains("AutoCalc"));
+    EXPECT_FALSE(ReadFile("ini/LYLaser.ini").contains("AutoCalc")) << "the untouched switch and power are not written";
+}
+
+// The panel's settings file takes what the operator edited, and only that;
+// the mean power in use is the one typed, also when it is the one shown.
+TEST_F(QcwLinkTest, SettingsAreStoredAsTheOperatorEditedThem)
+{
+    using namespace LaserDialogRules;
+    // The power has more decimals than its box shows ("5.00").
+    const QByteArray stored = "[AutoCalc]\nIsAutoCalc=2\nMeanPower=5.004\n";
+    struct Case {
+        const char* name;
+        const char* typedPower; // null: the power is not typed
+        bool clickSwitch;
+        const char* isAutoCalc;
+        const char* meanPower;
+        double used;
+    };
+    const Case cases[] = {{"untouched", nullptr, false, "2", "5.004", 5.004},
+                          {"power as shown", "5", false, "2", "5", 5},
+                          {"power", "80", false, "2", "80", 80},
+                          {"switch", nullptr, true, "0", "5.004", 5.004}};
+    slave.SetHolding(1, 2, 500);
+    slave.SetHolding(1, 3, 200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFile("ini/LYLaser.ini", stored));
+        StartConnected();
+        ASSERT_TRUE(Eventually([&] { return form->QCWWPulse() == 2000.0; }));
+        Present(form.get());
+        QPushButton* set = Child<QPushButton>("pushButtonSetLaserParam");
+        if (c.typedPower)
+            TypeInto(Child<QDoubleSpinBox>("doubleSpinBoxMeanPower"), QString::fromLatin1(c.typedPower), set);
+        if (c.clickSwitch)
+            Click(Child<QCheckBox>("checkBoxAutoCalc"));
+        Click(set);
+        if (!c.typedPower && !c.clickSwitch) {
+            EXPECT_EQ(ReadFile("ini/LYLaser.ini"), stored) << "byte for byte";
+        }
+        const QMap<QString, QString> keys = ParseIniText(ReadFile("ini/LYLaser.ini"));
+        EXPECT_EQ(keys.value("AutoCalc/IsAutoCalc"), QString::fromLatin1(c.isAutoCalc));
+        EXPECT_EQ(keys.value("AutoCalc/MeanPower"), QString::fromLatin1(c.meanPower));
+        EXPECT_EQ(form->IsAutoCalcPWM(), !c.clickSwitch);
+        // One joule per pulse: the frequency is the mean power in use.
+        double frequency = 0, duty = 0;
+        form->AutoCalcPWM(frequency, duty);
+        EXPECT_DOUBLE_EQ(frequency, c.used);
+        form.reset();
+    }
+}
+
+// Settings that cannot be stored are shown as not saved; nothing goes to the
+// laser, and the operator's values stay for the next try.
+TEST_F(QcwLinkTest, AFailedSaveIsShownAndSendsNothing)
+{
+    using namespace LaserDialogRules;
+    const QByteArray stored = "[AutoCalc]\nIsAutoCalc=1\nMeanPower=100\n";
+    ASSERT_TRUE(WriteFile("ini/LYLaser.ini", stored));
+    ModalAnswers answers;
+    StartConnected();
+    Present(form.get());
+    QPushButton* set = Child<QPushButton>("pushButtonSetLaserParam");
+    TypeInto(Child<QDoubleSpinBox>("doubleSpinBoxMeanPower"), QStringLiteral("80"), set);
+    answers.AnswerNextBox(0);
+    slave.ClearRequests();
+    {
+        const FullDisk disk(dir.filePath("ini"));
+        Click(set);
+    }
+    ASSERT_EQ(answers.AskedBoxes().size(), 1);
+    EXPECT_EQ(answers.AskedBoxes()[0].request.text, QStringLiteral("保存失败:LYLaser.ini"));
+    EXPECT_EQ(ReadFile("ini/LYLaser.ini"), stored);
+    for (const QString& frame : Frames())
+        EXPECT_FALSE(frame.startsWith(Hex(QByteArray::fromHex("011000000009")))) << "no parameters for the laser";
+    EXPECT_EQ(Child<QDoubleSpinBox>("doubleSpinBoxMeanPower")->text(), QStringLiteral("80.00"));
+
+    Click(set);
+    EXPECT_EQ(answers.AskedBoxes().size(), 1) << "the next press writes";
+    EXPECT_EQ(ParseIniText(ReadFile("ini/LYLaser.ini")).value("AutoCalc/MeanPower"), QStringLiteral("80"));
+}
+
+// A wave number typed goes to the laser once it is complete, not digit by digit.
+TEST_F(QcwLinkTest, ATypedWaveNumberIsWrittenOnce)
+{
+    using namespace LaserDialogRules;
+    StartConnected();
+    Present(form.get());
+    slave.ClearRequests();
+    TypeInto(Child<QSpinBox>("spinBoxModel"), QStringLiteral("12"), Child<QWidget>("comboBox"));
+    EXPECT_TRUE(Sent(FakeRtuSlave::Frame("01 10 00 00 00 01 02 00 0C")));
+    EXPECT_FALSE(Frames().contains(Hex("01 10 00 00 00 01 02 00 01"))) << "no write of the first digit";
 }
 
 TEST_F(QcwLinkTest, SettingsAndAutomaticFrequency)

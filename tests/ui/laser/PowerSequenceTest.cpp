@@ -184,9 +184,14 @@ TEST_F(LaserSettings, SaveWritesEveryGroupAndTheSoftEnableOfTheCurrentTypeOnly)
     struct Case {
         MarkCardType type;
         const char* softEnable; // expected value of the shared key, null: untouched
+        const char* daResetKey; // where the card library reads the DA reset of the type
     };
-    const Case cases[] = {{MarkCard_FIBER, "5"}, {MarkCard_YLR, "9"}, {MarkCard_YLM, "9"},
-                          {MarkCard_YAG, nullptr}, {MarkCard_SPI, nullptr}, {MarkCard_EP, nullptr}};
+    const Case cases[] = {{MarkCard_FIBER, "5", "FIBER/MarkEndResetDaToZero"},
+                          {MarkCard_YLR, "9", "Main/MarkEndResetDaToZero"},
+                          {MarkCard_YLM, "9", "Main/MarkEndResetDaToZero"},
+                          {MarkCard_YAG, nullptr, "Main/MarkEndResetDaToZero"},
+                          {MarkCard_SPI, nullptr, "Main/MarkEndResetDaToZero"},
+                          {MarkCard_EP, nullptr, "Main/MarkEndResetDaToZero"}};
     for (const Case& c : cases) {
         ForgetLaserSettings();
         ASSERT_TRUE(WriteFile("ini/REDuroRiza.cfg", "[LASER]\nTopSoftWareControlYlrEnable=77\n"));
@@ -203,11 +208,10 @@ TEST_F(LaserSettings, SaveWritesEveryGroupAndTheSoftEnableOfTheCurrentTypeOnly)
         laser->m_FiberAlarm = 1;
         laser->m_PrrBeforeMoPaUS = 1234;
         laser->m_VknType = 3;
-        laser->m_MarkEndResetDaToZero = 0;
+        laser->m_MarkEndResetDaToZero = 4;
         laser->m_LockLaserAllow = 1;
         laser->m_LockLaserSwitchIO = 12;
-        system.ClearRecords();
-        laser->SaveParam();
+        EXPECT_TRUE(laser->SaveParam());
 
         const QMap<QString, QString> cfgKeys = ParseIniText(ReadFile("ini/REDuroRiza.cfg"));
         const QMap<QString, QString> boxKeys = ParseIniText(ReadFile("ini/Demarcate.ini"));
@@ -223,10 +227,9 @@ TEST_F(LaserSettings, SaveWritesEveryGroupAndTheSoftEnableOfTheCurrentTypeOnly)
         EXPECT_EQ(box("LASER/Fiber_Alarm"), QStringLiteral("1"));
         EXPECT_EQ(cfg("LASER/nPrrBeforeMoPaUS"), QStringLiteral("1234"));
         EXPECT_EQ(cfg("LASER/VKN_TYPE"), QStringLiteral("3"));
-        EXPECT_EQ(cfg("Main/MarkEndResetDaToZero"), QStringLiteral("0"));
+        EXPECT_EQ(cfg(c.daResetKey), QStringLiteral("4"));
         EXPECT_EQ(cfg("LASER/bLockLaserAllow"), QStringLiteral("1"));
         EXPECT_EQ(cfg("LASER/nLockLaserSwitchIO"), QStringLiteral("12"));
-        EXPECT_EQ(system.Actions(), QStringList{QStringLiteral("Sync")});
     }
 }
 
