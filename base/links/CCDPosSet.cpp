@@ -4,6 +4,7 @@
 #include "IMarkCardBase.h"
 #include "LanguageManager.h"
 #include "MarkCardInstance.h"
+#include "OperatorEdits.h"
 #include "SystemParam.h"
 
 CCDPosSet* CCDPosSet::m_pCCDPosInstance = nullptr;
@@ -16,6 +17,7 @@ CCDPosSet::CCDPosSet(QWidget* parent) : QDialog(parent), ui(new Ui::CCDPosSet)
     hintFont.setPointSize(11);
     ui->textBrowser->setFont(hintFont);
     SetUIText();
+    OperatorEdits::AnnounceTypedValues(this);
     LoadStoredPositions();
     m_bReady = true;
 }

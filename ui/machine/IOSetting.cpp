@@ -10,6 +10,8 @@
 #include "MainWindow.h"
 #include "MarkCardInstance.h"
 #include "MarkingMParam_TQ.h"
+#include "OneLine.h"
+#include "OperatorEdits.h"
 #include "ProfIniFile.h"
 #include "ProgramDir.h"
 #include "SystemActions.h"
@@ -141,6 +143,8 @@ IOSetting::IOSetting(QWidget* parent) : QDialog(parent), ui(new Ui::IOSetting)
     InitOutput();
     SetUIText();
     FillOutputFields();
+    WatchOutputFields();
+    OperatorEdits::AnnounceTypedValues(this);
     m_iconLit = QIcon(QPixmap(QStringLiteral(":/Icon/Res/green.png")));
     m_iconDark = QIcon(QPixmap(QStringLiteral(":/Icon/Res/gray.png")));
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
@@ -351,6 +355,20 @@ void IOSetting::FillOutputFields()
     ui->checkBox->setChecked(outputs->m_bStopTrigerHasEnd);
 }
 
+void IOSetting::WatchOutputFields()
+{
+    m_pOutputEdits = new OperatorEdits(this);
+    for (QSpinBox* field : {ui->spinBoxOutIndex, ui->spinBoxTime, ui->spinBoxRecvInput, ui->spinBoxTimeOut,
+                            ui->spinBoxRed, ui->spinBoxGreen, ui->spinBoxYellow, ui->spinBoxBuzzer,
+                            ui->spinBoxProtectGas, ui->spinBoxReadyOut})
+        m_pOutputEdits->Watch(field);
+    m_pOutputEdits->Watch(ui->doubleSpinBoxDelayTime);
+    for (QComboBox* field : {ui->comboBoxValidLevel, ui->comboBoxClearType, ui->comboBoxValidLevelInput})
+        m_pOutputEdits->Watch(field);
+    m_pOutputEdits->Watch(ui->radioButtonStop);
+    m_pOutputEdits->Watch(ui->radioButtonPause);
+}
+
 // --- tab 0: the live view ---
 
 void IOSetting::showEvent(QShowEvent* event)
@@ -480,6 +498,13 @@ void IOSetting::on_textChanged(const QString& text)
         section = QStringLiteral("Output");
         names = &m_vecOutName;
         key = OutKey(n);
+    }
+    // A name is one line of the names file; a pasted line break becomes a
+    // blank, and the field's corrected text is what is stored.
+    const QString oneLine = OneLine(text);
+    if (oneLine != text) {
+        field->setText(oneLine);
+        return;
     }
     (*names)[n] = LanguageManager::GetLanText(text);
     ProfIniFile file(m_strIONamePath);
@@ -624,33 +649,42 @@ void IOSetting::on_checkBoxEnableEndSignal_stateChanged(int state)
     SetOutSignalUI();
 }
 
+// A field the operator left untouched keeps the stored value, also one it
+// cannot show (an output beyond its range, a level without an entry).
 void IOSetting::TakeOutputFields(IOOutputSet& outputs) const
 {
-    outputs.SetEndSignal(ui->checkBoxEnableEndSignal->isChecked(), ui->spinBoxOutIndex->value(),
-                         ui->comboBoxValidLevel->currentIndex(), ui->comboBoxClearType->currentIndex(),
-                         ui->spinBoxTime->value(), ui->spinBoxRecvInput->value(),
-                         ui->comboBoxValidLevelInput->currentIndex(), ui->spinBoxTimeOut->value(),
+    const OperatorEdits& edits = *m_pOutputEdits;
+    outputs.SetEndSignal(ui->checkBoxEnableEndSignal->isChecked(), edits.Take(ui->spinBoxOutIndex, outputs.m_EndOutput),
+                         edits.TakeIndex(ui->comboBoxValidLevel, outputs.m_EndValidLevel),
+                         edits.TakeIndex(ui->comboBoxClearType, outputs.m_ClearEndType),
+                         edits.Take(ui->spinBoxTime, outputs.m_EndTime),
+                         edits.Take(ui->spinBoxRecvInput, outputs.m_RecvInput),
+                         edits.TakeIndex(ui->comboBoxValidLevelInput, outputs.m_RecvLevel),
+                         edits.Take(ui->spinBoxTimeOut, outputs.m_RecvTimeout),
                          ui->checkBoxEnableSignalCheck->isChecked());
-    outputs.SetLight(ui->spinBoxRed->value(), ui->spinBoxGreen->value(), ui->spinBoxYellow->value(),
-                     ui->spinBoxBuzzer->value());
+    outputs.SetLight(edits.Take(ui->spinBoxRed, outputs.m_LightRed), edits.Take(ui->spinBoxGreen, outputs.m_LightGreen),
+                     edits.Take(ui->spinBoxYellow, outputs.m_LightYellow),
+                     edits.Take(ui->spinBoxBuzzer, outputs.m_LightSpeaker));
     outputs.SetOutputInv(ui->checkBoxOutputInv->isChecked());
     outputs.m_bStopTrigerHasEnd = ui->checkBox->isChecked();
     // The red pointer has no output of its own any more; the IO view
     // switches it by laser type.
     int noOutput = -1;
-    outputs.SetRedLight(noOutput, ui->lineEditRedLight->text());
-    int gasOutput = ui->spinBoxProtectGas->value();
-    double gasDelay = ui->doubleSpinBoxDelayTime->value();
-    outputs.SetProtectGas(gasOutput, gasDelay, ui->lineEditProtectGas->text());
+    outputs.SetRedLight(noOutput, OneLine(ui->lineEditRedLight->text()));
+    int gasOutput = edits.Take(ui->spinBoxProtectGas, outputs.m_ProtectBit);
+    double gasDelay = edits.Take(ui->doubleSpinBoxDelayTime, outputs.m_ProtectDelay);
+    outputs.SetProtectGas(gasOutput, gasDelay, OneLine(ui->lineEditProtectGas->text()));
     outputs.SetEnableReadyOut(ui->checkBoxReadyOut->isChecked());
-    outputs.SetReadyOut(ui->spinBoxReadyOut->value());
+    outputs.SetReadyOut(edits.Take(ui->spinBoxReadyOut, outputs.GetReadyOut()));
 }
 
 // As the IO functions. The light states the output store also keeps are the
 // runs' own, so the store in use is given the fields, never the copy whole.
 void IOSetting::on_pushButtonSaveOut_clicked()
 {
-    const SafeTrigerType safeType = ui->radioButtonStop->isChecked() ? SafeTriger_Stop : SafeTriger_Pause;
+    SafeTrigerType safeType = GlassParam::Instance()->GetSafeTrigerType();
+    if (m_pOutputEdits->Edited(ui->radioButtonStop) || m_pOutputEdits->Edited(ui->radioButtonPause))
+        safeType = ui->radioButtonStop->isChecked() ? SafeTriger_Stop : SafeTriger_Pause;
     QStringList failed;
     StoreEdited(*GlassParam::Instance(), &GlassParam::SaveParam,
                 [safeType](GlassParam& glass) { glass.SetSafeTrigerType(safeType); }, "GlassParam.ini", failed);

@@ -8,6 +8,7 @@
 #include <QVector>
 
 class IOOutputSet;
+class OperatorEdits;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -89,6 +90,8 @@ private:
     void SetOutSignalUI();
     void LoadIONames();
     void FillOutputFields();
+    // From here on a changed output field counts as the operator's.
+    void WatchOutputFields();
     // The output tab's values into a store (memory only).
     void TakeOutputFields(IOOutputSet& outputs) const;
     void StopViewTimer();
@@ -116,6 +119,8 @@ private:
     QVector<QCheckBox*> m_vecOutMask;
     QVector<QCheckBox*> m_vecOutValue;
     QVector<IOFuncList> m_vecFunc;
+    // Which output fields the operator has edited.
+    OperatorEdits* m_pOutputEdits = nullptr;
     // False while a record is copied into the editor: edits are then not taken.
     bool m_bInit = true;
     bool m_bRedNext = false;

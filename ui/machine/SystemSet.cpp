@@ -10,6 +10,8 @@
 #include "MachineBox.h"
 #include "MainWindow.h"
 #include "ModalSeam.h"
+#include "OneLine.h"
+#include "OperatorEdits.h"
 #include "ProgramDir.h"
 #include "QRulerView.h"
 #include "SystemParam.h"
@@ -62,8 +64,14 @@ SystemSet::SystemSet(QWidget* parent) : QDialog(parent), ui(new Ui::SystemSet)
     ui->lineEdit->setReadOnly(true);
     ui->lineEdit->setText(QStringLiteral("10305"));
     ui->tabWidget->setCurrentIndex(0);
+    // Enter confirms on every page; it never opens the log export.
+    ui->pushButtonExportLog->setAutoDefault(false);
+    ui->pushButtonOK->setDefault(true);
     SetUIText();
     LoadValues();
+    m_pEdits = new OperatorEdits(this);
+    for (QDoubleSpinBox* field : DecimalFields())
+        m_pEdits->Watch(field);
     UpdateCustomUI();
 
     QFile style(QStringLiteral(":/myQSS.qss"));
@@ -338,16 +346,53 @@ void SystemSet::ApplyWaveformSwitch(QRulerView* document)
     }
 }
 
+QList<QDoubleSpinBox*> SystemSet::DecimalFields() const
+{
+    return {ui->doubleSpinBoxCanvasW, ui->doubleSpinBoxCanvasH, ui->doubleSpinBoxCanvasCX, ui->doubleSpinBoxCanvasCY,
+            ui->spinBoxDA, ui->spinBoxPasteOffX, ui->spinBoxPasteOffY, ui->doubleSpinBoxCardBuf,
+            ui->doubleSpinBoxThreadBuf, ui->doubleSpinBoxCutOff};
+}
+
+// A stored value beyond the field's range is saved as the field shows it,
+// clamped; one within it keeps its last decimal until the operator edits it.
+double SystemSet::Decimal(const QDoubleSpinBox* field, double stored) const
+{
+    if (stored < field->minimum() || stored > field->maximum())
+        return field->value();
+    return m_pEdits->Take(field, stored);
+}
+
+// The canvas is kept as its width, height and centre; left alone, it is not
+// recomputed from the rectangle shown, which could move its last bit.
+void SystemSet::TakeCanvas(SystemParam* settings) const
+{
+    const QRectF canvas = settings->GetCanvasRect();
+    const double stored[] = {canvas.width(), canvas.height(), canvas.left() + canvas.width() / 2,
+                             canvas.top() + canvas.height() / 2};
+    const QDoubleSpinBox* fields[] = {ui->doubleSpinBoxCanvasW, ui->doubleSpinBoxCanvasH, ui->doubleSpinBoxCanvasCX,
+                                      ui->doubleSpinBoxCanvasCY};
+    double taken[4];
+    bool changed = false;
+    for (int n = 0; n < 4; ++n) {
+        taken[n] = Decimal(fields[n], stored[n]);
+        changed = changed || taken[n] != stored[n];
+    }
+    if (changed)
+        settings->SetCanvas(taken[0], taken[1], taken[2], taken[3]);
+}
+
 void SystemSet::TakeValues(SystemParam* settings) const
 {
     settings->SetInvertX(ui->checkBoxXInvert->isChecked());
     settings->SetInvertY(ui->checkBoxYInvert->isChecked());
-    settings->SetCanvas(ui->doubleSpinBoxCanvasW->value(), ui->doubleSpinBoxCanvasH->value(),
-                        ui->doubleSpinBoxCanvasCX->value(), ui->doubleSpinBoxCanvasCY->value());
+    TakeCanvas(settings);
     settings->SetChaneLayerDelay(ui->spinBoxLayerDelay->value());
-    settings->SetMaxDA(ui->spinBoxDA->value());
+    settings->SetMaxDA(Decimal(ui->spinBoxDA, settings->GetMaxDA()));
     settings->SetStartUpMark(ui->comboBoxStartUp->currentIndex());
-    settings->SetPasteOffset(ui->spinBoxPasteOffX->value(), ui->spinBoxPasteOffY->value());
+    double pasteX = 0;
+    double pasteY = 0;
+    settings->GetPasteOffSet(pasteX, pasteY);
+    settings->SetPasteOffset(Decimal(ui->spinBoxPasteOffX, pasteX), Decimal(ui->spinBoxPasteOffY, pasteY));
     settings->FirstPointDelay = ui->checkBoxFirstPointDelay->isChecked();
     settings->FirstPointDelayTime = ui->spinBoxFirstPointDelayTime->value();
     settings->SetEnableUserManager(ui->checkBoxEnableUser->isChecked());
@@ -368,10 +413,12 @@ void SystemSet::TakeValues(SystemParam* settings) const
     settings->EndPointType = ui->comboBoxEndType->currentIndex();
     settings->LASER_OFF_ON_INTEVAL = ui->spinBoxLaserDIst->value();
     settings->HowLongTimeFirstBuf = ui->spinBoxPCBuf->value();
-    settings->dbValideBufferSpacePercent = ui->doubleSpinBoxCardBuf->value();
-    settings->dbValideBufPercentTransThread = ui->doubleSpinBoxThreadBuf->value();
-    settings->dbCanSleepValidSpacePercent = ui->doubleSpinBoxCutOff->value();
-    settings->SetCardName(ui->lineEditCardName->text());
+    settings->dbValideBufferSpacePercent = Decimal(ui->doubleSpinBoxCardBuf, settings->dbValideBufferSpacePercent);
+    settings->dbValideBufPercentTransThread =
+        Decimal(ui->doubleSpinBoxThreadBuf, settings->dbValideBufPercentTransThread);
+    settings->dbCanSleepValidSpacePercent = Decimal(ui->doubleSpinBoxCutOff, settings->dbCanSleepValidSpacePercent);
+    // The card name is one line of the settings file and of the status.
+    settings->SetCardName(OneLine(ui->lineEditCardName->text()));
     settings->SetCCDTimeOut(ui->spinBoxCCDTimeOut->value());
     settings->SetCCDCircleDPI(ui->spinBoxCCDCircleDPI->value());
     settings->SetCheckCodeTextDays(ui->spinBoxCheckedDays->value());

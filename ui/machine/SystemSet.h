@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QTimer>
 
+class OperatorEdits;
+class QDoubleSpinBox;
 class QRulerView;
 class SystemParam;
 
@@ -46,8 +48,12 @@ private:
     void ShowWorkMode();
     void UpdateCustomUI();
     void SetFeatureBoxesVisible(bool visible);
-    // The dialog's values into a settings object (memory only).
+    // The dialog's values into a settings object (memory only); the object
+    // holds the stored values, which untouched fields keep.
     void TakeValues(SystemParam* settings) const;
+    QList<QDoubleSpinBox*> DecimalFields() const;
+    double Decimal(const QDoubleSpinBox* field, double stored) const;
+    void TakeCanvas(SystemParam* settings) const;
     // Saves the edited copy; the settings in use take what reached the files.
     // Returns the names of the files not written.
     static QStringList StoreSettings(SystemParam& edited);
@@ -58,4 +64,6 @@ private:
 
     Ui::SystemSet* ui;
     QTimer m_timerCCD;
+    // Which decimal fields the operator has edited.
+    OperatorEdits* m_pEdits = nullptr;
 };

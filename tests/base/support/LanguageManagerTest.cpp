@@ -2,6 +2,7 @@
 #include "LanguageManager.h"
 #include "ModalAnswers.h"
 #include "ProgramDirFixture.h"
+#include "../../ui/machine/MachineDialogRules.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -200,3 +201,28 @@ TEST_F(LanSelectTest, ConfirmingTheSameLanguageOrCancellingChangesNothing)
     EXPECT_EQ(ReadFile("Language/CurentLan"), "  English \n");
     EXPECT_EQ(LanguageManager::GetCurrentLan(), "English");
 }
+
+TEST_F(LanSelectTest, EnterConfirmsTheLanguagePickedAndClosingChangesNothing)
+{
+    ModalAnswers answers;
+    {
+        LanSelect dialog;
+        ASSERT_TRUE(Activate(dialog));
+        QTest::keyClick(Combo(dialog), Qt::Key_Up);
+        ASSERT_EQ(Combo(dialog)->currentText(), "Deutsch");
+        dialog.close();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    }
+    EXPECT_EQ(ReadFile("Language/CurentLan"), "  English \n");
+    EXPECT_EQ(LanguageManager::GetCurrentLan(), "English");
+
+    answers.AnswerNextBox(QMessageBox::Ok);
+    LanSelect dialog;
+    ASSERT_TRUE(Activate(dialog));
+    QTest::keyClick(Combo(dialog), Qt::Key_Up);
+    QTest::keyClick(Combo(dialog), Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(ReadFile("Language/CurentLan"), "Deutsch\n");
+    EXPECT_EQ(answers.AskedBoxes().size(), 1);
+}
+

@@ -7,12 +7,16 @@
 #include "PassWordCtrl.h"
 #include "UserProvilegeConfig.h"
 #include "UsersFixture.h"
+#include "../../ui/machine/MachineDialogRules.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
+#include <functional>
+#include <memory>
 
 namespace {
 const char* const kBoxes[] = {"checkBoxNewFile", "checkBoxOpenFile", "checkBoxSaveFile", "checkBoxDelFile",
@@ -316,3 +320,49 @@ TEST_F(UserDialogsTest, AdministratorDeletesUsersAfterConfirmingButNeverItself)
     EXPECT_EQ(PermissionLines().size(), 2 + 9 * 2);
     EXPECT_EQ(AuthorityManager::GetCurrentUserName(), "Admin");
 }
+
+// Typed key by key, then Enter in the last field confirms as OK does;
+// Cancel and the window's close change nothing.
+TEST_F(UserDialogsTest, EnterConfirmsAndCancelOrCloseChangeNothing)
+{
+    ASSERT_TRUE(AuthorityManager::ChangeCurrentUser("lee", "12"));
+    const struct {
+        const char* dialog;
+        std::function<std::unique_ptr<QDialog>()> open;
+        const char* const* fields;
+        QStringList typed;
+        std::function<bool()> done;
+    } cases[] = {
+        {"AddUser", [] { return std::unique_ptr<QDialog>(new AddUser); }, kAddUserFields, {"Zhao", "7", "7"},
+         [] { return AuthorityManager::ContainUser("Zhao"); }},
+        {"ChangePassWord", [] { return std::unique_ptr<QDialog>(new ChangePassWord); }, kChangeFields,
+         {"12", "34", "34"}, [] { return AuthorityManager::CheckPassWord("Lee", "34"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        const auto typeAll = [&c](QDialog& dialog) {
+            for (int i = 0; i < c.typed.size(); ++i)
+                QTest::keyClicks(Find<QLineEdit>(dialog, c.fields[i]), c.typed[i]);
+        };
+        for (bool cancel : {true, false}) {
+            const QByteArray before = PermissionFile();
+            std::unique_ptr<QDialog> dialog = c.open();
+            ASSERT_TRUE(Activate(*dialog));
+            typeAll(*dialog);
+            if (cancel)
+                Click(*dialog, "pushButtonCancel");
+            else
+                dialog->close();
+            EXPECT_EQ(dialog->result(), QDialog::Rejected);
+            EXPECT_FALSE(c.done());
+            EXPECT_EQ(PermissionFile(), before);
+        }
+        std::unique_ptr<QDialog> dialog = c.open();
+        ASSERT_TRUE(Activate(*dialog));
+        typeAll(*dialog);
+        QTest::keyClick(Find<QLineEdit>(*dialog, c.fields[c.typed.size() - 1]), Qt::Key_Return);
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+        EXPECT_TRUE(c.done());
+    }
+}
+

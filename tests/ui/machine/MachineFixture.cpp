@@ -88,6 +88,19 @@ QStringList MachineFixture::Boxes() const
     return boxes;
 }
 
+std::vector<std::array<uint32_t, 3>> MachineFixture::CommandsSentBy(const std::function<void()>& action)
+{
+    const int first = Sim().CommandCount();
+    action();
+    const uint64_t ours = Sim().ThreadTag();
+    std::vector<std::array<uint32_t, 3>> sent;
+    for (const SimCardCommand& command : Sim().commands(first)) {
+        if (command.thread == ours)
+            sent.push_back({command.number, command.p1, command.p2});
+    }
+    return sent;
+}
+
 bool MachineFixture::WaitFor(const std::function<bool()>& condition, int timeoutMs)
 {
     return QTest::qWaitFor(condition, timeoutMs);
