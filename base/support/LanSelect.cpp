@@ -31,8 +31,10 @@ void LanSelect::SetUIText()
 
 void LanSelect::on_pushButtonOK_clicked()
 {
+    // With a current language that has no file, nothing is selected: an
+    // untouched OK keeps it rather than choosing a language without a name.
     const QString chosen = ui->comboBoxLan->currentText();
-    if (chosen != LanguageManager::GetCurrentLan()) {
+    if (ui->comboBoxLan->currentIndex() >= 0 && chosen != LanguageManager::GetCurrentLan()) {
         LanguageManager::SetCurrentLan(chosen);
         ModalSeam::Inform(LanguageManager::GetLanText("设置成功"),
                           LanguageManager::GetLanText("语言设置成功,重启后生效"), this);

@@ -226,3 +226,17 @@ TEST_F(LanSelectTest, EnterConfirmsTheLanguagePickedAndClosingChangesNothing)
     EXPECT_EQ(answers.AskedBoxes().size(), 1);
 }
 
+TEST_F(LanSelectTest, AnUntouchedOkKeepsACurrentLanguageWithoutAFile)
+{
+    ASSERT_TRUE(WriteFile("Language/CurentLan", "Klingon\n"));
+    LanguageManager::InitLanInstance();
+    ModalAnswers answers;
+    LanSelect dialog;
+    EXPECT_EQ(Combo(dialog)->currentIndex(), -1);
+    Button(dialog, "pushButtonOK")->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(answers.AskedBoxes().isEmpty());
+    EXPECT_EQ(ReadFile("Language/CurentLan"), "Klingon\n");
+    EXPECT_EQ(LanguageManager::GetCurrentLan(), "Klingon");
+}
+
