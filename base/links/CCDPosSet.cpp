@@ -6,6 +6,7 @@
 #include "MarkCardInstance.h"
 #include "OperatorEdits.h"
 #include "SystemParam.h"
+#include "UserMessage.h"
 
 CCDPosSet* CCDPosSet::m_pCCDPosInstance = nullptr;
 
@@ -134,11 +135,20 @@ void CCDPosSet::on_pushButtonMove2_clicked()
         card->MoveMirrorPos(ui->doubleSpinBoxXPos->value(), ui->doubleSpinBoxYPos->value(), 1000.0, 0);
 }
 
+// The camera step reads the positions in use, so they take the edits only
+// once the settings file holds them; a save the file does not take is
+// reported and leaves the dialog open with the edits for another try.
 void CCDPosSet::on_pushButton_clicked()
 {
-    if (SystemParam* settings = SystemParam::Instance()) {
-        settings->SetCCDPos(m_positions);
-        settings->Save();
+    SystemParam* settings = SystemParam::Instance();
+    if (!settings)
+        return;
+    SystemParam edited(*settings);
+    edited.SetCCDPos(m_positions);
+    const QStringList unwritten = SystemParam::StoreEdited(edited);
+    if (!unwritten.isEmpty()) {
+        ShowSaveFailure(this, unwritten);
+        return;
     }
     if (!ui->checkBox->isChecked())
         accept();

@@ -3,6 +3,7 @@
 
 #include "LanguageManager.h"
 #include "ModalSeam.h"
+#include "UserMessage.h"
 
 #include <unistd.h>
 
@@ -35,7 +36,11 @@ void LanSelect::on_pushButtonOK_clicked()
     // untouched OK keeps it rather than choosing a language without a name.
     const QString chosen = ui->comboBoxLan->currentText();
     if (ui->comboBoxLan->currentIndex() >= 0 && chosen != LanguageManager::GetCurrentLan()) {
-        LanguageManager::SetCurrentLan(chosen);
+        // Not stored: the language stays, and the dialog keeps the choice.
+        if (!LanguageManager::SetCurrentLan(chosen)) {
+            ShowSaveFailure(this, {QStringLiteral("CurentLan")});
+            return;
+        }
         ModalSeam::Inform(LanguageManager::GetLanText("设置成功"),
                           LanguageManager::GetLanText("语言设置成功,重启后生效"), this);
         ::sync();

@@ -506,11 +506,21 @@ void IOSetting::on_textChanged(const QString& text)
         field->setText(oneLine);
         return;
     }
-    (*names)[n] = LanguageManager::GetLanText(text);
+    const QString name = LanguageManager::GetLanText(text);
     ProfIniFile file(m_strIONamePath);
-    file.Write(section, key, (*names)[n]);
-    file.Flush();
+    file.Write(section, key, name);
+    const bool written = file.Flush();
     SystemActions::Instance().Sync();
+    // The field keeps the operator's name, so the next key tries again. A
+    // name not written is told once, not at every key, until one is written.
+    if (!written) {
+        if (!m_bNamesUnwritten)
+            MachineBox::ShowSaveFailed({QStringLiteral("IOName.ini")}, this);
+        m_bNamesUnwritten = true;
+        return;
+    }
+    m_bNamesUnwritten = false;
+    (*names)[n] = name;
 }
 
 // --- tab 1: the IO functions ---

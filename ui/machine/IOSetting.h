@@ -124,6 +124,8 @@ private:
     // False while a record is copied into the editor: edits are then not taken.
     bool m_bInit = true;
     bool m_bRedNext = false;
+    // The last name typed could not be written (the operator was told).
+    bool m_bNamesUnwritten = false;
     // The lit bits the lamps show; repainted only where they change.
     unsigned int m_nShownInputs = 0;
     unsigned int m_nShownOutputs = 0;

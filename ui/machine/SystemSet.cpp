@@ -463,7 +463,7 @@ void SystemSet::SetAndSaveData()
 
     SystemParam edited(*SystemParam::Instance());
     TakeValues(&edited);
-    const QStringList unwritten = StoreSettings(edited);
+    const QStringList unwritten = SystemParam::StoreEdited(edited);
     failed += unwritten;
     if (!unwritten.contains(kUiFile)) {
         MainWindow* window = MainWindow::Instance();
@@ -482,17 +482,6 @@ void SystemSet::SetAndSaveData()
         MachineBox::ShowSaveFailed(failed, this);
 }
 
-QStringList SystemSet::StoreSettings(SystemParam& edited)
-{
-    SystemParam* settings = SystemParam::Instance();
-    QStringList unwritten;
-    if (edited.Save(&unwritten))
-        *settings = edited;
-    else if (unwritten.size() == 1)
-        settings->Read(); // one of the two files took the new values: memory follows the files
-    return unwritten;
-}
-
 void SystemSet::ApplyStaticIP(QStringList& failed)
 {
     const QString address = ui->lineEditStaticIP->text();
@@ -504,7 +493,7 @@ void SystemSet::ApplyStaticIP(QStringList& failed)
     }
     SystemParam edited(*SystemParam::Instance());
     edited.SetStaticIP(address);
-    const QStringList unwritten = StoreSettings(edited);
+    const QStringList unwritten = SystemParam::StoreEdited(edited);
     if (!unwritten.isEmpty()) {
         failed += unwritten;
         return;

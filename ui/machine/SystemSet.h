@@ -54,9 +54,6 @@ private:
     QList<QDoubleSpinBox*> DecimalFields() const;
     double Decimal(const QDoubleSpinBox* field, double stored) const;
     void TakeCanvas(SystemParam* settings) const;
-    // Saves the edited copy; the settings in use take what reached the files.
-    // Returns the names of the files not written.
-    static QStringList StoreSettings(SystemParam& edited);
     // Stores and applies a changed static address; an address that is not
     // complete is refused and the stored one kept. A file not written is
     // added to failed and the network is left alone.

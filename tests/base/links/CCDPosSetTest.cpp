@@ -1,5 +1,7 @@
 #include "CCDPosSet.h"
 #include "FakeMarkCard.h"
+#include "FullDisk.h"
+#include "ModalAnswers.h"
 #include "LinkTestSupport.h"
 #include "MarkCardInstance.h"
 #include "ProgramDir.h"
@@ -262,5 +264,35 @@ TEST_F(CCDPosSetRulesTest, WhatIsTypedIsStoredReadBackAndUsed)
         // Back to the stored values for the next case.
         StoreOddPositions();
     }
+}
+
+// A save the settings file does not take: the operator is told, the camera
+// step keeps the stored positions, the dialog stays open with the edit, and
+// the next press stores it.
+TEST_F(CCDPosSetRulesTest, ASaveNotWrittenIsReportedAndKeptForAnotherTry)
+{
+    ModalAnswers answers;
+    answers.AnswerBoxesWith([](const MessageBoxRequest&) { return int(QMessageBox::Ok); });
+    CCDPosSet dialog(nullptr);
+    dialog.show();
+    Positions(dialog)->setCurrentIndex(1);
+    X(dialog)->setValue(44.5);
+    const FileBytes files({Settings()});
+    {
+        FullDisk full(ProgramDir::filePath(QStringLiteral("ini")));
+        QTest::mouseClick(Widget<QPushButton>(dialog, "pushButton"), Qt::LeftButton);
+    }
+    ASSERT_EQ(answers.AskedBoxes().size(), 1);
+    EXPECT_EQ(answers.AskedBoxes()[0].request.title, QString::fromUtf8("保存"));
+    EXPECT_TRUE(answers.AskedBoxes()[0].request.text.startsWith(QString::fromUtf8("保存失败:uisetting.ini")));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_DOUBLE_EQ(X(dialog)->value(), 44.5);
+    EXPECT_EQ(Stored(1), QPointF(-12.5, 7.25));
+    EXPECT_EQ(files.Changed(), QStringList());
+
+    QTest::mouseClick(Widget<QPushButton>(dialog, "pushButton"), Qt::LeftButton);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(Stored(1), QPointF(44.5, 7.25));
+    EXPECT_EQ(answers.AskedBoxes().size(), 1);
 }
 

@@ -1,6 +1,6 @@
 #include "Authority.h"
 #include "AuthorityManager.h"
-#include "FailingWrites.h"
+#include "FullDisk.h"
 #include "ModalAnswers.h"
 #include "PassWordHash.h"
 #include "SystemParam.h"
@@ -304,8 +304,10 @@ TEST_F(AccountsTest, AChangeThatIsNotWrittenIsNotMade)
     const QByteArray before = PermissionFile();
     const int linesBefore = ErrorLogLines().size();
     Authority* lee = LeeRights();
+    bool onlyFolder = false;
     {
-        FailingWrites failing(dir.filePath("ini"));
+        FullDisk full(dir.filePath("ini"));
+        onlyFolder = full.OnlyFolder();
         EXPECT_FALSE(AuthorityManager::addUser("Lee", lee));
         EXPECT_FALSE(AuthorityManager::ChangePassWord("Admin", "secret-5555"));
         EXPECT_FALSE(AuthorityManager::ChangePassWord("wang", "56"));
@@ -313,8 +315,10 @@ TEST_F(AccountsTest, AChangeThatIsNotWrittenIsNotMade)
     }
     delete lee;
     EXPECT_EQ(PermissionFile(), before);
-    EXPECT_EQ(ErrorLogLines().size() - linesBefore, 4);
-    EXPECT_TRUE(ErrorLogLines().last().contains("Permission.ini"));
+    if (onlyFolder) {
+        EXPECT_EQ(ErrorLogLines().size() - linesBefore, 4);
+        EXPECT_TRUE(ErrorLogLines().last().contains("Permission.ini"));
+    }
     EXPECT_FALSE(ErrorLog().contains("secret-5555"));
     for (int restart = 0; restart < 2; ++restart) {
         SCOPED_TRACE(restart ? "after a restart" : "in memory");

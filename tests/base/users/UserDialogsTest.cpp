@@ -2,7 +2,7 @@
 #include "Authority.h"
 #include "AuthorityManager.h"
 #include "ChangePassWord.h"
-#include "FailingWrites.h"
+#include "FullDisk.h"
 #include "LoginForm.h"
 #include "ModalAnswers.h"
 #include "PassWordCtrl.h"
@@ -334,6 +334,7 @@ TEST_F(UserDialogsTest, EnterConfirmsAndCancelOrCloseChangeNothing)
         QStringList typed;
         std::function<bool()> done;
     } cases[] = {
+        // The password last: it changes the administrator's.
         {"AddUser", [] { return std::unique_ptr<QDialog>(new AddUser); }, kAddUserFields, {"Zhao", "7", "7"},
          [] { return AuthorityManager::ContainUser("Zhao"); }},
         {"ChangePassWord", [] { return std::unique_ptr<QDialog>(new ChangePassWord); }, kChangeFields,
@@ -382,18 +383,19 @@ TEST_F(UserDialogsTest, AnUnwrittenChangeIsReportedAndKeptForAnotherTry)
         std::function<bool()> made;
         std::function<bool(QDialog&)> kept;
     } cases[] = {
+        // The password last: it changes the administrator's.
         {"AddUser", [] { return std::unique_ptr<QDialog>(new AddUser); },
          [](QDialog& d) { Submit(d, kAddUserFields, {"Zhao", "7", "7"}); }, nullptr,
          [] { return AuthorityManager::ContainUser("Zhao"); },
          [](QDialog& d) { return Find<QLineEdit>(d, "lineEditUserName")->text() == "Zhao"; }},
-        {"ChangePassWord", [] { return std::unique_ptr<QDialog>(new ChangePassWord); },
-         [](QDialog& d) { Submit(d, kChangeFields, {"4862", "99", "99"}); }, nullptr,
-         [] { return AuthorityManager::CheckPassWord("Admin", "99"); },
-         [](QDialog& d) { return Find<QLineEdit>(d, "lineEditPassWD")->text() == "99"; }},
         {"UserProvilegeConfig", [] { return std::unique_ptr<QDialog>(new UserProvilegeConfig); },
          [](QDialog& d) { Find<QComboBox>(d, "comboBoxUser")->setCurrentText("Wang"); }, "pushButtonDelete",
          [] { return !AuthorityManager::ContainUser("Wang"); },
          [](QDialog& d) { return Find<QComboBox>(d, "comboBoxUser")->findText("Wang") >= 0; }},
+        {"ChangePassWord", [] { return std::unique_ptr<QDialog>(new ChangePassWord); },
+         [](QDialog& d) { Submit(d, kChangeFields, {"4862", "99", "99"}); }, nullptr,
+         [] { return AuthorityManager::CheckPassWord("Admin", "99"); },
+         [](QDialog& d) { return Find<QLineEdit>(d, "lineEditPassWD")->text() == "99"; }},
     };
     answers.AnswerBoxesWith([](const MessageBoxRequest& request) {
         return request.buttons.testFlag(QMessageBox::Yes) ? int(QMessageBox::Yes) : int(QMessageBox::Ok);
@@ -404,7 +406,7 @@ TEST_F(UserDialogsTest, AnUnwrittenChangeIsReportedAndKeptForAnotherTry)
         const QByteArray before = PermissionFile();
         const int asked = Asked(answers).size();
         {
-            FailingWrites failing(dir.filePath("ini"));
+            FullDisk full(dir.filePath("ini"));
             c.enter(*dialog);
             if (c.button)
                 Click(*dialog, c.button);

@@ -4,6 +4,7 @@
 #include "MachineFixture.h"
 
 #include "FailingWrites.h"
+#include "FullDisk.h"
 #include "GlassParam.h"
 #include "IOCheckedSys.h"
 #include "IOOutputSet.h"
@@ -487,6 +488,29 @@ TEST_F(IOSettingTest, APastedLineBreakInANameBecomesABlank)
     }
     EXPECT_EQ(IniFile("IOName.ini").value("Output/Out12"), "Pump  line 2");
     EXPECT_EQ(IniFile("IOName.ini").value("Input/In12"), "Pump  line 2");
+}
+
+// A name the file does not take: the operator is told once, not at every
+// key; the field keeps his name, and the next key that can be written
+// stores it.
+TEST_F(IOSettingTest, ANameNotWrittenIsReportedOnceAndStoredByTheNextKey)
+{
+    Widget<QCheckBox>("checkBoxSetIOName")->setChecked(true);
+    QLineEdit* name = Name(true, 12);
+    name->setText("Pump");
+    const QByteArray before = Read("ini/IOName.ini");
+    answers.AnswerBoxesWith([](const MessageBoxRequest&) { return int(QMessageBox::Ok); });
+    {
+        FullDisk full(Path("ini"));
+        name->selectAll();
+        QTest::keyClicks(name, "Fan");
+    }
+    EXPECT_EQ(Boxes(), QStringList{"保存 / 保存失败:IOName.ini"});
+    EXPECT_EQ(Read("ini/IOName.ini"), before);
+    EXPECT_EQ(name->text(), "Fan");
+    QTest::keyClicks(name, "s");
+    EXPECT_EQ(IniFile("IOName.ini").value("Output/Out12"), "Fans");
+    EXPECT_EQ(Boxes().size(), 1);
 }
 
 // Stored values off their defaults, some of which the fields cannot show: an

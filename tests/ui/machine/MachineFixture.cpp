@@ -92,13 +92,15 @@ std::vector<std::array<uint32_t, 3>> MachineFixture::CommandsSentBy(const std::f
 {
     const int first = Sim().CommandCount();
     action();
-    const uint64_t ours = Sim().ThreadTag();
     std::vector<std::array<uint32_t, 3>> sent;
-    for (const SimCardCommand& command : Sim().commands(first)) {
-        if (command.thread == ours)
-            sent.push_back({command.number, command.p1, command.p2});
-    }
+    for (const SimCardCommand& command : MyCommands(first))
+        sent.push_back({command.number, command.p1, command.p2});
     return sent;
+}
+
+QStringList MachineFixture::ErrorLogLines()
+{
+    return QString::fromUtf8(Read(QString::fromUtf8("日志文件/SoftError.log"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 bool MachineFixture::WaitFor(const std::function<bool()>& condition, int timeoutMs)

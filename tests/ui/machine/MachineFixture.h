@@ -45,6 +45,8 @@ protected:
 
     // count copies of text.
     static QStringList Repeated(int count, const QString& text);
+    // The lines of the error log so far.
+    QStringList ErrorLogLines();
     // The texts of the boxes asked so far, "title / text" each.
     QStringList Boxes() const;
     // The next box is answered with this button.
