@@ -4,7 +4,7 @@
 #include "IMarkCardBase.h"
 #include "LanguageManager.h"
 #include "MarkCardInstance.h"
-#include "OperatorEdits.h"
+#include "FieldEdits.h"
 #include "SystemParam.h"
 #include "UserMessage.h"
 
@@ -18,7 +18,7 @@ CCDPosSet::CCDPosSet(QWidget* parent) : QDialog(parent), ui(new Ui::CCDPosSet)
     hintFont.setPointSize(11);
     ui->textBrowser->setFont(hintFont);
     SetUIText();
-    OperatorEdits::AnnounceTypedValues(this);
+    new FieldEdits(this);
     LoadStoredPositions();
     m_bReady = true;
 }

@@ -11,7 +11,8 @@
 #include "MarkCardInstance.h"
 #include "MarkingMParam_TQ.h"
 #include "OneLine.h"
-#include "OperatorEdits.h"
+#include "ChoiceEdits.h"
+#include "FieldEdits.h"
 #include "ProfIniFile.h"
 #include "ProgramDir.h"
 #include "SystemActions.h"
@@ -144,7 +145,6 @@ IOSetting::IOSetting(QWidget* parent) : QDialog(parent), ui(new Ui::IOSetting)
     SetUIText();
     FillOutputFields();
     WatchOutputFields();
-    OperatorEdits::AnnounceTypedValues(this);
     m_iconLit = QIcon(QPixmap(QStringLiteral(":/Icon/Res/green.png")));
     m_iconDark = QIcon(QPixmap(QStringLiteral(":/Icon/Res/gray.png")));
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
@@ -357,16 +357,12 @@ void IOSetting::FillOutputFields()
 
 void IOSetting::WatchOutputFields()
 {
-    m_pOutputEdits = new OperatorEdits(this);
-    for (QSpinBox* field : {ui->spinBoxOutIndex, ui->spinBoxTime, ui->spinBoxRecvInput, ui->spinBoxTimeOut,
-                            ui->spinBoxRed, ui->spinBoxGreen, ui->spinBoxYellow, ui->spinBoxBuzzer,
-                            ui->spinBoxProtectGas, ui->spinBoxReadyOut})
-        m_pOutputEdits->Watch(field);
-    m_pOutputEdits->Watch(ui->doubleSpinBoxDelayTime);
+    m_pFieldEdits = new FieldEdits(this);
+    m_pOutputChoices = new ChoiceEdits(this);
     for (QComboBox* field : {ui->comboBoxValidLevel, ui->comboBoxClearType, ui->comboBoxValidLevelInput})
-        m_pOutputEdits->Watch(field);
-    m_pOutputEdits->Watch(ui->radioButtonStop);
-    m_pOutputEdits->Watch(ui->radioButtonPause);
+        m_pOutputChoices->Watch(field);
+    m_pOutputChoices->Watch(ui->radioButtonStop);
+    m_pOutputChoices->Watch(ui->radioButtonPause);
 }
 
 // --- tab 0: the live view ---
@@ -663,29 +659,30 @@ void IOSetting::on_checkBoxEnableEndSignal_stateChanged(int state)
 // cannot show (an output beyond its range, a level without an entry).
 void IOSetting::TakeOutputFields(IOOutputSet& outputs) const
 {
-    const OperatorEdits& edits = *m_pOutputEdits;
-    outputs.SetEndSignal(ui->checkBoxEnableEndSignal->isChecked(), edits.Take(ui->spinBoxOutIndex, outputs.m_EndOutput),
-                         edits.TakeIndex(ui->comboBoxValidLevel, outputs.m_EndValidLevel),
-                         edits.TakeIndex(ui->comboBoxClearType, outputs.m_ClearEndType),
-                         edits.Take(ui->spinBoxTime, outputs.m_EndTime),
-                         edits.Take(ui->spinBoxRecvInput, outputs.m_RecvInput),
-                         edits.TakeIndex(ui->comboBoxValidLevelInput, outputs.m_RecvLevel),
-                         edits.Take(ui->spinBoxTimeOut, outputs.m_RecvTimeout),
+    const FieldEdits& edits = *m_pFieldEdits;
+    const ChoiceEdits& choices = *m_pOutputChoices;
+    outputs.SetEndSignal(ui->checkBoxEnableEndSignal->isChecked(), edits.Value(ui->spinBoxOutIndex, outputs.m_EndOutput),
+                         choices.TakeIndex(ui->comboBoxValidLevel, outputs.m_EndValidLevel),
+                         choices.TakeIndex(ui->comboBoxClearType, outputs.m_ClearEndType),
+                         edits.Value(ui->spinBoxTime, outputs.m_EndTime),
+                         edits.Value(ui->spinBoxRecvInput, outputs.m_RecvInput),
+                         choices.TakeIndex(ui->comboBoxValidLevelInput, outputs.m_RecvLevel),
+                         edits.Value(ui->spinBoxTimeOut, outputs.m_RecvTimeout),
                          ui->checkBoxEnableSignalCheck->isChecked());
-    outputs.SetLight(edits.Take(ui->spinBoxRed, outputs.m_LightRed), edits.Take(ui->spinBoxGreen, outputs.m_LightGreen),
-                     edits.Take(ui->spinBoxYellow, outputs.m_LightYellow),
-                     edits.Take(ui->spinBoxBuzzer, outputs.m_LightSpeaker));
+    outputs.SetLight(edits.Value(ui->spinBoxRed, outputs.m_LightRed), edits.Value(ui->spinBoxGreen, outputs.m_LightGreen),
+                     edits.Value(ui->spinBoxYellow, outputs.m_LightYellow),
+                     edits.Value(ui->spinBoxBuzzer, outputs.m_LightSpeaker));
     outputs.SetOutputInv(ui->checkBoxOutputInv->isChecked());
     outputs.m_bStopTrigerHasEnd = ui->checkBox->isChecked();
     // The red pointer has no output of its own any more; the IO view
     // switches it by laser type.
     int noOutput = -1;
     outputs.SetRedLight(noOutput, OneLine(ui->lineEditRedLight->text()));
-    int gasOutput = edits.Take(ui->spinBoxProtectGas, outputs.m_ProtectBit);
-    double gasDelay = edits.Take(ui->doubleSpinBoxDelayTime, outputs.m_ProtectDelay);
+    int gasOutput = edits.Value(ui->spinBoxProtectGas, outputs.m_ProtectBit);
+    double gasDelay = edits.Value(ui->doubleSpinBoxDelayTime, outputs.m_ProtectDelay);
     outputs.SetProtectGas(gasOutput, gasDelay, OneLine(ui->lineEditProtectGas->text()));
     outputs.SetEnableReadyOut(ui->checkBoxReadyOut->isChecked());
-    outputs.SetReadyOut(edits.Take(ui->spinBoxReadyOut, outputs.GetReadyOut()));
+    outputs.SetReadyOut(edits.Value(ui->spinBoxReadyOut, outputs.GetReadyOut()));
 }
 
 // As the IO functions. The light states the output store also keeps are the
@@ -693,7 +690,7 @@ void IOSetting::TakeOutputFields(IOOutputSet& outputs) const
 void IOSetting::on_pushButtonSaveOut_clicked()
 {
     SafeTrigerType safeType = GlassParam::Instance()->GetSafeTrigerType();
-    if (m_pOutputEdits->Edited(ui->radioButtonStop) || m_pOutputEdits->Edited(ui->radioButtonPause))
+    if (m_pOutputChoices->Edited(ui->radioButtonStop) || m_pOutputChoices->Edited(ui->radioButtonPause))
         safeType = ui->radioButtonStop->isChecked() ? SafeTriger_Stop : SafeTriger_Pause;
     QStringList failed;
     StoreEdited(*GlassParam::Instance(), &GlassParam::SaveParam,

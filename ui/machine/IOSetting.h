@@ -8,7 +8,8 @@
 #include <QVector>
 
 class IOOutputSet;
-class OperatorEdits;
+class ChoiceEdits;
+class FieldEdits;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -120,7 +121,8 @@ private:
     QVector<QCheckBox*> m_vecOutValue;
     QVector<IOFuncList> m_vecFunc;
     // Which output fields the operator has edited.
-    OperatorEdits* m_pOutputEdits = nullptr;
+    FieldEdits* m_pFieldEdits = nullptr;
+    ChoiceEdits* m_pOutputChoices = nullptr;
     // False while a record is copied into the editor: edits are then not taken.
     bool m_bInit = true;
     bool m_bRedNext = false;

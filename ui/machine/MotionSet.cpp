@@ -4,7 +4,7 @@
 #include "LanguageManager.h"
 #include "MachineBox.h"
 #include "OneLine.h"
-#include "OperatorEdits.h"
+#include "FieldEdits.h"
 #include "WaitAxisStop.h"
 
 #include <algorithm>
@@ -50,7 +50,7 @@ MotionSet::MotionSet(QWidget* parent)
         connect(m_vecHomeBtn[r], &QPushButton::clicked, this, &MotionSet::SearchHomeClicked);
     }
     BindAxisFields();
-    OperatorEdits::AnnounceTypedValues(this);
+    new FieldEdits(this);
     SetUIText();
     InitBasicParam();
     ui->tabWidget->setEnabled(ui->checkBoxEnableMotion->isChecked());

@@ -11,7 +11,7 @@
 #include "MainWindow.h"
 #include "ModalSeam.h"
 #include "OneLine.h"
-#include "OperatorEdits.h"
+#include "FieldEdits.h"
 #include "ProgramDir.h"
 #include "QRulerView.h"
 #include "SystemParam.h"
@@ -69,9 +69,7 @@ SystemSet::SystemSet(QWidget* parent) : QDialog(parent), ui(new Ui::SystemSet)
     ui->pushButtonOK->setDefault(true);
     SetUIText();
     LoadValues();
-    m_pEdits = new OperatorEdits(this);
-    for (QDoubleSpinBox* field : DecimalFields())
-        m_pEdits->Watch(field);
+    m_pEdits = new FieldEdits(this);
     UpdateCustomUI();
 
     QFile style(QStringLiteral(":/myQSS.qss"));
@@ -346,22 +344,6 @@ void SystemSet::ApplyWaveformSwitch(QRulerView* document)
     }
 }
 
-QList<QDoubleSpinBox*> SystemSet::DecimalFields() const
-{
-    return {ui->doubleSpinBoxCanvasW, ui->doubleSpinBoxCanvasH, ui->doubleSpinBoxCanvasCX, ui->doubleSpinBoxCanvasCY,
-            ui->spinBoxDA, ui->spinBoxPasteOffX, ui->spinBoxPasteOffY, ui->doubleSpinBoxCardBuf,
-            ui->doubleSpinBoxThreadBuf, ui->doubleSpinBoxCutOff};
-}
-
-// A stored value beyond the field's range is saved as the field shows it,
-// clamped; one within it keeps its last decimal until the operator edits it.
-double SystemSet::Decimal(const QDoubleSpinBox* field, double stored) const
-{
-    if (stored < field->minimum() || stored > field->maximum())
-        return field->value();
-    return m_pEdits->Take(field, stored);
-}
-
 // The canvas is kept as its width, height and centre; left alone, it is not
 // recomputed from the rectangle shown, which could move its last bit.
 void SystemSet::TakeCanvas(SystemParam* settings) const
@@ -374,7 +356,7 @@ void SystemSet::TakeCanvas(SystemParam* settings) const
     double taken[4];
     bool changed = false;
     for (int n = 0; n < 4; ++n) {
-        taken[n] = Decimal(fields[n], stored[n]);
+        taken[n] = m_pEdits->ValueInRange(fields[n], stored[n]);
         changed = changed || taken[n] != stored[n];
     }
     if (changed)
@@ -387,12 +369,12 @@ void SystemSet::TakeValues(SystemParam* settings) const
     settings->SetInvertY(ui->checkBoxYInvert->isChecked());
     TakeCanvas(settings);
     settings->SetChaneLayerDelay(ui->spinBoxLayerDelay->value());
-    settings->SetMaxDA(Decimal(ui->spinBoxDA, settings->GetMaxDA()));
+    settings->SetMaxDA(m_pEdits->ValueInRange(ui->spinBoxDA, settings->GetMaxDA()));
     settings->SetStartUpMark(ui->comboBoxStartUp->currentIndex());
     double pasteX = 0;
     double pasteY = 0;
     settings->GetPasteOffSet(pasteX, pasteY);
-    settings->SetPasteOffset(Decimal(ui->spinBoxPasteOffX, pasteX), Decimal(ui->spinBoxPasteOffY, pasteY));
+    settings->SetPasteOffset(m_pEdits->ValueInRange(ui->spinBoxPasteOffX, pasteX), m_pEdits->ValueInRange(ui->spinBoxPasteOffY, pasteY));
     settings->FirstPointDelay = ui->checkBoxFirstPointDelay->isChecked();
     settings->FirstPointDelayTime = ui->spinBoxFirstPointDelayTime->value();
     settings->SetEnableUserManager(ui->checkBoxEnableUser->isChecked());
@@ -413,10 +395,10 @@ void SystemSet::TakeValues(SystemParam* settings) const
     settings->EndPointType = ui->comboBoxEndType->currentIndex();
     settings->LASER_OFF_ON_INTEVAL = ui->spinBoxLaserDIst->value();
     settings->HowLongTimeFirstBuf = ui->spinBoxPCBuf->value();
-    settings->dbValideBufferSpacePercent = Decimal(ui->doubleSpinBoxCardBuf, settings->dbValideBufferSpacePercent);
+    settings->dbValideBufferSpacePercent = m_pEdits->ValueInRange(ui->doubleSpinBoxCardBuf, settings->dbValideBufferSpacePercent);
     settings->dbValideBufPercentTransThread =
-        Decimal(ui->doubleSpinBoxThreadBuf, settings->dbValideBufPercentTransThread);
-    settings->dbCanSleepValidSpacePercent = Decimal(ui->doubleSpinBoxCutOff, settings->dbCanSleepValidSpacePercent);
+        m_pEdits->ValueInRange(ui->doubleSpinBoxThreadBuf, settings->dbValideBufPercentTransThread);
+    settings->dbCanSleepValidSpacePercent = m_pEdits->ValueInRange(ui->doubleSpinBoxCutOff, settings->dbCanSleepValidSpacePercent);
     // The card name is one line of the settings file and of the status.
     settings->SetCardName(OneLine(ui->lineEditCardName->text()));
     settings->SetCCDTimeOut(ui->spinBoxCCDTimeOut->value());

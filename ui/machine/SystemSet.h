@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QTimer>
 
-class OperatorEdits;
+class FieldEdits;
 class QDoubleSpinBox;
 class QRulerView;
 class SystemParam;
@@ -51,8 +51,6 @@ private:
     // The dialog's values into a settings object (memory only); the object
     // holds the stored values, which untouched fields keep.
     void TakeValues(SystemParam* settings) const;
-    QList<QDoubleSpinBox*> DecimalFields() const;
-    double Decimal(const QDoubleSpinBox* field, double stored) const;
     void TakeCanvas(SystemParam* settings) const;
     // Stores and applies a changed static address; an address that is not
     // complete is refused and the stored one kept. A file not written is
@@ -61,6 +59,7 @@ private:
 
     Ui::SystemSet* ui;
     QTimer m_timerCCD;
-    // Which decimal fields the operator has edited.
-    OperatorEdits* m_pEdits = nullptr;
+    // Which number fields the operator has edited: the others keep their
+    // stored values, held to the field's range.
+    FieldEdits* m_pEdits = nullptr;
 };

@@ -17,17 +17,18 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "MainWindowDialogRules.h"
+
 // Shows the dialog as the active window, so that focus moves between its
 // fields as it does for an operator.
 inline bool Activate(QWidget& dialog)
 {
-    dialog.show();
-    QApplication::setActiveWindow(&dialog);
+    DialogRules::Activate(dialog);
     return QTest::qWaitForWindowActive(&dialog);
 }
 
-// Types text over what the field shows, key by key, then clicks into
-// another widget: the field is left by a change of focus, not by Enter.
+// Types text over what the field shows, key by key, then moves to another
+// widget: the field is left by a change of focus, not by Enter.
 inline void TypeInto(QWidget* field, const QString& text, QWidget* next)
 {
     // A field on another tab is reached by picking its tab first.
@@ -37,12 +38,8 @@ inline void TypeInto(QWidget* field, const QString& text, QWidget* next)
                 tabs->setCurrentWidget(page);
         }
     }
-    field->setFocus(Qt::MouseFocusReason);
-    EXPECT_TRUE(QTest::qWaitFor([field] { return field->hasFocus(); }, 2000)) << "the dialog is not active";
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(field, text);
-    next->setFocus(Qt::MouseFocusReason);
-    EXPECT_TRUE(QTest::qWaitFor([field] { return !field->hasFocus(); }, 2000));
+    DialogRules::TypeAndLeave(field, text, next);
+    EXPECT_FALSE(field->hasFocus()) << "the dialog is not active";
 }
 
 // The text a field shows: a number box's or a line's.
