@@ -4,7 +4,9 @@
 #include "IMarkCardBase.h"
 #include "LanguageManager.h"
 #include "MarkCardInstance.h"
+#include "FieldEdits.h"
 #include "SystemParam.h"
+#include "UserMessage.h"
 
 CCDPosSet* CCDPosSet::m_pCCDPosInstance = nullptr;
 
@@ -16,6 +18,7 @@ CCDPosSet::CCDPosSet(QWidget* parent) : QDialog(parent), ui(new Ui::CCDPosSet)
     hintFont.setPointSize(11);
     ui->textBrowser->setFont(hintFont);
     SetUIText();
+    new FieldEdits(this);
     LoadStoredPositions();
     m_bReady = true;
 }
@@ -132,11 +135,20 @@ void CCDPosSet::on_pushButtonMove2_clicked()
         card->MoveMirrorPos(ui->doubleSpinBoxXPos->value(), ui->doubleSpinBoxYPos->value(), 1000.0, 0);
 }
 
+// The camera step reads the positions in use, so they take the edits only
+// once the settings file holds them; a save the file does not take is
+// reported and leaves the dialog open with the edits for another try.
 void CCDPosSet::on_pushButton_clicked()
 {
-    if (SystemParam* settings = SystemParam::Instance()) {
-        settings->SetCCDPos(m_positions);
-        settings->Save();
+    SystemParam* settings = SystemParam::Instance();
+    if (!settings)
+        return;
+    SystemParam edited(*settings);
+    edited.SetCCDPos(m_positions);
+    const QStringList unwritten = SystemParam::StoreEdited(edited);
+    if (!unwritten.isEmpty()) {
+        ShowSaveFailure(this, unwritten);
+        return;
     }
     if (!ui->checkBox->isChecked())
         accept();

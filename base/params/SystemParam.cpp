@@ -280,6 +280,17 @@ bool SystemParam::Save(QStringList* unwritten)
     return uiWritten && cfgWritten;
 }
 
+QStringList SystemParam::StoreEdited(SystemParam& edited)
+{
+    SystemParam* settings = Instance();
+    QStringList unwritten;
+    if (edited.Save(&unwritten))
+        *settings = edited;
+    else if (unwritten.size() == 1)
+        settings->Read(); // one of the two files took the new values: memory follows the files
+    return unwritten;
+}
+
 void SystemParam::InitSaveLogBit()
 {
     const bool bits[] = {m_bSaveOpenCard, m_bSaveCloseCard, m_bSaveMarkData, m_bSaveErrorLog,

@@ -31,6 +31,10 @@ public:
     // Writes both files and syncs them to storage; false when a file could
     // not be written (noted in the error log, its name added to unwritten).
     bool Save(QStringList* unwritten = nullptr);
+    // Saves an edited copy of the settings in use, which then take what
+    // reached the files: all of it, or what the one file written holds.
+    // Returns the names of the files not written.
+    static QStringList StoreEdited(SystemParam& edited);
     void InitSaveLogBit();
     int GetLogMask() const { return m_nLogMask.value.load(std::memory_order_relaxed); }
 

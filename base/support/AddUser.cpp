@@ -60,8 +60,15 @@ void AddUser::on_pushButtonOK_clicked()
     // Asked again now: the creator may have been logged out meanwhile.
     for (const FormUseeAuthority::RightBox& right : m_pAuthority->RightBoxes())
         record->*right.right = right.box->isChecked() && right.granted();
-    if (!record->SetPassWord(ui->lineEditPassWD->text()) || !AuthorityManager::addUser(name, record)) {
+    if (!record->SetPassWord(ui->lineEditPassWD->text())) {
         delete record;
+        return;
+    }
+    // Not written: the operator is told, and the dialog keeps his entries
+    // for another try.
+    if (!AuthorityManager::addUser(name, record)) {
+        delete record;
+        ShowSaveFailure(this, {QStringLiteral("Permission.ini")});
         return;
     }
     accept();

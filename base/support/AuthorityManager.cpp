@@ -156,18 +156,18 @@ void ReadPermissionFile()
 // Nothing in clear text reaches the disk: an entry still in clear text is
 // hashed here and kept hashed. An administrator without a password of its
 // own keeps its empty line.
-bool HashClearPassWords()
+bool HashClearPassWords(Authority* admin, const QMap<QString, Authority*>& users)
 {
-    const auto hash = [](Authority* account) {
+    const auto hash = [admin](Authority* account) {
         if (PassWordHash::IsHash(account->m_strPassWord))
             return true;
-        if (account == g_pUserAdmin && account->m_strPassWord.isEmpty())
+        if (account == admin && account->m_strPassWord.isEmpty())
             return true;
         return account->SetPassWord(account->m_strPassWord);
     };
-    if (!hash(g_pUserAdmin))
+    if (!hash(admin))
         return false;
-    for (Authority* account : qAsConst(g_Users)) {
+    for (Authority* account : users) {
         if (!hash(account))
             return false;
     }
@@ -180,6 +180,27 @@ void WriteRights(QTextStream& out, const Authority& account)
                        account.m_bNewFile, account.m_bEditMarkParam, account.m_bEditMarkTool,
                        account.m_bDeleteFile})
         out << (right ? "1" : "0") << '\n';
+}
+
+// Writes the accounts as given; false, with the file as it was and the
+// failure in the error log, when they could not be written. A change is
+// written from a copy of the table, so that the accounts in use stay as the
+// file holds them when it fails.
+bool WriteUsers(Authority* admin, const QMap<QString, Authority*>& users)
+{
+    if (!HashClearPassWords(admin, users)) {
+        MarkLog::Instance()->ShowNode(NoteType::Error,
+            QStringLiteral("Permission.ini not written: a password could not be hashed"));
+        return false;
+    }
+    return TextRecordFile::Write(PermissionPath(), [admin, &users](QTextStream& out) {
+        out << admin->m_strPassWord << '\n' << users.size() << '\n';
+        for (auto it = users.constBegin(); it != users.constEnd(); ++it) {
+            out << it.key() << '\n';
+            WriteRights(out, *it.value());
+            out << it.value()->m_strPassWord << '\n';
+        }
+    });
 }
 
 void SetCurrent(Authority* account, const QString& name)
@@ -204,21 +225,7 @@ void AuthorityManager::InitUsers()
 
 bool AuthorityManager::SaveUsers()
 {
-    if (!g_pUserAdmin)
-        return false;
-    if (!HashClearPassWords()) {
-        MarkLog::Instance()->ShowNode(NoteType::Error,
-            QStringLiteral("Permission.ini not written: a password could not be hashed"));
-        return false;
-    }
-    return TextRecordFile::Write(PermissionPath(), [](QTextStream& out) {
-        out << g_pUserAdmin->m_strPassWord << '\n' << g_Users.size() << '\n';
-        for (auto it = g_Users.constBegin(); it != g_Users.constEnd(); ++it) {
-            out << it.key() << '\n';
-            WriteRights(out, *it.value());
-            out << it.value()->m_strPassWord << '\n';
-        }
-    });
+    return g_pUserAdmin && WriteUsers(g_pUserAdmin, g_Users);
 }
 
 bool AuthorityManager::CheckPassWord(const QString& name, const QString& password)
@@ -276,18 +283,25 @@ bool AuthorityManager::IsStorableUserName(const QString& name)
 
 bool AuthorityManager::addUser(const QString& name, Authority* rights)
 {
-    if (!rights || ContainUser(name) || !IsStorableUserName(name))
+    if (!rights || ContainUser(name) || !IsStorableUserName(name) || !g_pUserAdmin)
         return false;
-    g_Users.insert(name, rights);
-    SaveUsers();
+    QMap<QString, Authority*> users = g_Users;
+    users.insert(name, rights);
+    if (!WriteUsers(g_pUserAdmin, users))
+        return false;
+    g_Users = users;
     return true;
 }
 
-void AuthorityManager::DeleteUser(const QString& name)
+bool AuthorityManager::DeleteUser(const QString& name)
 {
     const auto it = FindUser(name);
-    if (it == g_Users.end())
-        return;
+    if (it == g_Users.end() || !g_pUserAdmin)
+        return true;
+    QMap<QString, Authority*> users = g_Users;
+    users.remove(it.key());
+    if (!WriteUsers(g_pUserAdmin, users))
+        return false;
     {
         std::lock_guard<std::mutex> locker(g_curUserMutex);
         if (g_pCurUsers == it.value()) {
@@ -296,16 +310,26 @@ void AuthorityManager::DeleteUser(const QString& name)
         }
     }
     delete it.value();
-    g_Users.erase(it);
-    SaveUsers();
+    g_Users = users;
+    return true;
 }
 
 bool AuthorityManager::ChangePassWord(const QString& name, const QString& password)
 {
-    Authority* account = g_pUserAdmin ? FindAccount(name) : nullptr;
-    if (!account || !account->SetPassWord(password))
+    QString shownName;
+    Authority* account = g_pUserAdmin ? FindAccount(name, &shownName) : nullptr;
+    if (!account)
         return false;
-    SaveUsers();
+    Authority changed = *account;
+    if (!changed.SetPassWord(password))
+        return false;
+    const bool admin = account == g_pUserAdmin;
+    QMap<QString, Authority*> users = g_Users;
+    if (!admin)
+        users.insert(shownName, &changed);
+    if (!WriteUsers(admin ? &changed : g_pUserAdmin, users))
+        return false;
+    account->m_strPassWord = changed.m_strPassWord;
     return true;
 }
 

@@ -25,8 +25,8 @@ public:
     // Builds the administrator and loads "Permission.ini" and
     // "AutoLoginOut.ini"; nobody is logged in afterwards. Called once at start.
     static void InitUsers();
-    // Writes "Permission.ini" with every password in hashed form; false (noted
-    // in the error log) when it could not be written.
+    // Writes "Permission.ini" with every password in hashed form; false,
+    // noted in the error log, when the file could not be written.
     static bool SaveUsers();
 
     // Log-in: true when the password belongs to the account, which then
@@ -42,13 +42,18 @@ public:
     // A name with a line break or another control character would shift the
     // lines of the file, so it cannot be stored.
     static bool IsStorableUserName(const QString& name);
+    // Each change below is written first: the accounts in use take it only
+    // once "Permission.ini" holds it, and stay as the file holds them when
+    // it could not be written (noted in the error log).
     // Adds the user and saves; takes ownership of rights when it returns true.
-    // False for "Admin", an existing name or a name that cannot be stored.
+    // False for "Admin", an existing name, a name that cannot be stored, or
+    // a file not written.
     static bool addUser(const QString& name, Authority* rights);
-    // Removes the user (logging it out first when it is logged in) and saves.
-    static void DeleteUser(const QString& name);
+    // Removes the user (logging it out first when it is logged in) and saves;
+    // false when the file could not be written and the user stays.
+    static bool DeleteUser(const QString& name);
     // Sets the password of "Admin" or of the user and saves; false for an
-    // unknown name. An empty password is a password too.
+    // unknown name or a file not written. An empty password is a password too.
     static bool ChangePassWord(const QString& name, const QString& password);
     // The same for the logged-in account; false when nobody is logged in.
     static bool ChangePassWord(const QString& password);

@@ -40,8 +40,11 @@ void ChangePassWord::on_pushButtonOK_clicked()
                         LanguageManager::GetLanText("新密码不一致,请重试"));
         return;
     }
-    if (!AuthorityManager::ChangePassWord(name, ui->lineEditPassWD->text()))
+    // Not written: the old password stays, and the dialog keeps the entries.
+    if (!AuthorityManager::ChangePassWord(name, ui->lineEditPassWD->text())) {
+        ShowSaveFailure(this, {QStringLiteral("Permission.ini")});
         return;
+    }
     ShowUserMessage(this, QMessageBox::Information, "成功", LanguageManager::GetLanText("修改密码成功"));
     accept();
 }

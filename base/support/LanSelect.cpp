@@ -3,6 +3,7 @@
 
 #include "LanguageManager.h"
 #include "ModalSeam.h"
+#include "UserMessage.h"
 
 #include <unistd.h>
 
@@ -31,9 +32,15 @@ void LanSelect::SetUIText()
 
 void LanSelect::on_pushButtonOK_clicked()
 {
+    // With a current language that has no file, nothing is selected: an
+    // untouched OK keeps it rather than choosing a language without a name.
     const QString chosen = ui->comboBoxLan->currentText();
-    if (chosen != LanguageManager::GetCurrentLan()) {
-        LanguageManager::SetCurrentLan(chosen);
+    if (ui->comboBoxLan->currentIndex() >= 0 && chosen != LanguageManager::GetCurrentLan()) {
+        // Not stored: the language stays, and the dialog keeps the choice.
+        if (!LanguageManager::SetCurrentLan(chosen)) {
+            ShowSaveFailure(this, {QStringLiteral("CurentLan")});
+            return;
+        }
         ModalSeam::Inform(LanguageManager::GetLanText("设置成功"),
                           LanguageManager::GetLanText("语言设置成功,重启后生效"), this);
         ::sync();

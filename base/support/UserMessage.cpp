@@ -13,3 +13,9 @@ int ShowUserMessage(QWidget* parent, QMessageBox::Icon icon, const char* titleKe
     request.buttons = buttons;
     return ModalSeam::ShowMessageBox(request, parent);
 }
+
+void ShowSaveFailure(QWidget* parent, const QStringList& files)
+{
+    ShowUserMessage(parent, QMessageBox::Warning, "保存",
+                    LanguageManager::GetLanText("保存失败") + QLatin1Char(':') + files.join(QLatin1Char(',')));
+}

@@ -69,7 +69,11 @@ void UserProvilegeConfig::on_pushButtonDelete_clicked()
     if (ShowUserMessage(this, QMessageBox::Question, "是否删除", question,
                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    AuthorityManager::DeleteUser(name);
+    // Not written: the user stays, with his rights, in the file and the list.
+    if (!AuthorityManager::DeleteUser(name)) {
+        ShowSaveFailure(this, {QStringLiteral("Permission.ini")});
+        return;
+    }
     ui->comboBoxUser->removeItem(index);
 }
 

@@ -10,6 +10,9 @@
 #include "MainWindow.h"
 #include "MarkCardInstance.h"
 #include "MarkingMParam_TQ.h"
+#include "OneLine.h"
+#include "ChoiceEdits.h"
+#include "FieldEdits.h"
 #include "ProfIniFile.h"
 #include "ProgramDir.h"
 #include "SystemActions.h"
@@ -141,6 +144,7 @@ IOSetting::IOSetting(QWidget* parent) : QDialog(parent), ui(new Ui::IOSetting)
     InitOutput();
     SetUIText();
     FillOutputFields();
+    WatchOutputFields();
     m_iconLit = QIcon(QPixmap(QStringLiteral(":/Icon/Res/green.png")));
     m_iconDark = QIcon(QPixmap(QStringLiteral(":/Icon/Res/gray.png")));
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
@@ -351,6 +355,16 @@ void IOSetting::FillOutputFields()
     ui->checkBox->setChecked(outputs->m_bStopTrigerHasEnd);
 }
 
+void IOSetting::WatchOutputFields()
+{
+    m_pFieldEdits = new FieldEdits(this);
+    m_pOutputChoices = new ChoiceEdits(this);
+    for (QComboBox* field : {ui->comboBoxValidLevel, ui->comboBoxClearType, ui->comboBoxValidLevelInput})
+        m_pOutputChoices->Watch(field);
+    m_pOutputChoices->Watch(ui->radioButtonStop);
+    m_pOutputChoices->Watch(ui->radioButtonPause);
+}
+
 // --- tab 0: the live view ---
 
 void IOSetting::showEvent(QShowEvent* event)
@@ -481,11 +495,28 @@ void IOSetting::on_textChanged(const QString& text)
         names = &m_vecOutName;
         key = OutKey(n);
     }
-    (*names)[n] = LanguageManager::GetLanText(text);
+    // A name is one line of the names file; a pasted line break becomes a
+    // blank, and the field's corrected text is what is stored.
+    const QString oneLine = OneLine(text);
+    if (oneLine != text) {
+        field->setText(oneLine);
+        return;
+    }
+    const QString name = LanguageManager::GetLanText(text);
     ProfIniFile file(m_strIONamePath);
-    file.Write(section, key, (*names)[n]);
-    file.Flush();
+    file.Write(section, key, name);
+    const bool written = file.Flush();
     SystemActions::Instance().Sync();
+    // The field keeps the operator's name, so the next key tries again. A
+    // name not written is told once, not at every key, until one is written.
+    if (!written) {
+        if (!m_bNamesUnwritten)
+            MachineBox::ShowSaveFailed({QStringLiteral("IOName.ini")}, this);
+        m_bNamesUnwritten = true;
+        return;
+    }
+    m_bNamesUnwritten = false;
+    (*names)[n] = name;
 }
 
 // --- tab 1: the IO functions ---
@@ -624,33 +655,43 @@ void IOSetting::on_checkBoxEnableEndSignal_stateChanged(int state)
     SetOutSignalUI();
 }
 
+// A field the operator left untouched keeps the stored value, also one it
+// cannot show (an output beyond its range, a level without an entry).
 void IOSetting::TakeOutputFields(IOOutputSet& outputs) const
 {
-    outputs.SetEndSignal(ui->checkBoxEnableEndSignal->isChecked(), ui->spinBoxOutIndex->value(),
-                         ui->comboBoxValidLevel->currentIndex(), ui->comboBoxClearType->currentIndex(),
-                         ui->spinBoxTime->value(), ui->spinBoxRecvInput->value(),
-                         ui->comboBoxValidLevelInput->currentIndex(), ui->spinBoxTimeOut->value(),
+    const FieldEdits& edits = *m_pFieldEdits;
+    const ChoiceEdits& choices = *m_pOutputChoices;
+    outputs.SetEndSignal(ui->checkBoxEnableEndSignal->isChecked(), edits.Value(ui->spinBoxOutIndex, outputs.m_EndOutput),
+                         choices.TakeIndex(ui->comboBoxValidLevel, outputs.m_EndValidLevel),
+                         choices.TakeIndex(ui->comboBoxClearType, outputs.m_ClearEndType),
+                         edits.Value(ui->spinBoxTime, outputs.m_EndTime),
+                         edits.Value(ui->spinBoxRecvInput, outputs.m_RecvInput),
+                         choices.TakeIndex(ui->comboBoxValidLevelInput, outputs.m_RecvLevel),
+                         edits.Value(ui->spinBoxTimeOut, outputs.m_RecvTimeout),
                          ui->checkBoxEnableSignalCheck->isChecked());
-    outputs.SetLight(ui->spinBoxRed->value(), ui->spinBoxGreen->value(), ui->spinBoxYellow->value(),
-                     ui->spinBoxBuzzer->value());
+    outputs.SetLight(edits.Value(ui->spinBoxRed, outputs.m_LightRed), edits.Value(ui->spinBoxGreen, outputs.m_LightGreen),
+                     edits.Value(ui->spinBoxYellow, outputs.m_LightYellow),
+                     edits.Value(ui->spinBoxBuzzer, outputs.m_LightSpeaker));
     outputs.SetOutputInv(ui->checkBoxOutputInv->isChecked());
     outputs.m_bStopTrigerHasEnd = ui->checkBox->isChecked();
     // The red pointer has no output of its own any more; the IO view
     // switches it by laser type.
     int noOutput = -1;
-    outputs.SetRedLight(noOutput, ui->lineEditRedLight->text());
-    int gasOutput = ui->spinBoxProtectGas->value();
-    double gasDelay = ui->doubleSpinBoxDelayTime->value();
-    outputs.SetProtectGas(gasOutput, gasDelay, ui->lineEditProtectGas->text());
+    outputs.SetRedLight(noOutput, OneLine(ui->lineEditRedLight->text()));
+    int gasOutput = edits.Value(ui->spinBoxProtectGas, outputs.m_ProtectBit);
+    double gasDelay = edits.Value(ui->doubleSpinBoxDelayTime, outputs.m_ProtectDelay);
+    outputs.SetProtectGas(gasOutput, gasDelay, OneLine(ui->lineEditProtectGas->text()));
     outputs.SetEnableReadyOut(ui->checkBoxReadyOut->isChecked());
-    outputs.SetReadyOut(ui->spinBoxReadyOut->value());
+    outputs.SetReadyOut(edits.Value(ui->spinBoxReadyOut, outputs.GetReadyOut()));
 }
 
 // As the IO functions. The light states the output store also keeps are the
 // runs' own, so the store in use is given the fields, never the copy whole.
 void IOSetting::on_pushButtonSaveOut_clicked()
 {
-    const SafeTrigerType safeType = ui->radioButtonStop->isChecked() ? SafeTriger_Stop : SafeTriger_Pause;
+    SafeTrigerType safeType = GlassParam::Instance()->GetSafeTrigerType();
+    if (m_pOutputChoices->Edited(ui->radioButtonStop) || m_pOutputChoices->Edited(ui->radioButtonPause))
+        safeType = ui->radioButtonStop->isChecked() ? SafeTriger_Stop : SafeTriger_Pause;
     QStringList failed;
     StoreEdited(*GlassParam::Instance(), &GlassParam::SaveParam,
                 [safeType](GlassParam& glass) { glass.SetSafeTrigerType(safeType); }, "GlassParam.ini", failed);

@@ -8,6 +8,8 @@
 #include <QVector>
 
 class IOOutputSet;
+class ChoiceEdits;
+class FieldEdits;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -89,6 +91,8 @@ private:
     void SetOutSignalUI();
     void LoadIONames();
     void FillOutputFields();
+    // From here on a changed output field counts as the operator's.
+    void WatchOutputFields();
     // The output tab's values into a store (memory only).
     void TakeOutputFields(IOOutputSet& outputs) const;
     void StopViewTimer();
@@ -116,9 +120,14 @@ private:
     QVector<QCheckBox*> m_vecOutMask;
     QVector<QCheckBox*> m_vecOutValue;
     QVector<IOFuncList> m_vecFunc;
+    // Which output fields the operator has edited.
+    FieldEdits* m_pFieldEdits = nullptr;
+    ChoiceEdits* m_pOutputChoices = nullptr;
     // False while a record is copied into the editor: edits are then not taken.
     bool m_bInit = true;
     bool m_bRedNext = false;
+    // The last name typed could not be written (the operator was told).
+    bool m_bNamesUnwritten = false;
     // The lit bits the lamps show; repainted only where they change.
     unsigned int m_nShownInputs = 0;
     unsigned int m_nShownOutputs = 0;

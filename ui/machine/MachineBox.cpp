@@ -2,6 +2,7 @@
 
 #include "LanguageManager.h"
 #include "ModalSeam.h"
+#include "UserMessage.h"
 
 void MachineBox::Show(QMessageBox::Icon icon, const char* title, const char* text, QWidget* parent)
 {
@@ -15,7 +16,5 @@ bool MachineBox::AskYesNo(const char* title, const char* text, QWidget* parent)
 
 void MachineBox::ShowSaveFailed(const QStringList& files, QWidget* parent)
 {
-    ModalSeam::Inform(LanguageManager::GetLanText("保存"),
-                      LanguageManager::GetLanText("保存失败") + QLatin1Char(':') + files.join(QLatin1Char(',')),
-                      parent, QMessageBox::Warning);
+    ShowSaveFailure(parent, files);
 }

@@ -3,6 +3,8 @@
 
 #include "LanguageManager.h"
 #include "MachineBox.h"
+#include "OneLine.h"
+#include "FieldEdits.h"
 #include "WaitAxisStop.h"
 
 #include <algorithm>
@@ -22,6 +24,11 @@ MotionSet::MotionSet(QWidget* parent)
 {
     ui->setupUi(this);
     ui->tabWidget->setCurrentIndex(0);
+    // The top speed and acceleration cut every speed and acceleration above
+    // them: they count once the operator has finished the value, never for
+    // the digits on the way (typing 300 over 200 would pass through 3).
+    ui->doubleSpinBoxMaxSpd->setKeyboardTracking(false);
+    ui->doubleSpinBoxMaxACC->setKeyboardTracking(false);
     m_vecEnableBox = {ui->checkBox, ui->checkBox_10, ui->checkBox_12, ui->checkBox_14,
                       ui->checkBox_16, ui->checkBox_18, ui->checkBox_20, ui->checkBox_22};
     m_vecWaitBox = {ui->checkBox_9, ui->checkBox_11, ui->checkBox_13, ui->checkBox_15,
@@ -30,6 +37,11 @@ MotionSet::MotionSet(QWidget* parent)
                       ui->spinBox_12, ui->spinBox_13, ui->spinBox_14, ui->spinBox_15};
     m_vecHomeBtn = {ui->pushButton, ui->pushButton_9, ui->pushButton_10, ui->pushButton_11,
                     ui->pushButton_12, ui->pushButton_13, ui->pushButton_14, ui->pushButton_15};
+    // Enter saves, as the dialog's one main button does; it must never start
+    // a homing run from whichever homing button comes first.
+    for (QPushButton* homing : m_vecHomeBtn + QVector<QPushButton*>{ui->pushButtonSearchHomeAll})
+        homing->setAutoDefault(false);
+    ui->pushButtonSave->setDefault(true);
     for (int r = 0; r < kHomingRows; ++r) {
         connect(m_vecEnableBox[r], &QCheckBox::stateChanged, this, &MotionSet::SearchHomeEnable);
         connect(m_vecWaitBox[r], &QCheckBox::stateChanged, this, &MotionSet::WaitSearchHome);
@@ -38,6 +50,7 @@ MotionSet::MotionSet(QWidget* parent)
         connect(m_vecHomeBtn[r], &QPushButton::clicked, this, &MotionSet::SearchHomeClicked);
     }
     BindAxisFields();
+    new FieldEdits(this);
     SetUIText();
     InitBasicParam();
     ui->tabWidget->setEnabled(ui->checkBoxEnableMotion->isChecked());
@@ -123,7 +136,7 @@ void MotionSet::BindAxisFields()
     });
     connect(ui->lineEditAxisName, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (Class_AxisPara* axis = EditedAxis())
-            axis->Name = text;
+            axis->Name = OneLine(text);
     });
 }
 

@@ -4,13 +4,16 @@
 #include "Class_CardPara.h"
 #include "IMoveCardBase.h"
 #include "LanguageManager.h"
+#include "MarkLog.h"
 #include "MoveCardManager.h"
 #include "ProfIniFile.h"
 #include "ProgramDir.h"
 #include "WaitAxisStop.h"
+#include "WholeFile.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QSettings>
 #include <cmath>
 
 namespace {
@@ -21,7 +24,10 @@ MotionWidget::MotionWidget(QWidget* parent) : QWidget(parent), ui(new Ui::Motion
 {
     ui->setupUi(this);
     SetUIText();
-    m_pPosStore = std::make_unique<ProfIniFile>(ProgramDir::filePath(QStringLiteral("/ini/MovePos.ini")));
+    m_strPosFile = ProgramDir::filePath(QStringLiteral("/ini/MovePos.ini"));
+    // A position file that cannot be parsed is put aside now, so that the
+    // first store does not fail on it.
+    ProfIniFile::OpenSettings(m_strPosFile);
     for (int r = 1; r <= kRows; ++r) {
         m_vecLeft << findChild<QPushButton*>(QStringLiteral("pushButtonL%1").arg(r));
         m_vecRight << findChild<QPushButton*>(QStringLiteral("pushButtonR%1").arg(r));
@@ -136,12 +142,21 @@ void MotionWidget::StorePositions(int count, bool force)
 {
     const QVector<double> positions(m_dbPos, m_dbPos + count);
     // The store sits in the board's flash: unchanged positions are not
-    // written again.
+    // written again. Positions the file did not take are tried again at the
+    // next tick; the error log gets one line until a write succeeds.
     if (!force && positions == m_vecWritten)
         return;
+    WholeFile::SettingsDraft draft(m_strPosFile);
     for (int i = 0; i < count; ++i)
-        m_pPosStore->WriteDouble(QStringLiteral("AxisPos"), QStringLiteral("Axis") + QString::number(i), positions[i]);
-    m_pPosStore->Flush();
+        draft.Settings().setValue(QStringLiteral("AxisPos/Axis") + QString::number(i), positions[i]);
+    QString failure;
+    if (!draft.Commit(WholeFile::Durability::Renamed, &failure)) {
+        if (!m_bPositionsUnwritten)
+            MarkLog::Instance()->ShowError(QStringLiteral("%1 cannot be written: %2").arg(m_strPosFile, failure));
+        m_bPositionsUnwritten = true;
+        return;
+    }
+    m_bPositionsUnwritten = false;
     m_vecWritten = positions;
 }
 

@@ -7,7 +7,6 @@
 #include <QWidget>
 #include <memory>
 
-class ProfIniFile;
 class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
@@ -72,7 +71,7 @@ private:
     static int AxisCount();
 
     Ui::MotionWidget* ui;
-    std::unique_ptr<ProfIniFile> m_pPosStore;
+    QString m_strPosFile;
     QColor m_colorNormal;
     QColor m_colorAlarm;
     QVector<QPushButton*> m_vecLeft;
@@ -83,7 +82,9 @@ private:
     QTimer m_timer;
     double m_dbPos[kAxes] = {};
     int m_nStatus[kAxes] = {};
+    // The positions the file holds.
     QVector<double> m_vecWritten;
+    bool m_bPositionsUnwritten = false;
     bool m_bCardWasOpen = false;
     bool m_bJogging = false;
     // Step moves wait for standstill here, never in the GUI thread.

@@ -10,6 +10,8 @@
 #include "MachineBox.h"
 #include "MainWindow.h"
 #include "ModalSeam.h"
+#include "OneLine.h"
+#include "FieldEdits.h"
 #include "ProgramDir.h"
 #include "QRulerView.h"
 #include "SystemParam.h"
@@ -62,8 +64,12 @@ SystemSet::SystemSet(QWidget* parent) : QDialog(parent), ui(new Ui::SystemSet)
     ui->lineEdit->setReadOnly(true);
     ui->lineEdit->setText(QStringLiteral("10305"));
     ui->tabWidget->setCurrentIndex(0);
+    // Enter confirms on every page; it never opens the log export.
+    ui->pushButtonExportLog->setAutoDefault(false);
+    ui->pushButtonOK->setDefault(true);
     SetUIText();
     LoadValues();
+    m_pEdits = new FieldEdits(this);
     UpdateCustomUI();
 
     QFile style(QStringLiteral(":/myQSS.qss"));
@@ -338,16 +344,37 @@ void SystemSet::ApplyWaveformSwitch(QRulerView* document)
     }
 }
 
+// The canvas is kept as its width, height and centre; left alone, it is not
+// recomputed from the rectangle shown, which could move its last bit.
+void SystemSet::TakeCanvas(SystemParam* settings) const
+{
+    const QRectF canvas = settings->GetCanvasRect();
+    const double stored[] = {canvas.width(), canvas.height(), canvas.left() + canvas.width() / 2,
+                             canvas.top() + canvas.height() / 2};
+    const QDoubleSpinBox* fields[] = {ui->doubleSpinBoxCanvasW, ui->doubleSpinBoxCanvasH, ui->doubleSpinBoxCanvasCX,
+                                      ui->doubleSpinBoxCanvasCY};
+    double taken[4];
+    bool changed = false;
+    for (int n = 0; n < 4; ++n) {
+        taken[n] = m_pEdits->ValueInRange(fields[n], stored[n]);
+        changed = changed || taken[n] != stored[n];
+    }
+    if (changed)
+        settings->SetCanvas(taken[0], taken[1], taken[2], taken[3]);
+}
+
 void SystemSet::TakeValues(SystemParam* settings) const
 {
     settings->SetInvertX(ui->checkBoxXInvert->isChecked());
     settings->SetInvertY(ui->checkBoxYInvert->isChecked());
-    settings->SetCanvas(ui->doubleSpinBoxCanvasW->value(), ui->doubleSpinBoxCanvasH->value(),
-                        ui->doubleSpinBoxCanvasCX->value(), ui->doubleSpinBoxCanvasCY->value());
+    TakeCanvas(settings);
     settings->SetChaneLayerDelay(ui->spinBoxLayerDelay->value());
-    settings->SetMaxDA(ui->spinBoxDA->value());
+    settings->SetMaxDA(m_pEdits->ValueInRange(ui->spinBoxDA, settings->GetMaxDA()));
     settings->SetStartUpMark(ui->comboBoxStartUp->currentIndex());
-    settings->SetPasteOffset(ui->spinBoxPasteOffX->value(), ui->spinBoxPasteOffY->value());
+    double pasteX = 0;
+    double pasteY = 0;
+    settings->GetPasteOffSet(pasteX, pasteY);
+    settings->SetPasteOffset(m_pEdits->ValueInRange(ui->spinBoxPasteOffX, pasteX), m_pEdits->ValueInRange(ui->spinBoxPasteOffY, pasteY));
     settings->FirstPointDelay = ui->checkBoxFirstPointDelay->isChecked();
     settings->FirstPointDelayTime = ui->spinBoxFirstPointDelayTime->value();
     settings->SetEnableUserManager(ui->checkBoxEnableUser->isChecked());
@@ -368,10 +395,12 @@ void SystemSet::TakeValues(SystemParam* settings) const
     settings->EndPointType = ui->comboBoxEndType->currentIndex();
     settings->LASER_OFF_ON_INTEVAL = ui->spinBoxLaserDIst->value();
     settings->HowLongTimeFirstBuf = ui->spinBoxPCBuf->value();
-    settings->dbValideBufferSpacePercent = ui->doubleSpinBoxCardBuf->value();
-    settings->dbValideBufPercentTransThread = ui->doubleSpinBoxThreadBuf->value();
-    settings->dbCanSleepValidSpacePercent = ui->doubleSpinBoxCutOff->value();
-    settings->SetCardName(ui->lineEditCardName->text());
+    settings->dbValideBufferSpacePercent = m_pEdits->ValueInRange(ui->doubleSpinBoxCardBuf, settings->dbValideBufferSpacePercent);
+    settings->dbValideBufPercentTransThread =
+        m_pEdits->ValueInRange(ui->doubleSpinBoxThreadBuf, settings->dbValideBufPercentTransThread);
+    settings->dbCanSleepValidSpacePercent = m_pEdits->ValueInRange(ui->doubleSpinBoxCutOff, settings->dbCanSleepValidSpacePercent);
+    // The card name is one line of the settings file and of the status.
+    settings->SetCardName(OneLine(ui->lineEditCardName->text()));
     settings->SetCCDTimeOut(ui->spinBoxCCDTimeOut->value());
     settings->SetCCDCircleDPI(ui->spinBoxCCDCircleDPI->value());
     settings->SetCheckCodeTextDays(ui->spinBoxCheckedDays->value());
@@ -416,7 +445,7 @@ void SystemSet::SetAndSaveData()
 
     SystemParam edited(*SystemParam::Instance());
     TakeValues(&edited);
-    const QStringList unwritten = StoreSettings(edited);
+    const QStringList unwritten = SystemParam::StoreEdited(edited);
     failed += unwritten;
     if (!unwritten.contains(kUiFile)) {
         MainWindow* window = MainWindow::Instance();
@@ -435,17 +464,6 @@ void SystemSet::SetAndSaveData()
         MachineBox::ShowSaveFailed(failed, this);
 }
 
-QStringList SystemSet::StoreSettings(SystemParam& edited)
-{
-    SystemParam* settings = SystemParam::Instance();
-    QStringList unwritten;
-    if (edited.Save(&unwritten))
-        *settings = edited;
-    else if (unwritten.size() == 1)
-        settings->Read(); // one of the two files took the new values: memory follows the files
-    return unwritten;
-}
-
 void SystemSet::ApplyStaticIP(QStringList& failed)
 {
     const QString address = ui->lineEditStaticIP->text();
@@ -457,7 +475,7 @@ void SystemSet::ApplyStaticIP(QStringList& failed)
     }
     SystemParam edited(*SystemParam::Instance());
     edited.SetStaticIP(address);
-    const QStringList unwritten = StoreSettings(edited);
+    const QStringList unwritten = SystemParam::StoreEdited(edited);
     if (!unwritten.isEmpty()) {
         failed += unwritten;
         return;

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QTimer>
 
+class FieldEdits;
+class QDoubleSpinBox;
 class QRulerView;
 class SystemParam;
 
@@ -46,11 +48,10 @@ private:
     void ShowWorkMode();
     void UpdateCustomUI();
     void SetFeatureBoxesVisible(bool visible);
-    // The dialog's values into a settings object (memory only).
+    // The dialog's values into a settings object (memory only); the object
+    // holds the stored values, which untouched fields keep.
     void TakeValues(SystemParam* settings) const;
-    // Saves the edited copy; the settings in use take what reached the files.
-    // Returns the names of the files not written.
-    static QStringList StoreSettings(SystemParam& edited);
+    void TakeCanvas(SystemParam* settings) const;
     // Stores and applies a changed static address; an address that is not
     // complete is refused and the stored one kept. A file not written is
     // added to failed and the network is left alone.
@@ -58,4 +59,7 @@ private:
 
     Ui::SystemSet* ui;
     QTimer m_timerCCD;
+    // Which number fields the operator has edited: the others keep their
+    // stored values, held to the field's range.
+    FieldEdits* m_pEdits = nullptr;
 };

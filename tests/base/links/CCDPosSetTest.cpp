@@ -1,8 +1,12 @@
 #include "CCDPosSet.h"
 #include "FakeMarkCard.h"
+#include "FullDisk.h"
+#include "ModalAnswers.h"
 #include "LinkTestSupport.h"
 #include "MarkCardInstance.h"
+#include "ProgramDir.h"
 #include "SystemParam.h"
+#include "../../ui/machine/MachineDialogRules.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -186,3 +190,109 @@ TEST_F(CCDPosSetTest, TheSharedInstanceShowsPositionsSavedElsewhere)
     QTest::mouseClick(Widget<QPushButton>(shared, "pushButton"), Qt::LeftButton);
     EXPECT_EQ(Stored(0), QPointF(321, -0.25));
 }
+
+// Positions off their defaults, two of them beyond what the boxes show: more
+// decimals, and beyond the range.
+class CCDPosSetRulesTest : public CCDPosSetTest
+{
+protected:
+    void SetUp() override
+    {
+        CCDPosSetTest::SetUp();
+        StoreOddPositions();
+    }
+    static void StoreOddPositions()
+    {
+        QVector<QPointF> positions = SystemParam::Instance()->GetCCDPos();
+        positions[0] = QPointF(0.0005, 1500);
+        positions[1] = QPointF(-12.5, 7.25);
+        positions[2] = QPointF(0.0004, 3.5);
+        SystemParam::Instance()->SetCCDPos(positions);
+        ASSERT_TRUE(SystemParam::Instance()->Save());
+    }
+    static QString Settings() { return ProgramDir::filePath(QStringLiteral("ini/uisetting.ini")); }
+};
+
+TEST_F(CCDPosSetRulesTest, SavingUntouchedChangesNoByte)
+{
+    const FileBytes files({Settings()});
+    CCDPosSet dialog(nullptr);
+    QTest::mouseClick(Widget<QPushButton>(dialog, "pushButton"), Qt::LeftButton);
+    EXPECT_EQ(files.Changed(), QStringList());
+    EXPECT_EQ(Stored(0), QPointF(0.0005, 1500));
+}
+
+TEST_F(CCDPosSetRulesTest, WhatIsTypedIsStoredReadBackAndUsed)
+{
+    const struct {
+        int position;
+        bool x;
+        const char* typed; // the text shown among them
+        QPointF stored;
+    } cases[] = {
+        {0, false, "1000.000", QPointF(0.0005, 1000)},
+        {0, true, "0.001", QPointF(0.001, 1500)},
+        {1, true, "-3.125", QPointF(-3.125, 7.25)},
+        // Shown as 0.000, and typed so: no digit on the way changes the value.
+        {2, true, "0.000", QPointF(0, 3.5)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SystemParam::Init();
+        const FileBytes files({Settings()});
+        {
+            CCDPosSet dialog(nullptr);
+            ASSERT_TRUE(Activate(dialog));
+            Positions(dialog)->setCurrentIndex(c.position);
+            TypeInto(c.x ? X(dialog) : Y(dialog), QString::fromLatin1(c.typed), Widget<QPushButton>(dialog, "pushButton"));
+            dialog.reject();
+        }
+        EXPECT_EQ(files.Changed(), QStringList()) << "closed without saving";
+        {
+            CCDPosSet dialog(nullptr);
+            ASSERT_TRUE(Activate(dialog));
+            Positions(dialog)->setCurrentIndex(c.position);
+            TypeInto(c.x ? X(dialog) : Y(dialog), QString::fromLatin1(c.typed), Widget<QPushButton>(dialog, "pushButton"));
+            Widget<QPushButton>(dialog, "pushButton")->click();
+        }
+        EXPECT_EQ(Stored(c.position), c.stored) << "used by the camera step";
+        SystemParam::Init();
+        EXPECT_EQ(Stored(c.position), c.stored) << "in the file";
+        CCDPosSet reopened(nullptr);
+        Positions(reopened)->setCurrentIndex(c.position);
+        EXPECT_EQ((c.x ? X(reopened) : Y(reopened))->text(), QString::fromLatin1(c.typed));
+        // Back to the stored values for the next case.
+        StoreOddPositions();
+    }
+}
+
+// A save the settings file does not take: the operator is told, the camera
+// step keeps the stored positions, the dialog stays open with the edit, and
+// the next press stores it.
+TEST_F(CCDPosSetRulesTest, ASaveNotWrittenIsReportedAndKeptForAnotherTry)
+{
+    ModalAnswers answers;
+    answers.AnswerBoxesWith([](const MessageBoxRequest&) { return int(QMessageBox::Ok); });
+    CCDPosSet dialog(nullptr);
+    dialog.show();
+    Positions(dialog)->setCurrentIndex(1);
+    X(dialog)->setValue(44.5);
+    const FileBytes files({Settings()});
+    {
+        FullDisk full(ProgramDir::filePath(QStringLiteral("ini")));
+        QTest::mouseClick(Widget<QPushButton>(dialog, "pushButton"), Qt::LeftButton);
+    }
+    ASSERT_EQ(answers.AskedBoxes().size(), 1);
+    EXPECT_EQ(answers.AskedBoxes()[0].request.title, QString::fromUtf8("保存"));
+    EXPECT_TRUE(answers.AskedBoxes()[0].request.text.startsWith(QString::fromUtf8("保存失败:uisetting.ini")));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_DOUBLE_EQ(X(dialog)->value(), 44.5);
+    EXPECT_EQ(Stored(1), QPointF(-12.5, 7.25));
+    EXPECT_EQ(files.Changed(), QStringList());
+
+    QTest::mouseClick(Widget<QPushButton>(dialog, "pushButton"), Qt::LeftButton);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(Stored(1), QPointF(44.5, 7.25));
+    EXPECT_EQ(answers.AskedBoxes().size(), 1);
+}
+

@@ -1,7 +1,9 @@
 #include "LanSelect.h"
+#include "FullDisk.h"
 #include "LanguageManager.h"
 #include "ModalAnswers.h"
 #include "ProgramDirFixture.h"
+#include "../../ui/machine/MachineDialogRules.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -200,3 +202,69 @@ TEST_F(LanSelectTest, ConfirmingTheSameLanguageOrCancellingChangesNothing)
     EXPECT_EQ(ReadFile("Language/CurentLan"), "  English \n");
     EXPECT_EQ(LanguageManager::GetCurrentLan(), "English");
 }
+
+TEST_F(LanSelectTest, EnterConfirmsTheLanguagePickedAndClosingChangesNothing)
+{
+    ModalAnswers answers;
+    {
+        LanSelect dialog;
+        ASSERT_TRUE(Activate(dialog));
+        QTest::keyClick(Combo(dialog), Qt::Key_Up);
+        ASSERT_EQ(Combo(dialog)->currentText(), "Deutsch");
+        dialog.close();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    }
+    EXPECT_EQ(ReadFile("Language/CurentLan"), "  English \n");
+    EXPECT_EQ(LanguageManager::GetCurrentLan(), "English");
+
+    answers.AnswerNextBox(QMessageBox::Ok);
+    LanSelect dialog;
+    ASSERT_TRUE(Activate(dialog));
+    QTest::keyClick(Combo(dialog), Qt::Key_Up);
+    QTest::keyClick(Combo(dialog), Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(ReadFile("Language/CurentLan"), "Deutsch\n");
+    EXPECT_EQ(answers.AskedBoxes().size(), 1);
+}
+
+TEST_F(LanSelectTest, AnUntouchedOkKeepsACurrentLanguageWithoutAFile)
+{
+    ASSERT_TRUE(WriteFile("Language/CurentLan", "Klingon\n"));
+    LanguageManager::InitLanInstance();
+    ModalAnswers answers;
+    LanSelect dialog;
+    EXPECT_EQ(Combo(dialog)->currentIndex(), -1);
+    Button(dialog, "pushButtonOK")->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(answers.AskedBoxes().isEmpty());
+    EXPECT_EQ(ReadFile("Language/CurentLan"), "Klingon\n");
+    EXPECT_EQ(LanguageManager::GetCurrentLan(), "Klingon");
+}
+
+// A choice the file does not take: the operator is told instead of "设置成功",
+// the language stays, and the dialog keeps the choice for another try.
+TEST_F(LanSelectTest, AChoiceNotStoredIsReportedAndKeptForAnotherTry)
+{
+    ModalAnswers answers;
+    answers.AnswerBoxesWith([](const MessageBoxRequest&) { return int(QMessageBox::Ok); });
+    LanSelect dialog;
+    Combo(dialog)->setCurrentText("Deutsch");
+    {
+        FullDisk full(dir.filePath("Language"));
+        Button(dialog, "pushButtonOK")->click();
+    }
+    ASSERT_EQ(answers.AskedBoxes().size(), 1);
+    EXPECT_EQ(answers.AskedBoxes()[0].request.title, QString::fromUtf8("保存"));
+    EXPECT_EQ(answers.AskedBoxes()[0].request.text, QString::fromUtf8("保存失败:CurentLan"));
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(Combo(dialog)->currentText(), "Deutsch");
+    EXPECT_EQ(LanguageManager::GetCurrentLan(), "English");
+    EXPECT_EQ(ReadFile("Language/CurentLan"), "  English \n");
+
+    Button(dialog, "pushButtonOK")->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(LanguageManager::GetCurrentLan(), "Deutsch");
+    EXPECT_EQ(answers.AskedBoxes().size(), 2);
+    EXPECT_EQ(answers.AskedBoxes()[1].request.title, QString::fromUtf8("设置成功"));
+}
+

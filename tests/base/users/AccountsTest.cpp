@@ -1,5 +1,6 @@
 #include "Authority.h"
 #include "AuthorityManager.h"
+#include "FullDisk.h"
 #include "ModalAnswers.h"
 #include "PassWordHash.h"
 #include "SystemParam.h"
@@ -294,20 +295,38 @@ TEST_F(AccountsTest, ShortCountsAndDamagedFilesLoadWithoutHarm)
     }
 }
 
-TEST_F(AccountsTest, FailedSaveKeepsTheChangeAndNotesOneLine)
+// A change the file does not take is not made: the accounts in memory stay
+// as the file holds them, and a restart finds the same.
+TEST_F(AccountsTest, AChangeThatIsNotWrittenIsNotMade)
 {
-    LoadUsers();
-    ModalAnswers answers;
-    // A folder where the file belongs cannot be replaced by a file.
-    ASSERT_TRUE(QDir(dir.path()).mkpath("ini/Permission.ini"));
+    LoadUsers(PermissionText("", {{"Wang", "1111111", "34"}, {"bob", "0000000", "56"}}));
+    ASSERT_TRUE(AuthorityManager::ChangeCurrentUser("Wang", "34"));
+    const QByteArray before = PermissionFile();
     const int linesBefore = ErrorLogLines().size();
-    EXPECT_TRUE(AuthorityManager::addUser("Lee", LeeRights()));
-    EXPECT_TRUE(AuthorityManager::ChangeCurrentUser("Lee", "12"));
-    EXPECT_TRUE(AuthorityManager::ChangePassWord("Admin", "secret-5555"));
-
-    const QStringList log = ErrorLogLines();
-    EXPECT_EQ(log.size() - linesBefore, 2);
-    EXPECT_TRUE(log.last().contains("Permission.ini"));
+    Authority* lee = LeeRights();
+    bool onlyFolder = false;
+    {
+        FullDisk full(dir.filePath("ini"));
+        onlyFolder = full.OnlyFolder();
+        EXPECT_FALSE(AuthorityManager::addUser("Lee", lee));
+        EXPECT_FALSE(AuthorityManager::ChangePassWord("Admin", "secret-5555"));
+        EXPECT_FALSE(AuthorityManager::ChangePassWord("wang", "56"));
+        EXPECT_FALSE(AuthorityManager::DeleteUser("Wang"));
+    }
+    delete lee;
+    EXPECT_EQ(PermissionFile(), before);
+    if (onlyFolder) {
+        EXPECT_EQ(ErrorLogLines().size() - linesBefore, 4);
+        EXPECT_TRUE(ErrorLogLines().last().contains("Permission.ini"));
+    }
     EXPECT_FALSE(ErrorLog().contains("secret-5555"));
-    EXPECT_TRUE(answers.AskedBoxes().isEmpty());
+    for (int restart = 0; restart < 2; ++restart) {
+        SCOPED_TRACE(restart ? "after a restart" : "in memory");
+        EXPECT_FALSE(AuthorityManager::ContainUser("Lee"));
+        EXPECT_TRUE(AuthorityManager::CheckPassWord("Admin", "4862"));
+        EXPECT_TRUE(AuthorityManager::CheckPassWord("Wang", "34"));
+        ASSERT_TRUE(AuthorityManager::GetUsers().contains("Wang"));
+        EXPECT_TRUE(AuthorityManager::GetUsers().value("Wang")->m_bDeleteFile);
+        AuthorityManager::InitUsers();
+    }
 }

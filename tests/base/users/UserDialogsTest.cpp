@@ -2,17 +2,22 @@
 #include "Authority.h"
 #include "AuthorityManager.h"
 #include "ChangePassWord.h"
+#include "FullDisk.h"
 #include "LoginForm.h"
 #include "ModalAnswers.h"
 #include "PassWordCtrl.h"
 #include "UserProvilegeConfig.h"
 #include "UsersFixture.h"
+#include "../../ui/machine/MachineDialogRules.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
+#include <functional>
+#include <memory>
 
 namespace {
 const char* const kBoxes[] = {"checkBoxNewFile", "checkBoxOpenFile", "checkBoxSaveFile", "checkBoxDelFile",
@@ -316,3 +321,112 @@ TEST_F(UserDialogsTest, AdministratorDeletesUsersAfterConfirmingButNeverItself)
     EXPECT_EQ(PermissionLines().size(), 2 + 9 * 2);
     EXPECT_EQ(AuthorityManager::GetCurrentUserName(), "Admin");
 }
+
+// Typed key by key, then Enter in the last field confirms as OK does;
+// Cancel and the window's close change nothing.
+TEST_F(UserDialogsTest, EnterConfirmsAndCancelOrCloseChangeNothing)
+{
+    ASSERT_TRUE(AuthorityManager::ChangeCurrentUser("lee", "12"));
+    const struct {
+        const char* dialog;
+        std::function<std::unique_ptr<QDialog>()> open;
+        const char* const* fields;
+        QStringList typed;
+        std::function<bool()> done;
+    } cases[] = {
+        // The password last: it changes the administrator's.
+        {"AddUser", [] { return std::unique_ptr<QDialog>(new AddUser); }, kAddUserFields, {"Zhao", "7", "7"},
+         [] { return AuthorityManager::ContainUser("Zhao"); }},
+        {"ChangePassWord", [] { return std::unique_ptr<QDialog>(new ChangePassWord); }, kChangeFields,
+         {"12", "34", "34"}, [] { return AuthorityManager::CheckPassWord("Lee", "34"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        const auto typeAll = [&c](QDialog& dialog) {
+            for (int i = 0; i < c.typed.size(); ++i)
+                QTest::keyClicks(Find<QLineEdit>(dialog, c.fields[i]), c.typed[i]);
+        };
+        for (bool cancel : {true, false}) {
+            const QByteArray before = PermissionFile();
+            std::unique_ptr<QDialog> dialog = c.open();
+            ASSERT_TRUE(Activate(*dialog));
+            typeAll(*dialog);
+            if (cancel)
+                Click(*dialog, "pushButtonCancel");
+            else
+                dialog->close();
+            EXPECT_EQ(dialog->result(), QDialog::Rejected);
+            EXPECT_FALSE(c.done());
+            EXPECT_EQ(PermissionFile(), before);
+        }
+        std::unique_ptr<QDialog> dialog = c.open();
+        ASSERT_TRUE(Activate(*dialog));
+        typeAll(*dialog);
+        QTest::keyClick(Find<QLineEdit>(*dialog, c.fields[c.typed.size() - 1]), Qt::Key_Return);
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+        EXPECT_TRUE(c.done());
+    }
+}
+
+// With "Permission.ini" unwritable each account dialog says so, keeps the
+// operator's entries for another try, and the accounts stay as the file
+// holds them; the next try, written, is made.
+TEST_F(UserDialogsTest, AnUnwrittenChangeIsReportedAndKeptForAnotherTry)
+{
+    ASSERT_TRUE(AuthorityManager::ChangeCurrentUser("Admin", "4862"));
+    const QString failed = Box("保存", "保存失败:Permission.ini");
+    const struct {
+        const char* dialog;
+        std::function<std::unique_ptr<QDialog>()> open;
+        std::function<void(QDialog&)> enter;
+        const char* button;
+        std::function<bool()> made;
+        std::function<bool(QDialog&)> kept;
+    } cases[] = {
+        // The password last: it changes the administrator's.
+        {"AddUser", [] { return std::unique_ptr<QDialog>(new AddUser); },
+         [](QDialog& d) { Submit(d, kAddUserFields, {"Zhao", "7", "7"}); }, nullptr,
+         [] { return AuthorityManager::ContainUser("Zhao"); },
+         [](QDialog& d) { return Find<QLineEdit>(d, "lineEditUserName")->text() == "Zhao"; }},
+        {"UserProvilegeConfig", [] { return std::unique_ptr<QDialog>(new UserProvilegeConfig); },
+         [](QDialog& d) { Find<QComboBox>(d, "comboBoxUser")->setCurrentText("Wang"); }, "pushButtonDelete",
+         [] { return !AuthorityManager::ContainUser("Wang"); },
+         [](QDialog& d) { return Find<QComboBox>(d, "comboBoxUser")->findText("Wang") >= 0; }},
+        {"ChangePassWord", [] { return std::unique_ptr<QDialog>(new ChangePassWord); },
+         [](QDialog& d) { Submit(d, kChangeFields, {"4862", "99", "99"}); }, nullptr,
+         [] { return AuthorityManager::CheckPassWord("Admin", "99"); },
+         [](QDialog& d) { return Find<QLineEdit>(d, "lineEditPassWD")->text() == "99"; }},
+    };
+    answers.AnswerBoxesWith([](const MessageBoxRequest& request) {
+        return request.buttons.testFlag(QMessageBox::Yes) ? int(QMessageBox::Yes) : int(QMessageBox::Ok);
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        std::unique_ptr<QDialog> dialog = c.open();
+        const QByteArray before = PermissionFile();
+        const int asked = Asked(answers).size();
+        {
+            FullDisk full(dir.filePath("ini"));
+            c.enter(*dialog);
+            if (c.button)
+                Click(*dialog, c.button);
+        }
+        EXPECT_TRUE(Asked(answers).mid(asked).contains(failed));
+        EXPECT_FALSE(Asked(answers).mid(asked).contains(Box("成功", "修改密码成功")));
+        EXPECT_NE(dialog->result(), QDialog::Accepted);
+        EXPECT_TRUE(c.kept(*dialog)) << "the operator's entries stay";
+        EXPECT_FALSE(c.made());
+        EXPECT_EQ(PermissionFile(), before);
+        AuthorityManager::InitUsers();
+        ASSERT_TRUE(AuthorityManager::ChangeCurrentUser("Admin", "4862"));
+        EXPECT_FALSE(c.made()) << "nor after a restart";
+
+        // Another try, with the file writable.
+        if (c.button)
+            Click(*dialog, c.button);
+        else
+            Click(*dialog, "pushButtonOK");
+        EXPECT_TRUE(c.made());
+    }
+}
+

@@ -2,6 +2,7 @@
 
 #include "AdminPassWord.h"
 #include "AuthorityManager.h"
+#include "MachineDialogRules.h"
 #include "PassWordCtrl.h"
 
 #include <QLineEdit>
@@ -81,5 +82,23 @@ TEST_F(AdminPassWordTest, CancelRejects)
     QTest::mouseClick(owner->findChild<QPushButton*>("pushButtonCancel"), Qt::LeftButton);
     EXPECT_EQ(owner->result(), QDialog::Rejected);
     EXPECT_FALSE(owner->isVisible());
+}
+
+TEST_F(AdminPassWordTest, EnterAfterTheKeypadConfirms)
+{
+    ASSERT_TRUE(Activate(*owner));
+    // Pressed through the window, as a touch or a mouse press arrives, which
+    // moves the focus to a key that takes it.
+    for (const char* key : {"pushButton4", "pushButton8", "pushButton6", "pushButton2"}) {
+        QPushButton* button = owner->findChild<QPushButton*>(key);
+        QTest::mouseClick(owner->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          button->mapTo(owner.get(), button->rect().center()));
+    }
+    ASSERT_EQ(Field()->text(), "4862");
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_Return);
+    EXPECT_EQ(owner->result(), QDialog::Accepted);
+    EXPECT_EQ(Field()->text(), "4862");
 }
 }

@@ -4,11 +4,14 @@
 #include "MachineFixture.h"
 
 #include "FailingWrites.h"
+#include "FullDisk.h"
 #include "GlassParam.h"
 #include "IOCheckedSys.h"
 #include "IOOutputSet.h"
 #include "IOSetting.h"
 #include "IniText.h"
+#include "LanguageManager.h"
+#include "MachineDialogRules.h"
 #include "MarkCardInstance.h"
 #include "MarkingMParam_TQ.h"
 #include "TQMarkCard.h"
@@ -473,4 +476,148 @@ INSTANTIATE_TEST_SUITE_P(
         CaptionCase{MarkCard_SPI, {{"O29", "PULSE"}, {"I23", "LASER_IS_ON"}}, 3 + 13},
         CaptionCase{MarkCard_EP, {{"O26", "首脉冲抑制"}, {"O21", "Out21"}}, 3 + 5},
         CaptionCase{MarkCard_Other, kFixed, 3}));
+
+TEST_F(IOSettingTest, APastedLineBreakInANameBecomesABlank)
+{
+    Widget<QCheckBox>("checkBoxSetIOName")->setChecked(true);
+    for (bool output : {false, true}) {
+        QLineEdit* name = Name(output, 12);
+        name->selectAll();
+        name->insert("Pump\r\nline 2");
+        EXPECT_EQ(name->text(), "Pump  line 2");
+    }
+    EXPECT_EQ(IniFile("IOName.ini").value("Output/Out12"), "Pump  line 2");
+    EXPECT_EQ(IniFile("IOName.ini").value("Input/In12"), "Pump  line 2");
+}
+
+// A name the file does not take: the operator is told once, not at every
+// key; the field keeps his name, and the next key that can be written
+// stores it.
+TEST_F(IOSettingTest, ANameNotWrittenIsReportedOnceAndStoredByTheNextKey)
+{
+    Widget<QCheckBox>("checkBoxSetIOName")->setChecked(true);
+    QLineEdit* name = Name(true, 12);
+    name->setText("Pump");
+    const QByteArray before = Read("ini/IOName.ini");
+    answers.AnswerBoxesWith([](const MessageBoxRequest&) { return int(QMessageBox::Ok); });
+    {
+        FullDisk full(Path("ini"));
+        name->selectAll();
+        QTest::keyClicks(name, "Fan");
+    }
+    EXPECT_EQ(Boxes(), QStringList{"保存 / 保存失败:IOName.ini"});
+    EXPECT_EQ(Read("ini/IOName.ini"), before);
+    EXPECT_EQ(name->text(), "Fan");
+    QTest::keyClicks(name, "s");
+    EXPECT_EQ(IniFile("IOName.ini").value("Output/Out12"), "Fans");
+    EXPECT_EQ(Boxes().size(), 1);
+}
+
+// Stored values off their defaults, some of which the fields cannot show: an
+// output and a reply input beyond 31, levels and a clear type without an
+// entry, times beyond their ranges, a gas delay with three decimals, a
+// safety response of no button, a function delay below its range.
+class IOSettingRulesTest : public IOSettingTest
+{
+protected:
+    void SetUp() override
+    {
+        IOSettingTest::SetUp();
+        IOOutputSet* outputs = IOOutputSet::Instance();
+        outputs->SetEndSignal(true, 40, 2, 7, -5, 33, 3, 20000000, true);
+        outputs->SetLight(40, -1, 3, 32);
+        // The two captions are shown as the Part has them, whatever is stored;
+        // stored so, an untouched save leaves them.
+        int noOutput = -1;
+        outputs->SetRedLight(noOutput, LanguageManager::GetLanText("GasDelay"));
+        int gasOutput = 35;
+        double gasDelay = 20.125;
+        outputs->SetProtectGas(gasOutput, gasDelay, LanguageManager::GetLanText("ProcGas"));
+        outputs->SetOutputInv(true);
+        outputs->m_bStopTrigerHasEnd = false;
+        outputs->SetEnableReadyOut(true);
+        outputs->SetReadyOut(20000000);
+        ASSERT_TRUE(outputs->Save());
+        GlassParam::Instance()->SetSafeTrigerType(SafeTrigerType(5));
+        GlassParam::Instance()->SetCheckSafeInRun(true);
+        ASSERT_TRUE(GlassParam::Instance()->SaveParam());
+        QVector<IOFuncList> functions = IOCheckedSys::Instance()->GetIOFunctions();
+        functions[12].m_bDelay = true;
+        functions[12].m_DelayTime = -5;
+        functions[3].m_bInput = true;
+        functions[3].m_InputMask = 0x80000001u;
+        IOCheckedSys::Instance()->SetIOFunctions(functions);
+        ASSERT_TRUE(IOCheckedSys::Instance()->SaveFile());
+    }
+    QStringList Files() { return {Path("ini/IOUsed.ini"), Path("ini/GlassParam.ini"), Path("ini/IOName.ini")}; }
+};
+
+TEST_F(IOSettingRulesTest, SavingUntouchedChangesNoByte)
+{
+    // Opening it creates a missing names file, as every names store does.
+    Dialog();
+    const FileBytes files(Files());
+    Widget<QComboBox>("comboBoxSignalName")->setCurrentIndex(12);
+    Widget<QPushButton>("pushButtonSave")->click();
+    Widget<QPushButton>("pushButtonSaveOut")->click();
+    EXPECT_EQ(files.Changed(), QStringList());
+    const IOOutputSet* outputs = IOOutputSet::Instance();
+    EXPECT_EQ(QVector<int>({outputs->m_EndOutput, outputs->m_EndValidLevel, outputs->m_ClearEndType, outputs->m_EndTime,
+                            outputs->m_RecvInput, outputs->m_RecvLevel, outputs->m_RecvTimeout}),
+              QVector<int>({40, 2, 7, -5, 33, 3, 20000000}));
+    EXPECT_EQ(GlassParam::Instance()->GetSafeTrigerType(), SafeTrigerType(5));
+}
+
+struct IOTypedCase {
+    const char* name;
+    const char* field;
+    const char* typed; // the text shown among them
+    const char* button;
+    const char* key;   // in IOUsed.ini
+    const char* stored;
+    std::function<QString()> used;
+};
+
+class IOSettingTypedTest : public IOSettingRulesTest, public ::testing::WithParamInterface<IOTypedCase>
+{
+};
+
+TEST_P(IOSettingTypedTest, WhatIsTypedIsStoredReadBackAndUsed)
+{
+    const IOTypedCase& run = GetParam();
+    Widget<QComboBox>("comboBoxSignalName")->setCurrentIndex(12);
+    ASSERT_TRUE(Activate(*Dialog()));
+    const FileBytes files(Files());
+    TypeInto(Widget<QWidget>(run.field), QString::fromUtf8(run.typed), Widget<QWidget>(run.button));
+    Dialog()->close();
+    EXPECT_EQ(files.Changed(), QStringList()) << "closed without saving";
+
+    ASSERT_TRUE(Activate(*Dialog()));
+    TypeInto(Widget<QWidget>(run.field), QString::fromUtf8(run.typed), Widget<QWidget>(run.button));
+    Widget<QPushButton>(run.button)->click();
+    EXPECT_EQ(IniFile("IOUsed.ini").value(QString::fromUtf8(run.key)), run.stored);
+    EXPECT_EQ(run.used(), run.stored);
+
+    Renew();
+    Widget<QComboBox>("comboBoxSignalName")->setCurrentIndex(12);
+    EXPECT_EQ(ShownText(Widget<QWidget>(run.field)), QString::fromUtf8(run.typed));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, IOSettingTypedTest,
+    ::testing::Values(
+        IOTypedCase{"EndOutputAsShown", "spinBoxOutIndex", "31", "pushButtonSaveOut", "OUTPUT/END_OUTPUT", "31",
+                    [] { return QString::number(IOOutputSet::Instance()->m_EndOutput); }},
+        IOTypedCase{"ReplyTimeOutAsShown", "spinBoxTimeOut", "10000000", "pushButtonSaveOut", "OUTPUT/RECV_TIMEOUT",
+                    "10000000", [] { return QString::number(IOOutputSet::Instance()->m_RecvTimeout); }},
+        IOTypedCase{"RedLampAsShown", "spinBoxRed", "31", "pushButtonSaveOut", "OUTPUT/LIGHT_RED", "31",
+                    [] { return QString::number(IOOutputSet::Instance()->m_LightRed); }},
+        IOTypedCase{"GasDelayAsShown", "doubleSpinBoxDelayTime", "20.13", "pushButtonSaveOut",
+                    "OUTPUT/PROTECT_DELAY", "20.13",
+                    [] { return QString::number(IOOutputSet::Instance()->m_ProtectDelay); }},
+        IOTypedCase{"ReadyOutput", "spinBoxReadyOut", "12", "pushButtonSaveOut", "OUTPUT/m_ReadyOut", "12",
+                    [] { return QString::number(IOOutputSet::Instance()->GetReadyOut()); }},
+        IOTypedCase{"FunctionDelayAsShown", "spinBoxDelayTime", "0", "pushButtonSave", "%U6682%U505C/DELAYTIME", "0",
+                    [] { return QString::number(IOCheckedSys::Instance()->GetIOFunctions()[12].m_DelayTime); }}),
+    [](const ::testing::TestParamInfo<IOTypedCase>& info) { return std::string(info.param.name); });
 }

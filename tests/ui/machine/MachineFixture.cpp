@@ -88,6 +88,21 @@ QStringList MachineFixture::Boxes() const
     return boxes;
 }
 
+std::vector<std::array<uint32_t, 3>> MachineFixture::CommandsSentBy(const std::function<void()>& action)
+{
+    const int first = Sim().CommandCount();
+    action();
+    std::vector<std::array<uint32_t, 3>> sent;
+    for (const SimCardCommand& command : MyCommands(first))
+        sent.push_back({command.number, command.p1, command.p2});
+    return sent;
+}
+
+QStringList MachineFixture::ErrorLogLines()
+{
+    return QString::fromUtf8(Read(QString::fromUtf8("日志文件/SoftError.log"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 bool MachineFixture::WaitFor(const std::function<bool()>& condition, int timeoutMs)
 {
     return QTest::qWaitFor(condition, timeoutMs);

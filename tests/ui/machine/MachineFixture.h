@@ -16,7 +16,10 @@
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
+#include <array>
+#include <cstdint>
 #include <functional>
+#include <vector>
 #include <memory>
 #include <ostream>
 
@@ -42,10 +45,16 @@ protected:
 
     // count copies of text.
     static QStringList Repeated(int count, const QString& text);
+    // The lines of the error log so far.
+    QStringList ErrorLogLines();
     // The texts of the boxes asked so far, "title / text" each.
     QStringList Boxes() const;
     // The next box is answered with this button.
     void Answer(int button = QMessageBox::Ok) { answers.AnswerNextBox(button); }
+    // The commands (number, two parameters) the simulated card is sent while
+    // action runs on this thread; the card's status polls, on threads of
+    // their own, are left out.
+    std::vector<std::array<uint32_t, 3>> CommandsSentBy(const std::function<void()>& action);
     // Waits, processing events, until the condition holds (at most timeoutMs).
     static bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000);
 

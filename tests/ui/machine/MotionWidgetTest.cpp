@@ -7,6 +7,7 @@
 
 #include "Class_CardPara.h"
 #include "FakeMoveCard.h"
+#include "FullDisk.h"
 #include "IniText.h"
 #include "MotionWidget.h"
 #include "TQMoveCard.h"
@@ -100,6 +101,32 @@ protected:
     FakeMoveCard motion;
     std::unique_ptr<MotionWidget> panel;
 };
+
+// Positions the file did not take are not taken as written: the first tick
+// that can write them does, with one line in the error log meanwhile.
+TEST_F(MotionWidgetTest, PositionsTheFileDidNotTakeAreWrittenOnceItCan)
+{
+    MoveCardManager::Instance()->SetCurPos(0, 12.5);
+    Panel().OnTimeAxisStatus();
+    ASSERT_EQ(PositionFile().value("AxisPos/Axis0").toDouble(), 12.5);
+    const QByteArray before = Read("ini/MovePos.ini");
+    MoveCardManager::Instance()->SetCurPos(0, 20);
+    const int lines = ErrorLogLines().size();
+    bool onlyFolder = false;
+    {
+        FullDisk full(Path("ini"));
+        onlyFolder = full.OnlyFolder();
+        for (int tick = 0; tick < 3; ++tick)
+            Panel().OnTimeAxisStatus();
+    }
+    EXPECT_EQ(Read("ini/MovePos.ini"), before);
+    if (onlyFolder) {
+        EXPECT_EQ(ErrorLogLines().size() - lines, 1);
+        EXPECT_TRUE(ErrorLogLines().last().contains("MovePos.ini"));
+    }
+    Panel().OnTimeAxisStatus();
+    EXPECT_EQ(PositionFile().value("AxisPos/Axis0").toDouble(), 20);
+}
 
 class MotionWidgetRowsTest : public MotionWidgetTest, public ::testing::WithParamInterface<int>
 {

@@ -11,6 +11,8 @@
 #include "IniText.h"
 #include "LayerData.h"
 #include "LayerParamEx.h"
+#include "MachineDialogRules.h"
+#include "ProgramDir.h"
 #include "QRulerView.h"
 #include "SystemParam.h"
 #include "SystemSet.h"
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QHostAddress>
 #include <QSettings>
 #include <QTcpSocket>
@@ -545,5 +548,149 @@ TEST_F(SystemSetTest, TheCameraLampFollowsTheCameraWithinASecond)
     EXPECT_TRUE(WaitFor([&] { return !lamp->isChecked(); }, 3000));
     dialog.reset();
     CCDServer::DeleteCCDServer();
+}
+
+// Stored values off their defaults, the decimal ones with more decimals than
+// their fields show.
+class SystemSetRulesTest : public SystemSetTest
+{
+protected:
+    void SetUp() override
+    {
+        SystemSetTest::SetUp();
+        OpenMarkCard();
+        SystemParam* settings = SystemParam::Instance();
+        settings->SetCanvas(100.125, 80.5, 10.0625, 0.255);
+        settings->SetMaxDA(7.125);
+        settings->SetPasteOffset(1.005, -2.5);
+        settings->dbValideBufferSpacePercent = 0.5005;
+        settings->dbValideBufPercentTransThread = 0.75;
+        settings->dbCanSleepValidSpacePercent = 0.0125;
+        settings->SetCCDTimeOut(4500);
+        settings->SetChaneLayerDelay(9);
+        settings->SetCardName("Line 3");
+        settings->SetLogDays(7);
+        settings->SetWorkMode(2);
+        ASSERT_TRUE(settings->Save());
+        ASSERT_TRUE(AuthorityManager::SetAutoLoginOut(false, 300));
+        Reload();
+    }
+    QStringList Files() { return {Path(FilePath(File::Ui)), Path(FilePath(File::Card)), Path(FilePath(File::AutoLogin))}; }
+};
+
+TEST_F(SystemSetRulesTest, AnUntouchedConfirmChangesNoByteAndNothingOnTheCard)
+{
+    const QByteArray cardFile = ProgramDir::filePath(QStringLiteral("/ini/REDuroRiza.cfg")).toLocal8Bit();
+    // The first push after the card opened also sets what the card lacked.
+    CommandsSentBy([&] { TQ_SetCardParaFile(cardFile.constData()); });
+    const auto before = CommandsSentBy([&] { TQ_SetCardParaFile(cardFile.constData()); });
+    ASSERT_FALSE(before.empty());
+    const FileBytes files(Files());
+    Open();
+    const auto after = CommandsSentBy([this] { Confirm(); });
+    EXPECT_EQ(files.Changed(), QStringList());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(SystemParam::Instance()->GetCanvasRect().width(), 100.125);
+    EXPECT_EQ(SystemParam::Instance()->dbCanSleepValidSpacePercent, 0.0125);
+}
+
+struct SystemTypedCase {
+    const char* name;
+    const char* field;
+    const char* typed; // the text shown among them
+    File file;
+    const char* key;
+    const char* stored;
+    std::function<QString()> used;
+};
+
+class SystemSetTypedTest : public SystemSetRulesTest, public ::testing::WithParamInterface<SystemTypedCase>
+{
+};
+
+TEST_P(SystemSetTypedTest, WhatIsTypedIsStoredReadBackAndUsed)
+{
+    const SystemTypedCase& run = GetParam();
+    const FileBytes files(Files());
+    Open();
+    ASSERT_TRUE(Activate(*dialog));
+    TypeInto(Widget(run.field), QString::fromUtf8(run.typed), Widget("pushButtonOK"));
+    dialog->reject();
+    EXPECT_EQ(files.Changed(), QStringList()) << "closed without 确认";
+
+    Open();
+    ASSERT_TRUE(Activate(*dialog));
+    TypeInto(Widget(run.field), QString::fromUtf8(run.typed), Widget("pushButtonOK"));
+    Confirm();
+    EXPECT_EQ(ParseIniText(Read(FilePath(run.file))).value(QString::fromLatin1(run.key)), run.stored);
+    EXPECT_EQ(run.used(), run.stored);
+
+    dialog.reset();
+    Reload();
+    Open();
+    EXPECT_EQ(ShownText(Widget(run.field)), QString::fromUtf8(run.typed));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, SystemSetTypedTest,
+    ::testing::Values(
+        SystemTypedCase{"CanvasWidthAsShown", "doubleSpinBoxCanvasW", "100.13", File::Ui, "Canvas/WIDTH", "100.13",
+                        [] { return QString::number(SystemParam::Instance()->GetCanvasRect().width()); }},
+        SystemTypedCase{"PasteOffsetAsShown", "spinBoxPasteOffX", "1.00", File::Ui, "PasteOffset/X", "1",
+                        [] {
+                            double x = 0;
+                            double y = 0;
+                            SystemParam::Instance()->GetPasteOffSet(x, y);
+                            return QString::number(x);
+                        }},
+        SystemTypedCase{"CutOffAsShown", "doubleSpinBoxCutOff", "0.013", File::Card,
+                        "HARDWARE/dbCanSleepValidSpacePercent", "0.013",
+                        [] { return QString::number(SystemParam::Instance()->dbCanSleepValidSpacePercent); }},
+        SystemTypedCase{"Voltage", "spinBoxDA", "6.50", File::Ui, "MainParam/MaxDA", "6.5",
+                        [] { return QString::number(SystemParam::Instance()->GetMaxDA()); }},
+        SystemTypedCase{"WaveDelay", "spinBoxLayerDelay", "40", File::Card, "LASER/ChangeWaveNoDelay_ms", "40",
+                        [] { return QString::number(SystemParam::Instance()->GetChangeLayerDelay()); }},
+        SystemTypedCase{"CameraTimeOutAsShown", "spinBoxCCDTimeOut", "4500", File::Ui, "CCD/TimeOut", "4500",
+                        [] { return QString::number(SystemParam::Instance()->GetCCDTimeOut()); }},
+        SystemTypedCase{"CardName", "lineEditCardName", "Line 4", File::Ui, "OTHER/m_CardName", "Line 4",
+                        [] { return SystemParam::Instance()->GetCardName(); }},
+        SystemTypedCase{"HostPort", "lineEditScribePort", "10400", File::Ui, "Scribe/m_ScribePort", "10400",
+                        [] { return QString::number(SystemParam::Instance()->GetScribePort()); }}),
+    [](const ::testing::TestParamInfo<SystemTypedCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SystemSetRulesTest, APastedLineBreakInTheCardNameBecomesABlank)
+{
+    Open();
+    auto* name = Widget<QLineEdit>("lineEditCardName");
+    name->selectAll();
+    name->insert("Line\n3");
+    Confirm();
+    EXPECT_EQ(Stored(File::Ui, "OTHER/m_CardName"), "Line 3");
+    EXPECT_EQ(SystemParam::Instance()->GetCardName(), "Line 3");
+}
+
+TEST_F(SystemSetRulesTest, EnterConfirmsOnEveryPage)
+{
+    Open();
+    ASSERT_TRUE(Activate(*dialog));
+    const struct {
+        int page;
+        const char* field;
+        const char* typed;
+        const char* key;
+    } cases[] = {{3, "spinBoxCCDTimeOut", "4321", "CCD/TimeOut"}, {1, "spinBoxDays", "9", "LOG/SaveLogDays"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        Widget<QTabWidget>("tabWidget")->setCurrentIndex(c.page);
+        auto* box = Widget<QSpinBox>(c.field);
+        box->setFocus();
+        ASSERT_TRUE(WaitFor([box] { return box->hasFocus(); }));
+        box->selectAll();
+        QTest::keyClicks(box, c.typed);
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(Stored(File::Ui, c.key), c.typed);
+    }
+    EXPECT_EQ(answers.DialogsAsked(), 0) << "the log export was not opened";
+    EXPECT_TRUE(dialog->isVisible()) << "确认 leaves the dialog open";
 }
 }
