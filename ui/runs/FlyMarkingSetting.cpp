@@ -63,18 +63,20 @@ void FlyMarkingSetting::SetUIText()
 void FlyMarkingSetting::InitParam()
 {
     const SystemParam* settings = SystemParam::Instance();
+    // A stored value the controls cannot show (beyond a range, more
+    // decimals, a direction with no entry) stays until the operator edits it.
     form->comboBoxEncSrc->setCurrentIndex(settings->FlyMarkIsUsedExEnc() ? 1 : 0);
     form->checkBoxEnableInnerEnc->setChecked(settings->FlyMarkIsEnInnerEnc());
-    form->spinBoxPulseDist->setValue(settings->FlyMarkGetInnerEncPeriod());
-    form->comboBoxInEncDir->setCurrentIndex(settings->FlyMarkGetInnerEncDir());
-    form->comboBoxExEnDir->setCurrentIndex(settings->FlyMarkGetOuterEncDir());
+    m_Period.ShowInRange(form->spinBoxPulseDist, settings->FlyMarkGetInnerEncPeriod());
+    m_InnerDir.Show(form->comboBoxInEncDir, settings->FlyMarkGetInnerEncDir());
+    m_OuterDir.Show(form->comboBoxExEnDir, settings->FlyMarkGetOuterEncDir());
     form->checkBoxEnableRange->setChecked(settings->FlyMarkIsEncRangeEn());
-    form->doubleSpinBoxEnRange->setValue(settings->FlyMarkGetEncRange());
-    form->doubleSpinBoxPPM->setValue(settings->FlyMarkGetEncPPM());
+    m_Range.ShowInRange(form->doubleSpinBoxEnRange, settings->FlyMarkGetEncRange());
+    m_PulsesPerMm.ShowInRange(form->doubleSpinBoxPPM, settings->FlyMarkGetEncPPM());
     double x = 1.0, y = 1.0;
     settings->FlyMarkGetPluseQua(x, y);
-    form->doubleSpinBoxXPulseQyantity->setValue(x);
-    form->doubleSpinBoxYPulseQyantity->setValue(y);
+    m_XFactor.ShowInRange(form->doubleSpinBoxXPulseQyantity, x);
+    m_YFactor.ShowInRange(form->doubleSpinBoxYPulseQyantity, y);
 }
 
 void FlyMarkingSetting::EncoderSrcChanged()
@@ -118,15 +120,14 @@ void FlyMarkingSetting::on_pushButtonSave_clicked()
     SystemParam* settings = SystemParam::Instance();
     settings->FlyMarkSetUsedExEnc(form->comboBoxEncSrc->currentIndex() != 0);
     settings->FlyMarkSetEnInnerEnc(form->checkBoxEnableInnerEnc->isChecked());
-    settings->FlyMarkSetInnerEncPeriod(form->spinBoxPulseDist->value());
-    settings->FlyMarkSetInnerEncDir(form->comboBoxInEncDir->currentIndex());
-    settings->FlyMarkSetOuterEncDir(form->comboBoxExEnDir->currentIndex());
+    settings->FlyMarkSetInnerEncPeriod(m_Period.Value());
+    settings->FlyMarkSetInnerEncDir(m_InnerDir.Value());
+    settings->FlyMarkSetOuterEncDir(m_OuterDir.Value());
     settings->FlyMarkSetEncRangeEn(form->checkBoxEnableRange->isChecked());
     // Whole pulses: the values are cut toward zero.
-    settings->FlyMarkSetEncRange(static_cast<int>(form->doubleSpinBoxEnRange->value()));
-    settings->FlyMarkSetEncPPM(static_cast<int>(form->doubleSpinBoxPPM->value()));
-    settings->FlyMarkSetPluseQua(form->doubleSpinBoxXPulseQyantity->value(),
-                                 form->doubleSpinBoxYPulseQyantity->value());
+    settings->FlyMarkSetEncRange(static_cast<int>(m_Range.Value()));
+    settings->FlyMarkSetEncPPM(static_cast<int>(m_PulsesPerMm.Value()));
+    settings->FlyMarkSetPluseQua(m_XFactor.Value(), m_YFactor.Value());
     settings->Save();
     TQ_SetFlyPara();
 }

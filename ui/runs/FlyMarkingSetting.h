@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KeptValue.h"
 #include "TQDialog.h"
 
 namespace Ui {
@@ -41,4 +42,11 @@ private:
     Ui::FlyMarkingSetting* form;
     bool m_bReady = false;
     int m_nTimerId = -1;
+    KeptIntValue m_Period;
+    KeptIndex m_InnerDir;
+    KeptIndex m_OuterDir;
+    KeptValue m_Range;
+    KeptValue m_PulsesPerMm;
+    KeptValue m_XFactor;
+    KeptValue m_YFactor;
 };
