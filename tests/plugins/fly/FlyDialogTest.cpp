@@ -263,7 +263,10 @@ TEST_F(FlyDialogTest, TheDialogStoresWhatTheOperatorConfirmsAndNothingElse)
             }
             return d.result();
         });
-        ASSERT_TRUE(tool->Set(QPointF(), false, 0, &doc));
+        if (!tool->Set(QPointF(), false, 0, &doc)) {
+            ADD_FAILURE() << "not accepted";
+            continue;
+        }
         EXPECT_EQ(t.stored(*tool), t.expected);
 
         Conveyra read;

@@ -395,7 +395,10 @@ TEST_F(CameraShotTest, TheAttemptAStepOfNoneShowsIsTheOneTheOperatorEdits)
             Click(d, "pushButtonOK");
             return d.result();
         });
-        ASSERT_TRUE(step.Set(QPointF(), false, 0, &doc));
+        if (!step.Set(QPointF(), false, 0, &doc)) {
+            ADD_FAILURE() << "not accepted";
+            continue;
+        }
         EXPECT_EQ(step.m_CCDCnt, 1);
         EXPECT_EQ(step.m_Exposure, QVector<int>{c.exposure});
 
@@ -415,8 +418,8 @@ TEST_F(CameraShotTest, TheAttemptAStepOfNoneShowsIsTheOneTheOperatorEdits)
         const int asked = camera->Requests().size();
         BeginRun();
         EXPECT_EQ(Outcome(MarkInWorker(step)), "0,1,4");
-        ASSERT_EQ(camera->Requests().size(), asked + 1);
-        EXPECT_EQ(camera->Requests().last(),
+        EXPECT_EQ(camera->Requests().size(), asked + 1);
+        EXPECT_EQ(camera->Requests().value(asked),
                   QStringLiteral("TQCMDS;TrigerCCD;0;%1;TQCMDE").arg(c.exposure));
     }
 

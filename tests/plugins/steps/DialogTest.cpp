@@ -629,7 +629,10 @@ TEST_F(DialogTest, EveryStepDialogStoresWhatTheOperatorConfirmsAndNothingElse)
             }
             return d.result();
         });
-        ASSERT_TRUE(tool->Set(QPointF(), false, 0, &doc));
+        if (!tool->Set(QPointF(), false, 0, &doc)) {
+            ADD_FAILURE() << "not accepted";
+            continue;
+        }
         EXPECT_EQ(t.stored(*tool), t.expected);
 
         // Read back from the record, and shown as typed when opened again.

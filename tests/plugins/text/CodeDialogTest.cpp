@@ -476,7 +476,7 @@ TEST_F(CodeDialogTest, ANumberTypedAsTheFieldShowsItIsTheNumberTyped)
             DialogRules::TypeAndLeave(field, "9999", Child<QWidget>(dialog, "spinBoxIncreace"));
         if (dialog.result() != QDialog::Accepted)
             Click(dialog, "pushButtonOK");
-        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
         SerialNumberVar stored = Serial(dialog.GetResult());
         EXPECT_EQ(stored.*c.typed, 9999u);
 

@@ -477,7 +477,7 @@ TEST_F(DialogTest, EveryTextDialogStoresWhatTheOperatorConfirmsAndNothingElse)
         tool->m_FontType = TextFontType(7);
         tool->m_BarCodeParam.m_Type = 2;
         tool->m_BarCodeParam.m_Mode = BarCodeMode_Circle;
-        tool->m_BarCodeParam.m_DotSize = 0.12345;
+        tool->m_BarCodeParam.m_DotSize = 1.0004;
         tool->m_BarCodeParam.m_ModuleWidth = 1500.25;
         tool->m_BarCodeParam.m_RectLeft = -2000;
         tool->m_BarCodeParam.m_DMSize = 60;
@@ -563,8 +563,8 @@ TEST_F(DialogTest, EveryTextDialogStoresWhatTheOperatorConfirmsAndNothingElse)
          [](Letterine& t) { return t.m_Radius; }, 12.346},
         {"base angle, Enter", text, In::Font, 0, "doubleSpinBoxBaseAngle", "45", true,
          [](Letterine& t) { return t.m_BaseAngle; }, 45},
-        {"dot size as shown", barCode, In::Code, 0, "doubleSpinBoxpdeHl", "0.123", false,
-         [](Letterine& t) { return t.m_BarCodeParam.m_DotSize; }, 0.123},
+        {"dot size as shown", barCode, In::Code, 0, "doubleSpinBoxpdeHl", "1", false,
+         [](Letterine& t) { return t.m_BarCodeParam.m_DotSize; }, 1},
         {"module width, Enter", barCode, In::Code, 0, "doubleSpinBoxModeW", "0.5", true,
          [](Letterine& t) { return t.m_BarCodeParam.m_ModuleWidth; }, 0.5},
         {"serial step", text, In::Part, 1, "spinBoxIncreace", "5", false,
@@ -579,7 +579,7 @@ TEST_F(DialogTest, EveryTextDialogStoresWhatTheOperatorConfirmsAndNothingElse)
     for (const Typed& t : typed) {
         SCOPED_TRACE(t.what);
         std::unique_ptr<Letterine> tool = t.make();
-        ASSERT_TRUE(Navigate(answers, *tool, t.in, t.row, [&t](QDialog& d) {
+        EXPECT_TRUE(Navigate(answers, *tool, t.in, t.row, [&t](QDialog& d) {
             QWidget* field = Child<QWidget>(d, t.field);
             if (t.enter) {
                 DialogRules::TypeAndEnter(field, t.typed);

@@ -249,17 +249,20 @@ TEST_F(RecordLineTest, APastedLineBreakNeverCutsTheDocument)
             if (text.stored.isEmpty()) {
                 if (field.refusalUndoes)
                     EXPECT_EQ(after, before);
-                ASSERT_EQ(answers.AskedBoxes().size(), boxes + 1);
-                EXPECT_EQ(answers.AskedBoxes().last().request.text, "Reserved Text");
+                EXPECT_EQ(answers.AskedBoxes().size(), boxes + 1);
+                EXPECT_EQ(answers.AskedBoxes().value(boxes).request.text, "Reserved Text");
             } else {
                 EXPECT_TRUE(QString::fromUtf8(after).split('\n').contains(text.stored)) << after.toStdString();
             }
 
             // Every object comes back, each as it was written.
             QRulerView* read = NewView(name);
-            ASSERT_TRUE(read->ReadDoc());
+            EXPECT_TRUE(read->ReadDoc());
             MarkShapeContainer& doc = *read->GetMarkTools();
-            ASSERT_EQ(doc.Size(), 2);
+            if (doc.Size() != 2) {
+                ADD_FAILURE() << doc.Size() << " objects read back";
+                continue;
+            }
             EXPECT_EQ(doc[0]->GetTool()->GetToolClassName(), "Letterine");
             EXPECT_EQ(doc[1]->GetTool()->GetToolClassName(), "MarkToolLine");
             EXPECT_EQ(doc[1]->BoundRect(), QRectF(1, 2, 29, 38));
