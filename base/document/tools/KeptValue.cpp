@@ -39,56 +39,39 @@ bool OperatorTyped(const QAbstractSpinBox* box)
     return box && box->property(kTyped).toBool();
 }
 
-void KeptValue::Show(QDoubleSpinBox* box, double stored)
+template <typename Box, typename T>
+void KeptNumber<Box, T>::Show(Box* box, T stored)
 {
-    if (std::isfinite(stored))
+    // A real that is no number has no place in a range.
+    if (std::isfinite(double(stored)))
         Widen(box, stored);
     ShowInRange(box, stored);
 }
 
-void KeptValue::ShowInRange(QDoubleSpinBox* box, double stored)
+template <typename Box, typename T>
+void KeptNumber<Box, T>::ShowInRange(Box* box, T stored)
 {
     m_pBox = box;
-    m_dbStored = stored;
+    m_Stored = stored;
     WatchTyping(box);
     box->setValue(stored);
-    m_dbShown = box->value();
+    m_Shown = box->value();
 }
 
-bool KeptValue::Edited() const
+template <typename Box, typename T>
+bool KeptNumber<Box, T>::Edited() const
 {
-    return m_pBox && (OperatorTyped(m_pBox) || m_pBox->value() != m_dbShown);
+    return m_pBox && (OperatorTyped(m_pBox) || m_pBox->value() != m_Shown);
 }
 
-double KeptValue::Value() const
+template <typename Box, typename T>
+T KeptNumber<Box, T>::Value() const
 {
-    return Edited() ? m_pBox->value() : m_dbStored;
+    return Edited() ? m_pBox->value() : m_Stored;
 }
 
-void KeptIntValue::Show(QSpinBox* box, int stored)
-{
-    Widen(box, stored);
-    ShowInRange(box, stored);
-}
-
-void KeptIntValue::ShowInRange(QSpinBox* box, int stored)
-{
-    m_pBox = box;
-    m_nStored = stored;
-    WatchTyping(box);
-    box->setValue(stored);
-    m_nShown = box->value();
-}
-
-bool KeptIntValue::Edited() const
-{
-    return m_pBox && (OperatorTyped(m_pBox) || m_pBox->value() != m_nShown);
-}
-
-int KeptIntValue::Value() const
-{
-    return Edited() ? m_pBox->value() : m_nStored;
-}
+template class KeptNumber<QDoubleSpinBox, double>;
+template class KeptNumber<QSpinBox, int>;
 
 void KeptIndex::Show(QComboBox* box, int stored)
 {

@@ -5,41 +5,30 @@ class QComboBox;
 class QDoubleSpinBox;
 class QSpinBox;
 
-// Shows a stored value in a spin box without changing it behind the
-// operator's back: the range widens to hold a value outside it, and Value()
-// gives the stored value back exactly (unrounded) unless the operator
-// edited the box. Typing into it counts as an edit even when the typed text
-// is what the box showed, so that what the operator confirms is stored.
-class KeptValue
+// Shows a stored number in a spin box without changing it behind the
+// operator's back: Value() gives the stored number back exactly (unrounded,
+// or beyond the box's range) unless the operator edited the box. Typing into
+// it counts as an edit even when the typed text is what the box showed, so
+// that what the operator confirms is stored.
+template <typename Box, typename T>
+class KeptNumber
 {
 public:
-    void Show(QDoubleSpinBox* box, double stored);
-    // Shows the value the box's range comes nearest to, still keeping the
-    // stored one.
-    void ShowInRange(QDoubleSpinBox* box, double stored);
-    double Value() const;
+    // The range widens to hold a stored number outside it.
+    void Show(Box* box, T stored);
+    // The box shows the number its range comes nearest to.
+    void ShowInRange(Box* box, T stored);
+    T Value() const;
     bool Edited() const;
 
 private:
-    QDoubleSpinBox* m_pBox = nullptr;
-    double m_dbStored = 0;
-    double m_dbShown = 0;
+    Box* m_pBox = nullptr;
+    T m_Stored{};
+    T m_Shown{};
 };
 
-// The same for whole numbers.
-class KeptIntValue
-{
-public:
-    void Show(QSpinBox* box, int stored);
-    void ShowInRange(QSpinBox* box, int stored);
-    int Value() const;
-    bool Edited() const;
-
-private:
-    QSpinBox* m_pBox = nullptr;
-    int m_nStored = 0;
-    int m_nShown = 0;
-};
+using KeptValue = KeptNumber<QDoubleSpinBox, double>;
+using KeptIntValue = KeptNumber<QSpinBox, int>;
 
 // A stored code shown as the index of a list: a code the list has no entry
 // for shows no entry and is kept until the operator picks one.
@@ -58,6 +47,6 @@ private:
     int m_nShown = -1;
 };
 
-// Whether the operator has typed into the box since a Kept value was shown
+// Whether the operator has typed into the box since a kept number was shown
 // in it; it starts watching with the first Show.
 bool OperatorTyped(const QAbstractSpinBox* box);

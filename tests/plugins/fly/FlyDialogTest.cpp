@@ -253,14 +253,7 @@ TEST_F(FlyDialogTest, TheDialogStoresWhatTheOperatorConfirmsAndNothingElse)
         tool->m_FlyOperation = t.operation;
         answers.AnswerNextDialog([&](QDialog& d) {
             Check(d, operations[t.operation]);
-            QWidget* field = Child<QWidget>(d, t.field);
-            if (t.enter) {
-                DialogRules::TypeAndEnter(field, t.text);
-                EXPECT_EQ(d.result(), QDialog::Accepted) << "Enter confirms";
-            } else {
-                DialogRules::TypeAndLeave(field, t.text, Child<QWidget>(d, "pushButtonOK"));
-                Click(d, "pushButtonOK");
-            }
+            DialogRules::TypeAndConfirm(d, t.field, t.text, t.enter);
             return d.result();
         });
         if (!tool->Set(QPointF(), false, 0, &doc)) {

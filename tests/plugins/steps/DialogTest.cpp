@@ -619,14 +619,7 @@ TEST_F(DialogTest, EveryStepDialogStoresWhatTheOperatorConfirmsAndNothingElse)
         SCOPED_TRACE(t.what);
         std::unique_ptr<IMarkToolBase> tool = t.make();
         answers.AnswerNextDialog([&t](QDialog& d) {
-            QWidget* field = Child<QWidget>(d, t.field);
-            if (t.enter) {
-                DialogRules::TypeAndEnter(field, t.text);
-                EXPECT_EQ(d.result(), QDialog::Accepted) << "Enter confirms";
-            } else {
-                DialogRules::TypeAndLeave(field, t.text, Child<QWidget>(d, "pushButtonOK"));
-                Click(d, "pushButtonOK");
-            }
+            DialogRules::TypeAndConfirm(d, t.field, t.text, t.enter);
             return d.result();
         });
         if (!tool->Set(QPointF(), false, 0, &doc)) {

@@ -64,6 +64,25 @@ inline void TypeAndEnter(QWidget* field, const QString& text)
     QTest::keyClick(field, Qt::Key_Return);
 }
 
+// Types the text into the dialog's field and confirms the dialog as an
+// operator does: Enter in the field, which must confirm it, or moving on to
+// the confirming button and clicking it.
+inline void TypeAndConfirm(QDialog& dialog, const char* field, const QString& text, bool enter,
+                           const char* confirm = "pushButtonOK")
+{
+    QWidget* typed = dialog.findChild<QWidget*>(QString::fromLatin1(field));
+    auto* button = dialog.findChild<QPushButton*>(QString::fromLatin1(confirm));
+    ASSERT_NE(typed, nullptr) << field;
+    ASSERT_NE(button, nullptr) << confirm;
+    if (enter) {
+        TypeAndEnter(typed, text);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted) << "Enter confirms";
+        return;
+    }
+    TypeAndLeave(typed, text, button);
+    button->click();
+}
+
 // Every file under the folder, by path relative to it.
 inline QMap<QString, QByteArray> Files(const QString& folder)
 {

@@ -580,13 +580,7 @@ TEST_F(DialogTest, EveryTextDialogStoresWhatTheOperatorConfirmsAndNothingElse)
         SCOPED_TRACE(t.what);
         std::unique_ptr<Letterine> tool = t.make();
         EXPECT_TRUE(Navigate(answers, *tool, t.in, t.row, [&t](QDialog& d) {
-            QWidget* field = Child<QWidget>(d, t.field);
-            if (t.enter) {
-                DialogRules::TypeAndEnter(field, t.typed);
-                EXPECT_EQ(d.result(), QDialog::Accepted) << "Enter confirms";
-            } else {
-                DialogRules::TypeAndLeave(field, t.typed, Child<QWidget>(d, "pushButtonOK"));
-            }
+            DialogRules::TypeAndConfirm(d, t.field, t.typed, t.enter);
         }));
         EXPECT_EQ(t.stored(*tool), t.expected);
 

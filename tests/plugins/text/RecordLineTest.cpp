@@ -46,34 +46,17 @@ int Confirm(QDialog& dialog, const char* cancel = "pushButtonCancel")
     return dialog.result();
 }
 
-class RecordLineTest : public TextFixture
+class RecordLineTest : public LoadedPluginFixture
 {
 protected:
     void SetUp() override
     {
-        TextFixture::SetUp();
-        ModalSeam::Install(&answers);
+        LoadedPluginFixture::SetUp();
         answers.AnswerBoxesWith([](const MessageBoxRequest&) { return int(QMessageBox::Ok); });
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ORBISK_LETTERINE_PLUGIN),
-                                dir.filePath("MarkTools/libLetterine.so")));
-        LoadExternToolModules();
-    }
-    void TearDown() override
-    {
-        views.clear();
-        FreeExternModules();
-        ModalSeam::Install(nullptr);
-        TextFixture::TearDown();
+        LoadPlugin();
     }
 
 public:
-    QRulerView* NewView(const QString& name)
-    {
-        views.push_back(std::make_unique<QRulerView>());
-        views.back()->SetFileName(name);
-        return views.back().get();
-    }
-
     // A Data Matrix of two constant parts, then a line from (1, 2) to (30, 40).
     QRulerView* Document(const QString& name)
     {
@@ -131,8 +114,6 @@ public:
     }
 
 
-    ModalAnswers answers;
-    std::vector<std::unique_ptr<QRulerView>> views;
 };
 
 } // namespace
