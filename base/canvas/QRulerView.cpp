@@ -4,12 +4,12 @@
 #include "ProgramDir.h"
 #include "SystemParam.h"
 #include "TQListViewEx.h"
+#include "WholeFile.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QPixmap>
 #include <QFile>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QThread>
 #include <QWheelEvent>
@@ -437,10 +437,7 @@ bool QRulerView::SaveDoc()
             m_LayerParams.Save(stream);
             stream.flush();
         }
-        QSaveFile file(DocFilePath(m_strFileName));
-        if (file.open(QIODevice::WriteOnly)) {
-            written = file.write(bytes) == bytes.size() && file.commit();
-        }
+        written = WholeFile::Write(DocFilePath(m_strFileName), bytes);
     }
     ::sync();
     return written;
