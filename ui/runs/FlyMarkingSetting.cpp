@@ -2,6 +2,7 @@
 #include "ui_FlyMarkingSetting.h"
 
 #include "LanguageManager.h"
+#include "MachineBox.h"
 #include "SystemParam.h"
 #include "TQMarkCardLib.h"
 
@@ -10,6 +11,8 @@
 
 namespace {
 const int kEncoderRefreshMs = 100;
+// The card library's settings file, which holds the fly values.
+const QString kCardFile = QStringLiteral("REDuroRiza.cfg");
 
 QString Tr(const char* text)
 {
@@ -115,21 +118,38 @@ void FlyMarkingSetting::on_comboBoxFlyType_currentIndexChanged(int index)
         FlyMarkTypeChanged();
 }
 
+// The values go into a copy of the settings, which is saved first: the
+// settings in use, and the card (the card library reads the fly values from
+// its settings file), take them only once the files hold them. On a failure
+// the dialog keeps the operator's values for another Save.
 void FlyMarkingSetting::on_pushButtonSave_clicked()
 {
     SystemParam* settings = SystemParam::Instance();
-    settings->FlyMarkSetUsedExEnc(form->comboBoxEncSrc->currentIndex() != 0);
-    settings->FlyMarkSetEnInnerEnc(form->checkBoxEnableInnerEnc->isChecked());
-    settings->FlyMarkSetInnerEncPeriod(m_Period.Value());
-    settings->FlyMarkSetInnerEncDir(m_InnerDir.Value());
-    settings->FlyMarkSetOuterEncDir(m_OuterDir.Value());
-    settings->FlyMarkSetEncRangeEn(form->checkBoxEnableRange->isChecked());
+    SystemParam edited(*settings);
+    TakeValues(edited);
+    QStringList unwritten;
+    if (edited.Save(&unwritten))
+        *settings = edited;
+    else if (unwritten.size() == 1)
+        settings->Read(); // one of the two files took the new values: memory follows the files
+    if (!unwritten.contains(kCardFile))
+        TQ_SetFlyPara();
+    if (!unwritten.isEmpty())
+        MachineBox::ShowSaveFailed(unwritten, this);
+}
+
+void FlyMarkingSetting::TakeValues(SystemParam& settings) const
+{
+    settings.FlyMarkSetUsedExEnc(form->comboBoxEncSrc->currentIndex() != 0);
+    settings.FlyMarkSetEnInnerEnc(form->checkBoxEnableInnerEnc->isChecked());
+    settings.FlyMarkSetInnerEncPeriod(m_Period.Value());
+    settings.FlyMarkSetInnerEncDir(m_InnerDir.Value());
+    settings.FlyMarkSetOuterEncDir(m_OuterDir.Value());
+    settings.FlyMarkSetEncRangeEn(form->checkBoxEnableRange->isChecked());
     // Whole pulses: the values are cut toward zero.
-    settings->FlyMarkSetEncRange(static_cast<int>(m_Range.Value()));
-    settings->FlyMarkSetEncPPM(static_cast<int>(m_PulsesPerMm.Value()));
-    settings->FlyMarkSetPluseQua(m_XFactor.Value(), m_YFactor.Value());
-    settings->Save();
-    TQ_SetFlyPara();
+    settings.FlyMarkSetEncRange(static_cast<int>(m_Range.Value()));
+    settings.FlyMarkSetEncPPM(static_cast<int>(m_PulsesPerMm.Value()));
+    settings.FlyMarkSetPluseQua(m_XFactor.Value(), m_YFactor.Value());
 }
 
 void FlyMarkingSetting::on_pushButtonSetPos_clicked()

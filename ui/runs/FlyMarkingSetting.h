@@ -3,6 +3,8 @@
 #include "KeptValue.h"
 #include "TQDialog.h"
 
+class SystemParam;
+
 namespace Ui {
 class FlyMarkingSetting;
 }
@@ -38,6 +40,8 @@ protected:
 
 private:
     void StopRefresh();
+    // The controls' values into the settings.
+    void TakeValues(SystemParam& settings) const;
 
     Ui::FlyMarkingSetting* form;
     bool m_bReady = false;

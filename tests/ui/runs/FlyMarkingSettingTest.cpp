@@ -5,6 +5,7 @@
 #include "RunsFixture.h"
 
 #include "FlyMarkingSetting.h"
+#include "FullDisk.h"
 #include "PluginDialogRules.h"
 #include "SystemParam.h"
 #include "TQMarkCardLib.h"
@@ -211,6 +212,49 @@ TEST_F(FlyMarkingSettingTest, SaveStoresWhatTheOperatorConfirmsAndNothingElse)
     }
     EXPECT_EQ(LastCommand(99).p2, 0u);
     EXPECT_EQ(LastCommand(97).p1, uint32_t(0.5 * 16777216.0));
+}
+
+// A Save that cannot write the settings files (the folder is full) is shown
+// in a box; the files, the settings in use and the card keep the old values,
+// and the dialog keeps the operator's for another Save, which stores them.
+TEST_F(FlyMarkingSettingTest, AFailedSaveIsShownAndLeavesFilesSettingsAndCardAsTheyWere)
+{
+    StartWindow();
+    SystemParam* settings = SystemParam::Instance();
+    settings->FlyMarkSetEncRange(40);
+    settings->FlyMarkSetEncPPM(250);
+    ASSERT_TRUE(settings->Save());
+    TQ_SetFlyPara();
+    const QString ini = Env().Path("ini");
+    const QMap<QString, QByteArray> files = DialogRules::Files(ini);
+    const uint32_t range = LastCommand(99).p2;
+    ASSERT_EQ(range, 40u);
+
+    FlyMarkingSetting dialog(MainWindow::Instance());
+    DialogRules::TypeAndLeave(Get<QWidget>(dialog, "doubleSpinBoxEnRange"), "33",
+                              Get<QWidget>(dialog, "doubleSpinBoxPPM"));
+    DialogRules::TypeAndLeave(Get<QWidget>(dialog, "doubleSpinBoxPPM"), "77", Get<QWidget>(dialog, "pushButtonSave"));
+    answers.AnswerNextBox(QMessageBox::Ok);
+    {
+        const FullDisk disk(ini);
+        Get<QPushButton>(dialog, "pushButtonSave")->click();
+    }
+    ASSERT_FALSE(answers.AskedBoxes().isEmpty());
+    EXPECT_EQ(answers.AskedBoxes().last().request.title, QString::fromUtf8("保存"));
+    EXPECT_TRUE(answers.AskedBoxes().last().request.text.startsWith(QString::fromUtf8("保存失败:")));
+    EXPECT_TRUE(answers.AskedBoxes().last().request.text.contains("REDuroRiza.cfg"));
+    EXPECT_EQ(DialogRules::Files(ini), files);
+    EXPECT_EQ(settings->FlyMarkGetEncRange(), 40);
+    EXPECT_EQ(settings->FlyMarkGetEncPPM(), 250);
+    EXPECT_EQ(LastCommand(99).p2, range);
+    EXPECT_DOUBLE_EQ(Get<QDoubleSpinBox>(dialog, "doubleSpinBoxEnRange")->value(), 33);
+    EXPECT_DOUBLE_EQ(Get<QDoubleSpinBox>(dialog, "doubleSpinBoxPPM")->value(), 77);
+
+    Get<QPushButton>(dialog, "pushButtonSave")->click();
+    EXPECT_EQ(FlyKey("nEncRange"), "33");
+    EXPECT_EQ(FlyKey("nEncPPM"), "77");
+    EXPECT_EQ(settings->FlyMarkGetEncRange(), 33);
+    EXPECT_EQ(LastCommand(99).p2, 33u);
 }
 
 } // namespace
