@@ -115,8 +115,12 @@ bool MarkShapeContainer::SaveDoc()
 {
     if (!m_pOwerView)
         return false;
-    if (m_pOwerView->SaveDoc())
+    if (m_pOwerView->SaveDoc()) {
+        // The file holds what the objects hold again.
+        QMutexLocker note(&m_lockSaveFailure);
+        m_strSaveFailure.clear();
         return true;
+    }
     // A document never saved has no file to keep up to date.
     const QString name = m_pOwerView->GetFileName();
     if (name.isEmpty())

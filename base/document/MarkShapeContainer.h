@@ -61,8 +61,8 @@ public:
     // during a run: a failed save is logged and noted for the run to report
     // (TakeSaveFailure), since the file then lags what the objects hold.
     bool SaveDoc();
-    // The name of the document whose save failed since the last call, or
-    // nothing; the note is cleared.
+    // The name of the document when its last save failed and no run has
+    // taken the note yet, or nothing; the note is cleared.
     QString TakeSaveFailure();
 
     int Size() const { return m_vMarkTools.size(); }

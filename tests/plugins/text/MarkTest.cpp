@@ -302,11 +302,13 @@ TEST_F(MarkTest, AStepThatCannotBeSavedEndsTheRunAndNoProductIsMarkedOnIt)
         // The marking once there is room, and the count the file then holds.
         QString after;
         QString saved;
+        // The run takes the note at once; else the next save, made, drops it.
+        bool taken;
     };
     const Case cases[] = {
-        {"mode 0: the step comes first", 0, {""}, "N2", "2"},
-        {"mode 1: the step follows the marking", 1, {"N0"}, "N1", "2"},
-        {"mode 2: the step follows on its thread", 2, {"N0", ""}, "N1", "2"},
+        {"mode 0: the step comes first", 0, {""}, "N2", "2", true},
+        {"mode 1: the step follows the marking", 1, {"N0"}, "N1", "2", false},
+        {"mode 2: the step follows on its thread", 2, {"N0", ""}, "N1", "2", true},
     };
     const QString message = QString::fromUtf8("保存失败:doc");
     for (const Case& c : cases) {
@@ -335,7 +337,9 @@ TEST_F(MarkTest, AStepThatCannotBeSavedEndsTheRunAndNoProductIsMarkedOnIt)
             }
         }
         EXPECT_EQ(SavedDocument(), before) << "the file keeps the number marked before";
-        EXPECT_EQ(Doc().TakeSaveFailure(), "doc");
+        if (c.taken) {
+            EXPECT_EQ(Doc().TakeSaveFailure(), "doc");
+        }
         if (onlyFolder) {
             const QStringList noted = ErrorLogLines().mid(errors);
             EXPECT_FALSE(noted.filter("doc.mkf cannot be written").isEmpty()) << noted.join('\n').toStdString();
