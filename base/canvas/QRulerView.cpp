@@ -407,8 +407,9 @@ bool QRulerView::GetSelectObjPos(double& x, double& y, double& width, double& he
 
 bool QRulerView::IsPlainFileName(const QString& name)
 {
+    // The recent-file list keeps one name a line.
     return !name.isEmpty() && name != "." && name != ".." && !name.contains('/')
-        && !name.contains('\\') && !name.contains(QChar(0));
+        && !name.contains('\\') && !name.contains(QChar(0)) && !name.contains('\n') && !name.contains('\r');
 }
 
 QString QRulerView::DocFilePath(const QString& name)
