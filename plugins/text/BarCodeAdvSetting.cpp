@@ -293,18 +293,6 @@ void BarCodeAdvSetting::on_doubleSpinBoxpdeHl_valueChanged(double value)
 
 void BarCodeAdvSetting::on_pushButtonOK_clicked()
 {
-    // Typing the text a box showed changes no value, and no handler hears
-    // of it: a box the operator typed into gives its value here.
-    const std::pair<QDoubleSpinBox*, double*> boxes[] = {
-        {ui->doubleSpinBoxTop, &m_Param.m_RectTop},       {ui->doubleSpinBoxRight, &m_Param.m_RectRight},
-        {ui->doubleSpinBoxLeft, &m_Param.m_RectLeft},     {ui->doubleSpinBoxBottom, &m_Param.m_RectBottom},
-        {ui->doubleSpinBoxFixWidth, &m_Param.m_FixWidth}, {ui->doubleSpinBoxFixHeight, &m_Param.m_FixHeight},
-        {ui->doubleSpinBoxModeW, &m_Param.m_ModuleWidth}, {ui->doubleSpinBoxpdeHl, &m_Param.m_DotSize},
-    };
-    for (const auto& box : boxes) {
-        if (OperatorTyped(box.first))
-            *box.second = box.first->value();
-    }
     m_pOwner->BarCodeValues() = m_Param;
     accept();
 }

@@ -1,27 +1,26 @@
 #include "KeptValue.h"
 
+#include "FieldEdits.h"
+
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QLineEdit>
 #include <QSpinBox>
 #include <cmath>
 
 namespace {
-// Kept on the box itself, so a box outlives nothing it points to.
-const char* const kTyped = "orbiskOperatorTyped";
-const char* const kWatched = "orbiskTypingWatched";
+const char* const kEditsName = "orbiskKeptNumberEdits";
 
-// A spin box changes its value by itself while it is being typed into (and
-// not at all when the typed text is the one it showed), so the typing is
-// watched on its editor: only the operator's keys and pastes edit it there.
-void WatchTyping(QAbstractSpinBox* box)
+// The box's own watch on the operator's typing, made with its first kept
+// number; it also hands on a typed value equal to the shown one, so a
+// dialog that stores on every change takes it too.
+FieldEdits* EditsOf(QAbstractSpinBox* box)
 {
-    box->setProperty(kTyped, false);
-    if (box->property(kWatched).toBool())
-        return;
-    box->setProperty(kWatched, true);
-    if (QLineEdit* editor = box->findChild<QLineEdit*>())
-        QObject::connect(editor, &QLineEdit::textEdited, box, [box] { box->setProperty(kTyped, true); });
+    if (auto* edits = box->findChild<QObject*>(QLatin1String(kEditsName), Qt::FindDirectChildrenOnly))
+        return static_cast<FieldEdits*>(edits);
+    auto* edits = new FieldEdits(box);
+    edits->setObjectName(QLatin1String(kEditsName));
+    edits->Watch(box);
+    return edits;
 }
 
 template <typename Box, typename T>
@@ -32,11 +31,6 @@ void Widen(Box* box, T stored)
     if (stored > box->maximum())
         box->setMaximum(stored);
 }
-}
-
-bool OperatorTyped(const QAbstractSpinBox* box)
-{
-    return box && box->property(kTyped).toBool();
 }
 
 template <typename Box, typename T>
@@ -53,21 +47,21 @@ void KeptNumber<Box, T>::ShowInRange(Box* box, T stored)
 {
     m_pBox = box;
     m_Stored = stored;
-    WatchTyping(box);
+    m_pEdits = EditsOf(box);
     box->setValue(stored);
-    m_Shown = box->value();
+    m_pEdits->Filled(box);
 }
 
 template <typename Box, typename T>
 bool KeptNumber<Box, T>::Edited() const
 {
-    return m_pBox && (OperatorTyped(m_pBox) || m_pBox->value() != m_Shown);
+    return m_pEdits && m_pEdits->Edited(m_pBox);
 }
 
 template <typename Box, typename T>
 T KeptNumber<Box, T>::Value() const
 {
-    return Edited() ? m_pBox->value() : m_Stored;
+    return m_pEdits ? m_pEdits->Value(m_pBox, m_Stored) : m_Stored;
 }
 
 template class KeptNumber<QDoubleSpinBox, double>;

@@ -1,6 +1,6 @@
 #pragma once
 
-class QAbstractSpinBox;
+class FieldEdits;
 class QComboBox;
 class QDoubleSpinBox;
 class QSpinBox;
@@ -9,7 +9,7 @@ class QSpinBox;
 // operator's back: Value() gives the stored number back exactly (unrounded,
 // or beyond the box's range) unless the operator edited the box. Typing into
 // it counts as an edit even when the typed text is what the box showed, so
-// that what the operator confirms is stored.
+// that what the operator confirms is stored (the box's FieldEdits tells).
 template <typename Box, typename T>
 class KeptNumber
 {
@@ -23,8 +23,8 @@ public:
 
 private:
     Box* m_pBox = nullptr;
+    FieldEdits* m_pEdits = nullptr;
     T m_Stored{};
-    T m_Shown{};
 };
 
 using KeptValue = KeptNumber<QDoubleSpinBox, double>;
@@ -46,7 +46,3 @@ private:
     int m_nStored = 0;
     int m_nShown = -1;
 };
-
-// Whether the operator has typed into the box since a kept number was shown
-// in it; it starts watching with the first Show.
-bool OperatorTyped(const QAbstractSpinBox* box);

@@ -372,9 +372,11 @@ TEST_F(CameraShotTest, TheAttemptAStepOfNoneShowsIsTheOneTheOperatorEdits)
         int exposure;
     };
     auto count = [](QDialog& d) {
+        DialogRules::Activate(d);
         TypeAndLeave(Child<QSpinBox>(d, "spinBoxCCDCnt"), "1", Child<QWidget>(d, "spinBoxDelay"));
     };
     auto exposure = [](QDialog& d) {
+        DialogRules::Activate(d);
         TypeAndLeave(Child<QSpinBox>(d, "spinBoxExposure"), "500", Child<QWidget>(d, "spinBoxDelay"));
     };
     const Case cases[] = {

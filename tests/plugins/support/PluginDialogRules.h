@@ -1,21 +1,15 @@
 #pragma once
 
-// An operator's hands on a dialog that edits stored settings or objects,
-// for the tests of what such a dialog stores: typing key by key and leaving
-// the field as a person does (by moving on to another field, or with Enter),
-// and the files a dialog may write, kept to compare byte for byte.
+// An operator's hands on a dialog of a plug-in, beside the shared ones
+// (typing over a field and leaving it, the files a dialog may write): fields
+// of any kind typed over in a window made active first, and confirming a
+// dialog by Enter in the field or by its button.
 
-#include <QAbstractSpinBox>
-#include <QApplication>
-#include <QByteArray>
+#include "MainWindowDialogRules.h"
+
 #include <QComboBox>
 #include <QDialog>
-#include <QDirIterator>
-#include <QFile>
-#include <QLineEdit>
-#include <QMap>
 #include <QPushButton>
-#include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
@@ -48,22 +42,6 @@ inline void Type(QWidget* field, const QString& text)
     QTest::keyClicks(field, text);
 }
 
-// Types, then moves on to the next field as the operator would with the
-// mouse: the typed field loses the focus without Enter.
-inline void TypeAndLeave(QWidget* field, const QString& text, QWidget* next)
-{
-    Type(field, text);
-    next->setFocus(Qt::MouseFocusReason);
-    EXPECT_FALSE(field->hasFocus()) << field->objectName().toStdString();
-}
-
-// Types, then presses Enter in the field.
-inline void TypeAndEnter(QWidget* field, const QString& text)
-{
-    Type(field, text);
-    QTest::keyClick(field, Qt::Key_Return);
-}
-
 // Types the text into the dialog's field and confirms the dialog as an
 // operator does: Enter in the field, which must confirm it, or moving on to
 // the confirming button and clicking it.
@@ -74,27 +52,15 @@ inline void TypeAndConfirm(QDialog& dialog, const char* field, const QString& te
     auto* button = dialog.findChild<QPushButton*>(QString::fromLatin1(confirm));
     ASSERT_NE(typed, nullptr) << field;
     ASSERT_NE(button, nullptr) << confirm;
+    Type(typed, text);
     if (enter) {
-        TypeAndEnter(typed, text);
+        QTest::keyClick(typed, Qt::Key_Return);
         EXPECT_EQ(dialog.result(), QDialog::Accepted) << "Enter confirms";
         return;
     }
-    TypeAndLeave(typed, text, button);
+    button->setFocus(Qt::MouseFocusReason);
+    EXPECT_FALSE(typed->hasFocus()) << field;
     button->click();
-}
-
-// Every file under the folder, by path relative to it.
-inline QMap<QString, QByteArray> Files(const QString& folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            files.insert(path.mid(folder.size()), file.readAll());
-    }
-    return files;
 }
 
 } // namespace DialogRules

@@ -470,6 +470,7 @@ TEST_F(CodeDialogTest, ANumberTypedAsTheFieldShowsItIsTheNumberTyped)
         TextVarSet dialog(TQTextProxy(part), nullptr, 0, nullptr);
         auto* field = Child<QLineEdit>(dialog, c.field);
         EXPECT_EQ(field->text(), "9999");
+        DialogRules::Activate(dialog);
         if (c.enter)
             DialogRules::TypeAndEnter(field, "9999");
         else
@@ -499,6 +500,7 @@ TEST_F(CodeDialogTest, ANumberTypedAsTheFieldShowsItIsTheNumberTyped)
     part->m_nEnd = largest;
     part->m_nCurrent = 9998;
     TextVarSet dialog(TQTextProxy(part), nullptr, 0, nullptr);
+    DialogRules::Activate(dialog);
     DialogRules::TypeAndLeave(Child<QLineEdit>(dialog, "lineEditEndSN"), "9999",
                               Child<QWidget>(dialog, "spinBoxIncreace"));
     Click(dialog, "pushButtonOK");
@@ -560,8 +562,10 @@ TEST_F(CodeDialogTest, TheDigitCountConfirmedAsShownKeepsATableReadBack)
         answers.AnswerNextDialog([&c](QDialog& count) {
             auto* box = Child<QSpinBox>(count, "spinBox");
             EXPECT_EQ(box->value(), 16);
-            if (c.typed)
+            if (c.typed) {
+                DialogRules::Activate(count);
                 DialogRules::TypeAndLeave(box, c.typed, Child<QWidget>(count, "pushButtonCancel"));
+            }
             Click(count, "pushButtonOK");
             return count.result();
         });

@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
@@ -142,6 +143,8 @@ TEST_F(RecordLineTest, APastedLineBreakNeverCutsTheDocument)
         // A refused text leaves the whole edit undone (else the part
         // dialog still takes its other settings).
         bool refusalUndoes = true;
+        // The field's own dialog refuses a break inside the trimmed text.
+        bool refusesBreaks = false;
     };
     auto inPart = [](const std::function<void(RecordLineTest&, QDialog&, const QString&)>& fill) -> Put {
         return [fill](RecordLineTest& test, QRulerView* view, const QString& text) {
@@ -198,7 +201,7 @@ TEST_F(RecordLineTest, APastedLineBreakNeverCutsTheDocument)
              });
              Click(page, "pushButtonAdd");
          }),
-         false},
+         false, true},
         {"digit string", inPart([](RecordLineTest& test, QDialog& part, const QString& text) {
              QWidget& page = SerialPage(part);
              auto* system = Child<QComboBox>(page, "comboBoxNumType");
@@ -227,11 +230,14 @@ TEST_F(RecordLineTest, APastedLineBreakNeverCutsTheDocument)
             const int boxes = answers.AskedBoxes().size();
             field.put(*this, view, text.pasted);
             const QByteArray after = Saved(view);
-            if (text.stored.isEmpty()) {
-                if (field.refusalUndoes)
+            const bool inner = field.refusesBreaks && text.pasted.trimmed().contains(QRegularExpression("[\r\n]"));
+            if (inner || text.stored.isEmpty()) {
+                if (field.refusalUndoes) {
                     EXPECT_EQ(after, before);
+                }
                 EXPECT_EQ(answers.AskedBoxes().size(), boxes + 1);
-                EXPECT_EQ(answers.AskedBoxes().value(boxes).request.text, "Reserved Text");
+                EXPECT_EQ(answers.AskedBoxes().value(boxes).request.text,
+                          inner ? QString::fromUtf8("忽略数据不能换行") : QString("Reserved Text"));
             } else {
                 EXPECT_TRUE(QString::fromUtf8(after).split('\n').contains(text.stored)) << after.toStdString();
             }

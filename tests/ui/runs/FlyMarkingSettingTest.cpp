@@ -191,6 +191,7 @@ TEST_F(FlyMarkingSettingTest, SaveStoresWhatTheOperatorConfirmsAndNothingElse)
         {
             FlyMarkingSetting dialog(MainWindow::Instance());
             QWidget* field = Get<QWidget>(dialog, t.field);
+            DialogRules::Activate(dialog);
             if (t.enter) {
                 DialogRules::TypeAndEnter(field, t.text);
             } else {
@@ -206,6 +207,7 @@ TEST_F(FlyMarkingSettingTest, SaveStoresWhatTheOperatorConfirmsAndNothingElse)
     store();
     {
         FlyMarkingSetting dialog(MainWindow::Instance());
+        DialogRules::Activate(dialog);
         DialogRules::TypeAndLeave(Get<QWidget>(dialog, "doubleSpinBoxEnRange"), "0.000",
                                   Get<QWidget>(dialog, "doubleSpinBoxXPulseQyantity"));
         DialogRules::TypeAndEnter(Get<QWidget>(dialog, "doubleSpinBoxXPulseQyantity"), "0.5");
@@ -231,6 +233,7 @@ TEST_F(FlyMarkingSettingTest, AFailedSaveIsShownAndLeavesFilesSettingsAndCardAsT
     ASSERT_EQ(range, 40u);
 
     FlyMarkingSetting dialog(MainWindow::Instance());
+    DialogRules::Activate(dialog);
     DialogRules::TypeAndLeave(Get<QWidget>(dialog, "doubleSpinBoxEnRange"), "33",
                               Get<QWidget>(dialog, "doubleSpinBoxPPM"));
     DialogRules::TypeAndLeave(Get<QWidget>(dialog, "doubleSpinBoxPPM"), "77", Get<QWidget>(dialog, "pushButtonSave"));
