@@ -8,6 +8,7 @@
 #include "MarkToolCombine.h"
 #include "MarkToolImportVectorFile.h"
 #include "QRulerView.h"
+#include "ReservedText.h"
 #include "ToolRecordReader.h"
 
 #include <QMouseEvent>
@@ -322,6 +323,11 @@ void IMarkToolBase::CloneBase(IMarkToolBase& other)
     m_nLayer = other.m_nLayer;
     m_bSelected = other.m_bSelected;
     m_vFillParam = other.m_vFillParam;
+}
+
+void IMarkToolBase::SetMarkToolName(const QString& name)
+{
+    m_strName = OneRecordLine(name);
 }
 
 void IMarkToolBase::Save(QTextStream& stream)

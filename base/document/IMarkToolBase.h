@@ -103,7 +103,8 @@ public:
     void SetSelected(bool selected) { m_bSelected = selected; }
     bool GetAngleChanged() const { return m_bAngleChanged; }
     void SetAngleChanged(bool changed) { m_bAngleChanged = changed; }
-    void SetMarkToolName(const QString& name) { m_strName = name; }
+    // The name is a line of the tool's record: line breaks become blanks.
+    void SetMarkToolName(const QString& name);
     QString GetMarkToolName() const { return m_strName; }
     void SetMarkToolImg(const QImage& image) { m_imgTool = image; }
     QImage GetMarkToolImg() const { return m_imgTool; }

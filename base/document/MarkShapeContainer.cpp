@@ -113,7 +113,31 @@ void MarkShapeContainer::RepaintOwerView(const QRegion& region)
 
 bool MarkShapeContainer::SaveDoc()
 {
-    return m_pOwerView ? m_pOwerView->SaveDoc() : false;
+    if (!m_pOwerView)
+        return false;
+    if (m_pOwerView->SaveDoc()) {
+        // The file holds what the objects hold again.
+        QMutexLocker note(&m_lockSaveFailure);
+        m_strSaveFailure.clear();
+        return true;
+    }
+    // A document never saved has no file to keep up to date.
+    const QString name = m_pOwerView->GetFileName();
+    if (name.isEmpty())
+        return false;
+    MarkLog::Instance()->ShowError(
+        QStringLiteral("%1 cannot be written").arg(QRulerView::DocFilePath(name)));
+    QMutexLocker note(&m_lockSaveFailure);
+    m_strSaveFailure = name;
+    return false;
+}
+
+QString MarkShapeContainer::TakeSaveFailure()
+{
+    QMutexLocker note(&m_lockSaveFailure);
+    QString name;
+    std::swap(name, m_strSaveFailure);
+    return name;
 }
 
 void MarkShapeContainer::AddMarkTool(MarkTool* record)

@@ -56,8 +56,14 @@ public:
     QRulerView* GetOwerView() const { return m_pOwerView; }
     void RepaintOwerView();
     void RepaintOwerView(const QRegion& region);
-    // Asks the view to write the document file; false when nothing was written.
+    // Asks the view to write the document file; false when nothing was
+    // written. A text object saves its document after each step of its text,
+    // during a run: a failed save is logged and noted for the run to report
+    // (TakeSaveFailure), since the file then lags what the objects hold.
     bool SaveDoc();
+    // The name of the document when its last save failed and no run has
+    // taken the note yet, or nothing; the note is cleared.
+    QString TakeSaveFailure();
 
     int Size() const { return m_vMarkTools.size(); }
     MarkTool* operator[](int index) { return m_vMarkTools[index]; }
@@ -277,6 +283,8 @@ private:
     void AppendCopies(const QVector<MarkTool*>& records, double dx, double dy);
 
     QRulerView* m_pOwerView = nullptr;
+    QMutex m_lockSaveFailure;
+    QString m_strSaveFailure;
     QVector<MarkTool*> m_vMarkTools;
     int m_nBaseSelectedIndex = -1;
     QImage m_imgSelect;

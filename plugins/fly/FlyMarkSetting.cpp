@@ -80,14 +80,16 @@ void FlyMarkSetting::InitFromInstance()
     }
     if (m_pStep->m_FlyOperation >= 0 && m_pStep->m_FlyOperation < m_operations.size())
         m_operations[m_pStep->m_FlyOperation]->setChecked(true);
-    ui->comboBox->setCurrentIndex(m_pStep->m_BufCnt);
+    // Stored values the controls cannot show stay until the operator edits
+    // their control; the layer number alone comes back held in its range.
+    m_BufCnt.Show(ui->comboBox, m_pStep->m_BufCnt);
     ui->spinBox->setValue(m_pStep->m_LayerNo);
-    ui->comboBoxEncDir->setCurrentIndex(m_pStep->m_EncDir != 0 ? 1 : 0);
-    ui->spinBoxPulse->setValue(m_pStep->EncPos());
-    ui->doubleSpinBoxMoveScanX->setValue(m_pStep->m_JumpX);
-    ui->doubleSpinBoxMoveScanY->setValue(m_pStep->m_JumpY);
-    ui->spinBox_2->setValue(m_pStep->m_LaserOnPos);
-    ui->spinBox_3->setValue(m_pStep->m_LaserOffPos);
+    m_EncDir.Show(ui->comboBoxEncDir, m_pStep->m_EncDir, m_pStep->m_EncDir != 0 ? 1 : 0);
+    m_EncPos.ShowInRange(ui->spinBoxPulse, m_pStep->EncPos());
+    m_JumpX.ShowInRange(ui->doubleSpinBoxMoveScanX, m_pStep->m_JumpX);
+    m_JumpY.ShowInRange(ui->doubleSpinBoxMoveScanY, m_pStep->m_JumpY);
+    m_LaserOn.ShowInRange(ui->spinBox_2, m_pStep->m_LaserOnPos);
+    m_LaserOff.ShowInRange(ui->spinBox_3, m_pStep->m_LaserOffPos);
 
     const bool follows = Follows();
     ShowGalvo(follows && ui->radioButtonResetEnc->isChecked());
@@ -174,14 +176,14 @@ void FlyMarkSetting::ExitSaveParam()
             break;
         }
     }
-    m_pStep->m_BufCnt = ui->comboBox->currentIndex();
+    m_pStep->m_BufCnt = m_BufCnt.Value();
     m_pStep->m_LayerNo = ui->spinBox->value();
-    m_pStep->m_EncDir = ui->comboBoxEncDir->currentIndex();
-    m_pStep->SetEncPos(ui->spinBoxPulse->value());
-    m_pStep->m_JumpX = ui->doubleSpinBoxMoveScanX->value();
-    m_pStep->m_JumpY = ui->doubleSpinBoxMoveScanY->value();
-    m_pStep->m_LaserOnPos = ui->spinBox_2->value();
-    m_pStep->m_LaserOffPos = ui->spinBox_3->value();
+    m_pStep->m_EncDir = m_EncDir.Value();
+    m_pStep->SetEncPos(m_EncPos.Value());
+    m_pStep->m_JumpX = m_JumpX.Value();
+    m_pStep->m_JumpY = m_JumpY.Value();
+    m_pStep->m_LaserOnPos = m_LaserOn.Value();
+    m_pStep->m_LaserOffPos = m_LaserOff.Value();
 }
 
 void FlyMarkSetting::on_pushButtonOK_clicked()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KeptValue.h"
+
 #include <QDialog>
 #include <QVector>
 #include <memory>
@@ -41,4 +43,11 @@ private:
     std::unique_ptr<Ui_FlyMarkSetting> ui;
     Conveyra* m_pStep;
     QVector<QRadioButton*> m_operations;
+    KeptIndex m_BufCnt;
+    KeptIndex m_EncDir;
+    KeptIntValue m_EncPos;
+    KeptValue m_JumpX;
+    KeptValue m_JumpY;
+    KeptIntValue m_LaserOn;
+    KeptIntValue m_LaserOff;
 };

@@ -14,7 +14,7 @@ MarkCursorSet::MarkCursorSet(IMarkToolBase* step, QWidget* parent)
     ui->pushButtonOK->setText(LanguageManager::GetLanText("确定"));
     if (!m_pStep)
         return;
-    ui->spinBoxCursorIndex->setValue(m_pStep->m_CursorIndex);
+    m_Index.ShowInRange(ui->spinBoxCursorIndex, m_pStep->m_CursorIndex);
     const bool jump = dynamic_cast<MarkToolJumCursor*>(step) != nullptr;
     setWindowTitle(LanguageManager::GetLanText(jump ? "跳转游标设置" : "游标设置"));
 }
@@ -24,6 +24,6 @@ MarkCursorSet::~MarkCursorSet() = default;
 void MarkCursorSet::on_pushButtonOK_clicked()
 {
     if (m_pStep)
-        m_pStep->m_CursorIndex = ui->spinBoxCursorIndex->value();
+        m_pStep->m_CursorIndex = m_Index.Value();
     accept();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KeptValue.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -21,4 +23,6 @@ private slots:
 private:
     std::unique_ptr<Ui_MarkCursorSet> ui;
     CursorStep* m_pStep;
+    // A number from an edited document beyond 0 to 99 stays.
+    KeptIntValue m_Index;
 };

@@ -14,7 +14,7 @@ MarkDelaySet::MarkDelaySet(MarkToolDelay* step, QWidget* parent)
     ui->labeDelayTime->setText(LanguageManager::GetLanText("延时时间"));
     ui->checkBoxBufDelay->setText(LanguageManager::GetLanText("缓冲区延时"));
     ui->pushButtonOK->setText(LanguageManager::GetLanText("确定"));
-    ui->spinBoxDelayTime->setValue(step->m_DelayMs);
+    m_Delay.ShowInRange(ui->spinBoxDelayTime, step->m_DelayMs);
     ui->checkBoxBufDelay->setChecked(step->m_BufDelay);
 }
 
@@ -22,7 +22,7 @@ MarkDelaySet::~MarkDelaySet() = default;
 
 void MarkDelaySet::on_pushButtonOK_clicked()
 {
-    m_pStep->m_DelayMs = ui->spinBoxDelayTime->value();
+    m_pStep->m_DelayMs = m_Delay.Value();
     m_pStep->m_BufDelay = ui->checkBoxBufDelay->isChecked();
     accept();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KeptValue.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -20,4 +22,6 @@ private slots:
 private:
     std::unique_ptr<Ui_MarkDelaySet> ui;
     MarkToolDelay* m_pStep;
+    // A delay from an edited document beyond the box's range stays.
+    KeptIntValue m_Delay;
 };

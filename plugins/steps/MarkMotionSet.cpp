@@ -33,8 +33,8 @@ MarkMotionSet::MarkMotionSet(IMarkToolBase* step, QWidget* parent)
     ui->comboBox->addItem(LanguageManager::GetLanText("非阻塞运动"));
     ui->comboBox->addItem(LanguageManager::GetLanText("等待运动完成"));
     if (m_pMotion) {
-        ui->comboBox->setCurrentIndex(static_cast<int>(m_pMotion->m_MotionType));
-        ui->spinBoxDelayTime->setValue(m_pMotion->m_DelayTime);
+        m_MotionType.Show(ui->comboBox, static_cast<int>(m_pMotion->m_MotionType));
+        m_Delay.ShowInRange(ui->spinBoxDelayTime, m_pMotion->m_DelayTime);
     }
     FillRows();
     if (!m_pMotion) {
@@ -73,14 +73,15 @@ void MarkMotionSet::FillRows()
     }
     for (int row = 0; row < ShownRows(); ++row) {
         const bool enabled = m_pMotion ? m_pMotion->m_AxisMove[row].m_bEnable : m_pSetPos->m_AxisEnable[row];
-        m_positions[row]->setValue(m_pMotion ? m_pMotion->m_AxisMove[row].m_dbPos : m_pSetPos->m_AxisPos[row]);
+        m_kept[row].ShowInRange(m_positions[row],
+                                m_pMotion ? m_pMotion->m_AxisMove[row].m_dbPos : m_pSetPos->m_AxisPos[row]);
         m_enables[row]->setChecked(enabled);
         m_positions[row]->setEnabled(enabled);
         m_buttons[row]->setEnabled(enabled);
     }
     if (m_pMotion) {
-        ui->doubleSpinBoxSpd->setValue(m_pMotion->m_Speed);
-        ui->doubleSpinBoxACC->setValue(m_pMotion->m_Acc);
+        m_Speed.ShowInRange(ui->doubleSpinBoxSpd, m_pMotion->m_Speed);
+        m_Acc.ShowInRange(ui->doubleSpinBoxACC, m_pMotion->m_Acc);
     }
     for (int row = 0; row < ShownRows(); ++row) {
         m_labels[row]->show();
@@ -126,7 +127,8 @@ void MarkMotionSet::GetCurPosClicked()
     double position = 0;
     int status = 0;
     MoveCardManager::Instance()->AxisGetInfo(row, position, status);
-    m_positions[row]->setValue(position);
+    // The fetched position is what OK stores, to the last decimal.
+    m_kept[row].ShowInRange(m_positions[row], position);
 }
 
 void MarkMotionSet::on_pushButtonMove2Dst_clicked()
@@ -153,7 +155,7 @@ void MarkMotionSet::on_pushButtonMove2Dst_clicked()
 void MarkMotionSet::on_pushButtonOK_clicked()
 {
     for (int row = 0; row < ShownRows(); ++row) {
-        const double position = m_positions[row]->value();
+        const double position = m_kept[row].Value();
         const bool enabled = m_enables[row]->isChecked();
         if (m_pMotion) {
             m_pMotion->m_AxisMove[row].m_dbPos = position;
@@ -164,10 +166,10 @@ void MarkMotionSet::on_pushButtonOK_clicked()
         }
     }
     if (m_pMotion) {
-        m_pMotion->m_Acc = ui->doubleSpinBoxACC->value();
-        m_pMotion->m_Speed = ui->doubleSpinBoxSpd->value();
-        m_pMotion->m_MotionType = MotionType(ui->comboBox->currentIndex());
-        m_pMotion->m_DelayTime = ui->spinBoxDelayTime->value();
+        m_pMotion->m_Acc = m_Acc.Value();
+        m_pMotion->m_Speed = m_Speed.Value();
+        m_pMotion->m_MotionType = MotionType(m_MotionType.Value());
+        m_pMotion->m_DelayTime = m_Delay.Value();
     }
     accept();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KeptValue.h"
+
 #include <QDialog>
 #include <QVector>
 #include <memory>
@@ -49,4 +51,11 @@ private:
     QVector<QDoubleSpinBox*> m_positions;
     QVector<QCheckBox*> m_enables;
     QVector<QPushButton*> m_buttons;
+    // The stored values, kept to their last decimal unless the operator
+    // edits a box.
+    KeptValue m_kept[RowCount];
+    KeptValue m_Speed;
+    KeptValue m_Acc;
+    KeptIntValue m_Delay;
+    KeptIndex m_MotionType;
 };

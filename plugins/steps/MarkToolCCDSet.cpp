@@ -29,6 +29,14 @@ void Grow(QVector<int>& list, int count, int initial)
         list.append(list.first());
 }
 
+// The entry an attempt has, or the one it gets when the list grows to it.
+int Entry(const QVector<int>& list, int i, int initial)
+{
+    if (i < list.size())
+        return list[i];
+    return list.isEmpty() ? initial : list.first();
+}
+
 QVector<QPointF> PhotoPositions()
 {
     const SystemParam* settings = SystemParam::Instance();
@@ -54,6 +62,10 @@ MarkToolCCDSet::MarkToolCCDSet(MarkToolCCD* step, QWidget* parent)
         ui->comboBoxCCDPos->addItem(LanguageManager::GetLanText("拍照位") + QString::number(i));
     InitFromInstance();
     m_bReady = true;
+    // Typing what a box shows changes no value, so what was typed is taken
+    // when the box is left.
+    connect(ui->spinBoxCCDCnt, &QSpinBox::editingFinished, this, &MarkToolCCDSet::TakeTypedCount);
+    connect(ui->spinBoxExposure, &QSpinBox::editingFinished, this, &MarkToolCCDSet::TakeTypedExposure);
 }
 
 MarkToolCCDSet::~MarkToolCCDSet() = default;
@@ -88,14 +100,15 @@ void MarkToolCCDSet::SetUIText()
     ui->pushButtonCancel->setText(LanguageManager::GetLanText("取消"));
 }
 
-// The attempt list is built half way through, and building it sets the
-// ready flag: from the failure choice on, filling a control also edits the
-// working copy (a cursor number beyond the box's range comes back as the
-// range's end, while a retake delay beyond it is kept).
+// Filling a control edits nothing of the working copy, with one exception:
+// a cursor number beyond its box's range comes back as the range's end.
+// Every other stored value the boxes cannot show (a retake delay, an
+// attempt count of 0, offsets with more decimals) is kept until the operator
+// edits its box.
 void MarkToolCCDSet::InitFromInstance()
 {
     m_copy = *m_pStep;
-    ui->spinBoxDelay->setValue(static_cast<int>(std::trunc(m_copy.m_RetakeDelay)));
+    m_Delay.ShowInRange(ui->spinBoxDelay, static_cast<int>(std::trunc(m_copy.m_RetakeDelay)));
     ResetData();
 
     switch (m_copy.m_WorkMode) {
@@ -106,10 +119,12 @@ void MarkToolCCDSet::InitFromInstance()
     }
     EnableGroups();
 
-    ui->spinBoxCCDCnt->setValue(m_copy.m_CCDCnt);
+    m_Count.ShowInRange(ui->spinBoxCCDCnt, m_copy.m_CCDCnt);
     ResetCCDCnt();
 
+    m_bReady = false;
     ui->spinBoxCursorNum->setValue(m_copy.m_CursorNum);
+    m_copy.m_CursorNum = ui->spinBoxCursorNum->value();
     if (m_copy.m_FailMode == MarkToolCCD::FailEnds)
         ui->radioButtonEnd->setChecked(true);
     else if (m_copy.m_FailMode == MarkToolCCD::FailGoesOn)
@@ -120,10 +135,11 @@ void MarkToolCCDSet::InitFromInstance()
     ui->checkBoxMainSystem->setChecked(m_copy.m_MainSystem);
     ui->checkBoxMotionSystem->setChecked(m_copy.m_MotionSystem);
     ui->checkBoxSaveInBuf->setChecked(m_copy.m_SaveInBuf);
-    ui->doubleSpinBoxOffSetX->setValue(m_copy.m_OffSetX);
-    ui->doubleSpinBoxOffSetY->setValue(m_copy.m_OffSetY);
+    m_OffSetX.ShowInRange(ui->doubleSpinBoxOffSetX, m_copy.m_OffSetX);
+    m_OffSetY.ShowInRange(ui->doubleSpinBoxOffSetY, m_copy.m_OffSetY);
     ui->doubleSpinBoxOffSetX->setEnabled(m_copy.m_MotionSystem);
     ui->doubleSpinBoxOffSetY->setEnabled(m_copy.m_MotionSystem);
+    m_bReady = true;
 
     ShowPhotoPosition(ui->comboBoxCCDPos->currentIndex());
 }
@@ -142,13 +158,16 @@ void MarkToolCCDSet::ResetData()
     Grow(m_copy.m_CCDPosIndex, m_copy.m_CCDCnt, kInitialPosition);
 }
 
+// The list offers the attempts the count box shows: a stored count of 0,
+// shown as 1, offers the one attempt the operator sees counted.
 void MarkToolCCDSet::ResetCCDCnt()
 {
     QComboBox* attempts = ui->comboBoxCCDIndex;
     const int selected = attempts->currentIndex();
-    while (attempts->count() < m_copy.m_CCDCnt)
+    const int shown = ui->spinBoxCCDCnt->value();
+    while (attempts->count() < shown)
         attempts->addItem(LanguageManager::GetLanText(QString::asprintf("第%d次拍照", attempts->count() + 1)));
-    while (attempts->count() > std::max(m_copy.m_CCDCnt, 0))
+    while (attempts->count() > std::max(shown, 0))
         attempts->removeItem(attempts->count() - 1);
     attempts->setCurrentIndex(selected >= 0 && selected < attempts->count() ? selected : 0);
     ResetCCDIndex();
@@ -158,18 +177,39 @@ void MarkToolCCDSet::ResetCCDIndex()
 {
     m_bReady = false;
     const int i = ui->comboBoxCCDIndex->currentIndex();
-    if (i >= 0 && i < m_copy.m_Exposure.size()) {
-        ui->spinBoxExposure->setValue(m_copy.m_Exposure[i]);
-        ui->comboBoxModelIndex->setCurrentIndex(m_copy.m_ModelIndex.value(i));
-        ui->comboBoxCCDPos->setCurrentIndex(m_copy.m_CCDPosIndex.value(i));
+    if (i >= 0) {
+        m_Exposure.ShowInRange(ui->spinBoxExposure, Entry(m_copy.m_Exposure, i, kInitialExposure));
+        ui->comboBoxModelIndex->setCurrentIndex(Entry(m_copy.m_ModelIndex, i, kInitialTemplate));
+        ui->comboBoxCCDPos->setCurrentIndex(Entry(m_copy.m_CCDPosIndex, i, kInitialPosition));
     }
     m_bReady = true;
 }
 
-int MarkToolCCDSet::EditedAttempt() const
+// An attempt the list offers beyond the stored count (a count of 0 shows
+// as 1) becomes one once the operator edits it: the count is then the one
+// shown, and the lists grow to it.
+int MarkToolCCDSet::EditedAttempt()
 {
     const int i = ui->comboBoxCCDIndex->currentIndex();
-    return i >= 0 ? i : -1;
+    if (i < 0)
+        return -1;
+    if (i >= m_copy.m_CCDCnt) {
+        m_copy.m_CCDCnt = std::max(i + 1, ui->spinBoxCCDCnt->value());
+        ResetData();
+    }
+    return i;
+}
+
+void MarkToolCCDSet::TakeTypedCount()
+{
+    if (m_bReady && m_Count.Edited() && m_copy.m_CCDCnt != m_Count.Value())
+        on_spinBoxCCDCnt_valueChanged(m_Count.Value());
+}
+
+void MarkToolCCDSet::TakeTypedExposure()
+{
+    if (m_bReady && m_Exposure.Edited())
+        on_spinBoxExposure_valueChanged(m_Exposure.Value());
 }
 
 void MarkToolCCDSet::ShowPhotoPosition(int index)
@@ -238,23 +278,29 @@ void MarkToolCCDSet::on_comboBoxCCDIndex_currentIndexChanged(int)
 
 void MarkToolCCDSet::on_spinBoxExposure_valueChanged(int value)
 {
+    if (!m_bReady)
+        return;
     const int i = EditedAttempt();
-    if (m_bReady && i >= 0 && i < m_copy.m_Exposure.size())
+    if (i >= 0 && i < m_copy.m_Exposure.size())
         m_copy.m_Exposure[i] = value;
 }
 
 void MarkToolCCDSet::on_comboBoxModelIndex_currentIndexChanged(int index)
 {
+    if (!m_bReady)
+        return;
     const int i = EditedAttempt();
-    if (m_bReady && i >= 0 && i < m_copy.m_ModelIndex.size())
+    if (i >= 0 && i < m_copy.m_ModelIndex.size())
         m_copy.m_ModelIndex[i] = index;
 }
 
 void MarkToolCCDSet::on_comboBoxCCDPos_currentIndexChanged(int index)
 {
-    const int i = EditedAttempt();
-    if (m_bReady && i >= 0 && i < m_copy.m_CCDPosIndex.size())
-        m_copy.m_CCDPosIndex[i] = index;
+    if (m_bReady) {
+        const int i = EditedAttempt();
+        if (i >= 0 && i < m_copy.m_CCDPosIndex.size())
+            m_copy.m_CCDPosIndex[i] = index;
+    }
     ShowPhotoPosition(index);
 }
 
@@ -332,6 +378,14 @@ void MarkToolCCDSet::on_doubleSpinBoxOffSetY_valueChanged(double value)
 
 void MarkToolCCDSet::on_pushButtonOK_clicked()
 {
+    TakeTypedCount();
+    TakeTypedExposure();
+    if (m_Delay.Edited())
+        m_copy.m_RetakeDelay = m_Delay.Value();
+    if (m_OffSetX.Edited())
+        m_copy.m_OffSetX = m_OffSetX.Value();
+    if (m_OffSetY.Edited())
+        m_copy.m_OffSetY = m_OffSetY.Value();
     static_cast<CCDStepSettings&>(*m_pStep) = m_copy;
     accept();
 }

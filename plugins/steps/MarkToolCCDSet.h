@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KeptValue.h"
 #include "MarkToolCCD.h"
 
 #include <QDialog>
@@ -65,12 +66,19 @@ private:
     void ChooseWorkMode(const QAbstractButton* button, int mode);
     void ChooseFailMode(const QAbstractButton* button, int mode);
     void ShowPhotoPosition(int index);
-    // The selected attempt when it has list entries, else -1.
-    int EditedAttempt() const;
+    // The selected attempt, made one of the step's attempts; -1 for none.
+    int EditedAttempt();
+    void TakeTypedCount();
+    void TakeTypedExposure();
 
     std::unique_ptr<Ui_MarkToolCCDSet> ui;
     MarkToolCCD* m_pStep;
     bool m_bReady = false;
     // The working copy, written into the step on OK.
     CCDStepSettings m_copy;
+    KeptIntValue m_Count;
+    KeptIntValue m_Delay;
+    KeptIntValue m_Exposure;
+    KeptValue m_OffSetX;
+    KeptValue m_OffSetY;
 };

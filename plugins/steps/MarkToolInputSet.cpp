@@ -28,17 +28,20 @@ void MarkToolInputSet::InitUI()
     ui->comboBoxBufType->addItem(LanguageManager::GetLanText("电平触发"));
     ui->comboBoxBufType->addItem(LanguageManager::GetLanText("边沿触发"));
 
-    ui->comboBoxBufType->setCurrentIndex(m_pStep->m_BufType);
-    ui->comboBoxWorkType->setCurrentIndex(m_pStep->m_WorkType != 0 ? 1 : 0);
-    ui->comboBoxFaildType->setCurrentIndex(m_pStep->m_FailType != 0 ? 1 : 0);
-    ui->spinBoxTimeOver->setValue(m_pStep->TimeOut());
+    // Codes the lists show by their "not 0" entry, and numbers beyond the
+    // boxes, are kept until the operator changes them.
+    m_BufType.Show(ui->comboBoxBufType, m_pStep->m_BufType);
+    m_WorkType.Show(ui->comboBoxWorkType, m_pStep->m_WorkType, m_pStep->m_WorkType != 0 ? 1 : 0);
+    m_FailType.Show(ui->comboBoxFaildType, m_pStep->m_FailType, m_pStep->m_FailType != 0 ? 1 : 0);
+    m_TimeOut.ShowInRange(ui->spinBoxTimeOver, m_pStep->TimeOut());
     ui->checkBoxWaitInfi->setChecked(m_pStep->m_WaitForever);
     ui->spinBoxTimeOver->setEnabled(!m_pStep->m_WaitForever);
-    ui->spinBoxCursorIdx->setValue(m_pStep->m_CursorIdx);
+    m_CursorIdx.ShowInRange(ui->spinBoxCursorIdx, m_pStep->m_CursorIdx);
     m_mask->Show(m_pStep->m_InputMask);
     m_value->Show(m_pStep->m_InputValue);
     ui->checkBoxBufInput->setChecked(m_pStep->m_BufInput);
     ui->checkBoxEdgeRaise->setChecked(m_pStep->m_Reserved[1] == 1);
+    m_bShownRaise = ui->checkBoxEdgeRaise->isChecked();
     for (QCheckBox* box : m_mask->Boxes())
         connect(box, &QCheckBox::stateChanged, this, &MarkToolInputSet::OnMaskStateChange);
     ApplyVisibility();
@@ -144,13 +147,14 @@ void MarkToolInputSet::on_pushButtonOK_clicked()
 {
     m_pStep->m_InputMask = m_mask->Word();
     m_pStep->m_InputValue = m_value->Word();
-    m_pStep->m_CursorIdx = ui->spinBoxCursorIdx->value();
-    m_pStep->SetTimeOut(ui->spinBoxTimeOver->value());
+    m_pStep->m_CursorIdx = m_CursorIdx.Value();
+    m_pStep->SetTimeOut(m_TimeOut.Value());
     m_pStep->m_WaitForever = ui->checkBoxWaitInfi->isChecked();
-    m_pStep->m_FailType = ui->comboBoxFaildType->currentIndex();
-    m_pStep->m_WorkType = ui->comboBoxWorkType->currentIndex();
+    m_pStep->m_FailType = m_FailType.Value();
+    m_pStep->m_WorkType = m_WorkType.Value();
     m_pStep->m_BufInput = ui->checkBoxBufInput->isChecked();
-    m_pStep->m_Reserved[1] = ui->checkBoxEdgeRaise->isChecked() ? 1 : 0;
-    m_pStep->m_BufType = ui->comboBoxBufType->currentIndex();
+    if (ui->checkBoxEdgeRaise->isChecked() != m_bShownRaise)
+        m_pStep->m_Reserved[1] = ui->checkBoxEdgeRaise->isChecked() ? 1 : 0;
+    m_pStep->m_BufType = m_BufType.Value();
     accept();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BitBoxes.h"
+#include "KeptValue.h"
 
 #include <QDialog>
 #include <memory>
@@ -46,4 +47,12 @@ private:
     std::unique_ptr<BitBoxes> m_mask;
     std::unique_ptr<BitBoxes> m_value;
     bool m_bApplyingRule = false;
+    KeptIndex m_BufType;
+    KeptIndex m_WorkType;
+    KeptIndex m_FailType;
+    KeptIntValue m_TimeOut;
+    KeptIntValue m_CursorIdx;
+    // The edge flag is 1 for a rising edge; any other stored value is kept
+    // until the box is ticked or cleared.
+    bool m_bShownRaise = false;
 };

@@ -1,6 +1,7 @@
 #include "CmdSetting.h"
 
 #include "LanguageManager.h"
+#include "ReservedText.h"
 #include "ui_CmdSetting.h"
 
 namespace {
@@ -36,7 +37,7 @@ bool CmdSetting::SetMstCmd(const MsgPacket& packet)
 {
     m_bReady = false;
     m_Packet = packet;
-    ui->comboBoxEncode->setCurrentIndex(packet.m_nEncoding);
+    m_Encoding.Show(ui->comboBoxEncode, packet.m_nEncoding);
     ui->lineEditCmdText->setText(packet.m_strCommand);
     ui->checkBoxEnableHeader->setChecked(packet.m_bHeader);
     ui->checkBoxEnableEnd->setChecked(packet.m_bEnd);
@@ -58,21 +59,28 @@ bool CmdSetting::SetMstCmd(const MsgPacket& packet)
 MsgPacket CmdSetting::Value() const
 {
     MsgPacket packet = m_Packet;
-    packet.m_nEncoding = ui->comboBoxEncode->currentIndex();
-    packet.m_strCommand = ui->lineEditCmdText->text().trimmed();
+    packet.m_nEncoding = m_Encoding.Value();
+    // Each text is a line of the part's record.
+    packet.m_strCommand = OneRecordLine(ui->lineEditCmdText->text().trimmed());
     packet.m_bHeader = ui->checkBoxEnableHeader->isChecked();
-    packet.m_strHeader = ui->lineEditHeadText->text().trimmed();
+    packet.m_strHeader = OneRecordLine(ui->lineEditHeadText->text().trimmed());
     packet.m_bSeparator = ui->checkBoxEnableSplit->isChecked();
-    packet.m_strSeparator = ui->comboBoxSplitText->currentText().trimmed();
+    packet.m_strSeparator = OneRecordLine(ui->comboBoxSplitText->currentText().trimmed());
     packet.m_bEnd = ui->checkBoxEnableEnd->isChecked();
     packet.m_bCheckLength = ui->checkBoxCheckLen->isChecked();
     packet.m_nLength = m_Length.Value();
-    packet.m_strDefaultText = ui->lineEditDefaultValue->text().trimmed();
+    packet.m_strDefaultText = OneRecordLine(ui->lineEditDefaultValue->text().trimmed());
     // CR LF only while the list shows its item: an end text put into the
     // edit field ("#") stays what it is.
     const QString end = ui->comboBoxEndText->currentText();
-    packet.m_strEnd = end == ui->comboBoxEndText->itemText(0) ? kCrLf : end;
+    packet.m_strEnd = end == ui->comboBoxEndText->itemText(0) ? kCrLf : OneRecordLine(end);
     return packet;
+}
+
+QStringList CmdSetting::Texts() const
+{
+    return {ui->lineEditHeadText->text(), ui->comboBoxSplitText->currentText(), ui->lineEditCmdText->text(),
+            ui->comboBoxEndText->currentText(), ui->lineEditDefaultValue->text()};
 }
 
 void CmdSetting::SetUI()

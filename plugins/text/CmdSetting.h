@@ -20,6 +20,8 @@ public:
     bool SetMstCmd(const MsgPacket& packet);
     // The packet as the controls show it.
     MsgPacket Value() const;
+    // The texts as typed, before Value() makes each one line.
+    QStringList Texts() const;
     void SetUI();
 
 private slots:
@@ -35,4 +37,6 @@ private:
     MsgPacket m_Packet;
     bool m_bReady = false;
     KeptIntValue m_Length;
+    // An encoding the list has no entry for stays until one is picked.
+    KeptIndex m_Encoding;
 };

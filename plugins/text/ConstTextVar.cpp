@@ -1,6 +1,13 @@
 #include "ConstTextVar.h"
 
+#include "ReservedText.h"
+
 #include <QTextStream>
+
+ConstTextVar::ConstTextVar(const QString& text)
+    : m_strText(OneRecordLine(text))
+{
+}
 
 QString ConstTextVar::GetNext(const QDateTime&, const QDateTime&, MarkShapeContainer*, bool& ok)
 {
@@ -35,6 +42,6 @@ void ConstTextVar::ReadSubClass(QTextStream& stream)
 
 bool ConstTextVar::SetVarText(const QString&, const QString& second)
 {
-    m_strText = second;
+    m_strText = OneRecordLine(second);
     return true;
 }

@@ -6,7 +6,8 @@
 class ConstTextVar : public TQTextVar
 {
 public:
-    explicit ConstTextVar(const QString& text = QStringLiteral("TEXT")) : m_strText(text) {}
+    // The text goes into the record on one line.
+    explicit ConstTextVar(const QString& text = QStringLiteral("TEXT"));
 
     QString GetNext(const QDateTime& lastUpdate, const QDateTime& now, MarkShapeContainer* doc,
                     bool& ok) override;

@@ -5,6 +5,7 @@
 #include "LanguageManager.h"
 #include "MarkShapeContainer.h"
 #include "ModalSeam.h"
+#include "QRulerView.h"
 #include "RecordLines.h"
 #include "ShapeFontManager.h"
 #include "SystemParam.h"
@@ -430,6 +431,16 @@ void Letterine::GetTextPoly(Glyphs& glyphs)
         m_LineHeight = lineHeight;
 }
 
+namespace {
+// A document without a file (no canvas, or never saved) has nothing to keep
+// up to date.
+bool HasFile(MarkShapeContainer* doc)
+{
+    const QRulerView* view = doc ? doc->GetOwerView() : nullptr;
+    return view && !view->GetFileName().isEmpty();
+}
+}
+
 bool Letterine::GetNextText()
 {
     Snapshot snapshot = TakeSnapshot();
@@ -451,9 +462,44 @@ bool Letterine::GetNextText()
     }
     if (ok && snapshot.doc) {
         snapshot.doc->RepaintOwerView();
-        snapshot.doc->SaveDoc();
+        const bool saved = snapshot.doc->SaveDoc() || !HasFile(snapshot.doc);
+        ToolLock lock(m_mutex);
+        m_bSaveOwed = !saved;
     }
     return ok;
+}
+
+bool Letterine::SaveOwed() const
+{
+    ToolLock lock(m_mutex);
+    return m_bSaveOwed;
+}
+
+bool Letterine::SaveOwedDocument()
+{
+    MarkShapeContainer* doc = nullptr;
+    {
+        ToolLock lock(m_mutex);
+        if (!m_bSaveOwed)
+            return true;
+        doc = m_pMarkShapeContainer;
+    }
+    const bool saved = !HasFile(doc) || doc->SaveDoc();
+    ToolLock lock(m_mutex);
+    if (saved)
+        m_bSaveOwed = false;
+    return saved;
+}
+
+MarkToolResult Letterine::SaveFailed(MarkShapeContainer* doc)
+{
+    QRulerView* view = doc ? doc->GetOwerView() : nullptr;
+    MarkToolResult result;
+    result.m_nStatus = 1;
+    result.m_nAction = MarkToolResult::EndRun;
+    result.m_strMessage = LanguageManager::GetLanText("保存失败") + QLatin1Char(':')
+        + (view ? view->GetFileName() : QString());
+    return result;
 }
 
 void Letterine::WaitForUpdate()
@@ -486,6 +532,12 @@ MarkToolResult Letterine::Mark(IMarkCardBase* card, LayerParamEx* layers,
         mode = tool.m_UpdateMode;
         stepOwed = tool.m_bStepFailed;
     });
+    // A step whose document could not be saved: the file still holds the
+    // text of before it, and after a restart a product would get a number
+    // already marked. The save is tried again; while it fails the run ends
+    // before anything is marked.
+    if (!SaveOwedDocument())
+        return SaveFailed(GetMarkShapeContainer());
     // In modes 1 and 2 a step that failed after the last marking left that
     // marking's text in place: it is made up now, or the old code would go
     // on a new part.
@@ -494,6 +546,8 @@ MarkToolResult Letterine::Mark(IMarkCardBase* card, LayerParamEx* layers,
         result.m_strMessage = LanguageManager::GetLanText("GetNextText Failed");
         return result;
     }
+    if (SaveOwed())
+        return SaveFailed(GetMarkShapeContainer());
     // Before the record: a code that is not marked must not be recorded.
     if (!HasEdges()) {
         result.m_nStatus = 1;
@@ -513,10 +567,14 @@ MarkToolResult Letterine::Mark(IMarkCardBase* card, LayerParamEx* layers,
     }
     if (IsMark())
         IMarkToolBase::Mark(card, layers, tools, index);
-    if (variable && mode == 1)
-        GetNextText();
-    else if (variable && mode == 2)
+    if (variable && mode == 1) {
+        // This product is marked, but the file still holds its number: the
+        // run ends here rather than go on with numbers a restart repeats.
+        if (GetNextText() && SaveOwed())
+            return SaveFailed(GetMarkShapeContainer());
+    } else if (variable && mode == 2) {
         StartUpdateThread();
+    }
     return MarkToolResult();
 }
 

@@ -55,7 +55,8 @@ public:
     bool HasRunText() override { return true; }
 
     // Steps the variable text; on success regenerates, repaints and saves
-    // the document. False when a part failed.
+    // the document. False when a part failed; a failed save is kept
+    // (SaveOwed) for the marking to refuse.
     bool GetNextText();
     // Regenerates outlines and edges from the current text; without force
     // only when the trimmed text or the font changed.
@@ -147,11 +148,19 @@ private:
     void LayOutBarCode();
     void StartUpdateThread();
     bool HasEdges() const;
+    bool SaveOwed() const;
+    // Saves the document again after a failed save; true once it is saved.
+    bool SaveOwedDocument();
+    // The run ends: the document named could not be saved.
+    static MarkToolResult SaveFailed(MarkShapeContainer* doc);
 
     // Bumped by every change of the text or its outline source.
     quint64 m_nRevision = 0;
     // The last step failed: the text still is the one marked before it.
     bool m_bStepFailed = false;
+    // The document could not be saved after the last step: its file still
+    // holds the text of before that step.
+    bool m_bSaveOwed = false;
     // Point buffers an SHX text object replaced, which its next layout fills
     // rather than fresh memory: the edges a layout replaced take the next
     // outlines, the outlines a regeneration replaced take its edges. A

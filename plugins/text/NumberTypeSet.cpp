@@ -46,9 +46,6 @@ void NumberTypeSet::FillList()
 void NumberTypeSet::ResetMaxNum()
 {
     ui->lineEditType->setText(QString::number(m_nCount));
-    // A digit the editor no longer lists would still count toward the base.
-    for (auto it = m_Table.begin(); it != m_Table.end();)
-        it = it.key() >= m_nCount ? m_Table.erase(it) : std::next(it);
     for (int value = 0; value < m_nCount; ++value) {
         if (!m_Table.contains(value))
             m_Table.insert(value, SerialNumberVar::GetDefaultValue(value));
@@ -61,7 +58,17 @@ void NumberTypeSet::on_pushButtonSetting_clicked()
     SetMaxNum dialog(m_nCount, this);
     if (ModalSeam::ExecDialog(dialog) != QDialog::Accepted)
         return;
+    const int before = m_nCount;
     m_nCount = dialog.GetMaxNum();
+    // A digit the editor no longer lists would still count toward the base,
+    // so a count set below the table's size drops the digits above it. The
+    // count shown may be less than the table holds (a table read from a
+    // document shows 16): confirming it as it is keeps every digit, and so
+    // every code.
+    if (m_nCount != before && m_nCount < m_Table.size()) {
+        for (auto it = m_Table.begin(); it != m_Table.end();)
+            it = it.key() >= m_nCount ? m_Table.erase(it) : std::next(it);
+    }
     ResetMaxNum();
 }
 

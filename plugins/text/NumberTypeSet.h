@@ -17,8 +17,7 @@ public:
 
     int GetCount() const { return m_nCount; }
     const QMap<int, QString>& GetTable() const { return m_Table; }
-    // Applies a new digit count: missing digits get their default strings,
-    // digits at and above the count go.
+    // Shows a new digit count: missing digits get their default strings.
     void ResetMaxNum();
 
 private slots:

@@ -41,6 +41,15 @@ void ReplacementPage::ResetTextFromTQText()
         m_vKinds[part.kind]->setChecked(true);
         // Checked already, the button says nothing: the list is this part's.
         FillList(part.kind);
+    } else {
+        // A kind without a button shows none (the page's own part had one
+        // checked), so OK keeps the kind.
+        for (QRadioButton* button : m_vKinds) {
+            button->setAutoExclusive(false);
+            button->setChecked(false);
+            button->setAutoExclusive(true);
+        }
+        m_pList->clear();
     }
     m_pUserDefine->setChecked(part.userDefine);
     m_pList->setEnabled(part.userDefine);
@@ -85,13 +94,14 @@ void ReplacementPage::on_listWidget_currentTextChanged(const QString& line)
 
 void ReplacementPage::on_pushButtonUpdate_clicked()
 {
-    const QString text = m_pEdit->text().trimmed();
+    const QString typed = m_pEdit->text().trimmed();
     QListWidgetItem* item = m_pList->currentItem();
-    if (text.isEmpty() || !item)
+    if (typed.isEmpty() || !item)
         return;
     // The text becomes a line of the document's record.
-    if (RefuseReservedText({text}, this))
+    if (RefuseReservedText({typed}, this))
         return;
+    const QString text = OneRecordLine(typed);
     const QString key = item->text().split(QLatin1Char('=')).first();
     item->setText(key + QLatin1Char('=') + text);
     const int kind = CheckedKind();

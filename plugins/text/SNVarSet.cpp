@@ -168,7 +168,9 @@ qint64 SNVarSet::SNFromFormatStr(const QString& text, bool* inRange) const
 
 qint64 SNVarSet::FieldValue(QLineEdit* field, qint64 shown, bool* inRange) const
 {
-    if (field->text() == Shown(shown)) {
+    // Typing marks the field modified, also when the typed text is the one
+    // shown; showing a number (FormatSN) clears the mark.
+    if (!field->isModified() && field->text() == Shown(shown)) {
         *inRange = true;
         return shown;
     }
@@ -277,10 +279,11 @@ void SNVarSet::on_pushButtonAdd_clicked()
     AddIgnoreData dialog(this);
     if (ModalSeam::ExecDialog(dialog) != QDialog::Accepted)
         return;
-    const QString pattern = dialog.IgnoreString();
-    if (pattern.isEmpty() || m_SkipPatterns.contains(pattern))
+    const QString typed = dialog.IgnoreString();
+    if (RefuseReservedText({typed}, this))
         return;
-    if (RefuseReservedText({pattern}, this))
+    const QString pattern = OneRecordLine(typed);
+    if (pattern.isEmpty() || m_SkipPatterns.contains(pattern))
         return;
     m_SkipPatterns.append(pattern);
     ui->listWidgetIgnoneStr->addItem(pattern);

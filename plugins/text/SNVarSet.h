@@ -55,8 +55,9 @@ private:
     SerialNumberVar& Part();
     // The value as the fields show it: number system, digits, fixed length.
     QString Shown(qint64 value) const;
-    // The number a field holds: what it showed when left untouched (the
-    // display may be cut to the fixed length), else what was typed.
+    // The number a field holds: what it showed when the operator left it
+    // alone (the display may be cut to the fixed length), else what was
+    // typed, even when that is the text shown.
     qint64 FieldValue(QLineEdit* field, qint64 shown, bool* inRange) const;
     void ShowOutOfRange();
     void EnableResetSlot(int slot);

@@ -25,7 +25,7 @@ void SetNumChar::on_pushButtonOK_clicked()
     // The digit is a line of the document's record.
     if (RefuseReservedText({ui->lineEditStr->text()}, this))
         return;
-    m_strText = ui->lineEditStr->text();
+    m_strText = OneRecordLine(ui->lineEditStr->text());
     accept();
 }
 

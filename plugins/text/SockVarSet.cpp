@@ -3,6 +3,7 @@
 #include "CmdSetting.h"
 #include "KeptValue.h"
 #include "LanguageManager.h"
+#include "ReservedText.h"
 #include "SocketTextVar.h"
 #include "ui_SockVarSet.h"
 
@@ -62,7 +63,7 @@ void SockVarSet::ResetTextFromTQText()
 bool SockVarSet::Update()
 {
     SocketTextVar& part = Part();
-    part.m_strHost = ui->lineEditIP->text();
+    part.m_strHost = OneRecordLine(ui->lineEditIP->text());
     part.m_nPort = ui->spinBoxPort->value();
     part.m_Packet = m_pCmdSetting->Value();
     return true;
@@ -70,9 +71,7 @@ bool SockVarSet::Update()
 
 QStringList SockVarSet::StoredTexts() const
 {
-    const MsgPacket packet = m_pCmdSetting->Value();
-    return {ui->lineEditIP->text(), packet.m_strHeader, packet.m_strSeparator, packet.m_strCommand,
-            packet.m_strEnd, packet.m_strDefaultText};
+    return QStringList{ui->lineEditIP->text()} + m_pCmdSetting->Texts();
 }
 
 void SockVarSet::Connect()

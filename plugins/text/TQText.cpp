@@ -1,11 +1,11 @@
 #include "TQText.h"
 
 #include "MarkLog.h"
+#include "ReservedText.h"
 #include "TQTextVar.h"
 #include "TextClock.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 #include <QTextStream>
 
 namespace {
@@ -14,10 +14,7 @@ const QString kLastUpdateFormat = QStringLiteral("ddd MMM d hh:mm:ss yyyy");
 
 void TQText::SetStaticText(const QString& text)
 {
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|[\r\n\u2028\u2029]"));
-    QString oneLine = text;
-    oneLine.replace(lineBreak, QStringLiteral(" "));
-    m_strStaticText = oneLine;
+    m_strStaticText = OneRecordLine(text);
 }
 
 void TQText::AddTextVar(const TQTextProxy& part)

@@ -59,12 +59,12 @@ ToolTextSet::ToolTextSet(Letterine* tool, MarkShapeContainer* doc, int index, QW
     ui->comboBoxUpdateType->addItems({LanguageManager::GetLanText("ChangeDataFirst"),
                                       LanguageManager::GetLanText("MarkFirst"),
                                       LanguageManager::GetLanText("MarkFirstThread")});
+    // A font type or update mode the lists have no entry for stays until
+    // the operator picks one.
     m_pTool->Inspect([this](const Letterine& t) {
-        m_nStoredUpdateMode = t.m_UpdateMode;
-        ui->comboBoxFontType->setCurrentIndex(t.m_FontType);
-        ui->comboBoxUpdateType->setCurrentIndex(t.m_UpdateMode);
+        m_FontType.Show(ui->comboBoxFontType, t.m_FontType);
+        m_UpdateMode.Show(ui->comboBoxUpdateType, t.m_UpdateMode);
     });
-    m_nShownUpdateMode = ui->comboBoxUpdateType->currentIndex();
     m_pShowFont = new ShowFontWidget(ui->widget);
     ui->widget->layout()->addWidget(m_pShowFont);
     InitFromInstance();
@@ -371,7 +371,8 @@ QVector<int> ToolTextSet::PartOrigins() const
 // A line the document reader takes for framing would cut the document.
 bool ToolTextSet::RefuseReservedText()
 {
-    QStringList lines{m_Text.GetStaticText()};
+    // The operator's lines, before they were joined into one.
+    QStringList lines{ui->textEditStaticText->toPlainText()};
     for (int i = 0; i < m_Text.Size(); ++i) {
         if (m_Text[i]->VarType() == TextVarType_Const)
             lines << m_Text[i]->GetCurText(nullptr);
@@ -383,7 +384,7 @@ void ToolTextSet::on_pushButtonOK_clicked()
 {
     if (RefuseReservedText())
         return;
-    const int fontType = ui->comboBoxFontType->currentIndex();
+    const int fontType = m_FontType.Value();
     const QString fontName = FontNameToWrite();
     const QVector<int> origins = PartOrigins();
     m_pTool->Edit([&](Letterine& t) {
@@ -397,8 +398,7 @@ void ToolTextSet::on_pushButtonOK_clicked()
             t.m_SHXFontName = fontName;
         t.m_FontType = TextFontType(fontType);
         t.m_Dist = m_Dist.Value();
-        if (ui->comboBoxUpdateType->currentIndex() != m_nShownUpdateMode)
-            t.m_UpdateMode = ui->comboBoxUpdateType->currentIndex();
+        t.m_UpdateMode = m_UpdateMode.Value();
         if (DistMode() != m_nShownDistMode)
             t.m_DistMode = DistMode();
         t.m_Align = m_Adv.align;

@@ -94,8 +94,8 @@ private:
 
     // What the tool held and the dialog first showed, so OK keeps what the
     // operator left alone.
-    int m_nStoredUpdateMode = 0;
-    int m_nShownUpdateMode = 0;
+    KeptIndex m_FontType;
+    KeptIndex m_UpdateMode;
     int m_nStoredDistMode = 0;
     int m_nShownDistMode = 0;
     bool m_bStoredPreventDump = false;

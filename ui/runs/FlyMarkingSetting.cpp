@@ -2,6 +2,7 @@
 #include "ui_FlyMarkingSetting.h"
 
 #include "LanguageManager.h"
+#include "MachineBox.h"
 #include "SystemParam.h"
 #include "TQMarkCardLib.h"
 
@@ -10,6 +11,8 @@
 
 namespace {
 const int kEncoderRefreshMs = 100;
+// The card library's settings file, which holds the fly values.
+const QString kCardFile = QStringLiteral("REDuroRiza.cfg");
 
 QString Tr(const char* text)
 {
@@ -63,18 +66,20 @@ void FlyMarkingSetting::SetUIText()
 void FlyMarkingSetting::InitParam()
 {
     const SystemParam* settings = SystemParam::Instance();
+    // A stored value the controls cannot show (beyond a range, more
+    // decimals, a direction with no entry) stays until the operator edits it.
     form->comboBoxEncSrc->setCurrentIndex(settings->FlyMarkIsUsedExEnc() ? 1 : 0);
     form->checkBoxEnableInnerEnc->setChecked(settings->FlyMarkIsEnInnerEnc());
-    form->spinBoxPulseDist->setValue(settings->FlyMarkGetInnerEncPeriod());
-    form->comboBoxInEncDir->setCurrentIndex(settings->FlyMarkGetInnerEncDir());
-    form->comboBoxExEnDir->setCurrentIndex(settings->FlyMarkGetOuterEncDir());
+    m_Period.ShowInRange(form->spinBoxPulseDist, settings->FlyMarkGetInnerEncPeriod());
+    m_InnerDir.Show(form->comboBoxInEncDir, settings->FlyMarkGetInnerEncDir());
+    m_OuterDir.Show(form->comboBoxExEnDir, settings->FlyMarkGetOuterEncDir());
     form->checkBoxEnableRange->setChecked(settings->FlyMarkIsEncRangeEn());
-    form->doubleSpinBoxEnRange->setValue(settings->FlyMarkGetEncRange());
-    form->doubleSpinBoxPPM->setValue(settings->FlyMarkGetEncPPM());
+    m_Range.ShowInRange(form->doubleSpinBoxEnRange, settings->FlyMarkGetEncRange());
+    m_PulsesPerMm.ShowInRange(form->doubleSpinBoxPPM, settings->FlyMarkGetEncPPM());
     double x = 1.0, y = 1.0;
     settings->FlyMarkGetPluseQua(x, y);
-    form->doubleSpinBoxXPulseQyantity->setValue(x);
-    form->doubleSpinBoxYPulseQyantity->setValue(y);
+    m_XFactor.ShowInRange(form->doubleSpinBoxXPulseQyantity, x);
+    m_YFactor.ShowInRange(form->doubleSpinBoxYPulseQyantity, y);
 }
 
 void FlyMarkingSetting::EncoderSrcChanged()
@@ -113,22 +118,38 @@ void FlyMarkingSetting::on_comboBoxFlyType_currentIndexChanged(int index)
         FlyMarkTypeChanged();
 }
 
+// The values go into a copy of the settings, which is saved first: the
+// settings in use, and the card (the card library reads the fly values from
+// its settings file), take them only once the files hold them. On a failure
+// the dialog keeps the operator's values for another Save.
 void FlyMarkingSetting::on_pushButtonSave_clicked()
 {
     SystemParam* settings = SystemParam::Instance();
-    settings->FlyMarkSetUsedExEnc(form->comboBoxEncSrc->currentIndex() != 0);
-    settings->FlyMarkSetEnInnerEnc(form->checkBoxEnableInnerEnc->isChecked());
-    settings->FlyMarkSetInnerEncPeriod(form->spinBoxPulseDist->value());
-    settings->FlyMarkSetInnerEncDir(form->comboBoxInEncDir->currentIndex());
-    settings->FlyMarkSetOuterEncDir(form->comboBoxExEnDir->currentIndex());
-    settings->FlyMarkSetEncRangeEn(form->checkBoxEnableRange->isChecked());
+    SystemParam edited(*settings);
+    TakeValues(edited);
+    QStringList unwritten;
+    if (edited.Save(&unwritten))
+        *settings = edited;
+    else if (unwritten.size() == 1)
+        settings->Read(); // one of the two files took the new values: memory follows the files
+    if (!unwritten.contains(kCardFile))
+        TQ_SetFlyPara();
+    if (!unwritten.isEmpty())
+        MachineBox::ShowSaveFailed(unwritten, this);
+}
+
+void FlyMarkingSetting::TakeValues(SystemParam& settings) const
+{
+    settings.FlyMarkSetUsedExEnc(form->comboBoxEncSrc->currentIndex() != 0);
+    settings.FlyMarkSetEnInnerEnc(form->checkBoxEnableInnerEnc->isChecked());
+    settings.FlyMarkSetInnerEncPeriod(m_Period.Value());
+    settings.FlyMarkSetInnerEncDir(m_InnerDir.Value());
+    settings.FlyMarkSetOuterEncDir(m_OuterDir.Value());
+    settings.FlyMarkSetEncRangeEn(form->checkBoxEnableRange->isChecked());
     // Whole pulses: the values are cut toward zero.
-    settings->FlyMarkSetEncRange(static_cast<int>(form->doubleSpinBoxEnRange->value()));
-    settings->FlyMarkSetEncPPM(static_cast<int>(form->doubleSpinBoxPPM->value()));
-    settings->FlyMarkSetPluseQua(form->doubleSpinBoxXPulseQyantity->value(),
-                                 form->doubleSpinBoxYPulseQyantity->value());
-    settings->Save();
-    TQ_SetFlyPara();
+    settings.FlyMarkSetEncRange(static_cast<int>(m_Range.Value()));
+    settings.FlyMarkSetEncPPM(static_cast<int>(m_PulsesPerMm.Value()));
+    settings.FlyMarkSetPluseQua(m_XFactor.Value(), m_YFactor.Value());
 }
 
 void FlyMarkingSetting::on_pushButtonSetPos_clicked()

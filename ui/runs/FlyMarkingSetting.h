@@ -1,6 +1,9 @@
 #pragma once
 
+#include "KeptValue.h"
 #include "TQDialog.h"
+
+class SystemParam;
 
 namespace Ui {
 class FlyMarkingSetting;
@@ -37,8 +40,17 @@ protected:
 
 private:
     void StopRefresh();
+    // The controls' values into the settings.
+    void TakeValues(SystemParam& settings) const;
 
     Ui::FlyMarkingSetting* form;
     bool m_bReady = false;
     int m_nTimerId = -1;
+    KeptIntValue m_Period;
+    KeptIndex m_InnerDir;
+    KeptIndex m_OuterDir;
+    KeptValue m_Range;
+    KeptValue m_PulsesPerMm;
+    KeptValue m_XFactor;
+    KeptValue m_YFactor;
 };

@@ -6,6 +6,7 @@
 #include "IMarkCardBase.h"
 #include "IOOutputSet.h"
 #include "LanguageManager.h"
+#include "MachineBox.h"
 #include "MainWindow.h"
 #include "MarkCardInstance.h"
 #include "MarkLog.h"
@@ -18,6 +19,7 @@
 #include "SystemParam.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QSettings>
@@ -291,8 +293,7 @@ void Form_Marking::OnMarkPause()
     m_timer.stop();
     update();
     m_dtPassStart = QDateTime();
-    form->labelStatus->setStyleSheet(QStringLiteral("background:yellow"));
-    form->labelStatus->setText(Tr("用户暂停") + QStringLiteral("..."));
+    ShowStatus(QStringLiteral("background:yellow"), Tr("用户暂停") + QStringLiteral("..."));
     form->pushButtonStart->setText(Tr("开始") + QStringLiteral("(F6)"));
 }
 
@@ -321,8 +322,7 @@ void Form_Marking::SetRunControlsEnabled(bool enable)
 
 void Form_Marking::SetMarkingUI()
 {
-    form->labelStatus->setStyleSheet(QStringLiteral("background:green"));
-    form->labelStatus->setText(Tr("运行开始") + QStringLiteral("..."));
+    ShowStatus(QStringLiteral("background:green"), Tr("运行开始") + QStringLiteral("..."));
     SetRunControlsEnabled(false);
     form->pushButtonStart->setText(Tr("暂停") + QStringLiteral("(F6)"));
 }
@@ -347,10 +347,36 @@ void Form_Marking::OnMarkFinish(bool bLoopMark, QDateTime dt)
         m_nRunTime += m_dtPassStart.msecsTo(dt);
         form->labelRunTime->setText(QString::number(m_nRunTime));
     }
+    // The pass was made, so it counts, stored or not; an unstored count is
+    // stored with the next pass. What the pass could not write (the counter,
+    // a document a text object saves after its step) is shown on the
+    // status line; each failure has its line in the error log.
     ++m_nRunCnt;
     form->labelRunCnt->setText(QString::number(m_nRunCnt));
-    SaveRunCount();
+    m_unsaved.clear();
+    if (!SaveRunCount())
+        m_unsaved << QFileInfo(CounterFile()).fileName();
+    const QString document = m_thread.TakeUnsavedDocument();
+    if (!document.isEmpty())
+        m_unsaved << document;
+    RefreshStatus();
     emit SendRunData();
+}
+
+void Form_Marking::ShowStatus(const QString& style, const QString& text)
+{
+    m_strStatusStyle = style;
+    m_strStatus = text;
+    RefreshStatus();
+}
+
+void Form_Marking::RefreshStatus()
+{
+    QString text = m_strStatus;
+    if (!m_unsaved.isEmpty())
+        text += QLatin1Char(' ') + Tr("保存失败") + QLatin1Char(':') + m_unsaved.join(QLatin1Char(','));
+    form->labelStatus->setStyleSheet(m_strStatusStyle);
+    form->labelStatus->setText(text);
 }
 
 bool Form_Marking::SaveRunCount()
@@ -364,8 +390,7 @@ void Form_Marking::OnMarkFinishUI()
     SetRedView(false);
     if (IMarkCardBase* card = MarkCardInstance::Instance())
         card->SetMarkStaus(MarkStatus_Stop);
-    form->labelStatus->setStyleSheet(QStringLiteral("background:gray"));
-    form->labelStatus->setText(Tr("完成或终止运行") + QStringLiteral("..."));
+    ShowStatus(QStringLiteral("background:gray"), Tr("完成或终止运行") + QStringLiteral("..."));
     SetRunControlsEnabled(true);
     form->pushButtonStart->setText(Tr("开始") + QStringLiteral("(F6)"));
     m_bCloseAllowed = true;
@@ -461,9 +486,16 @@ bool Form_Marking::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == form->labelRunCnt && event->type() == QEvent::MouseButtonDblClick && !m_thread.isRunning()) {
         if (ModalSeam::AskYesNo(Tr("提示"), Tr("是否清空运行个数计数?"), this)) {
+            // The count in use follows the file: a reset that could not be
+            // stored is shown and undone.
+            const int before = m_nRunCnt;
             m_nRunCnt = 0;
-            form->labelRunCnt->setText(QStringLiteral("0"));
-            SaveRunCount();
+            if (SaveRunCount()) {
+                form->labelRunCnt->setText(QStringLiteral("0"));
+            } else {
+                m_nRunCnt = before;
+                MachineBox::ShowSaveFailed({QFileInfo(CounterFile()).fileName()}, this);
+            }
         }
     }
     return TQDialog::eventFilter(watched, event);

@@ -91,6 +91,10 @@ private:
     void SetRunControlsEnabled(bool enable);
     // False when the counter file could not be written.
     bool SaveRunCount();
+    // The status line: the run's state, and the files the last pass could
+    // not write.
+    void ShowStatus(const QString& style, const QString& text);
+    void RefreshStatus();
     // Another run marks on the card: nothing starts beside it.
     bool RefusedBesideAnotherRun();
     MarkType SelectedType() const;
@@ -106,4 +110,7 @@ private:
     qint64 m_nRunTime = 0;
     QDateTime m_dtPassStart;
     QTimer m_timer;
+    QString m_strStatusStyle;
+    QString m_strStatus;
+    QStringList m_unsaved;
 };

@@ -223,7 +223,22 @@ bool MarkingThread::MarkFile()
     const bool selectedOnly = m_bSelected;
     if (selectedOnly && pass.nothingSelected)
         return false;
-    return pass.doc->GetMarkTools()->StartMark(selectedOnly, m_bLoop, &pass.layers);
+    MarkShapeContainer* tools = pass.doc->GetMarkTools();
+    const bool marked = tools->StartMark(selectedOnly, m_bLoop, &pass.layers);
+    const QString unsaved = tools->TakeSaveFailure();
+    if (!unsaved.isEmpty()) {
+        std::lock_guard<std::mutex> note(m_unsavedMutex);
+        m_strUnsavedDocument = unsaved;
+    }
+    return marked;
+}
+
+QString MarkingThread::TakeUnsavedDocument()
+{
+    std::lock_guard<std::mutex> note(m_unsavedMutex);
+    QString name;
+    std::swap(name, m_strUnsavedDocument);
+    return name;
 }
 
 void MarkingThread::run()

@@ -66,6 +66,11 @@ public:
     // of 0 or less lasts until the run is stopped.
     void WaitTime(int delayMs);
 
+    // The document whose file could not be written during the last pass (a
+    // text object saves it after each step of its text), or nothing; the
+    // note is cleared.
+    QString TakeUnsavedDocument();
+
 signals:
     void markstart();
     void markRestart();
@@ -125,4 +130,6 @@ private:
     // lock as its last step and the owner takes it after wait().
     std::mutex m_endMutex;
     quint64 m_nRun = 0;
+    std::mutex m_unsavedMutex;
+    QString m_strUnsavedDocument;
 };

@@ -2,6 +2,7 @@
 
 #include "LanguageManager.h"
 #include "MarkTool.h"
+#include "ReservedText.h"
 #include "ui_RenameMarkTool.h"
 
 RenameMarkTool::RenameMarkTool(MarkTool* record, QWidget* parent)
@@ -30,6 +31,9 @@ void RenameMarkTool::SetUIText()
 
 void RenameMarkTool::on_pushButtonOK_clicked()
 {
+    // The name is a line of the document: a framing line would cut it.
+    if (RefuseReservedText({ui->lineEditMarkToolName->text()}, this))
+        return;
     if (m_pRecord && m_pRecord->GetTool())
         m_pRecord->GetTool()->SetMarkToolName(ui->lineEditMarkToolName->text());
     accept();

@@ -6,7 +6,8 @@ class MarkTool;
 class Ui_RenameMarkTool;
 
 // Edits the display name of the tool a document record holds; OK writes the
-// text unchanged, an empty one included.
+// text (an empty one included) as one line, and refuses a line that frames
+// the document's records.
 class RenameMarkTool : public QDialog
 {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include "FlyMarkSetting.h"
 #include "ModalAnswers.h"
 #include "ModalSeam.h"
+#include "PluginDialogRules.h"
 #include "QStringPrinter.h"
 #include "SystemParam.h"
 
@@ -179,4 +180,97 @@ TEST_F(FlyDialogTest, OkWritesEveryControlBack)
     });
     EXPECT_TRUE(step.Set(QPointF(0, 0), false, 0, &doc));
     EXPECT_EQ(step.m_FlyOperation, 7);
+}
+
+// A fly step whose stored values are off their defaults and partly beyond
+// what the controls show: untouched OK and closing keep its record; a value
+// typed (the shown text among them) and left by moving on, or confirmed
+// with Enter, is stored, read back and shown again.
+TEST_F(FlyDialogTest, TheDialogStoresWhatTheOperatorConfirmsAndNothingElse)
+{
+    auto make = [] {
+        auto step = std::make_unique<Conveyra>();
+        step->m_FlyType = 1;
+        step->m_FlyOperation = Conveyra::JumpToEncode;
+        step->m_BufCnt = 25;
+        step->m_EncDir = 2;
+        step->SetEncPos(2000000000);
+        step->m_JumpX = 1.2345;
+        step->m_JumpY = -20000;
+        step->m_LaserOnPos = 2000000;
+        step->m_LaserOffPos = -4;
+        step->m_LayerNo = 12;
+        return step;
+    };
+    std::unique_ptr<Conveyra> step = make();
+    const QString before = SaveRecord(*step);
+    answers.AnswerNextDialog([](QDialog& d) {
+        Click(d, "pushButtonOK");
+        return d.result();
+    });
+    EXPECT_TRUE(step->Set(QPointF(), false, 0, &doc));
+    EXPECT_EQ(SaveRecord(*step), before);
+    answers.AnswerNextDialog([](QDialog& d) {
+        Check(d, "radioButtonWaitEnc");
+        Check(d, "radioButtonCut");
+        Check(d, "radioButtonResetEnc");
+        for (QAbstractSpinBox* box : d.findChildren<QAbstractSpinBox*>()) {
+            if (box->isVisibleTo(&d) && box->isEnabled())
+                DialogRules::Type(box, "1");
+        }
+        d.close();
+        return d.result();
+    });
+    EXPECT_FALSE(step->Set(QPointF(), false, 0, &doc));
+    EXPECT_EQ(SaveRecord(*step), before);
+
+    struct Typed {
+        const char* what;
+        int operation;  // chosen first, so that the field is shown and enabled
+        const char* field;
+        QString text;
+        bool enter;
+        std::function<double(Conveyra&)> stored;
+        double expected;
+    };
+    const Typed typed[] = {
+        {"encoder position as shown", Conveyra::WaitEncode, "spinBoxPulse", "1000000000", false,
+         [](Conveyra& s) { return double(s.EncPos()); }, 1000000000},
+        {"galvo x as shown", Conveyra::ResetEncoder, "doubleSpinBoxMoveScanX", "1.23", false,
+         [](Conveyra& s) { return s.m_JumpX; }, 1.23},
+        {"galvo y, Enter", Conveyra::ResetEncoder, "doubleSpinBoxMoveScanY", "-9999", true,
+         [](Conveyra& s) { return s.m_JumpY; }, -9999},
+        {"laser on as shown", Conveyra::OpenFlyInBuf, "spinBox_2", "999999", false,
+         [](Conveyra& s) { return double(s.m_LaserOnPos); }, 999999},
+        {"laser off as shown, Enter", Conveyra::OpenFlyInBuf, "spinBox_3", "0", true,
+         [](Conveyra& s) { return double(s.m_LaserOffPos); }, 0},
+    };
+    const char* const operations[] = {"radioButtonResetEnc", "radioButtonJump2WaitEnc", "radioButtonOpenFlyMark",
+                                      "radioButtonCloseFlyMark", "radioButtonWaitEnc"};
+    for (const Typed& t : typed) {
+        SCOPED_TRACE(t.what);
+        std::unique_ptr<Conveyra> tool = make();
+        tool->m_FlyOperation = t.operation;
+        answers.AnswerNextDialog([&](QDialog& d) {
+            Check(d, operations[t.operation]);
+            DialogRules::TypeAndConfirm(d, t.field, t.text, t.enter);
+            return d.result();
+        });
+        if (!tool->Set(QPointF(), false, 0, &doc)) {
+            ADD_FAILURE() << "not accepted";
+            continue;
+        }
+        EXPECT_EQ(t.stored(*tool), t.expected);
+
+        Conveyra read;
+        const QStringList lines = SaveRecord(*tool).split('\n');
+        ReadAfterModule(read, lines.mid(3, lines.size() - 5));
+        EXPECT_EQ(t.stored(read), t.expected);
+        answers.AnswerNextDialog([&t](QDialog& d) {
+            EXPECT_EQ(Child<QAbstractSpinBox>(d, t.field)->text().toDouble(), t.text.toDouble());
+            d.reject();
+            return d.result();
+        });
+        read.Set(QPointF(), false, 0, &doc);
+    }
 }

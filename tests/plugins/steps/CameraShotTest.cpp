@@ -1,12 +1,18 @@
 // The camera step's shot with a camera on loopback: the request, the reply
 // gathered from pieces, the answer, and what each outcome leaves behind.
 #include "CameraClient.h"
+#include "DialogChildren.h"
+#include "PluginDialogRules.h"
 #include "StepsTestSupport.h"
 
 #include "CCDServer.h"
 #include "MarkToolCCD.h"
+#include "ModalAnswers.h"
+#include "ModalSeam.h"
 #include "SystemParam.h"
 
+#include <QComboBox>
+#include <QSpinBox>
 #include <QTest>
 #include <cerrno>
 #include <cmath>
@@ -351,4 +357,82 @@ TEST_F(CameraShotTest, BufferedResultsWaitForALaterStep)
     // Empty now: the step fails.
     EXPECT_EQ(Outcome(Mark(take)), "1,1,0");
     EXPECT_TRUE(Notes().contains(QString::fromUtf8("缓存列表数据个数:0")));
+}
+
+// A step read from a document with an attempt count of 0 shows one attempt
+// (the count box starts at 1). What the operator types there, the count
+// retyped as shown or the attempt's exposure, makes it the step's one
+// attempt: stored, shown again, and taken by the next shot.
+TEST_F(CameraShotTest, TheAttemptAStepOfNoneShowsIsTheOneTheOperatorEdits)
+{
+    using DialogRules::TypeAndLeave;
+    struct Case {
+        const char* what;
+        std::function<void(QDialog&)> type;
+        int exposure;
+    };
+    auto count = [](QDialog& d) {
+        DialogRules::Activate(d);
+        TypeAndLeave(Child<QSpinBox>(d, "spinBoxCCDCnt"), "1", Child<QWidget>(d, "spinBoxDelay"));
+    };
+    auto exposure = [](QDialog& d) {
+        DialogRules::Activate(d);
+        TypeAndLeave(Child<QSpinBox>(d, "spinBoxExposure"), "500", Child<QWidget>(d, "spinBoxDelay"));
+    };
+    const Case cases[] = {
+        {"the count typed as it is shown", count, -1},
+        {"the exposure typed", exposure, 500},
+        {"both", [&](QDialog& d) { count(d); exposure(d); }, 500},
+    };
+    ModalAnswers answers;
+    ModalSeam::Install(&answers);
+    camera->script = [](const QByteArray&, int) { return QList<QByteArray>{kOffsetReply}; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MarkToolCCD step = Shot(0);
+        answers.AnswerNextDialog([&](QDialog& d) {
+            EXPECT_EQ(Child<QSpinBox>(d, "spinBoxCCDCnt")->value(), 1);
+            EXPECT_EQ(Child<QComboBox>(d, "comboBoxCCDIndex")->count(), 1);
+            c.type(d);
+            Click(d, "pushButtonOK");
+            return d.result();
+        });
+        if (!step.Set(QPointF(), false, 0, &doc)) {
+            ADD_FAILURE() << "not accepted";
+            continue;
+        }
+        EXPECT_EQ(step.m_CCDCnt, 1);
+        EXPECT_EQ(step.m_Exposure, QVector<int>{c.exposure});
+
+        // Read back from its record, and shown so when opened again.
+        const QStringList lines = SaveRecord(step).split('\n');
+        MarkToolCCD read;
+        ReadAfterModule(read, lines.mid(3, lines.size() - 5));
+        EXPECT_EQ(SaveRecord(read), SaveRecord(step));
+        answers.AnswerNextDialog([&](QDialog& d) {
+            EXPECT_EQ(Child<QSpinBox>(d, "spinBoxExposure")->value(), c.exposure);
+            d.reject();
+            return d.result();
+        });
+        EXPECT_FALSE(step.Set(QPointF(), false, 0, &doc));
+
+        // The shot asks the camera once, with the exposure typed.
+        const int asked = camera->Requests().size();
+        BeginRun();
+        EXPECT_EQ(Outcome(MarkInWorker(step)), "0,1,4");
+        EXPECT_EQ(camera->Requests().size(), asked + 1);
+        EXPECT_EQ(camera->Requests().value(asked),
+                  QStringLiteral("TQCMDS;TrigerCCD;0;%1;TQCMDE").arg(c.exposure));
+    }
+
+    // Left alone, the count stays as the document has it.
+    MarkToolCCD untouched = Shot(0);
+    const QString before = SaveRecord(untouched);
+    answers.AnswerNextDialog([](QDialog& d) {
+        Click(d, "pushButtonOK");
+        return d.result();
+    });
+    EXPECT_TRUE(untouched.Set(QPointF(), false, 0, &doc));
+    EXPECT_EQ(SaveRecord(untouched), before);
+    ModalSeam::Install(nullptr);
 }

@@ -1,6 +1,7 @@
 // The step dialogs offscreen, answered in place of an operator: what they
 // show, how their controls depend on each other, and what OK writes back.
 #include "DialogChildren.h"
+#include "PluginDialogRules.h"
 #include "StepsTestSupport.h"
 
 #include "MarkToolCCD.h"
@@ -143,7 +144,8 @@ TEST_F(DialogTest, DelayAndCursorDialogsWriteTheirNumbers)
         EXPECT_EQ(d.windowTitle(), QString::fromUtf8("游标设置"));
         EXPECT_EQ(Child<QSpinBox>(d, "spinBoxCursorIndex")->value(), 99);
     }));
-    EXPECT_EQ(cursor.m_CursorIndex, 99);
+    // A number beyond the box, from an edited document, stays as it is.
+    EXPECT_EQ(cursor.m_CursorIndex, 150);
     EXPECT_TRUE(Open(jump, [](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), QString::fromUtf8("跳转游标设置"));
         auto* box = Child<QSpinBox>(d, "spinBoxCursorIndex");
@@ -467,4 +469,173 @@ TEST_F(DialogTest, ThePhotoPositionEditorOpensFromTheCameraDialog)
         },
         false));
     EXPECT_EQ(answers.DialogsAsked(), 2);
+}
+
+// Every step dialog, on steps whose stored values are off their defaults
+// and partly beyond what the boxes can show: left untouched, OK and closing
+// change no line of the record; a value the operator types (the text shown
+// among them) and leaves by going on to another field, or confirms with
+// Enter, is the value stored, read back and shown again.
+TEST_F(DialogTest, EveryStepDialogStoresWhatTheOperatorConfirmsAndNothingElse)
+{
+    using Make = std::function<std::unique_ptr<IMarkToolBase>()>;
+    const Make delay = [] {
+        auto step = std::make_unique<MarkToolDelay>();
+        step->m_DelayMs = 20000000;
+        step->m_BufDelay = false;
+        return step;
+    };
+    const Make cursor = [] {
+        auto step = std::make_unique<MarkToolCursor>();
+        step->m_CursorIndex = -3;
+        return step;
+    };
+    const Make jump = [] {
+        auto step = std::make_unique<MarkToolJumCursor>();
+        step->m_CursorIndex = 150;
+        return step;
+    };
+    // Testing, a failure jumps: the cursor box is shown.
+    const Make input = [] {
+        auto step = std::make_unique<MarkToolInput>();
+        step->SetTimeOut(200000000);
+        step->m_CursorIdx = 150;
+        step->m_WorkType = 2;
+        step->m_BufType = 5;
+        step->m_BufInput = true;
+        step->m_Reserved[1] = 2;
+        step->m_InputMask = 0x90000001u;
+        step->m_InputValue = 0x10000001u;
+        return step;
+    };
+    // Waiting: the time-out box is shown.
+    const Make inputWait = [input] {
+        std::unique_ptr<IMarkToolBase> step = input();
+        dynamic_cast<MarkToolInput&>(*step).m_WorkType = 0;
+        dynamic_cast<MarkToolInput&>(*step).m_FailType = 3;
+        return step;
+    };
+    const Make output = [] {
+        auto step = std::make_unique<MarkToolOutput>();
+        step->m_OutputMask = 0xF000000Fu;
+        step->m_OutputValue = 0x80000001u;
+        step->m_BufOutput = true;
+        return step;
+    };
+    const Make motion = [] {
+        auto step = std::make_unique<MarkToolMotion>();
+        step->m_AxisMove[0].m_dbPos = 1.2345;
+        step->m_AxisMove[1].m_dbPos = -250000;
+        step->m_Speed = 12.3456;
+        step->m_Acc = 0.001;
+        step->m_DelayTime = 20000;
+        step->m_MotionType = MotionType(7);
+        return step;
+    };
+    const Make setPos = [] {
+        auto step = std::make_unique<MarkToolSetMotionPos>();
+        step->m_AxisEnable[0] = true;
+        step->m_AxisPos[0] = -0.0051;
+        step->m_AxisPos[6] = 7.5;
+        return step;
+    };
+    const Make camera = [] {
+        auto step = std::make_unique<MarkToolCCD>();
+        step->m_RetakeDelay = 150;
+        step->m_OffSetX = 0.01251;
+        step->m_OffSetY = -2000;
+        step->m_MotionSystem = true;
+        step->m_Exposure = {-5};
+        step->m_CursorNum = 7;
+        return step;
+    };
+
+    // (a) and (c): untouched OK, and closing after edits, keep the record.
+    const std::pair<const char*, Make> steps[] = {
+        {"delay", delay}, {"cursor", cursor}, {"jump", jump}, {"input", input}, {"waiting input", inputWait},
+        {"output", output}, {"motion", motion}, {"set position", setPos}, {"camera", camera},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.first);
+        std::unique_ptr<IMarkToolBase> tool = step.second();
+        const QString before = SaveRecord(*tool);
+        EXPECT_TRUE(Open(*tool, [](QDialog&) {}));
+        EXPECT_EQ(SaveRecord(*tool), before);
+        EXPECT_FALSE(Open(
+            *tool,
+            [](QDialog& d) {
+                for (QAbstractSpinBox* box : d.findChildren<QAbstractSpinBox*>()) {
+                    if (box->isVisibleTo(&d) && box->isEnabled())
+                        DialogRules::Type(box, "1");
+                }
+                for (QCheckBox* box : d.findChildren<QCheckBox*>())
+                    box->click();
+                d.close();
+            },
+            false));
+        EXPECT_EQ(SaveRecord(*tool), before);
+    }
+
+    // (b): each field typed, by focus change or by Enter.
+    struct Typed {
+        const char* what;
+        Make make;
+        const char* field;
+        QString text;
+        bool enter;
+        std::function<double(IMarkToolBase&)> stored;
+        double expected;
+    };
+    auto as = [](auto getter) {
+        return [getter](IMarkToolBase& tool) { return double(getter(tool)); };
+    };
+    const auto delayMs = as([](IMarkToolBase& t) { return dynamic_cast<MarkToolDelay&>(t).m_DelayMs; });
+    const auto cursorNo = as([](IMarkToolBase& t) { return dynamic_cast<CursorStep&>(t).m_CursorIndex; });
+    const auto timeOut = as([](IMarkToolBase& t) { return dynamic_cast<MarkToolInput&>(t).TimeOut(); });
+    const auto inputCursor = as([](IMarkToolBase& t) { return dynamic_cast<MarkToolInput&>(t).m_CursorIdx; });
+    const auto position = as([](IMarkToolBase& t) { return dynamic_cast<MarkToolMotion&>(t).m_AxisMove[0].m_dbPos; });
+    const auto speed = as([](IMarkToolBase& t) { return dynamic_cast<MarkToolMotion&>(t).m_Speed; });
+    const auto settle = as([](IMarkToolBase& t) { return dynamic_cast<MarkToolMotion&>(t).m_DelayTime; });
+    const auto setAt = as([](IMarkToolBase& t) { return dynamic_cast<MarkToolSetMotionPos&>(t).m_AxisPos[0]; });
+    const auto retake = as([](IMarkToolBase& t) { return dynamic_cast<MarkToolCCD&>(t).m_RetakeDelay; });
+    const auto offsetX = as([](IMarkToolBase& t) { return dynamic_cast<MarkToolCCD&>(t).m_OffSetX; });
+    const auto exposure = as([](IMarkToolBase& t) { return dynamic_cast<MarkToolCCD&>(t).m_Exposure.value(0); });
+    const Typed typed[] = {
+        {"delay as shown", delay, "spinBoxDelayTime", "10000000", false, delayMs, 10000000},
+        {"delay, Enter", delay, "spinBoxDelayTime", "250", true, delayMs, 250},
+        {"cursor as shown", cursor, "spinBoxCursorIndex", "0", false, cursorNo, 0},
+        {"jump, Enter", jump, "spinBoxCursorIndex", "99", true, cursorNo, 99},
+        {"input time-out as shown", inputWait, "spinBoxTimeOver", "100000000", false, timeOut, 100000000},
+        {"input cursor, Enter", input, "spinBoxCursorIdx", "99", true, inputCursor, 99},
+        {"axis position as shown", motion, "doubleSpinBoxPos1", "1.23", false, position, 1.23},
+        {"speed as shown", motion, "doubleSpinBoxSpd", "12.35", false, speed, 12.35},
+        {"settle time as shown, Enter", motion, "spinBoxDelayTime", "10000", true, settle, 10000},
+        {"set position as shown", setPos, "doubleSpinBoxPos1", "-0.01", false, setAt, -0.01},
+        {"retake delay as shown", camera, "spinBoxDelay", "99", false, retake, 99},
+        {"offset as shown", camera, "doubleSpinBoxOffSetX", "0.013", false, offsetX, 0.013},
+        {"exposure as shown, Enter", camera, "spinBoxExposure", "-1", true, exposure, -1},
+    };
+    for (const Typed& t : typed) {
+        SCOPED_TRACE(t.what);
+        std::unique_ptr<IMarkToolBase> tool = t.make();
+        answers.AnswerNextDialog([&t](QDialog& d) {
+            DialogRules::TypeAndConfirm(d, t.field, t.text, t.enter);
+            return d.result();
+        });
+        if (!tool->Set(QPointF(), false, 0, &doc)) {
+            ADD_FAILURE() << "not accepted";
+            continue;
+        }
+        EXPECT_EQ(t.stored(*tool), t.expected);
+
+        // Read back from the record, and shown as typed when opened again.
+        std::unique_ptr<IMarkToolBase> read = t.make();
+        const QStringList lines = SaveRecord(*tool).split('\n');
+        ReadAfterModule(*read, lines.mid(3, lines.size() - 5));
+        EXPECT_EQ(t.stored(*read), t.expected);
+        EXPECT_TRUE(Open(*read, [&t](QDialog& d) {
+            EXPECT_EQ(Child<QAbstractSpinBox>(d, t.field)->text().toDouble(), t.text.toDouble());
+        }));
+        EXPECT_EQ(t.stored(*read), t.expected);
+    }
 }

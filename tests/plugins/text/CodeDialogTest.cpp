@@ -9,6 +9,7 @@
 #include "LanguageManager.h"
 #include "ModalAnswers.h"
 #include "ModalSeam.h"
+#include "PluginDialogRules.h"
 #include "NumberTypeSet.h"
 #include "SNVarSet.h"
 #include "SerialNumberVar.h"
@@ -439,6 +440,140 @@ TEST_F(CodeDialogTest, SerialNumbersBeyondSixtyFourBitsAreRefused)
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         EXPECT_EQ(Serial(dialog.GetResult()).m_nStart, 7u);
         EXPECT_EQ(Serial(dialog.GetResult()).m_nCurrent, 1u);
+    }
+}
+
+// A number longer than the fixed length shows as its highest digits; the
+// operator who types exactly that text means that number.
+TEST_F(CodeDialogTest, ANumberTypedAsTheFieldShowsItIsTheNumberTyped)
+{
+    struct Case {
+        const char* what;
+        const char* field;
+        bool enter;
+        quint64 start, end, current;
+        quint64 SerialNumberVar::*typed;
+    };
+    const quint64 largest = 99999999999ULL;
+    const Case cases[] = {
+        {"the end, left for another field", "lineEditEndSN", false, 0, largest, 9998, &SerialNumberVar::m_nEnd},
+        {"the end, with Enter", "lineEditEndSN", true, 0, largest, 9998, &SerialNumberVar::m_nEnd},
+        {"the start", "lineEditStartSn", false, 12345, largest, 5, &SerialNumberVar::m_nStart},
+        {"the current number", "lineEditCurrenSN", false, 0, largest, 20000, &SerialNumberVar::m_nCurrent},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* part = new SerialNumberVar;
+        part->m_nStart = c.start;
+        part->m_nEnd = c.end;
+        part->m_nCurrent = c.current;
+        TextVarSet dialog(TQTextProxy(part), nullptr, 0, nullptr);
+        auto* field = Child<QLineEdit>(dialog, c.field);
+        EXPECT_EQ(field->text(), "9999");
+        DialogRules::Activate(dialog);
+        if (c.enter)
+            DialogRules::TypeAndEnter(field, "9999");
+        else
+            DialogRules::TypeAndLeave(field, "9999", Child<QWidget>(dialog, "spinBoxIncreace"));
+        if (dialog.result() != QDialog::Accepted)
+            Click(dialog, "pushButtonOK");
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        SerialNumberVar stored = Serial(dialog.GetResult());
+        EXPECT_EQ(stored.*c.typed, 9999u);
+
+        // Read back, opened again and confirmed: still the number typed.
+        QString record;
+        QTextStream out(&record);
+        stored.SaveSubClass(out);
+        out.flush();
+        QTextStream in(&record, QIODevice::ReadOnly);
+        SerialNumberVar read;
+        read.ReadSubClass(in);
+        TextVarSet again(TQTextProxy(read.Clone()), nullptr, 0, nullptr);
+        Click(again, "pushButtonOK");
+        EXPECT_EQ(Serial(again.GetResult()).*c.typed, 9999u);
+    }
+
+    // Used: the product after the 9999th starts again at the start, instead
+    // of being marked as 9999 once more.
+    auto* part = new SerialNumberVar;
+    part->m_nEnd = largest;
+    part->m_nCurrent = 9998;
+    TextVarSet dialog(TQTextProxy(part), nullptr, 0, nullptr);
+    DialogRules::Activate(dialog);
+    DialogRules::TypeAndLeave(Child<QLineEdit>(dialog, "lineEditEndSN"), "9999",
+                              Child<QWidget>(dialog, "spinBoxIncreace"));
+    Click(dialog, "pushButtonOK");
+    TQText text;
+    text.SetVarText(true);
+    text.AddTextVar(dialog.GetResult());
+    QStringList marked;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(text.Next(nullptr));
+        marked << text.GetCurrent(nullptr);
+    }
+    EXPECT_EQ(marked, (QStringList{"9999", "0000"}));
+}
+
+// The digit count is not stored, so a table of 20 digits read back shows a
+// count of 16. Confirming that count keeps every digit (and every code);
+// setting a count below the table's size drops the digits above it.
+TEST_F(CodeDialogTest, TheDigitCountConfirmedAsShownKeepsATableReadBack)
+{
+    SerialNumberVar written;
+    written.m_nNumberSystem = 4;
+    written.m_bFixSize = false;
+    written.m_nCurrent = 25;
+    for (int digit = 0; digit < 20; ++digit)
+        written.m_DigitTable[digit] = SerialNumberVar::GetDefaultValue(digit);
+    QString record;
+    QTextStream out(&record);
+    written.SaveSubClass(out);
+    out.flush();
+    QTextStream in(&record, QIODevice::ReadOnly);
+    SerialNumberVar read;
+    read.ReadSubClass(in);
+    ASSERT_EQ(read.m_DigitTable.size(), 20);
+    ASSERT_EQ(read.m_nDigitCount, 16);
+    ASSERT_EQ(read.FormatString(25), "15");
+
+    struct Case {
+        const char* what;
+        const char* typed;  // into the count box; null: confirmed untouched
+        int digits;
+        const char* code;   // of 25
+    };
+    const Case cases[] = {
+        {"confirmed untouched", nullptr, 20, "15"},
+        {"typed as shown", "16", 20, "15"},
+        {"raised", "18", 18, "17"},
+        {"lowered", "10", 10, "25"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SNVarSet page;
+        page.SetTextVar(TQTextProxy(read.Clone()));
+        answers.AnswerNextDialog([](QDialog& editor) {
+            EXPECT_EQ(Child<QLineEdit>(editor, "lineEditType")->text(), "16");
+            Click(editor, "pushButtonSetting");
+            Click(editor, "pushButtonOK");
+            return editor.result();
+        });
+        answers.AnswerNextDialog([&c](QDialog& count) {
+            auto* box = Child<QSpinBox>(count, "spinBox");
+            EXPECT_EQ(box->value(), 16);
+            if (c.typed) {
+                DialogRules::Activate(count);
+                DialogRules::TypeAndLeave(box, c.typed, Child<QWidget>(count, "pushButtonCancel"));
+            }
+            Click(count, "pushButtonOK");
+            return count.result();
+        });
+        Click(page, "pushButtonSetType");
+        ASSERT_TRUE(page.Update());
+        const SerialNumberVar& stored = Serial(page.GetTextVar());
+        EXPECT_EQ(stored.m_DigitTable.size(), c.digits);
+        EXPECT_EQ(stored.FormatString(25), c.code);
     }
 }
 

@@ -1,15 +1,20 @@
 // The text dialogs offscreen, answered through ModalAnswers: the text tool
 // dialog, its advanced settings, the part dialog and placement.
+#include "BarCodeGeometry.h"
 #include "ConstTextVar.h"
+#include "DateVar.h"
 #include "DialogChildren.h"
 #include "FontAdvSetting.h"
 #include "MarkToolPoint.h"
 #include "ModalAnswers.h"
 #include "ModalSeam.h"
+#include "PluginDialogRules.h"
 #include "PreTextSet.h"
 #include "PrevTextVar.h"
 #include "ShapeFontManager.h"
+#include "SerialNumberVar.h"
 #include "ShowFontWidget.h"
+#include "SocketTextVar.h"
 #include "SystemParam.h"
 #include "TextTestSupport.h"
 #include "TTFManager.h"
@@ -376,3 +381,216 @@ TEST_F(DialogTest, PlacementSetsThePositionOnlyWhenTheDialogIsAccepted)
 }
 
 } // namespace
+
+namespace {
+// Two records line by line; a difference names its first line.
+void ExpectSameRecord(const QString& actual, const QString& expected)
+{
+    const QStringList a = actual.split('\n');
+    const QStringList e = expected.split('\n');
+    for (int i = 0; i < std::min(a.size(), e.size()); ++i) {
+        if (a[i] != e[i]) {
+            ADD_FAILURE() << "line " << i << ": " << a[i].toStdString() << " instead of " << e[i].toStdString();
+            return;
+        }
+    }
+    EXPECT_EQ(a.size(), e.size());
+}
+
+// Where a field of the text tool's dialogs lies.
+enum class In { Text, Font, Code, Part };
+
+// Opens the text dialog as an edit does and, in it, the dialog holding the
+// field (the part dialog on the given row), hands that one to act, and
+// confirms each dialog act left open.
+bool Navigate(ModalAnswers& answers, Letterine& tool, In in, int row, const std::function<void(QDialog&)>& act)
+{
+    answers.AnswerNextDialog([&](QDialog& text) {
+        auto inner = [&act](QDialog& d) {
+            act(d);
+            if (d.result() != QDialog::Accepted)
+                Click(d, "pushButtonOK");
+            return d.result();
+        };
+        if (in == In::Text) {
+            return inner(text);
+        }
+        answers.AnswerNextDialog(inner);
+        if (in == In::Font) {
+            Click(text, "pushButtonAdvFont");
+        } else if (in == In::Code) {
+            Click(text, "pushButtonAdvBarCode");
+        } else {
+            auto* list = Child<QListWidget>(text, "listWidget");
+            list->setCurrentRow(row);
+            emit list->itemDoubleClicked(list->item(row));
+        }
+        Click(text, "pushButtonOK");
+        return text.result();
+    });
+    return tool.Set(QPointF(), false, 0, nullptr);
+}
+}
+
+// The text dialog and every dialog it opens, on a text whose settings are
+// off their defaults and partly beyond what the boxes show: confirmed
+// untouched, and cancelled after edits, the record keeps every line; a
+// value typed (the text shown among them) and left by moving on, or
+// confirmed with Enter, is stored, read back and shown again.
+TEST_F(DialogTest, EveryTextDialogStoresWhatTheOperatorConfirmsAndNothingElse)
+{
+    auto text = [this] {
+        std::unique_ptr<Letterine> tool = TtfText("x");
+        tool->m_DistMode = 1;
+        tool->m_Dist = 1.23456;
+        tool->m_Align = 2;
+        tool->m_Arc = true;
+        tool->m_Radius = 12.34567;
+        tool->m_BaseAngle = 180;
+        tool->m_UpdateMode = 5;
+        tool->m_PreventDumpText = true;
+        tool->m_Text.SetVarText(true);
+        tool->m_Text.AddTextVar(TQTextProxy(new ConstTextVar(" A ")));
+        auto* serial = new SerialNumberVar;
+        serial->m_nStep = -1;
+        serial->m_nFixLength = 150;
+        serial->m_nMarkCount = 0;
+        serial->m_nNumberSystem = 7;
+        serial->m_nCurrent = 12345;
+        tool->m_Text.AddTextVar(TQTextProxy(serial));
+        auto* date = new DateVar;
+        date->m_nKind = 9;
+        date->m_bUserDefine = true;
+        tool->m_Text.AddTextVar(TQTextProxy(date));
+        auto* socket = new SocketTextVar;
+        socket->m_nPort = 70000;
+        socket->m_Packet.m_nEncoding = 5;
+        socket->m_Packet.m_nLength = 2000;
+        socket->m_Packet.m_strEnd = "#";
+        socket->m_Packet.m_bCheckLength = true;
+        tool->m_Text.AddTextVar(TQTextProxy(socket));
+        tool->UpdateText(true);
+        return tool;
+    };
+    auto code = [] {
+        auto tool = std::make_unique<Letterine>();
+        tool->m_FontType = TextFontType(7);
+        tool->m_BarCodeParam.m_Type = 2;
+        tool->m_BarCodeParam.m_Mode = BarCodeMode_Circle;
+        tool->m_BarCodeParam.m_DotSize = 1.0004;
+        tool->m_BarCodeParam.m_ModuleWidth = 1500.25;
+        tool->m_BarCodeParam.m_RectLeft = -2000;
+        tool->m_BarCodeParam.m_DMSize = 60;
+        tool->m_BarCodeParam.m_Eci = 14;
+        tool->m_Text.SetStaticText("12345");
+        tool->UpdateText(true);
+        return tool;
+    };
+    auto barCode = [code] {
+        auto tool = code();
+        tool->m_FontType = TextFontType_BarCode;
+        tool->UpdateText(true);
+        return tool;
+    };
+
+    // (a) every dialog confirmed untouched, (c) cancelled after edits.
+    using Make = std::function<std::unique_ptr<Letterine>()>;
+    const std::pair<const char*, Make> tools[] = {{"text", text}, {"bar code", barCode}, {"unknown type", code}};
+    for (const auto& made : tools) {
+        SCOPED_TRACE(made.first);
+        std::unique_ptr<Letterine> tool = made.second();
+        const QString before = SaveRecord(*tool);
+        answers.AnswerNextDialog([this](QDialog& dialog) {
+            auto confirm = [](QDialog& d) {
+                Click(d, "pushButtonOK");
+                return d.result();
+            };
+            auto* list = Child<QListWidget>(dialog, "listWidget");
+            for (int row = 0; row < list->count(); ++row) {
+                answers.AnswerNextDialog(confirm);
+                list->setCurrentRow(row);
+                emit list->itemDoubleClicked(list->item(row));
+            }
+            answers.AnswerNextDialog(confirm);
+            Click(dialog, Shown(dialog, "pushButtonAdvFont") ? "pushButtonAdvFont" : "pushButtonAdvBarCode");
+            return confirm(dialog);
+        });
+        EXPECT_TRUE(tool->Set(QPointF(), false, 0, nullptr));
+        ExpectSameRecord(SaveRecord(*tool), before);
+
+        answers.AnswerNextDialog([](QDialog& dialog) {
+            for (QAbstractSpinBox* box : dialog.findChildren<QAbstractSpinBox*>()) {
+                if (box->isVisibleTo(&dialog) && box->isEnabled())
+                    DialogRules::Type(box, "3");
+            }
+            Child<QCheckBox>(dialog, "checkBoxIsMark")->click();
+            Child<QComboBox>(dialog, "comboBoxUpdateType")->setCurrentIndex(1);
+            Click(dialog, "pushButtonCancel");
+            return dialog.result();
+        });
+        EXPECT_FALSE(tool->Set(QPointF(), false, 0, nullptr));
+        ExpectSameRecord(SaveRecord(*tool), before);
+    }
+
+    // (b) each field typed.
+    using Get = std::function<double(Letterine&)>;
+    auto part = [](int row) {
+        return [row](Letterine& t) -> TQTextVar& { return *t.m_Text[row].operator->(); };
+    };
+    const auto serial = [part](Letterine& t) -> SerialNumberVar& {
+        return static_cast<SerialNumberVar&>(part(1)(t));
+    };
+    const auto socket = [part](Letterine& t) -> SocketTextVar& {
+        return static_cast<SocketTextVar&>(part(3)(t));
+    };
+    struct Typed {
+        const char* what;
+        Make make;
+        In in;
+        int row;
+        const char* field;
+        QString typed;
+        bool enter;
+        Get stored;
+        double expected;
+    };
+    const Typed typed[] = {
+        {"spacing as shown", text, In::Text, 0, "doubleSpinBoxDist", "1.235", false,
+         [](Letterine& t) { return t.m_Dist; }, 1.235},
+        {"spacing, Enter", text, In::Text, 0, "doubleSpinBoxDist", "2.5", true,
+         [](Letterine& t) { return t.m_Dist; }, 2.5},
+        {"radius as shown", text, In::Font, 0, "doubleSpinBoxRadius", "12.346", false,
+         [](Letterine& t) { return t.m_Radius; }, 12.346},
+        {"base angle, Enter", text, In::Font, 0, "doubleSpinBoxBaseAngle", "45", true,
+         [](Letterine& t) { return t.m_BaseAngle; }, 45},
+        {"dot size as shown", barCode, In::Code, 0, "doubleSpinBoxpdeHl", "1", false,
+         [](Letterine& t) { return t.m_BarCodeParam.m_DotSize; }, 1},
+        {"module width, Enter", barCode, In::Code, 0, "doubleSpinBoxModeW", "0.5", true,
+         [](Letterine& t) { return t.m_BarCodeParam.m_ModuleWidth; }, 0.5},
+        {"serial step", text, In::Part, 1, "spinBoxIncreace", "5", false,
+         [serial](Letterine& t) { return double(serial(t).m_nStep); }, 5},
+        {"serial mark count as shown, Enter", text, In::Part, 1, "spinBoxMarkCnt", "0", true,
+         [serial](Letterine& t) { return double(serial(t).m_nMarkCount); }, 0},
+        {"reply length", text, In::Part, 3, "spinBoxDataLen", "12", false,
+         [socket](Letterine& t) { return double(socket(t).m_Packet.m_nLength); }, 12},
+        {"port, Enter", text, In::Part, 3, "spinBoxPort", "5001", true,
+         [socket](Letterine& t) { return double(socket(t).m_nPort); }, 5001},
+    };
+    for (const Typed& t : typed) {
+        SCOPED_TRACE(t.what);
+        std::unique_ptr<Letterine> tool = t.make();
+        EXPECT_TRUE(Navigate(answers, *tool, t.in, t.row, [&t](QDialog& d) {
+            DialogRules::TypeAndConfirm(d, t.field, t.typed, t.enter);
+        }));
+        EXPECT_EQ(t.stored(*tool), t.expected);
+
+        std::unique_ptr<Letterine> read = t.make();
+        const QStringList lines = SaveRecord(*tool).split('\n');
+        ReadAfterModule(*read, lines.mid(3, lines.size() - 5));
+        EXPECT_EQ(t.stored(*read), t.expected);
+        Navigate(answers, *read, t.in, t.row, [&t](QDialog& d) {
+            EXPECT_EQ(Child<QAbstractSpinBox>(d, t.field)->text().toDouble(), t.typed.toDouble());
+        });
+        EXPECT_EQ(t.stored(*read), t.expected);
+    }
+}

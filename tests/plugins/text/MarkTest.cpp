@@ -1,6 +1,7 @@
 // Marking a text tool on the recording card: what is queued, when the text
 // steps, the document saved after a step, and the update thread.
 #include "ConstTextVar.h"
+#include "FullDisk.h"
 #include "QRulerView.h"
 #include "TextTestSupport.h"
 #include "WorkerThreads.h"
@@ -284,3 +285,71 @@ TEST_F(MarkTest, AnEditDuringAStepWinsOverTheStep)
 }
 
 } // namespace
+
+// A step whose document cannot be saved (the disk is full) leaves the file
+// with the number marked before, so a product marked on the new one would
+// get, after a restart, a number already marked. The run ends with the
+// failure (its message, a line in the error log, the note the run box
+// takes), no product is marked on a number the file lacks, and once the
+// disk has room the document is saved before the next marking.
+TEST_F(MarkTest, AStepThatCannotBeSavedEndsTheRunAndNoProductIsMarkedOnIt)
+{
+    struct Case {
+        const char* what;
+        int mode;
+        // The markings while the disk is full: what each queued.
+        QStringList whileFull;
+        // The marking once there is room, and the count the file then holds.
+        QString after;
+        QString saved;
+        // The run takes the note at once; else the next save, made, drops it.
+        bool taken;
+    };
+    const Case cases[] = {
+        {"mode 0: the step comes first", 0, {""}, "N2", "2", true},
+        {"mode 1: the step follows the marking", 1, {"N0"}, "N1", "2", false},
+        {"mode 2: the step follows on its thread", 2, {"N0", ""}, "N1", "2", true},
+    };
+    const QString message = QString::fromUtf8("保存失败:doc");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Doc().ReleaseData();
+        Letterine* tool = AddCounting(c.mode);
+        ASSERT_TRUE(view->SaveDoc());
+        const QString before = SavedDocument();
+        const int errors = ErrorLogLines().size();
+        TakeQueued();
+        bool onlyFolder = false;
+        {
+            const FullDisk disk(dir.filePath("MarkFile"));
+            onlyFolder = disk.OnlyFolder();
+            for (int n = 0; n < c.whileFull.size(); ++n) {
+                const MarkToolResult result = Mark(tool);
+                tool->WaitForUpdate();
+                const bool last = n == c.whileFull.size() - 1;
+                EXPECT_EQ(result.m_nStatus, last ? 1 : 0) << n;
+                EXPECT_EQ(result.m_strMessage, last ? message : QString()) << n;
+                if (last) {
+                    EXPECT_EQ(result.m_nAction, int(MarkToolResult::EndRun));
+                }
+                const QString marked = c.whileFull[n];
+                EXPECT_EQ(TakeQueued(), marked.isEmpty() ? PolylineSet() : EdgesOf(marked)) << n;
+            }
+        }
+        EXPECT_EQ(SavedDocument(), before) << "the file keeps the number marked before";
+        if (c.taken) {
+            EXPECT_EQ(Doc().TakeSaveFailure(), "doc");
+        }
+        if (onlyFolder) {
+            const QStringList noted = ErrorLogLines().mid(errors);
+            EXPECT_FALSE(noted.filter("doc.mkf cannot be written").isEmpty()) << noted.join('\n').toStdString();
+        }
+
+        const MarkToolResult result = Mark(tool);
+        tool->WaitForUpdate();
+        EXPECT_EQ(result.m_nStatus, 0);
+        EXPECT_EQ(TakeQueued(), EdgesOf(c.after));
+        EXPECT_TRUE(SavedDocument().contains("\nCountingPart\n" + c.saved + "\n")) << SavedDocument().toStdString();
+        EXPECT_EQ(Doc().TakeSaveFailure(), "");
+    }
+}

@@ -19,37 +19,16 @@
 
 namespace {
 
-class PluginTest : public TextFixture
+class PluginTest : public LoadedPluginFixture
 {
 protected:
     void SetUp() override
     {
-        TextFixture::SetUp();
-        ModalSeam::Install(&answers);
+        LoadedPluginFixture::SetUp();
         InstallShx("plain.shx", ShxFiles::ShapesFile({{'A', "A", ShxFiles::Bytes({0x24, 0x2C, 0x20, 0})},
                                                        {'B', "B", ShxFiles::Bytes({0x14, 0x10, 0x1C, 0})}}));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ORBISK_LETTERINE_PLUGIN),
-                                dir.filePath("MarkTools/libLetterine.so")));
-        LoadExternToolModules();
+        LoadPlugin();
     }
-    void TearDown() override
-    {
-        // Every object the plug-in made is gone before it is unloaded.
-        views.clear();
-        FreeExternModules();
-        ModalSeam::Install(nullptr);
-        TextFixture::TearDown();
-    }
-
-    QRulerView* NewView(const QString& name)
-    {
-        views.push_back(std::make_unique<QRulerView>());
-        views.back()->SetFileName(name);
-        return views.back().get();
-    }
-
-    ModalAnswers answers;
-    std::vector<std::unique_ptr<QRulerView>> views;
 };
 
 TEST_F(PluginTest, TheLoaderFindsTheTextToolByItsExactName)

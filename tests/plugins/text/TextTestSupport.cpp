@@ -1,8 +1,10 @@
 #include "TextTestSupport.h"
 
+#include "ModalSeam.h"
 #include "ShapeFontManager.h"
 #include "TTFManager.h"
 #include "TextClock.h"
+#include "ToolFactory.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -63,6 +65,33 @@ std::unique_ptr<Letterine> TextFixture::ShxText(const QString& font, const QStri
 QStringList TextFixture::BodyLines(IMarkToolBase& tool)
 {
     return RecordBody(tool);
+}
+
+void LoadedPluginFixture::SetUp()
+{
+    TextFixture::SetUp();
+    ModalSeam::Install(&answers);
+}
+
+void LoadedPluginFixture::TearDown()
+{
+    views.clear();
+    FreeExternModules();
+    ModalSeam::Install(nullptr);
+    TextFixture::TearDown();
+}
+
+void LoadedPluginFixture::LoadPlugin()
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORBISK_LETTERINE_PLUGIN), dir.filePath("MarkTools/libLetterine.so")));
+    LoadExternToolModules();
+}
+
+QRulerView* LoadedPluginFixture::NewView(const QString& name)
+{
+    views.push_back(std::make_unique<QRulerView>());
+    views.back()->SetFileName(name);
+    return views.back().get();
 }
 
 std::unique_ptr<Letterine> TextFixture::ReadTool(const QStringList& linesAfterModule)

@@ -2,11 +2,14 @@
 
 #include "Letterine.h"
 #include "MarkingTestSupport.h"
+#include "ModalAnswers.h"
+#include "QRulerView.h"
 #include "ShxFiles.h"
 
 #include <QDateTime>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 // The DejaVu faces every TrueType test uses, and where the tests copy them.
 extern const char* const kSansKey;
@@ -34,6 +37,24 @@ protected:
     static std::unique_ptr<Letterine> ReadTool(const QStringList& linesAfterModule);
 
     static const QDateTime kNow;
+};
+
+// The built plug-in loaded through the host's loader from the program
+// directory, modal boxes answered, and canvases whose documents are saved
+// and read through the plug-in; every canvas goes before the plug-in does.
+class LoadedPluginFixture : public TextFixture
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Copies the built plug-in into "MarkTools" and loads it.
+    void LoadPlugin();
+
+public:
+    QRulerView* NewView(const QString& name);
+
+    ModalAnswers answers;
+    std::vector<std::unique_ptr<QRulerView>> views;
 };
 
 // Outline and edge helpers.

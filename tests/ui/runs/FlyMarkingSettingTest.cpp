@@ -5,6 +5,10 @@
 #include "RunsFixture.h"
 
 #include "FlyMarkingSetting.h"
+#include "FullDisk.h"
+#include "PluginDialogRules.h"
+#include "SystemParam.h"
+#include "TQMarkCardLib.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -112,6 +116,148 @@ TEST_F(FlyMarkingSettingTest, TheShownDialogFollowsTheEncoderAndSetsTheStartPosi
     Card()->CloseCard();
     EXPECT_TRUE(WaitFor([&] { return position->text() == "0"; }));
     dialog.close();
+}
+
+// Stored values off their defaults and partly beyond the boxes (a period
+// and a pulse count above their ranges, directions without an entry, more
+// decimals than shown): Save untouched, and closing after edits, leave every
+// settings file byte for byte and the card's fly commands as they were; a
+// value typed (the text shown among them) and left by moving on, or
+// confirmed with Enter, is stored, shown again and sent to the card.
+TEST_F(FlyMarkingSettingTest, SaveStoresWhatTheOperatorConfirmsAndNothingElse)
+{
+    StartWindow();
+    SystemParam* settings = SystemParam::Instance();
+    auto store = [settings] {
+        settings->FlyMarkSetUsedExEnc(false);
+        settings->FlyMarkSetEnInnerEnc(true);
+        settings->FlyMarkSetInnerEncPeriod(200000000);
+        settings->FlyMarkSetInnerEncDir(2);
+        settings->FlyMarkSetOuterEncDir(3);
+        settings->FlyMarkSetEncRangeEn(true);
+        settings->FlyMarkSetEncRange(-7);
+        settings->FlyMarkSetEncPPM(200000000);
+        settings->FlyMarkSetPluseQua(0.1234567, 2000000);
+        ASSERT_TRUE(settings->Save());
+        TQ_SetFlyPara();
+    };
+    const QString ini = Env().Path("ini");
+    auto commands = [this] {
+        QList<uint32_t> words;
+        for (int number : {97, 98, 99})
+            words << LastCommand(number).p1 << LastCommand(number).p2;
+        return words;
+    };
+
+    store();
+    const QMap<QString, QByteArray> files = DialogRules::Files(ini);
+    const QList<uint32_t> sent = commands();
+    {
+        FlyMarkingSetting dialog(MainWindow::Instance());
+        Get<QPushButton>(dialog, "pushButtonSave")->click();
+    }
+    EXPECT_EQ(DialogRules::Files(ini), files);
+    EXPECT_EQ(commands(), sent);
+    {
+        FlyMarkingSetting dialog(MainWindow::Instance());
+        for (QAbstractSpinBox* box : dialog.findChildren<QAbstractSpinBox*>()) {
+            if (box->isVisibleTo(&dialog) && box->isEnabled())
+                DialogRules::Type(box, "5");
+        }
+        Get<QComboBox>(dialog, "comboBoxInEncDir")->setCurrentIndex(0);
+        dialog.close();
+    }
+    EXPECT_EQ(DialogRules::Files(ini), files);
+    EXPECT_EQ(commands(), sent);
+
+    struct Typed {
+        const char* what;
+        const char* field;
+        QString text;
+        bool enter;
+        const char* key;
+        QString stored;
+    };
+    const Typed typed[] = {
+        {"period as shown", "spinBoxPulseDist", "100000000", false, "nEncInnerPeriodUS", "100000000"},
+        {"range as shown", "doubleSpinBoxEnRange", "0.000", false, "nEncRange", "0"},
+        {"pulses per millimetre, Enter", "doubleSpinBoxPPM", "100000000", true, "nEncPPM", "100000000"},
+        {"x factor as shown", "doubleSpinBoxXPulseQyantity", "0.123457", false, "FlyXTrans", "0.123457"},
+        {"y factor, Enter", "doubleSpinBoxYPulseQyantity", "-2.5", true, "FlyYTrans", "-2.5"},
+    };
+    for (const Typed& t : typed) {
+        SCOPED_TRACE(t.what);
+        store();
+        {
+            FlyMarkingSetting dialog(MainWindow::Instance());
+            QWidget* field = Get<QWidget>(dialog, t.field);
+            DialogRules::Activate(dialog);
+            if (t.enter) {
+                DialogRules::TypeAndEnter(field, t.text);
+            } else {
+                DialogRules::TypeAndLeave(field, t.text, Get<QWidget>(dialog, "pushButtonSave"));
+                Get<QPushButton>(dialog, "pushButtonSave")->click();
+            }
+        }
+        EXPECT_EQ(FlyKey(t.key), t.stored);
+        FlyMarkingSetting again(MainWindow::Instance());
+        EXPECT_EQ(Get<QAbstractSpinBox>(again, t.field)->text().toDouble(), t.text.toDouble());
+    }
+    // What the card took: the range typed as shown, then the x factor.
+    store();
+    {
+        FlyMarkingSetting dialog(MainWindow::Instance());
+        DialogRules::Activate(dialog);
+        DialogRules::TypeAndLeave(Get<QWidget>(dialog, "doubleSpinBoxEnRange"), "0.000",
+                                  Get<QWidget>(dialog, "doubleSpinBoxXPulseQyantity"));
+        DialogRules::TypeAndEnter(Get<QWidget>(dialog, "doubleSpinBoxXPulseQyantity"), "0.5");
+    }
+    EXPECT_EQ(LastCommand(99).p2, 0u);
+    EXPECT_EQ(LastCommand(97).p1, uint32_t(0.5 * 16777216.0));
+}
+
+// A Save that cannot write the settings files (the folder is full) is shown
+// in a box; the files, the settings in use and the card keep the old values,
+// and the dialog keeps the operator's for another Save, which stores them.
+TEST_F(FlyMarkingSettingTest, AFailedSaveIsShownAndLeavesFilesSettingsAndCardAsTheyWere)
+{
+    StartWindow();
+    SystemParam* settings = SystemParam::Instance();
+    settings->FlyMarkSetEncRange(40);
+    settings->FlyMarkSetEncPPM(250);
+    ASSERT_TRUE(settings->Save());
+    TQ_SetFlyPara();
+    const QString ini = Env().Path("ini");
+    const QMap<QString, QByteArray> files = DialogRules::Files(ini);
+    const uint32_t range = LastCommand(99).p2;
+    ASSERT_EQ(range, 40u);
+
+    FlyMarkingSetting dialog(MainWindow::Instance());
+    DialogRules::Activate(dialog);
+    DialogRules::TypeAndLeave(Get<QWidget>(dialog, "doubleSpinBoxEnRange"), "33",
+                              Get<QWidget>(dialog, "doubleSpinBoxPPM"));
+    DialogRules::TypeAndLeave(Get<QWidget>(dialog, "doubleSpinBoxPPM"), "77", Get<QWidget>(dialog, "pushButtonSave"));
+    answers.AnswerNextBox(QMessageBox::Ok);
+    {
+        const FullDisk disk(ini);
+        Get<QPushButton>(dialog, "pushButtonSave")->click();
+    }
+    ASSERT_FALSE(answers.AskedBoxes().isEmpty());
+    EXPECT_EQ(answers.AskedBoxes().last().request.title, QString::fromUtf8("保存"));
+    EXPECT_TRUE(answers.AskedBoxes().last().request.text.startsWith(QString::fromUtf8("保存失败:")));
+    EXPECT_TRUE(answers.AskedBoxes().last().request.text.contains("REDuroRiza.cfg"));
+    EXPECT_EQ(DialogRules::Files(ini), files);
+    EXPECT_EQ(settings->FlyMarkGetEncRange(), 40);
+    EXPECT_EQ(settings->FlyMarkGetEncPPM(), 250);
+    EXPECT_EQ(LastCommand(99).p2, range);
+    EXPECT_DOUBLE_EQ(Get<QDoubleSpinBox>(dialog, "doubleSpinBoxEnRange")->value(), 33);
+    EXPECT_DOUBLE_EQ(Get<QDoubleSpinBox>(dialog, "doubleSpinBoxPPM")->value(), 77);
+
+    Get<QPushButton>(dialog, "pushButtonSave")->click();
+    EXPECT_EQ(FlyKey("nEncRange"), "33");
+    EXPECT_EQ(FlyKey("nEncPPM"), "77");
+    EXPECT_EQ(settings->FlyMarkGetEncRange(), 33);
+    EXPECT_EQ(LastCommand(99).p2, 33u);
 }
 
 } // namespace

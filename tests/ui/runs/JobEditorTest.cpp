@@ -5,6 +5,7 @@
 #include "JobFixture.h"
 
 #include "AddMultiDoc.h"
+#include "PluginDialogRules.h"
 
 #include <QComboBox>
 
@@ -140,6 +141,50 @@ TEST_F(JobEditorTest, EditModeKeepsTheDocumentAndBitsAboveTheChoosableInputs)
         answers.AnswerNextBox(QMessageBox::Ok);
         Ok(edit);
         EXPECT_EQ(Boxes().last(), QString::fromUtf8("错误/请选择文件"));
+    }
+}
+
+// An entry with bits off the defaults (some above the choosable inputs):
+// confirmed untouched it stays as it was, with OK or with Enter (OK is the
+// first button); cancelled or closed after edits it stays too.
+TEST_F(JobEditorTest, AnEntryConfirmedUntouchedOrCancelledStaysAsItWas)
+{
+    StartJob();
+    const TrigerDoc stored{0x80001005u, 0x80101001u, "b"};
+    struct Case {
+        const char* what;
+        std::function<void(QDialog&)> act;
+        bool accepted;
+    };
+    auto tickSome = [](QDialog& d) {
+        Box(d, 'M', 1)->click();
+        Box(d, 'V', 0)->click();
+    };
+    const Case cases[] = {
+        {"OK", [](QDialog& d) { Ok(d); }, true},
+        {"Enter", [](QDialog& d) {
+             DialogRules::Focus(Box(d, 'M', 3));
+             QTest::keyClick(Box(d, 'M', 3), Qt::Key_Return);
+         }, true},
+        {"Cancel after edits", [&](QDialog& d) {
+             tickSome(d);
+             d.findChild<QPushButton*>("pushButtonCancel")->click();
+         }, false},
+        {"closed after edits", [&](QDialog& d) {
+             tickSome(d);
+             DialogRules::Focus(Box(d, 'M', 3));
+             d.close();
+         }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrigerDoc entry = stored;
+        AddMultiDoc dialog(&entry, true);
+        c.act(dialog);
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted);
+        EXPECT_EQ(entry.mask, stored.mask);
+        EXPECT_EQ(entry.level, stored.level);
+        EXPECT_EQ(entry.file, stored.file);
     }
 }
 

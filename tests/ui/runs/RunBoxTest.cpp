@@ -11,6 +11,7 @@
 
 #include "ActiveRuns.h"
 #include "Class_CardPara.h"
+#include "FullDisk.h"
 #include "IOOutputSet.h"
 #include "MoveCardManager.h"
 #include "SystemParam.h"
@@ -163,6 +164,56 @@ TEST_F(RunBoxTest, PassesAreCountedIntoTheCounterFileAndANewBoxReadsItBack)
     EXPECT_EQ(box->RunCount(), 0);
     EXPECT_EQ(label->text(), "0");
     EXPECT_TRUE(Env().Dir().readFile("ini/Marking.ini").contains("MarkCnt=0"));
+}
+
+// With the settings folder full, a pass is still counted (it was made), the
+// status line says which file it could not write and the file keeps its
+// count; the next pass with room stores the whole count. A reset that cannot
+// be stored is shown in a box and leaves the count as the file holds it. A
+// document a text object could not save during the pass (its note) is named
+// on the status line too.
+TEST_F(RunBoxTest, WhatAPassOrAResetCannotWriteIsShownAndTheFileKeepsItsCount)
+{
+    ASSERT_TRUE(Env().Dir().writeFile("ini/Marking.ini", "[General]\nMarkCnt=5\n"));
+    Form_Marking* box = StartBox();
+    box->SetDocumentSource([] { return nullptr; });
+    const QByteArray stored = Env().Dir().readFile("ini/Marking.ini");
+    const QString failed = QString::fromUtf8("保存失败:Marking.ini");
+    {
+        const FullDisk disk(Env().Path("ini"));
+        Child<QPushButton>("pushButtonStart")->click();
+        ASSERT_TRUE(WaitFor([&] { return box->RunCount() == 6 && !box->IsRunning(); }));
+        EXPECT_TRUE(StatusText().endsWith(failed)) << StatusText().toStdString();
+
+        answers.AnswerNextBox(QMessageBox::Yes);
+        answers.AnswerNextBox(QMessageBox::Ok);
+        QTest::mouseDClick(Child<QLabel>("labelRunCnt"), Qt::LeftButton);
+        ASSERT_FALSE(answers.AskedBoxes().isEmpty());
+        EXPECT_EQ(answers.AskedBoxes().last().request.title, QString::fromUtf8("保存"));
+        EXPECT_EQ(answers.AskedBoxes().last().request.text, failed);
+        EXPECT_EQ(box->RunCount(), 6);
+        EXPECT_EQ(Child<QLabel>("labelRunCnt")->text(), "6");
+    }
+    EXPECT_EQ(Env().Dir().readFile("ini/Marking.ini"), stored);
+
+    // Room again; a document's save failed meanwhile (a text object's step).
+    ASSERT_TRUE(QDir().mkpath(Env().Path("MarkFile")));
+    QRulerView* doc = OpenDoc("serial");
+    ASSERT_NE(doc, nullptr);
+    box->SetDocumentSource([doc] { return doc; });
+    {
+        const FullDisk disk(Env().Path("MarkFile"));
+        EXPECT_FALSE(doc->GetMarkTools()->SaveDoc());
+    }
+    Child<QPushButton>("pushButtonStart")->click();
+    ASSERT_TRUE(WaitFor([&] { return box->RunCount() == 7 && !box->IsRunning(); }));
+    EXPECT_TRUE(Env().Dir().readFile("ini/Marking.ini").contains("MarkCnt=7"));
+    EXPECT_TRUE(StatusText().endsWith(QString::fromUtf8("保存失败:serial"))) << StatusText().toStdString();
+
+    // A pass that wrote what it had to shows no failure.
+    Child<QPushButton>("pushButtonStart")->click();
+    ASSERT_TRUE(WaitFor([&] { return box->RunCount() == 8 && !box->IsRunning(); }));
+    EXPECT_FALSE(StatusText().contains(QString::fromUtf8("保存失败"))) << StatusText().toStdString();
 }
 
 TEST_F(RunBoxTest, ALoopedRunPassesUntilStoppedAndAZeroDelayWaitsAfterOnePass)
