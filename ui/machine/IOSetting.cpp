@@ -11,8 +11,7 @@
 #include "MarkCardInstance.h"
 #include "MarkingMParam_TQ.h"
 #include "OneLine.h"
-#include "ChoiceEdits.h"
-#include "FieldEdits.h"
+#include "OperatorEdits.h"
 #include "ProfIniFile.h"
 #include "ProgramDir.h"
 #include "SystemActions.h"
@@ -357,12 +356,11 @@ void IOSetting::FillOutputFields()
 
 void IOSetting::WatchOutputFields()
 {
-    m_pFieldEdits = new FieldEdits(this);
-    m_pOutputChoices = new ChoiceEdits(this);
+    m_pEdits = new OperatorEdits(this);
     for (QComboBox* field : {ui->comboBoxValidLevel, ui->comboBoxClearType, ui->comboBoxValidLevelInput})
-        m_pOutputChoices->Watch(field);
-    m_pOutputChoices->Watch(ui->radioButtonStop);
-    m_pOutputChoices->Watch(ui->radioButtonPause);
+        m_pEdits->Watch(field);
+    m_pEdits->Watch(ui->radioButtonStop);
+    m_pEdits->Watch(ui->radioButtonPause);
 }
 
 // --- tab 0: the live view ---
@@ -659,14 +657,13 @@ void IOSetting::on_checkBoxEnableEndSignal_stateChanged(int state)
 // cannot show (an output beyond its range, a level without an entry).
 void IOSetting::TakeOutputFields(IOOutputSet& outputs) const
 {
-    const FieldEdits& edits = *m_pFieldEdits;
-    const ChoiceEdits& choices = *m_pOutputChoices;
+    const OperatorEdits& edits = *m_pEdits;
     outputs.SetEndSignal(ui->checkBoxEnableEndSignal->isChecked(), edits.Value(ui->spinBoxOutIndex, outputs.m_EndOutput),
-                         choices.TakeIndex(ui->comboBoxValidLevel, outputs.m_EndValidLevel),
-                         choices.TakeIndex(ui->comboBoxClearType, outputs.m_ClearEndType),
+                         edits.Index(ui->comboBoxValidLevel, outputs.m_EndValidLevel),
+                         edits.Index(ui->comboBoxClearType, outputs.m_ClearEndType),
                          edits.Value(ui->spinBoxTime, outputs.m_EndTime),
                          edits.Value(ui->spinBoxRecvInput, outputs.m_RecvInput),
-                         choices.TakeIndex(ui->comboBoxValidLevelInput, outputs.m_RecvLevel),
+                         edits.Index(ui->comboBoxValidLevelInput, outputs.m_RecvLevel),
                          edits.Value(ui->spinBoxTimeOut, outputs.m_RecvTimeout),
                          ui->checkBoxEnableSignalCheck->isChecked());
     outputs.SetLight(edits.Value(ui->spinBoxRed, outputs.m_LightRed), edits.Value(ui->spinBoxGreen, outputs.m_LightGreen),
@@ -690,7 +687,7 @@ void IOSetting::TakeOutputFields(IOOutputSet& outputs) const
 void IOSetting::on_pushButtonSaveOut_clicked()
 {
     SafeTrigerType safeType = GlassParam::Instance()->GetSafeTrigerType();
-    if (m_pOutputChoices->Edited(ui->radioButtonStop) || m_pOutputChoices->Edited(ui->radioButtonPause))
+    if (m_pEdits->IsEdited(ui->radioButtonStop) || m_pEdits->IsEdited(ui->radioButtonPause))
         safeType = ui->radioButtonStop->isChecked() ? SafeTriger_Stop : SafeTriger_Pause;
     QStringList failed;
     StoreEdited(*GlassParam::Instance(), &GlassParam::SaveParam,

@@ -8,8 +8,7 @@
 #include <QVector>
 
 class IOOutputSet;
-class ChoiceEdits;
-class FieldEdits;
+class OperatorEdits;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -121,8 +120,7 @@ private:
     QVector<QCheckBox*> m_vecOutValue;
     QVector<IOFuncList> m_vecFunc;
     // Which output fields the operator has edited.
-    FieldEdits* m_pFieldEdits = nullptr;
-    ChoiceEdits* m_pOutputChoices = nullptr;
+    OperatorEdits* m_pEdits = nullptr;
     // False while a record is copied into the editor: edits are then not taken.
     bool m_bInit = true;
     bool m_bRedNext = false;
