@@ -435,12 +435,14 @@ TEST_F(HostCalibrationTest, TheDialogsMessagesBecomeParameterListsInTheCommandsF
     StartHost();
     ExternalResponse* executor = ExternalResponse::Instance();
     QVector<QVector<QString>> standard, splice, high;
-    QObject::connect(executor, QOverload<QVector<QString>>::of(&ExternalResponse::SendStandardBoxCalibMsg), executor,
+    // The executor outlives the test: the connections go with this receiver.
+    QObject receiver;
+    QObject::connect(executor, QOverload<QVector<QString>>::of(&ExternalResponse::SendStandardBoxCalibMsg), &receiver,
                      [&](const QVector<QString>& list) { standard << list; });
-    QObject::connect(executor, QOverload<QVector<QString>>::of(&ExternalResponse::SendManualBoxCalibMsg), executor,
+    QObject::connect(executor, QOverload<QVector<QString>>::of(&ExternalResponse::SendManualBoxCalibMsg), &receiver,
                      [&](const QVector<QString>& list) { splice << list; });
     QObject::connect(executor, QOverload<QVector<QString>>::of(&ExternalResponse::SendManualHighBoxCalibMsg),
-                     executor, [&](const QVector<QString>& list) { high << list; });
+                     &receiver, [&](const QVector<QString>& list) { high << list; });
 
     StandardCalibParam* record = Card()->GetStabtadrCalibParam();
     record->MaxArea = 123.25;
