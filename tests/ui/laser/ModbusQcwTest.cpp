@@ -166,8 +166,13 @@ TEST_F(QcwLinkTest, WaveformWritesThatFailAreLogged)
 
 TEST_F(QcwLinkTest, NoWaveformFrameOutsideTheWaveRangeOrWithoutALink)
 {
+    // The link comes up in a thread of its own: a silent laser keeps it down
+    // until the test lets it answer.
+    slave.SetSilent(true);
     Start();
-    form->SetQCWParam(0, 3, 500, 2.5, 0, 0, 0, 0, 0);  // before the link is up
+    ASSERT_FALSE(form->IsConnected());
+    form->SetQCWParam(0, 3, 500, 2.5, 0, 0, 0, 0, 0);
+    slave.SetSilent(false);
     ASSERT_TRUE(Eventually([&] { return form->IsConnected(); }));
     for (int wave : {16, -1})
         form->SetQCWParam(0, wave, 500, 2.5, 0, 0, 0, 0, 0);
