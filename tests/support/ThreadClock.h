@@ -4,8 +4,10 @@
 #include <QtGlobal>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
-// A clock of the calling thread that leaves out the time the thread was
+// A clock of the thread that makes it, leaving out the time the thread was
 // ready to run but waited for a processor: what the code it ran spent,
 // working or blocked, whatever else the machine runs meanwhile. A bound on a
 // pause of the GUI thread, taken so, holds on a loaded machine and still
@@ -14,7 +16,17 @@
 class ThreadClock
 {
 public:
-    ThreadClock() { start(); }
+    // The account stays open while the clock lives: opening it at every
+    // reading would take a descriptor number a test may expect another
+    // thread to get.
+    ThreadClock() : m_account(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) { start(); }
+    ~ThreadClock()
+    {
+        if (m_account >= 0)
+            ::close(m_account);
+    }
+    ThreadClock(const ThreadClock&) = delete;
+    ThreadClock& operator=(const ThreadClock&) = delete;
 
     void start()
     {
@@ -29,19 +41,22 @@ public:
         return passed;
     }
 
-    // Nanoseconds the calling thread has spent ready to run but not running.
-    static qint64 WaitedForProcessorNs()
+private:
+    // Nanoseconds the clock's thread has spent ready to run but not running.
+    qint64 WaitedForProcessorNs() const
     {
-        FILE* file = std::fopen("/proc/thread-self/schedstat", "r");
-        if (!file)
+        if (m_account < 0)
             return 0;
+        char text[128];
+        const ssize_t length = ::pread(m_account, text, sizeof text - 1, 0);
+        if (length <= 0)
+            return 0;
+        text[length] = '\0';
         unsigned long long running = 0, waiting = 0;
-        const int read = std::fscanf(file, "%llu %llu", &running, &waiting);
-        std::fclose(file);
-        return read == 2 ? qint64(waiting) : 0;
+        return std::sscanf(text, "%llu %llu", &running, &waiting) == 2 ? qint64(waiting) : 0;
     }
 
-private:
+    const int m_account;
     QElapsedTimer m_wall;
     qint64 m_waitedNs = 0;
 };
