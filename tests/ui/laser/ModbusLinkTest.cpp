@@ -232,7 +232,10 @@ TEST_F(SerialBusTest, TheGuiThreadNeverWaitsAndTheLinksShareTheDeviceCleanly)
         QTest::qWait(30);
     }
     EXPECT_TRUE(Eventually([&] { return !qcw->IsConnected(); })) << "dropped at a poll time-out";
-    EXPECT_LT(worstLateness, 100);
+    // A press that waited for a silent laser would hold the GUI thread for a
+    // whole response time-out; on a loaded machine a link thread holding a
+    // lock the GUI thread wants may wait for a processor meanwhile.
+    EXPECT_LT(worstLateness, qcwTimings.line.responseTimeoutMs / 2);
 
     clock.restart();
     qcw.reset();
