@@ -1,6 +1,7 @@
 #include "AddIgnoreData.h"
 
 #include "LanguageManager.h"
+#include "ModalSeam.h"
 #include "ui_AddIgnoreData.h"
 
 AddIgnoreData::AddIgnoreData(QWidget* parent)
@@ -26,7 +27,15 @@ void AddIgnoreData::SetUIText()
 
 void AddIgnoreData::on_pushButtonOK_clicked()
 {
-    m_strIgnore = ui->lineEdit->text().trimmed();
+    const QString text = ui->lineEdit->text().trimmed();
+    // The pattern is kept as one line of the text object's record: a pasted
+    // line break would split the record.
+    if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
+        ModalSeam::Inform(LanguageManager::GetLanText("错误"), LanguageManager::GetLanText("忽略数据不能换行"),
+                          this, QMessageBox::Warning);
+        return;
+    }
+    m_strIgnore = text;
     accept();
 }
 

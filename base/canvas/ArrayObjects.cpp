@@ -1,5 +1,6 @@
 #include "ArrayObjects.h"
 
+#include "FieldEdits.h"
 #include "LanguageManager.h"
 #include "ModalSeam.h"
 #include "ui_ArrayObjects.h"
@@ -40,6 +41,7 @@ ArrayObjects::ArrayObjects(int rows, int columns, double rowSpacing, double colu
              ui->checkBox, ui->labelArrays, ui->labelRadius, ui->labelStartAngle,
              ui->labelAngleIncrement})
         hidden->hide();
+    m_pEdits = new FieldEdits(this);
 }
 
 ArrayObjects::~ArrayObjects()
@@ -109,22 +111,25 @@ qint64 ArrayObjects::RequestedCopies() const
 void ArrayObjects::on_pushButtonOK_clicked()
 {
     const int type = ui->radioButtonRect->isChecked() ? 0 : 1;
-    const qint64 copies = CopiesOf(type, ui->spinBoxRowCnt->value(), ui->spinBoxColCnt->value(),
-                                   ui->spinBoxArrays->value());
-    if (copies > m_nMaxCopies) {
+    // A field the operator left keeps the value it was given: the spacing
+    // of the selection, which the field shows to three decimals only.
+    const int rows = m_pEdits->Value(ui->spinBoxRowCnt, m_nRows);
+    const int columns = m_pEdits->Value(ui->spinBoxColCnt, m_nColumns);
+    const int count = m_pEdits->Value(ui->spinBoxArrays, m_nCount);
+    if (CopiesOf(type, rows, columns, count) > m_nMaxCopies) {
         ModalSeam::Inform(LanguageManager::GetLanText("提示"),
                           LanguageManager::GetLanText("阵列数目过大,请减少行数或列数"), this);
         return;
     }
-    m_nColumns = ui->spinBoxColCnt->value();
-    m_nRows = ui->spinBoxRowCnt->value();
-    m_dbRowSpacing = ui->doubleSpinBoxRowDist->value();
-    m_dbColumnSpacing = ui->doubleSpinBoxColDist->value();
+    m_nColumns = columns;
+    m_nRows = rows;
+    m_dbRowSpacing = m_pEdits->Value(ui->doubleSpinBoxRowDist, m_dbRowSpacing);
+    m_dbColumnSpacing = m_pEdits->Value(ui->doubleSpinBoxColDist, m_dbColumnSpacing);
     m_nType = type;
-    m_nCount = ui->spinBoxArrays->value();
-    m_dbRadius = ui->doubleSpinBoxRadius->value();
-    m_dbStartAngle = ui->doubleSpinBoxStartAngle->value();
-    m_dbAngleIncrement = ui->doubleSpinBoxAngleIncrement->value();
+    m_nCount = count;
+    m_dbRadius = m_pEdits->Value(ui->doubleSpinBoxRadius, m_dbRadius);
+    m_dbStartAngle = m_pEdits->Value(ui->doubleSpinBoxStartAngle, m_dbStartAngle);
+    m_dbAngleIncrement = m_pEdits->Value(ui->doubleSpinBoxAngleIncrement, m_dbAngleIncrement);
     m_bRotate = ui->checkBox->isChecked();
     accept();
 }

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <climits>
 
+class FieldEdits;
 class Ui_ArrayObjects;
 
 // The rows, columns and spacings of a rectangular array of copies of the
@@ -46,4 +47,5 @@ private:
     double m_dbAngleIncrement = 30.0;
     bool m_bRotate = false;
     int m_nMaxCopies = INT_MAX;
+    FieldEdits* m_pEdits = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "ObjMirrorSet.h"
 
+#include "FieldEdits.h"
 #include "LanguageManager.h"
 #include "ui_ObjMirrorSet.h"
 
@@ -11,6 +12,7 @@ ObjMirrorSet::ObjMirrorSet(MirrorType type, double distance, QWidget* parent)
 {
     ui->setupUi(this);
     SetUI();
+    m_pEdits = new FieldEdits(this);
 }
 
 ObjMirrorSet::~ObjMirrorSet()
@@ -65,7 +67,8 @@ void ObjMirrorSet::on_radioButtonMirrorDonw_clicked()
 
 void ObjMirrorSet::on_pushButtonOK_clicked()
 {
-    m_dbDistance = ui->doubleSpinBoxDistance->value();
+    // Left as given, the distance is the selection's own, to the last decimal.
+    m_dbDistance = m_pEdits->Value(ui->doubleSpinBoxDistance, m_dbDistance);
     const int first = IsLeftRight() ? MirrorLeftRight : MirrorUpDown;
     int choice = 2;
     if (ui->radioButtonMirror->isChecked())

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class FieldEdits;
 class Ui_ObjMirrorSet;
 
 // How to mirror the selection: in place, or as copies mapped beside it at a
@@ -31,4 +32,5 @@ private:
     void EnableDistance();
 
     Ui_ObjMirrorSet* ui;
+    FieldEdits* m_pEdits = nullptr;
 };

@@ -4,12 +4,12 @@
 #include "ProgramDir.h"
 #include "SystemParam.h"
 #include "TQListViewEx.h"
+#include "WholeFile.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QPixmap>
 #include <QFile>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QThread>
 #include <QWheelEvent>
@@ -407,8 +407,9 @@ bool QRulerView::GetSelectObjPos(double& x, double& y, double& width, double& he
 
 bool QRulerView::IsPlainFileName(const QString& name)
 {
+    // The recent-file list keeps one name a line.
     return !name.isEmpty() && name != "." && name != ".." && !name.contains('/')
-        && !name.contains('\\') && !name.contains(QChar(0));
+        && !name.contains('\\') && !name.contains(QChar(0)) && !name.contains('\n') && !name.contains('\r');
 }
 
 QString QRulerView::DocFilePath(const QString& name)
@@ -437,10 +438,7 @@ bool QRulerView::SaveDoc()
             m_LayerParams.Save(stream);
             stream.flush();
         }
-        QSaveFile file(DocFilePath(m_strFileName));
-        if (file.open(QIODevice::WriteOnly)) {
-            written = file.write(bytes) == bytes.size() && file.commit();
-        }
+        written = WholeFile::Write(DocFilePath(m_strFileName), bytes);
     }
     ::sync();
     return written;

@@ -1,21 +1,16 @@
 #include "IniRecordFile.h"
 
-#include "MarkLog.h"
 #include "ProfIniFile.h"
 
 #include <unistd.h>
 
 bool IniRecordFile::Save(const QString& path, const std::function<void(ProfIniFile&)>& write)
 {
-    bool written = false;
-    {
-        ProfIniFile ini(path);
-        write(ini);
-        written = ini.Flush();
-    }
-    // The accessor has ended, so everything it held is in the file.
+    // The record's keys are held and stored as one file: all of them, or
+    // none (the accessor notes a failure in the error log).
+    ProfIniFile ini(path, ProfIniFile::Writes::HeldUntilFlush);
+    write(ini);
+    const bool written = ini.Flush(WholeFile::Durability::OnStorage);
     ::sync();
-    if (!written)
-        MarkLog::Instance()->ShowNode(NoteType::Error, QStringLiteral("%1 cannot be written").arg(path));
     return written;
 }

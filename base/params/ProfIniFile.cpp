@@ -1,10 +1,13 @@
 #include "ProfIniFile.h"
 
+#include "FileHelpers.h"
+#include "MarkLog.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QSettings>
 
-ProfIniFile::ProfIniFile(const QString& path) : m_path(path)
+ProfIniFile::ProfIniFile(const QString& path, Writes writes) : m_path(path), m_writes(writes)
 {
     if (!QFile::exists(path)) {
         QFile file(path);
@@ -14,10 +17,25 @@ ProfIniFile::ProfIniFile(const QString& path) : m_path(path)
     m_settings = OpenSettings(path, &m_brokenCopy);
 }
 
-ProfIniFile::~ProfIniFile() = default;
+ProfIniFile::~ProfIniFile()
+{
+    if (!m_held.isEmpty())
+        Store(WholeFile::Durability::Renamed);
+}
+
+const ProfIniFile::Held* ProfIniFile::FindHeld(const QString& section, const QString& key) const
+{
+    for (auto it = m_held.crbegin(); it != m_held.crend(); ++it) {
+        if (it->section == section && it->key == key)
+            return &*it;
+    }
+    return nullptr;
+}
 
 QString ProfIniFile::Read(const QString& section, const QString& key, const QString& def)
 {
+    if (const Held* held = FindHeld(section, key))
+        return held->value.toString();
     m_settings->beginGroup(section);
     const QString value = m_settings->value(key, def).toString();
     m_settings->endGroup();
@@ -41,38 +59,62 @@ double ProfIniFile::ReadDouble(const QString& section, const QString& key, const
 
 bool ProfIniFile::Contains(const QString& section, const QString& key)
 {
+    if (FindHeld(section, key))
+        return true;
     m_settings->beginGroup(section);
     const bool found = m_settings->contains(key);
     m_settings->endGroup();
     return found;
 }
 
-void ProfIniFile::Write(const QString& section, const QString& key, const QString& value)
+void ProfIniFile::Hold(const QString& section, const QString& key, const QVariant& value)
 {
-    m_settings->beginGroup(section);
-    m_settings->setValue(key, value);
-    m_settings->endGroup();
+    m_held.append(Held{section, key, value});
 }
 
-void ProfIniFile::WriteInt(const QString& section, const QString& key, const int& value)
+void ProfIniFile::Write(const QString& section, const QString& key, const QString& value)
 {
-    m_settings->beginGroup(section);
-    m_settings->setValue(key, value);
-    m_settings->endGroup();
-    m_settings->sync();
+    Hold(section, key, value);
+}
+
+bool ProfIniFile::WriteInt(const QString& section, const QString& key, const int& value)
+{
+    Hold(section, key, value);
+    if (m_writes == Writes::HeldUntilFlush)
+        return true;
+    return Store(WholeFile::Durability::Renamed);
 }
 
 void ProfIniFile::WriteDouble(const QString& section, const QString& key, const double& value)
 {
-    m_settings->beginGroup(section);
-    m_settings->setValue(key, value);
-    m_settings->endGroup();
+    Hold(section, key, value);
 }
 
-bool ProfIniFile::Flush()
+bool ProfIniFile::Flush(WholeFile::Durability durability)
 {
-    m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    const bool stored = m_held.isEmpty() || Store(durability);
+    const bool allStored = stored && !m_storeFailed;
+    m_storeFailed = false;
+    return allStored;
+}
+
+bool ProfIniFile::Store(WholeFile::Durability durability)
+{
+    WholeFile::SettingsDraft draft(m_path, "utf-8");
+    QSettings& next = draft.Settings();
+    for (const Held& held : qAsConst(m_held)) {
+        next.beginGroup(held.section);
+        next.setValue(held.key, held.value);
+        next.endGroup();
+    }
+    // Stored or not, nothing stays held: the accessor reads what the file holds.
+    m_held.clear();
+    QString failure;
+    if (draft.Commit(durability, &failure))
+        return true;
+    m_storeFailed = true;
+    MarkLog::Instance()->ShowError(QStringLiteral("%1 cannot be written: %2").arg(m_path, failure));
+    return false;
 }
 
 namespace {
@@ -87,7 +129,7 @@ QString CopyAside(const QString& path)
 {
     const QString copy = path + QStringLiteral(".broken-")
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
-    if (!QFile::copy(path, copy))
+    if (!CopyFile(path, copy))
         return QString();
     return copy;
 }
@@ -110,14 +152,12 @@ std::unique_ptr<QSettings> ProfIniFile::OpenSettings(const QString& path, QStrin
     qWarning("settings file %s cannot be parsed; its content was kept in %s",
              qUtf8Printable(path), qUtf8Printable(copy));
 
-    QVariantMap readable;
+    WholeFile::SettingsDraft readable(path, "utf-8", WholeFile::SettingsDraft::Start::Empty);
     for (const QString& key : settings->allKeys())
-        readable.insert(key, settings->value(key));
+        readable.Settings().setValue(key, settings->value(key));
     settings.reset();
-    QFile::resize(path, 0);
-    settings = MakeSettings(path);
-    for (auto it = readable.constBegin(); it != readable.constEnd(); ++it)
-        settings->setValue(it.key(), it.value());
-    settings->sync();
-    return settings;
+    QString failure;
+    if (!readable.Commit(WholeFile::Durability::Renamed, &failure))
+        MarkLog::Instance()->ShowError(QStringLiteral("%1 cannot be written: %2").arg(path, failure));
+    return MakeSettings(path);
 }

@@ -1,10 +1,10 @@
 #include "TextRecordFile.h"
 
 #include "MarkLog.h"
+#include "WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextStream>
 #include <unistd.h>
 
@@ -24,19 +24,16 @@ bool TextRecordFile::Read(const QString& path, QString& text)
 
 bool TextRecordFile::Write(const QString& path, const std::function<void(QTextStream&)>& write)
 {
-    QSaveFile file(path);
-    bool written = false;
-    if (file.open(QIODevice::WriteOnly)) {
-        QTextStream out(&file);
+    QByteArray bytes;
+    {
+        QTextStream out(&bytes);
         out.setCodec("UTF-8");
         write(out);
-        out.flush();
-        written = out.status() == QTextStream::Ok && file.commit();
     }
-    if (!written) {
-        MarkLog::Instance()->ShowNode(NoteType::Error,
-            QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));
-    }
+    QString failure;
+    const bool written = WholeFile::Write(path, bytes, WholeFile::Durability::Renamed, &failure);
+    if (!written)
+        MarkLog::Instance()->ShowError(QStringLiteral("%1 cannot be written: %2").arg(path, failure));
     ::sync();
     return written;
 }

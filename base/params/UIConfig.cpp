@@ -1,5 +1,6 @@
 #include "UIConfig.h"
 
+#include "MarkLog.h"
 #include "ProfIniFile.h"
 #include "ProgramDir.h"
 
@@ -20,13 +21,24 @@ void UIConfig::Init()
     const QString path = ProgramDir::filePath(QStringLiteral("/ini/uisetting.ini"));
     if (!QFile::exists(path))
         return;
-    std::unique_ptr<QSettings> settings = ProfIniFile::OpenSettings(path);
-    g_fontNameMain = ReadKey(settings.get(), QStringLiteral("MainFont"), QStringLiteral("simhei")).toString();
-    g_fontSzMain = ReadKey(settings.get(), QStringLiteral("MainFontSZ"), 8).toInt();
-    g_fontRuler = ReadKey(settings.get(), QStringLiteral("RulerFont"), QStringLiteral("simhei")).toString();
-    g_fontSzRuler = ReadKey(settings.get(), QStringLiteral("RulerFontSz"), 9).toInt();
-    g_fontSzMM = ReadKey(settings.get(), QStringLiteral("RulerFontMMSz"), 10).toInt();
-    g_FrameLessWnd = ReadKey(settings.get(), QStringLiteral("FrameLess"), 0).toInt() != 0;
+    // A file that cannot be parsed is kept aside and repaired first.
+    ProfIniFile::OpenSettings(path);
+    // The missing keys are added on a draft, which replaces the file only
+    // whole: the values take effect whether or not it can be written.
+    WholeFile::SettingsDraft draft(path, "utf-8");
+    QSettings* settings = &draft.Settings();
+    const QStringList before = settings->allKeys();
+    g_fontNameMain = ReadKey(settings, QStringLiteral("MainFont"), QStringLiteral("simhei")).toString();
+    g_fontSzMain = ReadKey(settings, QStringLiteral("MainFontSZ"), 8).toInt();
+    g_fontRuler = ReadKey(settings, QStringLiteral("RulerFont"), QStringLiteral("simhei")).toString();
+    g_fontSzRuler = ReadKey(settings, QStringLiteral("RulerFontSz"), 9).toInt();
+    g_fontSzMM = ReadKey(settings, QStringLiteral("RulerFontMMSz"), 10).toInt();
+    g_FrameLessWnd = ReadKey(settings, QStringLiteral("FrameLess"), 0).toInt() != 0;
+    if (settings->allKeys() == before)
+        return;
+    QString failure;
+    if (!draft.Commit(WholeFile::Durability::Renamed, &failure))
+        MarkLog::Instance()->ShowError(QStringLiteral("%1 cannot be written: %2").arg(path, failure));
 }
 
 QVariant UIConfig::ReadKey(QSettings* settings, const QString& key, const QVariant& def)

@@ -202,16 +202,16 @@ void AuthorityManager::InitUsers()
     ReadAutoLoginOut();
 }
 
-void AuthorityManager::SaveUsers()
+bool AuthorityManager::SaveUsers()
 {
     if (!g_pUserAdmin)
-        return;
+        return false;
     if (!HashClearPassWords()) {
         MarkLog::Instance()->ShowNode(NoteType::Error,
             QStringLiteral("Permission.ini not written: a password could not be hashed"));
-        return;
+        return false;
     }
-    TextRecordFile::Write(PermissionPath(), [](QTextStream& out) {
+    return TextRecordFile::Write(PermissionPath(), [](QTextStream& out) {
         out << g_pUserAdmin->m_strPassWord << '\n' << g_Users.size() << '\n';
         for (auto it = g_Users.constBegin(); it != g_Users.constEnd(); ++it) {
             out << it.key() << '\n';

@@ -25,9 +25,9 @@ public:
     // Builds the administrator and loads "Permission.ini" and
     // "AutoLoginOut.ini"; nobody is logged in afterwards. Called once at start.
     static void InitUsers();
-    // Writes "Permission.ini" with every password in hashed form. A failure
-    // is noted in the error log and otherwise silent.
-    static void SaveUsers();
+    // Writes "Permission.ini" with every password in hashed form; false (noted
+    // in the error log) when it could not be written.
+    static bool SaveUsers();
 
     // Log-in: true when the password belongs to the account, which then
     // becomes the current one. A password still stored in clear text is

@@ -1,10 +1,11 @@
 #include "LanguageManager.h"
 
+#include "MarkLog.h"
 #include "ProgramDir.h"
+#include "WholeFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QTextStream>
 
 LanguageManager* LanguageManager::m_pLanInstance = nullptr;
@@ -22,24 +23,15 @@ bool StorableKey(const QString& key)
         && !key.contains(QLatin1Char('\r'));
 }
 
-// A power cut while the file is rewritten leaves the old or the new file,
-// never an empty one (an empty current-language file loses the choice).
-bool ReplaceUtf8(const QString& path, const QString& content)
+// A power cut or a full disk while a file is rewritten leaves the old file,
+// never a torn one (an empty current-language file loses the choice).
+bool ReplaceUtf8(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = content.toUtf8();
-    return file.write(bytes) == bytes.size() && file.commit();
-}
-
-bool AppendUtf8(const QString& path, const QString& content)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    const QByteArray bytes = content.toUtf8();
-    return file.write(bytes) == bytes.size();
+    QString failure;
+    if (WholeFile::Write(path, bytes, WholeFile::Durability::Renamed, &failure))
+        return true;
+    MarkLog::Instance()->ShowError(QStringLiteral("%1 cannot be written: %2").arg(path, failure));
+    return false;
 }
 }
 
@@ -79,12 +71,12 @@ QVector<QString> LanguageManager::GetLanguages()
     return m_pLanInstance->m_languages.keys().toVector();
 }
 
-void LanguageManager::SetCurrentLan(const QString& name)
+bool LanguageManager::SetCurrentLan(const QString& name)
 {
     if (!m_pLanInstance)
-        return;
+        return false;
     std::lock_guard<std::mutex> locker(m_pLanInstance->m_mutex);
-    m_pLanInstance->SetCurLan(name);
+    return m_pLanInstance->SetCurLan(name);
 }
 
 LanguageManager::LanguageManager()
@@ -110,6 +102,8 @@ LanguageManager::LanguageManager()
 
     QFile current(CurrentLanFile());
     if (!current.exists()) {
+        // The default holds whether or not the file can be written.
+        m_curLan = kChinese;
         SetCurLan(kChinese);
         return;
     }
@@ -137,26 +131,42 @@ void LanguageManager::ReadLan(const QString& path, QMap<QString, QString>& table
     }
 }
 
-void LanguageManager::SaveLan(const QString& name)
+bool LanguageManager::SaveLan(const QString& name)
 {
     const auto language = m_languages.constFind(name);
     if (language == m_languages.constEnd())
-        return;
+        return false;
     QString content;
     for (auto it = language->constBegin(); it != language->constEnd(); ++it)
         content += it.key() + QLatin1Char('=') + it.value() + QLatin1Char('\n');
-    ReplaceUtf8(LanguageFile(name), content);
+    return ReplaceUtf8(LanguageFile(name), content.toUtf8());
 }
 
-void LanguageManager::SetCurLan(const QString& name)
+bool LanguageManager::SetCurLan(const QString& name)
 {
+    // The choice in use is the one the file holds.
+    if (!ReplaceUtf8(CurrentLanFile(), (name + QLatin1Char('\n')).toUtf8()))
+        return false;
     m_curLan = name;
-    ReplaceUtf8(CurrentLanFile(), name + QLatin1Char('\n'));
+    return true;
 }
 
-void LanguageManager::AppendCurText(const QString& key, const QString& text)
+bool LanguageManager::AppendCurText(const QString& key, const QString& text)
 {
-    AppendUtf8(LanguageFile(m_curLan), key + QLatin1Char('=') + text + QLatin1Char('\n'));
+    // The file is replaced by its content plus the line, so a failed write
+    // never leaves half a line for the next one to run into.
+    const QString path = LanguageFile(m_curLan);
+    QFile file(path);
+    QByteArray bytes;
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly)) {
+            MarkLog::Instance()->ShowError(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
+            return false;
+        }
+        bytes = file.readAll();
+        file.close();
+    }
+    return ReplaceUtf8(path, bytes + (key + QLatin1Char('=') + text + QLatin1Char('\n')).toUtf8());
 }
 
 QString LanguageManager::GetLanTextInner(const QString& key)

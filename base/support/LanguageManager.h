@@ -23,16 +23,18 @@ public:
     static QString GetCurrentLan();
     static QVector<QString> GetLanguages();
     // Takes effect for lookups at once and for every window at the next start.
-    static void SetCurrentLan(const QString& name);
+    // False (the language unchanged) when the choice could not be stored.
+    static bool SetCurrentLan(const QString& name);
 
     static LanguageManager* m_pLanInstance;
 
     LanguageManager();
 
     void ReadLan(const QString& path, QMap<QString, QString>& table) const;
-    void SaveLan(const QString& name);
-    void SetCurLan(const QString& name);
-    void AppendCurText(const QString& key, const QString& text);
+    // Each false when the file could not be written (noted in the error log).
+    bool SaveLan(const QString& name);
+    bool SetCurLan(const QString& name);
+    bool AppendCurText(const QString& key, const QString& text);
     QString GetLanTextInner(const QString& key);
 
 private:

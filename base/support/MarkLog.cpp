@@ -31,6 +31,15 @@ void MarkLog::ShowNode(NoteType type, const QString& text)
     ShowNote(QLatin1Char('[') + NoteTypeToString(type) + QStringLiteral("]  ") + text);
 }
 
+void MarkLog::ShowError(const QString& text)
+{
+    if (!SystemParam::Instance()) {
+        ShowNote_Error(text);
+        return;
+    }
+    ShowNode(NoteType::Error, text);
+}
+
 bool MarkLog::EnableNote(NoteType type) const
 {
     const SystemParam* settings = SystemParam::Instance();

@@ -34,6 +34,10 @@ public:
     // Append without looking at the mask.
     void ShowNote(const QString& text);
     void ShowNote_Error(const QString& text);
+    // An error note as ShowNode writes it; before the settings are read (the
+    // mask is not known yet) it goes to the error log all the same: errors
+    // are logged unless switched off.
+    void ShowError(const QString& text);
 
     void SetSoftVER(const QString& version);
 

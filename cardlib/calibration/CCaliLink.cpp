@@ -244,7 +244,7 @@ int CCaliLink::WritePara()
     if (ReplaceFileAtomically(CaliParaPath(), &g_boxParaS, sizeof g_boxParaS))
         return 0;
     ReportCode("WritePara", TQ_ERR_BOX_FILE);
-    return 1;
+    return TQ_ERR_BOX_FILE;
 }
 
 uint32_t CCaliLink::mmPos2PulsePos(double mm) const
@@ -473,9 +473,13 @@ extern "C" int TQ_GetCaliPara(SBoxPara* out)
 extern "C" int TQ_SaveCaliPara(SBoxPara* in)
 {
     try {
+        // The record in use is the one the file holds.
+        const SBoxPara before = g_boxParaS;
         CheckBoxParaVer(in, false, true);
-        g_caliLink.WritePara();
-        return 0;
+        const int written = g_caliLink.WritePara();
+        if (written != 0)
+            g_boxParaS = before;
+        return written;
     } catch (const MyException& e) {
         return e.Show();
     } catch (const std::bad_alloc&) {

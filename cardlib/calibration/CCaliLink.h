@@ -40,7 +40,7 @@ public:
 
     // Reads "CaliPara.cl"; a missing or short file is reported (error 9 text).
     void ReadPara(bool report);
-    // Writes "CaliPara.cl"; 0, or 1 when it cannot be created.
+    // Writes "CaliPara.cl" whole; 0, or error 9 (reported) when it cannot.
     int WritePara();
     // Builds both tables; false, with the tables and the box size as they
     // were, when libCalvero is missing or its answers are not usable.

@@ -85,7 +85,9 @@ int CScan::SetCalibratePara()
 void CScan::GetBoxData(bool red, uint8_t* image, int pages) const
 {
     const uint16_t* table = m_fastCali.Raw(red);
-    ReplaceFileAtomically(GetExePath() + (red ? "BoxR.xls" : "Box.xls"), table, kFastTableBytes);
+    const char* name = red ? "BoxR.xls" : "Box.xls";
+    if (!ReplaceFileAtomically(GetExePath() + name, table, kFastTableBytes))
+        logErr.w("GetBoxData", YLog::Error, "%s not written", name);
     std::memset(image, 0, static_cast<size_t>(pages) * 2048);
     std::memcpy(image, table, kFastTableBytes);
     image[static_cast<size_t>(pages) * 2048 - 1] = 0xA5;

@@ -119,8 +119,14 @@ void CFifoData::CloseFile()
 {
     if (!m_pFile)
         return;
-    std::fclose(m_pFile);
+    // The last packs are still in the stream's buffer: a disk that refuses
+    // them leaves a short file, which must not be downloaded as the task.
+    const bool written = std::fclose(m_pFile) == 0;
     m_pFile = nullptr;
+    if (!written && m_nFileError == 0) {
+        m_nFileError = TQ_ERR_OFFLINE_FILE;
+        LogBoth("CloseFile", "OffLineFile.tmp write failed");
+    }
 }
 
 int CFifoData::WriteFifo(const uint8_t* pack)

@@ -8,8 +8,10 @@
 #include "services/MessageTable.h"
 #include "services/MyException.h"
 
+#include "WholeFile.h"
+
+#include <QIODevice>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QString>
 
 #include <cstring>
@@ -262,20 +264,22 @@ void CBrokenBlock::ReadOffDoc(uint32_t page, uint32_t count)
     }
     // The file replaces the last one only once the whole read arrived: a
     // link lost on the way leaves the previous read-back as it was.
-    QSaveFile file(QString::fromStdString(GetExePath() + "OffDocReadBack.tmp"));
-    if (!file.open(QIODevice::WriteOnly)) {
-        LogBoth("ReadOffDoc", "Can't create OffDocReadBack.tmp");
-        throw MyException(true, 2);
-    }
-    // Streamed in slices so that a long read needs no buffer of its size.
-    constexpr int kSliceBytes = 256 * kFlashPage;
-    g_Driver.ReadFlashStream(83, 2, FlashParameter(kOpStream, page),
-                             static_cast<uint64_t>(count) * kFlashPage, kSliceBytes,
-                             [&file](const uint8_t* data, int bytes) {
-                                 file.write(reinterpret_cast<const char*>(data), bytes);
-                             });
-    if (!file.commit()) {
-        LogBoth("ReadOffDoc", "Can't write OffDocReadBack.tmp");
+    const auto read = [page, count](QIODevice& file) {
+        bool written = true;
+        // Streamed in slices so that a long read needs no buffer of its size.
+        constexpr int kSliceBytes = 256 * kFlashPage;
+        g_Driver.ReadFlashStream(83, 2, FlashParameter(kOpStream, page),
+                                 static_cast<uint64_t>(count) * kFlashPage, kSliceBytes,
+                                 [&file, &written](const uint8_t* data, int bytes) {
+                                     written = written
+                                         && file.write(reinterpret_cast<const char*>(data), bytes) == bytes;
+                                 });
+        return written;
+    };
+    QString failure;
+    if (!WholeFile::Replace(QString::fromStdString(GetExePath() + "OffDocReadBack.tmp"), read,
+                            WholeFile::Durability::Renamed, &failure)) {
+        LogBoth("ReadOffDoc", "Can't write OffDocReadBack.tmp: " + failure.toStdString());
         throw MyException(true, 2);
     }
 }

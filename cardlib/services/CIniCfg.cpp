@@ -1,6 +1,9 @@
 #include "CIniCfg.h"
 
+#include "engine/YLog.h"
 #include "services/LibPaths.h"
+
+#include "WholeFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -68,14 +71,19 @@ bool CIniCfg::ReadText(const char* group, const char* key, std::string& out) con
     return true;
 }
 
-void CIniCfg::Write(const char* group, const char* key, const std::string& value) const
+bool CIniCfg::Write(const char* group, const char* key, const std::string& value) const
 {
     // A missing file is created by its first write, its folder with it.
-    QDir().mkpath(QFileInfo(QString::fromStdString(m_path)).absolutePath());
-    QSettings settings(QString::fromStdString(m_path), QSettings::IniFormat);
-    settings.setIniCodec("UTF-8");
-    settings.setValue(KeyPath(group, key), QString::fromStdString(value));
-    settings.sync();
+    const QString path = QString::fromStdString(m_path);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    WholeFile::SettingsDraft draft(path);
+    draft.Settings().setValue(KeyPath(group, key), QString::fromStdString(value));
+    QString failure;
+    if (draft.Commit(WholeFile::Durability::Renamed, &failure))
+        return true;
+    logErr.text("CIniCfg::Write", YLog::Error,
+                m_path + " not written (" + group + "/" + key + "=" + value + "): " + failure.toStdString());
+    return false;
 }
 
 int CIniCfg::GetProfileInt(const char* group, const char* key, int def, bool read) const
@@ -107,16 +115,16 @@ std::string CIniCfg::GetProfileString(const char* group, const char* key,
     return text;
 }
 
-void CIniCfg::SetProfileInt(const char* group, const char* key, int value) const
+bool CIniCfg::SetProfileInt(const char* group, const char* key, int value) const
 {
-    Write(group, key, std::to_string(value));
+    return Write(group, key, std::to_string(value));
 }
 
-void CIniCfg::SetProfileDouble(const char* group, const char* key, double value) const
+bool CIniCfg::SetProfileDouble(const char* group, const char* key, double value) const
 {
     char text[64];
     std::snprintf(text, sizeof text, "%.3f", value);
-    Write(group, key, text);
+    return Write(group, key, text);
 }
 
 CIniCfg SettingsFile()

@@ -5,7 +5,9 @@
 // Access to one INI file of the card library (group, key, value as text).
 // Every call opens the file anew, so a write is on disk when it returns and
 // keys written by other programs are seen at once; keys this library does not
-// own are kept as they are when it writes.
+// own are kept as they are when it writes. A write replaces the file whole or
+// not at all (a failure goes to the error log), and nothing unwritten stays
+// behind for other readers of the file.
 class CIniCfg
 {
 public:
@@ -25,12 +27,13 @@ public:
     int GetProfileInt(const char* group, const char* key, int def, bool read = true) const;
     double GetProfileDouble(const char* group, const char* key, double def, bool read = true) const;
     std::string GetProfileString(const char* group, const char* key, const std::string& def) const;
-    void SetProfileInt(const char* group, const char* key, int value) const;
-    void SetProfileDouble(const char* group, const char* key, double value) const;
+    // False when the file could not be written.
+    bool SetProfileInt(const char* group, const char* key, int value) const;
+    bool SetProfileDouble(const char* group, const char* key, double value) const;
 
 private:
     bool ReadText(const char* group, const char* key, std::string& out) const;
-    void Write(const char* group, const char* key, const std::string& value) const;
+    bool Write(const char* group, const char* key, const std::string& value) const;
 
     std::string m_path;
 };

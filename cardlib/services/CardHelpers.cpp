@@ -2,8 +2,9 @@
 
 #include "services/SystemPara.h"
 
+#include "WholeFile.h"
+
 #include <QDateTime>
-#include <QSaveFile>
 #include <QString>
 #include <QLoggingCategory>
 
@@ -153,11 +154,8 @@ void CopyTextBounded(const std::string& text, char* buffer, size_t capacity)
 
 bool ReplaceFileAtomically(const std::string& path, const void* data, size_t length)
 {
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(static_cast<const char*>(data), static_cast<qint64>(length));
-    return file.commit();
+    return WholeFile::Write(QString::fromStdString(path),
+                            QByteArray::fromRawData(static_cast<const char*>(data), static_cast<int>(length)));
 }
 
 extern "C" int Add(int a, int b)

@@ -34,9 +34,9 @@ std::string GetCaliFileKey();
 // The card's key prefix "TQU100<PID-0x8000>_NO<CARDNO>_".
 std::string CardKeyPrefix();
 
-// Replaces the file with the bytes as a whole: they go to a temporary file
-// that is renamed over the old one, so a failed write or a power cut leaves
-// the old file. False when the file could not be written.
+// Replaces the file with the bytes as a whole (WholeFile::Write): a failed
+// write or a power cut leaves the old file. False when the file could not be
+// written.
 bool ReplaceFileAtomically(const std::string& path, const void* data, size_t length);
 
 // Copies text into a caller buffer of the given capacity, always terminated

@@ -1,12 +1,17 @@
 // The field-correction record and its checks.
 
 #include "CardTestSupport.h"
+#include "FullDisk.h"
+#include "calibration/CScan.h"
 #include "calibration/CCaliLink.h"
 #include "services/MyException.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <vector>
+
+#include <QDir>
 
 using Calibration = CardFixture;
 
@@ -84,6 +89,40 @@ TEST_F(Calibration, RecordWithANumberThatIsNoNumberIsRefusedAndTheFileKept)
             EXPECT_EQ(std::memcmp(&g_boxParaS, before.constData(), 2048), 0) << "the current record stays";
         }
     }
+}
+
+TEST_F(Calibration, ARecordTheDiskRefusesIsReportedAndNotTakenIntoUse)
+{
+    SetBoxParaDefault();
+    const QByteArray before = Env().Dir().readFile(QStringLiteral("ini/CaliPara.cl"));
+    SBoxPara candidate = g_boxParaS;
+    candidate.dbOffX = 3.25;
+    {
+        const FullDisk disk(Env().Path(QStringLiteral("ini")));
+        Messages::Reset();
+        EXPECT_EQ(TQ_SaveCaliPara(&candidate), 9);
+    }
+    EXPECT_TRUE(Messages::Contains("Can't Open Box File"));
+    EXPECT_EQ(Env().Dir().readFile(QStringLiteral("ini/CaliPara.cl")), before);
+    SBoxPara inUse{};
+    ASSERT_EQ(TQ_GetCaliPara(&inUse), 0);
+    EXPECT_EQ(inUse.dbOffX, 0.0) << "the record in use is the one the file holds";
+
+    ASSERT_EQ(TQ_SaveCaliPara(&candidate), 0);
+    ASSERT_EQ(TQ_GetCaliPara(&inUse), 0);
+    EXPECT_EQ(inUse.dbOffX, 3.25);
+}
+
+TEST_F(Calibration, ATableDumpThatCannotBeWrittenIsLogged)
+{
+    ASSERT_EQ(Open(), 0) << "the open card keeps the error log";
+    // A folder where the dump goes: no file can take its place.
+    ASSERT_TRUE(QDir().mkpath(Env().Path(QStringLiteral("BoxR.xls/keep"))));
+    std::vector<uint8_t> image(2048 * 130);
+    g_scan.GetBoxData(true, image.data(), 130);
+    EXPECT_TRUE(Env().ErrorLog().contains("BoxR.xls not written")) << Env().ErrorLog().toStdString();
+    EXPECT_EQ(image.back(), 0xA5) << "the image is made all the same";
+    QDir(Env().Path(QStringLiteral("BoxR.xls"))).removeRecursively();
 }
 
 TEST_F(Calibration, ShortRecordFileCountsAsMissing)

@@ -3,6 +3,7 @@
 // and the card's initial buffer.
 
 #include "EngineTestSupport.h"
+#include "FullDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -423,6 +424,22 @@ TEST_F(EngineTask, UncreatableOffLineFileIsReportedAndTheTaskStillEnds)
     EXPECT_EQ(TQ_MarkEnd(0), 8) << "the end tells the caller that nothing was written";
     EXPECT_TRUE(QFileInfo(Env().Path(QStringLiteral("OffLineFile.tmp"))).isDir());
     // The next laser task runs as always.
+    EXPECT_EQ(TQ_MarkStart(0, 0, 0), 0);
+    EXPECT_EQ(TQ_MarkEnd(0), 0);
+}
+
+TEST_F(EngineTask, AnOffLineFileTheDiskCutsShortIsReported)
+{
+    OpenForMarking();
+    QFile::remove(Env().Path(QStringLiteral("OffLineFile.tmp")));
+    {
+        // A short task: its packs fit the stream's buffer and meet the disk
+        // only when the file is closed.
+        const FullDisk disk(Env().Dir().path());
+        ASSERT_EQ(TQ_MarkStart(2, 0, 0), 0);
+        ASSERT_EQ(TQ_MarkBufIO(0x3, 0x3, 0, 0), 0);
+        EXPECT_EQ(TQ_MarkEnd(0), 8);
+    }
     EXPECT_EQ(TQ_MarkStart(0, 0, 0), 0);
     EXPECT_EQ(TQ_MarkEnd(0), 0);
 }

@@ -2,6 +2,7 @@
 // rules, and the values derived from the card version.
 
 #include "CardTestSupport.h"
+#include "FullDisk.h"
 #include "engine/CPowerFun.h"
 #include "engine/CardSpace.h"
 #include "motion/CFlyEncode.h"
@@ -56,6 +57,34 @@ TEST_F(SettingsFile_, WritesKeepOtherKeysAndCreateAMissingFile)
     cfg.SetProfileInt("HARDWARE", "PID_pre", 5);
     EXPECT_TRUE(QFile::exists(Env().Path("ini/REDuroRiza.cfg")));
     EXPECT_EQ(cfg.GetProfileInt("HARDWARE", "PID_pre", 0), 5);
+}
+
+TEST_F(SettingsFile_, AKeyTheDiskRefusesIsLoggedAndLeavesNothingForOtherReaders)
+{
+    ASSERT_EQ(Open(), 0) << "the open card keeps the error log";
+    Env().SetKey("HARDWARE", "PID_pre", 32768);
+    const QByteArray before = Env().Dir().readFile("ini/REDuroRiza.cfg");
+    const QStringList files = QDir(Env().Path("ini")).entryList(QDir::Files | QDir::Hidden);
+    const CIniCfg cfg = SettingsFile();
+    bool onlyFolder = false;
+    {
+        const FullDisk disk(Env().Path("ini"));
+        onlyFolder = disk.OnlyFolder();
+        EXPECT_FALSE(cfg.SetProfileInt("HARDWARE", "PID_pre", 77));
+        EXPECT_FALSE(cfg.SetProfileDouble("HARDWARE", "MarkEnd_X", 1.5));
+        EXPECT_EQ(cfg.GetProfileInt("HARDWARE", "PID_pre", 0), 32768);
+    }
+    EXPECT_EQ(Env().Dir().readFile("ini/REDuroRiza.cfg"), before);
+    EXPECT_EQ(QDir(Env().Path("ini")).entryList(QDir::Files | QDir::Hidden), files) << "no temporary file is left";
+    if (onlyFolder) {
+        EXPECT_TRUE(Env().ErrorLog().contains("HARDWARE/PID_pre=77")) << Env().ErrorLog().toStdString();
+    }
+
+    // The next write, of another key, carries nothing of the refused ones.
+    EXPECT_TRUE(cfg.SetProfileInt("Main", "bCmdWithNum", 1));
+    EXPECT_EQ(Env().Key("HARDWARE", "PID_pre").toInt(), 32768);
+    EXPECT_FALSE(Env().Key("HARDWARE", "MarkEnd_X").isValid());
+    EXPECT_EQ(Env().Key("Main", "bCmdWithNum").toInt(), 1);
 }
 
 TEST(LibPathRules, MultiCardFolderMovesSettingsLogsAndAxisFile)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FullDisk.h"
+
 #include <QApplication>
 #include <QTextCodec>
 #include <gtest/gtest.h>
@@ -9,8 +11,11 @@
 // offscreen platform. Closing the last window must not end a test's event loop.
 // A test program whose application object must play the program's own (a
 // QApplication subclass) runs its tests through this from a main of its own.
+// Before any thread starts, the program takes a mount namespace of its own
+// where it may (FullDisk mounts small filesystems there).
 template <class Application = QApplication> int RunTestProgram(int& argc, char** argv)
 {
+    EnterOwnMountNamespace();
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

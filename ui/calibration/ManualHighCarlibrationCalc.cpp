@@ -3,6 +3,7 @@
 // lands, sampled at the 257 x 257 nodes of the field.
 #include "ManualHighCarlibrationData.h"
 
+#include "MarkLog.h"
 #include "ProfIniFile.h"
 #include "ProgramDir.h"
 #include "WholeFile.h"
@@ -329,15 +330,18 @@ bool ManualHighCarlibrationData::ListsFitGrid(int gridIndex, int entries) const
     return m_PointList.size() == n * n && entries == n * n;
 }
 
-bool ManualHighCarlibrationData::WriteTableFile(const std::vector<CaliOffset>& table)
+bool ManualHighCarlibrationData::WriteTableFile(const std::vector<CaliOffset>& table, QString* failure)
 {
     static_assert(sizeof(CaliOffset) == 16, "a table record is two binary64 values");
     const qint64 bytes = static_cast<qint64>(table.size() * sizeof(CaliOffset));
-    if (bytes != TableBytes)
+    if (bytes != TableBytes) {
+        if (failure)
+            *failure = QStringLiteral("the table has %1 bytes").arg(bytes);
         return false;
+    }
     return WholeFile::Write(ProgramDir::filePath(QStringLiteral("/ini/HighPrecisionCali.cl")),
                             QByteArray::fromRawData(reinterpret_cast<const char*>(table.data()), int(bytes)),
-                            WholeFile::Durability::OnStorage);
+                            WholeFile::Durability::OnStorage, failure);
 }
 
 ManualHighCarlibrationData::CorrectionResult ManualHighCarlibrationData::SetCaloPBoxParaFile_Laser(int gridIndex)
@@ -380,8 +384,14 @@ ManualHighCarlibrationData::CorrectionResult ManualHighCarlibrationData::Calcula
     const QVector<QPointF> previous = ReadText(m_Point, true);
     if (!WriteText(measured, m_Point, true))
         return CorrectionWriteFailed;
-    if (!WriteTableFile(table)) {
-        WriteText(previous, m_Point, true);
+    QString failure;
+    if (!WriteTableFile(table, &failure)) {
+        const bool putBack = WriteText(previous, m_Point, true);
+        MarkLog::Instance()->ShowError(
+            QStringLiteral("HighPrecisionCali.cl cannot be written: %1; %2").arg(failure,
+                putBack ? QStringLiteral("%1 was put back").arg(PointFileName(m_Point, true))
+                        : QStringLiteral("%1 could not be put back and holds the new points")
+                              .arg(PointFileName(m_Point, true))));
         return CorrectionWriteFailed;
     }
     m_PointList.swap(folded);

@@ -1,5 +1,6 @@
 #include "ManualHighCarlibrationData.h"
 
+#include "FileHelpers.h"
 #include "LayerData.h"
 #include "IMarkCardBase.h"
 #include "MainWindow.h"
@@ -202,12 +203,20 @@ void ManualHighCarlibrationData::InitList()
         const QString path = PointFilePath(m_Point, true);
         const QString aside = path + QStringLiteral(".broken-")
             + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
-        QFile::copy(path, aside);
-        MarkLog::Instance()->ShowNode(NoteType::Error,
-            QStringLiteral("%1 holds %2 points for a grid of %3; kept as %4 and reseeded")
-                .arg(PointFileName(m_Point, true)).arg(measured.size()).arg(ideal.size()).arg(aside));
+        const QString found = QStringLiteral("%1 holds %2 points for a grid of %3")
+                                  .arg(PointFileName(m_Point, true)).arg(measured.size()).arg(ideal.size());
         measured = ideal;
-        WriteText(measured, m_Point, true);
+        // Reseeded on disk only once its content is safe aside.
+        if (!QFile::exists(path)) {
+            WriteText(measured, m_Point, true);
+        } else if (CopyFile(path, aside)) {
+            MarkLog::Instance()->ShowNode(NoteType::Error,
+                                          found + QStringLiteral("; kept as %1 and reseeded").arg(aside));
+            WriteText(measured, m_Point, true);
+        } else {
+            MarkLog::Instance()->ShowNode(NoteType::Error,
+                                          found + QStringLiteral("; it could not be kept aside, left as it is"));
+        }
     }
     m_PointList.clear();
     m_PointList.reserve(ideal.size());

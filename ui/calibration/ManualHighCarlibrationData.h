@@ -197,7 +197,7 @@ private:
     void ComputeTable(const QVector<BoxManualData>& pairs, int gridIndex, double kx, double ky,
                       std::vector<CaliOffset>& table);
     bool ListsFitGrid(int gridIndex, int entries) const;
-    static bool WriteTableFile(const std::vector<CaliOffset>& table);
+    static bool WriteTableFile(const std::vector<CaliOffset>& table, QString* failure = nullptr);
     // Stop checks of the grid marking.
     bool Stopped() const { return m_StopRequested.load(); }
     bool AxisFaulted(int axis) const;

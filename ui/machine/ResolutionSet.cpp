@@ -7,10 +7,10 @@
 #include "ProgramDir.h"
 #include "SystemActions.h"
 #include "SystemScript.h"
+#include "WholeFile.h"
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QScreen>
 #include <QTextStream>
 
@@ -98,8 +98,7 @@ bool ResolutionSet::WriteMode(int mode, bool& fileExists)
     QByteArray text;
     for (const QString& line : WithModeLine(lines, modeLine))
         text += line.toUtf8() + '\n';
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
+    if (!WholeFile::Write(path, text))
         return false;
     SystemActions::Instance().Sync();
     return true;

@@ -2,6 +2,7 @@
 #include "ui_AdvanceLayerParam.h"
 
 #include "EditPower.h"
+#include "FieldEdits.h"
 #include "FormLYLaserWave.h"
 #include "LanguageManager.h"
 #include "LayerParamEx.h"
@@ -98,6 +99,7 @@ void AdvanceLayerParam::InitUI()
     } else {
         ui->doubleSpinBoxPointTime->setValue(pointTime);
     }
+    m_pEdits = new FieldEdits(ui->tabBasic);
 
     m_pPointView->SetPFEdit(m_pPointList);
     m_pLineView->SetPFEdit(m_pLineList);
@@ -170,11 +172,14 @@ void AdvanceLayerParam::pushBtnClicked()
         reject();
         return;
     }
-    m_layer.JumpDelay = ui->spinBoxJumpDelay->value();
-    m_layer.nJumpDelayMin = ui->spinBoxJumpDelayMin->value();
-    m_layer.dbJumpDelayMaxLen = ui->doubleSpinBoxJumpDelayMaxLen->value();
-    m_layer.MarkDelay = ui->spinBoxMarkDelay->value();
-    m_layer.SetPointTime = Microseconds(ui->doubleSpinBoxPointTime->value());
+    // A field the operator left keeps the layer's value, also one the field
+    // cannot show (below its range, more decimals).
+    m_layer.JumpDelay = m_pEdits->Value(ui->spinBoxJumpDelay, m_layer.JumpDelay);
+    m_layer.nJumpDelayMin = m_pEdits->Value(ui->spinBoxJumpDelayMin, m_layer.nJumpDelayMin);
+    m_layer.dbJumpDelayMaxLen = m_pEdits->Value(ui->doubleSpinBoxJumpDelayMaxLen, m_layer.dbJumpDelayMaxLen);
+    m_layer.MarkDelay = m_pEdits->Value(ui->spinBoxMarkDelay, m_layer.MarkDelay);
+    if (m_pEdits->Edited(ui->doubleSpinBoxPointTime))
+        m_layer.SetPointTime = Microseconds(ui->doubleSpinBoxPointTime->value());
     const QVector<QPointF> point = m_pPointView->GetPower();
     if (point.size() == LayerData::PowerPointCount)
         std::copy(point.begin(), point.end(), m_layer.EditPower_ListPoint);
@@ -190,7 +195,7 @@ void AdvanceLayerParam::pushBtnClicked()
     m_layer.LaserEditType = xIsDistance ? 1 : 0;
     m_layer.IsEditPower_ListLine = enabled ? 1 : 0;
     m_layer.EnableWob = ui->checkBoxEnableWob->isChecked();
-    m_layer.WobSpace = ui->doubleSpinBoxWobSpace->value();
-    m_layer.WobDiameter = ui->doubleSpinBoxWobDiameter->value();
+    m_layer.WobSpace = m_pEdits->Value(ui->doubleSpinBoxWobSpace, m_layer.WobSpace);
+    m_layer.WobDiameter = m_pEdits->Value(ui->doubleSpinBoxWobDiameter, m_layer.WobDiameter);
     accept();
 }

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class EditPower;
+class FieldEdits;
 class FormLYLaserWave;
 class LayerParamEx;
 class ListPFEdit;
@@ -51,4 +52,5 @@ private:
     EditPower* m_pPointView = nullptr;
     EditPower* m_pLineView = nullptr;
     FormLYLaserWave* m_pLaserWave = nullptr;
+    FieldEdits* m_pEdits = nullptr;
 };

@@ -32,33 +32,47 @@ QString Translated(const char* key)
     return LanguageManager::GetLanText(key);
 }
 
-// One pass of the merge. The remembered choice (-1 none) is shared by the passes.
+// One pass of the merge. The remembered choice (-1 none) is shared by the
+// passes. Whether a name is taken is asked of the folder at each file, not
+// once per pass: a document renamed in this pass may take the name of a
+// later one, and a name chosen may be taken before the copy.
 void MergePass(const QString& from, const QString& to, const QString& extension, const char* conflictKey,
                int& remembered)
 {
     const QVector<QString> sources = MarkFileNames(from, extension);
-    const QVector<QString> targets = MarkFileNames(to, extension);
     if (!sources.isEmpty())
         QDir().mkpath(to);
+    const auto target = [&](const QString& name) { return to + QLatin1Char('/') + name + extension; };
+    QVector<QString> restored;
     for (const QString& name : sources) {
-        const QString source = from + QLatin1Char('/') + name + extension;
         QString targetName = name;
-        if (targets.contains(name)) {
-            int choice = remembered;
+        bool copy = true;
+        while (QFileInfo::exists(target(targetName))) {
+            // A choice for all was made about the files that were there, not
+            // about one this merge has just put there.
+            int choice = restored.contains(targetName) ? -1 : remembered;
             if (choice < 0) {
-                FileCopyBehavior dialog(name, Translated(conflictKey) + name, targets, nullptr);
-                if (ModalSeam::ExecDialog(dialog) != QDialog::Accepted)
-                    continue;
+                FileCopyBehavior dialog(targetName, Translated(conflictKey) + targetName,
+                                        MarkFileNames(to, extension), nullptr);
+                if (ModalSeam::ExecDialog(dialog) != QDialog::Accepted) {
+                    copy = false;
+                    break;
+                }
                 choice = dialog.Operator();
                 if (dialog.ApplyAll() && choice != FileCopyBehavior::Rename)
                     remembered = choice;
-                if (choice == FileCopyBehavior::Rename)
+                if (choice == FileCopyBehavior::Rename) {
                     targetName = dialog.FileName();
+                    continue;
+                }
             }
-            if (choice == FileCopyBehavior::Skip)
-                continue;
+            copy = choice != FileCopyBehavior::Skip;
+            break;
         }
-        CopyFile(source, to + QLatin1Char('/') + targetName + extension);
+        if (!copy)
+            continue;
+        CopyFile(from + QLatin1Char('/') + name + extension, target(targetName));
+        restored.append(targetName);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "FillParamSet.h"
 #include "ui_FillParamSet.h"
 
+#include "FieldEdits.h"
 #include "LanguageManager.h"
 
 namespace {
@@ -32,6 +33,7 @@ FillParamSet::FillParamSet(QVector<FillParam> params, bool markEdge, bool fillFi
     ui->radioButtonFill1->setChecked(true);
     ui->checkBoxShowSimple->setChecked(showSimple);
     SetUIText();
+    new FieldEdits(this);
 }
 
 FillParamSet::~FillParamSet()

@@ -1,5 +1,6 @@
 #include "ListPFEdit.h"
 
+#include "FieldEdits.h"
 #include "LanguageManager.h"
 
 #include <QCheckBox>
@@ -60,6 +61,7 @@ ListPFEdit::ListPFEdit(bool isLine, bool enabled, bool xIsDistance, const QPoint
         m_spinBoxes[1][row]->setValue(points[row].y());
     }
     m_bInitialised = true;
+    new FieldEdits(this);
     move(120, 500);
     SetUIPos();
 }

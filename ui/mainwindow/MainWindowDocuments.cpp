@@ -7,10 +7,12 @@
 #include "ui_MainWindow.h"
 
 #include "AuthorityManager.h"
+#include "FileHelpers.h"
 #include "FileListView.h"
 #include "FileManager.h"
 #include "LanguageManager.h"
 #include "LeftPanel.h"
+#include "MachineBox.h"
 #include "MarkToolProperty.h"
 #include "MarkLayerParamForm.h"
 #include "MarkLog.h"
@@ -25,6 +27,7 @@
 #include "UserMessage.h"
 #include "WholeFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
@@ -546,9 +549,13 @@ void MainWindow::on_actionSetBackImage_triggered()
                                                       QStringLiteral("images(*.png *jpeg *bmp);;All files(*.*)"));
     if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
         return;
+    // The old picture is replaced only by a whole copy of the new one.
     const QString target = ProgramDir::filePath(QStringLiteral("/Res/background.png"));
-    QFile::remove(target);
-    QFile::copy(chosen, target);
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    if (CopyFile(chosen, target))
+        return;
+    MarkLog::Instance()->ShowError(QStringLiteral("%1 cannot be written from %2").arg(target, chosen));
+    MachineBox::ShowSaveFailed({QStringLiteral("background.png")}, this);
 }
 
 void MainWindow::KeepOpenFilesListed()

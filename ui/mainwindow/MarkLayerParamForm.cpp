@@ -2,6 +2,7 @@
 #include "ui_MarkLayerParamForm.h"
 
 #include "AdvanceLayerParam.h"
+#include "FieldEdits.h"
 #include "GlassParam.h"
 #include "IModbusLaser.h"
 #include "LanguageManager.h"
@@ -66,6 +67,7 @@ QString Text(const char* key, const char* unit = "")
 MarkLayerParamForm::MarkLayerParamForm(QWidget* parent) : QWidget(parent), ui(new Ui::MarkLayerParamForm)
 {
     ui->setupUi(this);
+    m_pEdits = new FieldEdits(ui->widget);
     SetUIText();
     QTableWidget* table = ui->tableWidgetLayer;
     table->setRowCount(kRows);
@@ -244,13 +246,16 @@ void MarkLayerParamForm::FillFields(const LayerData& layer)
     ui->doubleSpinBoxPower->setValue(layer.Powers);
     ui->doubleSpinBoxWaveNumber->setValue(layer.Waveform);
     ui->doubleSpinBoxFre->setValue(layer.MarkHz);
+    m_shown = layer;
     const MarkCardType type = LaserType();
     if (type == MarkCard_FIBER) {
         ui->doubleSpinBoxPWM->setEnabled(false);
-        ui->doubleSpinBoxPWM->setValue(kFibreDutyCycle);
-    } else {
-        ui->doubleSpinBoxPWM->setValue(PulseWidthMode() ? layer.QpulseWidth
-                                                        : qMin(layer.QpulseWidth, kDutyCycleMax));
+        m_shown.QpulseWidth = kFibreDutyCycle;
+    } else if (!PulseWidthMode()) {
+        m_shown.QpulseWidth = qMin(layer.QpulseWidth, kDutyCycleMax);
+    }
+    ui->doubleSpinBoxPWM->setValue(m_shown.QpulseWidth);
+    if (type != MarkCard_FIBER) {
         if (type == MarkCard_YAG) {
             ui->doubleSpinBoxFre->setEnabled(true);
             ui->doubleSpinBoxPWM->setEnabled(true);
@@ -265,6 +270,7 @@ void MarkLayerParamForm::FillFields(const LayerData& layer)
         ui->doubleSpinBoxFre->setEnabled(false);
         ui->doubleSpinBoxPWM->setEnabled(false);
     }
+    m_pEdits->Filled();
 }
 
 void MarkLayerParamForm::SetLayerData()
@@ -313,36 +319,42 @@ void MarkLayerParamForm::ApplyParam()
     if (!doc)
         return;
     LayerData& layer = doc->GetLayerParams()->GetLayerData()[index];
+    // A colour the cell cannot show (a component beyond 0 to 255) is kept.
     const QColor colour = ui->labelLayerColor->palette().color(QPalette::Window);
-    layer.ColorR = colour.red();
-    layer.ColorG = colour.green();
-    layer.ColorB = colour.blue();
+    if (colour.isValid()) {
+        layer.ColorR = colour.red();
+        layer.ColorG = colour.green();
+        layer.ColorB = colour.blue();
+    }
     layer.UseDefault = ui->checkBoxUseDefault->isChecked();
-    layer.Workcount = int(ui->doubleSpinBoxMarkCnt->value());
-    layer.Vel = ui->doubleSpinBoxMarkSpeed->value();
-    layer.RedSpeed = ui->doubleSpinBoxRedSpeed->value();
-    layer.JumpVel = ui->doubleSpinBoxJunpSpeed->value();
-    layer.Powers = ui->doubleSpinBoxPower->value();
-    layer.Waveform = int(ui->doubleSpinBoxWaveNumber->value());
-    layer.MarkHz = ui->doubleSpinBoxFre->value();
-    double pulse = ui->doubleSpinBoxPWM->value();
+    // A field the operator left stores the loaded value, held to the field's
+    // range as it shows it, with all its decimals.
+    const auto field = [this](const QDoubleSpinBox* box, double shown) { return m_pEdits->ValueInRange(box, shown); };
+    layer.Workcount = int(field(ui->doubleSpinBoxMarkCnt, m_shown.Workcount));
+    layer.Vel = field(ui->doubleSpinBoxMarkSpeed, m_shown.Vel);
+    layer.RedSpeed = field(ui->doubleSpinBoxRedSpeed, m_shown.RedSpeed);
+    layer.JumpVel = field(ui->doubleSpinBoxJunpSpeed, m_shown.JumpVel);
+    layer.Powers = field(ui->doubleSpinBoxPower, m_shown.Powers);
+    layer.Waveform = int(field(ui->doubleSpinBoxWaveNumber, m_shown.Waveform));
+    layer.MarkHz = field(ui->doubleSpinBoxFre, m_shown.MarkHz);
+    double pulse = field(ui->doubleSpinBoxPWM, m_shown.QpulseWidth);
     if (PulseWidthMode()) {
         const MarkCardType type = LaserType();
         if (type == MarkCard_FIBER) {
             pulse = kFibreDutyCycle;
         } else {
             // The pulse cannot outlast its period; these two types give kHz.
-            double hertz = ui->doubleSpinBoxFre->value();
+            double hertz = layer.MarkHz;
             if (type == MarkCard_SPI || type == MarkCard_EP)
                 hertz *= 1000;
             pulse = hertz < 0.0001 ? 0.001 : qMin(pulse, 1000000 / hertz);
         }
     }
     layer.QpulseWidth = pulse;
-    layer.OpenDelay = int(ui->doubleSpinBoxOpenLaserDelay->value());
-    layer.CloseDelay = int(ui->doubleSpinBoxCloseLaserDelay->value());
-    layer.EndDelay = int(ui->doubleSpinBoxEndDelay->value());
-    layer.TurningDelay = int(ui->doubleSpinBoxTurnDelay->value());
+    layer.OpenDelay = int(field(ui->doubleSpinBoxOpenLaserDelay, m_shown.OpenDelay));
+    layer.CloseDelay = int(field(ui->doubleSpinBoxCloseLaserDelay, m_shown.CloseDelay));
+    layer.EndDelay = int(field(ui->doubleSpinBoxEndDelay, m_shown.EndDelay));
+    layer.TurningDelay = int(field(ui->doubleSpinBoxTurnDelay, m_shown.TurningDelay));
 }
 
 int MarkLayerParamForm::GetWindowsHeight()

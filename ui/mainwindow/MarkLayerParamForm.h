@@ -1,8 +1,10 @@
 #pragma once
 
+#include "LayerData.h"
+
 #include <QWidget>
 
-class LayerData;
+class FieldEdits;
 class QRulerView;
 
 namespace Ui {
@@ -11,10 +13,12 @@ class MarkLayerParamForm;
 
 // The operator's view of the current document's 20 layers: a table of the
 // layers in their colours, and the basic laser and scanner fields of the
-// chosen layer, which "应用" writes back. It keeps no copy of layer data: each
-// operation reads the document through MainWindow::GetCurDoc(), and the
-// widgets are the only edit buffer, so a field edited and not applied is gone
-// once another layer is chosen. GUI thread only.
+// chosen layer, which "应用" writes back. Each operation reads the document
+// through MainWindow::GetCurDoc(), and the widgets are the only edit buffer,
+// so a field edited and not applied is gone once another layer is chosen;
+// only the record last loaded into the fields is kept, so a field the
+// operator left stores that record's value, not the one its box rounds it
+// to. GUI thread only.
 class MarkLayerParamForm : public QWidget
 {
     Q_OBJECT
@@ -70,4 +74,8 @@ private:
     // Cleared while a layer is loaded: the use-default box then only
     // enables the fields and stores nothing.
     bool m_bLoading = true;
+    // The values the fields were filled with, as the layer (or the default)
+    // holds them.
+    LayerData m_shown;
+    FieldEdits* m_pEdits = nullptr;
 };

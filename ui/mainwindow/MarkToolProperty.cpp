@@ -3,6 +3,7 @@
 
 #include "AuthorityManager.h"
 #include "CenterType.h"
+#include "FieldEdits.h"
 #include "FillParamSet.h"
 #include "LanguageManager.h"
 #include "MainWindow.h"
@@ -65,6 +66,9 @@ MarkToolProperty::MarkToolProperty(QWidget* parent) : QFrame(parent), ui(new Ui:
     for (const char* step : kMoveSteps)
         ui->comboBoxMoveDist->addItem(QString::fromLatin1(step));
     ui->comboBoxMoveDist->setCurrentIndex(kDefaultMoveStep);
+    // A box left empty for a mixed selection still holds the last value it
+    // showed; typing that value must act all the same.
+    new FieldEdits(this);
 }
 
 MarkToolProperty::~MarkToolProperty()

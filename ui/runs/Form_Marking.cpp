@@ -11,6 +11,7 @@
 #include "MarkLog.h"
 #include "ModalSeam.h"
 #include "MoveCardManager.h"
+#include "ProfIniFile.h"
 #include "ProgramDir.h"
 #include "ShowDebugInfo.h"
 #include "ShowDebugIno.h"
@@ -352,11 +353,10 @@ void Form_Marking::OnMarkFinish(bool bLoopMark, QDateTime dt)
     emit SendRunData();
 }
 
-void Form_Marking::SaveRunCount()
+bool Form_Marking::SaveRunCount()
 {
-    QSettings counter(CounterFile(), QSettings::IniFormat);
-    counter.setValue(QStringLiteral("MarkCnt"), m_nRunCnt);
-    counter.sync();
+    ProfIniFile counter(CounterFile());
+    return counter.WriteInt(QString(), QStringLiteral("MarkCnt"), m_nRunCnt);
 }
 
 void Form_Marking::OnMarkFinishUI()

@@ -89,7 +89,8 @@ private:
     void ConnectedSingnal();
     void SetUIText();
     void SetRunControlsEnabled(bool enable);
-    void SaveRunCount();
+    // False when the counter file could not be written.
+    bool SaveRunCount();
     // Another run marks on the card: nothing starts beside it.
     bool RefusedBesideAnotherRun();
     MarkType SelectedType() const;

@@ -1,5 +1,6 @@
 #include "CricleSet.h"
 
+#include "FieldEdits.h"
 #include "LanguageManager.h"
 #include "MarkShapeContainer.h"
 #include "MarkToolCircle.h"
@@ -21,6 +22,7 @@ CricleSet::CricleSet(MarkToolCircle* tool, MarkShapeContainer* doc, QWidget* par
     ui->doubleSpinBoxStartA->setValue(m_pTool->GetStartAngle());
     ui->doubleSpinBoxEndA->setValue(m_pTool->GetEndAngle());
     ui->pushButtonCopyNewObj->setEnabled(m_pDoc && m_pDoc->IsEditFromList());
+    m_pEdits = new FieldEdits(this);
 }
 
 CricleSet::CricleSet(MarkToolCircle* tool, QWidget* parent)
@@ -46,15 +48,39 @@ void CricleSet::SetUIText()
     ui->pushButtonCancel->setText(LanguageManager::GetLanText("取消"));
 }
 
+double CricleSet::Field(const QDoubleSpinBox* box, double stored) const
+{
+    return m_pEdits->ValueInRange(box, stored);
+}
+
+double CricleSet::RadiusX() const
+{
+    return Field(ui->doubleSpinBoxRX, m_pTool->GetRadiusX());
+}
+
+double CricleSet::RadiusY() const
+{
+    return Field(ui->doubleSpinBoxRY, m_pTool->GetRadiusY());
+}
+
 int CricleSet::Segments() const
 {
-    return static_cast<int>(ui->doubleSpinBoxDPI->value());
+    return static_cast<int>(Field(ui->doubleSpinBoxDPI, m_pTool->GetSegments()));
+}
+
+double CricleSet::StartAngle() const
+{
+    return Field(ui->doubleSpinBoxStartA, m_pTool->GetStartAngle());
+}
+
+double CricleSet::EndAngle() const
+{
+    return Field(ui->doubleSpinBoxEndA, m_pTool->GetEndAngle());
 }
 
 bool CricleSet::TooManyPoints()
 {
-    const double points = MarkToolCircle::ArcPointCount(ui->doubleSpinBoxStartA->value(),
-                                                        ui->doubleSpinBoxEndA->value(), Segments());
+    const double points = MarkToolCircle::ArcPointCount(StartAngle(), EndAngle(), Segments());
     if (points <= MarkToolCircle::MaxArcPoints)
         return false;
     ModalSeam::Inform(LanguageManager::GetLanText("提示"),
@@ -66,8 +92,7 @@ void CricleSet::on_pushButtonOK_clicked()
 {
     if (TooManyPoints())
         return;
-    m_pTool->SetShape(ui->doubleSpinBoxRX->value(), ui->doubleSpinBoxRY->value(), Segments(),
-                      ui->doubleSpinBoxStartA->value(), ui->doubleSpinBoxEndA->value());
+    m_pTool->SetShape(RadiusX(), RadiusY(), Segments(), StartAngle(), EndAngle());
     accept();
 }
 
@@ -80,8 +105,7 @@ void CricleSet::on_pushButtonCopyNewObj_clicked()
 {
     if (!m_pDoc || !m_pDoc->GetOwerView() || TooManyPoints())
         return;
-    auto* copy = new MarkToolCircle(m_pTool->GetCenter(), ui->doubleSpinBoxRX->value(),
-                                    ui->doubleSpinBoxRY->value(), Segments(),
-                                    ui->doubleSpinBoxStartA->value(), ui->doubleSpinBoxEndA->value());
+    auto* copy = new MarkToolCircle(m_pTool->GetCenter(), RadiusX(), RadiusY(), Segments(), StartAngle(),
+                                    EndAngle());
     m_pDoc->GetOwerView()->AddMarkTool(new MarkTool(copy));
 }

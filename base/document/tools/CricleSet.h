@@ -2,8 +2,10 @@
 
 #include <QDialog>
 
+class FieldEdits;
 class MarkShapeContainer;
 class MarkToolCircle;
+class QDoubleSpinBox;
 class Ui_CricleSet;
 
 // Edits the radii, segment count and angles of a circle; writes into the tool
@@ -24,7 +26,14 @@ private slots:
 
 private:
     void SetUIText();
+    // A field's value; a field the operator left keeps the tool's value,
+    // held to the field's range.
+    double Field(const QDoubleSpinBox* box, double stored) const;
+    double RadiusX() const;
+    double RadiusY() const;
     int Segments() const;
+    double StartAngle() const;
+    double EndAngle() const;
     // Tells the operator when the values shown would make an arc of more
     // points than a circle may have.
     bool TooManyPoints();
@@ -32,4 +41,5 @@ private:
     Ui_CricleSet* ui;
     MarkToolCircle* m_pTool;
     MarkShapeContainer* m_pDoc;
+    FieldEdits* m_pEdits = nullptr;
 };

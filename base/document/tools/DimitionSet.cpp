@@ -8,7 +8,10 @@
 #include "ProgramDir.h"
 #include "SprialLineSet.h"
 #include "SystemActions.h"
+#include "UserMessage.h"
 #include "ui_DimitionSet.h"
+
+#include <QFileInfo>
 
 #include <cmath>
 #include <limits>
@@ -90,6 +93,9 @@ DimitionSet::DimitionSet(bool offerType, QWidget* parent, bool offerDefaults)
     ui->comboBoxType->setCurrentIndex(0);
     setWindowTitle(LanguageManager::GetLanText("异化设置"));
     ui->pushButtonOK->setText(LanguageManager::GetLanText("确定"));
+    // Enter confirms; the defaults button, made first, would otherwise take
+    // it and write the defaults file (or, hidden, swallow it).
+    ui->pushButtonOK->setDefault(true);
     ui->pushButton->setText(LanguageManager::GetLanText("取消"));
     ui->labelType->setText(LanguageManager::GetLanText("异化方式"));
     ui->checkBoxDelete->setText(LanguageManager::GetLanText("删除原对象"));
@@ -110,6 +116,7 @@ DimitionSet::DimitionSet(bool offerType, QWidget* parent, bool offerDefaults)
     ShowDefaultsControls(offerDefaults);
     ui->frame->setEnabled(!(ui->comboBoxType->currentIndex() == 0 && offerDefaults)
                           || !m_bUseDefault);
+    m_bBuilding = false;
 }
 
 DimitionSet::~DimitionSet()
@@ -129,6 +136,18 @@ void DimitionSet::UseDefaults()
     ReadDefaultPointSpiralParam();
     CopySpiralShape(m_DefaultParam, m_Param.m_PointSpiralParam);
     m_pPointSpirals->SetParam(&m_Param.m_PointSpiralParam);
+}
+
+void DimitionSet::ReloadPanel(int type)
+{
+    // The four line panels edit one record: the one coming up still shows
+    // the record as it was when another panel was last shown.
+    if (type == DissimilationParam::PointSpiral)
+        m_pPointSpirals->SetParam(&m_Param.m_PointSpiralParam);
+    else if (type == DissimilationParam::PointArray)
+        m_pPointArray->SetParam(&m_Param.m_PointArrayParam);
+    else
+        static_cast<SprialLineSet*>(m_Panels[type])->SetParam(&m_Param.m_LineSpiralParam);
 }
 
 void DimitionSet::SetPointSpiralPamra(const PointSpiralParam& param, int)
@@ -181,11 +200,17 @@ void DimitionSet::ReadDefaultPointSpiralParam()
     d.m_bShowOrgImg = flag("m_bShowOrgImg", d.m_bShowOrgImg);
 }
 
-void DimitionSet::WriteDefaultPointSpiralParam()
+bool DimitionSet::WriteDefaultPointSpiralParam()
 {
+    return StoreDefaults(m_DefaultParam);
+}
+
+bool DimitionSet::StoreDefaults(const PointSpiralParam& d)
+{
+    bool stored = false;
     {
-        ProfIniFile ini(DefaultsFilePath());
-        const PointSpiralParam& d = m_DefaultParam;
+        // The ten keys are one record: stored together or not at all.
+        ProfIniFile ini(DefaultsFilePath(), ProfIniFile::Writes::HeldUntilFlush);
         ini.WriteDouble(kDefaults, "m_dbRX", d.m_dbRX);
         ini.WriteDouble(kDefaults, "m_dbRY", d.m_dbRY);
         ini.WriteDouble(kDefaults, "m_dbMinR", d.m_dbMinR);
@@ -196,9 +221,32 @@ void DimitionSet::WriteDefaultPointSpiralParam()
         ini.WriteDouble(kDefaults, "m_dbRIncrease", d.m_dbRIncrease);
         ini.WriteInt(kDefaults, "m_bIn2Outer", d.m_bIn2Outer ? 1 : 0);
         ini.WriteInt(kDefaults, "m_bShowOrgImg", d.m_bShowOrgImg ? 1 : 0);
-        ini.Flush();
+        stored = ini.Flush();
     }
     SyncFiles();
+    return stored;
+}
+
+bool DimitionSet::StoreUseDefaults(bool use)
+{
+    bool stored = true;
+    {
+        ProfIniFile ini(DefaultsFilePath());
+        // The box is set from the file when the dialog opens: the value the
+        // file holds already is not written again.
+        const int value = use ? 1 : 0;
+        if (!ini.Contains(kSystem, kUseDefault) || ini.ReadInt(kSystem, kUseDefault, value) != value)
+            stored = ini.WriteInt(kSystem, kUseDefault, value);
+    }
+    SyncFiles();
+    return stored;
+}
+
+void DimitionSet::ShowSaveFailed()
+{
+    ShowUserMessage(this, QMessageBox::Warning, "保存",
+                    LanguageManager::GetLanText("保存失败") + QLatin1Char(':')
+                        + QFileInfo(DefaultsFilePath()).fileName());
 }
 
 void DimitionSet::on_comboBoxType_currentIndexChanged(int index)
@@ -214,6 +262,7 @@ void DimitionSet::on_comboBoxType_currentIndexChanged(int index)
     if (index < m_Panels.size()) {
         for (QWidget* panel : qAsConst(m_Panels))
             panel->hide();
+        ReloadPanel(index);
         m_Panels[index]->show();
     }
     ui->frame->setEnabled(true);
@@ -235,6 +284,10 @@ void DimitionSet::on_checkBoxPoints_stateChanged(int state)
 void DimitionSet::on_checkBoxUseDefault_stateChanged(int state)
 {
     const bool ticked = state == Qt::Checked;
+    // The choice acts in this dialog either way; later dialogs read it from
+    // the file, so a choice the file did not take is reported (not while the
+    // dialog is being built: the operator chose nothing yet).
+    const bool stored = StoreUseDefaults(ticked);
     ui->frame->setEnabled(!ticked);
     if (ticked) {
         ReadDefaultPointSpiralParam();
@@ -242,18 +295,19 @@ void DimitionSet::on_checkBoxUseDefault_stateChanged(int state)
     }
     m_pPointSpirals->SetParam(&m_Param.m_PointSpiralParam);
     m_bUseDefault = ticked;
-    {
-        ProfIniFile ini(DefaultsFilePath());
-        ini.WriteInt(kSystem, kUseDefault, ticked ? 1 : 0);
-        ini.Flush();
-    }
-    SyncFiles();
+    if (!stored && !m_bBuilding)
+        ShowSaveFailed();
 }
 
 void DimitionSet::on_pushButtonSetDefaultPara_clicked()
 {
-    m_DefaultParam = m_pPointSpirals->GetParam();
-    WriteDefaultPointSpiralParam();
+    // The defaults in use change only once the file holds the new ones.
+    const PointSpiralParam edited = m_pPointSpirals->GetParam();
+    if (!StoreDefaults(edited)) {
+        ShowSaveFailed();
+        return;
+    }
+    m_DefaultParam = edited;
 }
 
 void DimitionSet::on_pushButtonOK_clicked()

@@ -35,7 +35,8 @@ public:
     void GetDimitionParam(DissimilationParam& param) const { param = m_Param; }
 
     void ReadDefaultPointSpiralParam();
-    void WriteDefaultPointSpiralParam();
+    // False when the file could not be written (it keeps what it held).
+    bool WriteDefaultPointSpiralParam();
     static QString DefaultsFilePath();
 
 private slots:
@@ -49,6 +50,12 @@ private slots:
 
 private:
     void ShowDefaultsControls(bool shown);
+    // Shows the record of the type in its panel.
+    void ReloadPanel(int type);
+    bool StoreDefaults(const PointSpiralParam& defaults);
+    bool StoreUseDefaults(bool use);
+    // "保存失败" with the defaults file's name.
+    void ShowSaveFailed();
     // The defaults into the point-spiral record, which the panel then shows.
     void UseDefaults();
 
@@ -57,10 +64,10 @@ private:
     PointSpiralParam m_DefaultParam;
     bool m_bUseDefault = true;
     bool m_bOfferDefaults = false;
+    bool m_bBuilding = true;
     QVector<QPixmap> m_Pictures;
     QVector<QWidget*> m_Panels;
     PointSpirals* m_pPointSpirals = nullptr;
     PointArraySprials* m_pPointArray = nullptr;
     PointArraySprials* m_pToPointArray = nullptr;
-    QVector<SprialLineSet*> m_LinePanels;
 };

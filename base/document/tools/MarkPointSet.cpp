@@ -1,5 +1,6 @@
 #include "MarkPointSet.h"
 
+#include "FieldEdits.h"
 #include "LanguageManager.h"
 #include "MarkToolPoint.h"
 #include "ui_MarkPointSet.h"
@@ -12,6 +13,7 @@ MarkPointSet::MarkPointSet(MarkToolPoint* tool, QWidget* parent)
     ui->setupUi(this);
     SetUIText();
     ui->doubleSpinBoxPointTime->setValue(m_pTool->GetPointTime());
+    m_pEdits = new FieldEdits(this);
 }
 
 MarkPointSet::~MarkPointSet()
@@ -29,7 +31,8 @@ void MarkPointSet::SetUIText()
 
 void MarkPointSet::on_pushButtonOK_clicked()
 {
-    m_pTool->SetPointTime(ui->doubleSpinBoxPointTime->value());
+    // A dwell time the field cannot show (below 0: the layer's own) is kept.
+    m_pTool->SetPointTime(m_pEdits->Value(ui->doubleSpinBoxPointTime, m_pTool->GetPointTime()));
     accept();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class FieldEdits;
 class MarkToolPoint;
 class Ui_MarkPointSet;
 
@@ -22,4 +23,5 @@ private:
 
     Ui_MarkPointSet* ui;
     MarkToolPoint* m_pTool;
+    FieldEdits* m_pEdits = nullptr;
 };

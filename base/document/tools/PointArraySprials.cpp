@@ -1,5 +1,6 @@
 #include "PointArraySprials.h"
 
+#include "FieldEdits.h"
 #include "LanguageManager.h"
 #include "ui_PointArraySprials.h"
 
@@ -18,7 +19,7 @@ PointArraySprials::PointArraySprials(PointSprialArrayParam* param, QWidget* pare
     ui->label_3->setText(LanguageManager::GetLanText("点间距"));
     ui->label_4->setText(LanguageManager::GetLanText("点数"));
     ui->label_5->setText(LanguageManager::GetLanText("排序间隔"));
-    SetParam(param);
+    SetParam(param);    new FieldEdits(this);
 }
 
 PointArraySprials::~PointArraySprials()

@@ -1,5 +1,6 @@
 #include "PointSpirals.h"
 
+#include "FieldEdits.h"
 #include "LanguageManager.h"
 #include "ui_PointSpirals.h"
 
@@ -52,6 +53,7 @@ PointSpirals::PointSpirals(PointSpiralParam* param, QWidget* parent)
                 &PointSpirals::SpinBoxValueChanged);
     for (QCheckBox* box : qAsConst(m_checkBoxes))
         connect(box, &QCheckBox::stateChanged, this, &PointSpirals::CheckeBoxStateChanged);
+    new FieldEdits(this);
 }
 
 PointSpirals::~PointSpirals()
@@ -86,8 +88,10 @@ bool PointSpirals::SetParam(PointSpiralParam* param)
 PointSpiralParam PointSpirals::GetParam() const
 {
     PointSpiralParam param;
+    // Every edit is in the record already, and a value a field cannot show
+    // (more decimals, beyond its range) is kept there as it is.
     for (int i = 0; i < m_spinBoxes.size(); ++i)
-        Fields()[i].set(param, m_spinBoxes[i]->value());
+        Fields()[i].set(param, m_pParam ? Fields()[i].get(*m_pParam) : m_spinBoxes[i]->value());
     param.m_bIn2Outer = ui->checkBox->isChecked();
     param.m_bShowOrgImg = ui->checkBox_2->isChecked();
     return param;

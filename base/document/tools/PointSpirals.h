@@ -21,7 +21,7 @@ public:
 
     void SetUIText();
     bool SetParam(PointSpiralParam* param);
-    // A record with the defaults and the values the fields show.
+    // A record with the defaults and the values of the fields.
     PointSpiralParam GetParam() const;
 
 private slots:

@@ -1,5 +1,6 @@
 #include "RectangleSet.h"
 
+#include "FieldEdits.h"
 #include "LanguageManager.h"
 #include "MarkToolRectangle.h"
 #include "ui_RectangleSet.h"
@@ -18,6 +19,7 @@ RectangleSet::RectangleSet(MarkToolRectangle* tool, QWidget* parent)
     ui->checkBoxRound->setChecked(m_pTool->IsRound());
     ui->doubleSpinBoxAngle->setValue(m_pTool->GetRoundRadius());
     ui->doubleSpinBoxAngle->setEnabled(m_pTool->IsRound());
+    m_pEdits = new FieldEdits(this);
 }
 
 RectangleSet::~RectangleSet()
@@ -27,7 +29,8 @@ RectangleSet::~RectangleSet()
 
 void RectangleSet::on_pushButtonOK_clicked()
 {
-    m_pTool->SetRound(ui->checkBoxRound->isChecked(), ui->doubleSpinBoxAngle->value());
+    m_pTool->SetRound(ui->checkBoxRound->isChecked(),
+                      m_pEdits->Value(ui->doubleSpinBoxAngle, m_pTool->GetRoundRadius()));
     accept();
 }
 

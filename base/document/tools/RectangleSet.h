@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class FieldEdits;
 class MarkToolRectangle;
 class Ui_RectangleSet;
 
@@ -21,4 +22,5 @@ private slots:
 private:
     Ui_RectangleSet* ui;
     MarkToolRectangle* m_pTool;
+    FieldEdits* m_pEdits = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "SprialLineSet.h"
 
+#include "FieldEdits.h"
 #include "LanguageManager.h"
 #include "ui_SprialLineSet.h"
 
@@ -9,7 +10,7 @@ SprialLineSet::SprialLineSet(PointSpiralParam* param, QWidget* parent)
 {
     ui->setupUi(this);
     SetUIText();
-    SetParam(param);
+    SetParam(param);    new FieldEdits(this);
 }
 
 SprialLineSet::~SprialLineSet()

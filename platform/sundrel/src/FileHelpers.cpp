@@ -1,14 +1,15 @@
 #include "FileHelpers.h"
 
+#include "WholeFile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
 constexpr qint64 kCopyChunk = 1 << 20;
 
-bool copyContents(QFile& from, QSaveFile& to)
+bool copyContents(QFile& from, QIODevice& to)
 {
     QByteArray chunk;
     while (!from.atEnd()) {
@@ -48,11 +49,6 @@ bool CopyFile(QString const& source, QString const& target)
     QFile from(source);
     if (!QFileInfo(source).isFile() || !from.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile to(target);
-    if (!to.open(QIODevice::WriteOnly))
-        return false;
-    // Without commit() the temporary file is dropped and the target stays.
-    if (!copyContents(from, to))
-        return false;
-    return to.commit();
+    // A failed copy leaves the target as it was.
+    return WholeFile::Replace(target, [&from](QIODevice& to) { return copyContents(from, to); });
 }

@@ -3,6 +3,7 @@
 #include "AddIgnoreData.h"
 #include "ArrayObjects.h"
 #include "CanvasTestSupport.h"
+#include "MainWindowDialogRules.h"
 #include "MarkToolCircle.h"
 #include "MarkToolLine.h"
 #include "MarkToolPoint.h"
@@ -169,6 +170,110 @@ TEST_F(ArrangeDialogsTest, TheIgnoreDialogReturnsTheTrimmedLineOnlyOnOk)
         QTest::mouseClick(Find<QPushButton>(dialog, c.button), Qt::LeftButton);
         EXPECT_EQ(dialog.result(), c.result);
         EXPECT_EQ(dialog.IgnoreString(), QString(c.text));
+    }
+}
+
+// The spacings and the distance the dialogs are opened with are the
+// selection's own, with more decimals than the fields show: left as given
+// they are returned as given; typed, also as the text shown and left
+// without Enter, they are returned as typed; Enter confirms (OK is the only
+// button).
+TEST_F(ArrangeDialogsTest, TheArrayAndMirrorDialogsReturnTheirValuesAsGivenOrAsTyped)
+{
+    struct Result {
+        int rows, columns;
+        double rowSpacing, columnSpacing;
+    };
+    struct Case {
+        const char* what;
+        const char* field;  // null: untouched
+        const char* typed;
+        bool enter;
+        Result array;
+        double distance;
+    };
+    const Case cases[] = {
+        {"untouched", nullptr, "", false, {2, 2, 12.34567, -7.00049}, 12.34567},
+        {"row spacing as shown", "doubleSpinBoxRowDist", "12.346", false, {2, 2, 12.346, -7.00049}, 12.34567},
+        {"column spacing as shown, Enter", "doubleSpinBoxColDist", "-7", true, {2, 2, 12.34567, -7}, 12.34567},
+        {"rows", "spinBoxRowCnt", "5", false, {5, 2, 12.34567, -7.00049}, 12.34567},
+        {"distance as shown", "doubleSpinBoxDistance", "12.346", false, {2, 2, 12.34567, -7.00049}, 12.346},
+        {"distance, Enter", "doubleSpinBoxDistance", "3", true, {2, 2, 12.34567, -7.00049}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ArrayObjects array(2, 2, 12.34567, -7.00049, nullptr);
+        ObjMirrorSet mirror(MirrorMapUp, 12.34567, nullptr);
+        for (QDialog* dialog : {static_cast<QDialog*>(&array), static_cast<QDialog*>(&mirror)}) {
+            DialogRules::Activate(*dialog);
+            auto* field = c.field ? dialog->findChild<QAbstractSpinBox*>(c.field) : nullptr;
+            auto* ok = Find<QPushButton>(*dialog, "pushButtonOK");
+            if (field && c.enter)
+                DialogRules::TypeAndEnter(field, c.typed);
+            else if (field)
+                DialogRules::TypeAndLeave(field, c.typed, ok);
+            if (!field || !c.enter)
+                ok->click();
+            EXPECT_EQ(dialog->result(), QDialog::Accepted);
+        }
+        Result result{};
+        array.GetArrayParam(result.rows, result.columns, result.rowSpacing, result.columnSpacing);
+        EXPECT_EQ(result.rows, c.array.rows);
+        EXPECT_EQ(result.columns, c.array.columns);
+        EXPECT_DOUBLE_EQ(result.rowSpacing, c.array.rowSpacing);
+        EXPECT_DOUBLE_EQ(result.columnSpacing, c.array.columnSpacing);
+        EXPECT_DOUBLE_EQ(mirror.m_dbDistance, c.distance);
+        EXPECT_EQ(mirror.m_nMirrorType, MirrorMapUp);
+    }
+}
+
+// Copies of an object whose size the spacing field cannot show abut it.
+TEST_F(ArrangeDialogsTest, AnArrayConfirmedUntouchedLaysTheCopiesEdgeToEdge)
+{
+    MakeView();
+    Put(new MarkToolRectangle(1, 1, 3.00049, 2.00049));
+    answers.AnswerNextDialog([](QDialog& d) {
+        d.findChild<QPushButton*>("pushButtonOK")->click();
+        return d.result();
+    });
+    QVector<MarkTool*> copies;
+    ASSERT_TRUE(Doc()->ArraySelectObj(copies));
+    ASSERT_EQ(copies.size(), 3);
+    EXPECT_DOUBLE_EQ(copies[0]->BoundRect().left(), 4.00049);
+    EXPECT_DOUBLE_EQ(copies[1]->BoundRect().top(), 3.00049);
+    qDeleteAll(copies);
+}
+
+// The pattern is one line of the text object's record: a line break inside
+// it is refused with a message and the dialog stays open; one at either end
+// (a copied spreadsheet cell ends with one) goes with the blanks.
+TEST_F(ArrangeDialogsTest, TheIgnoreDialogRefusesALineBreakInsideThePattern)
+{
+    struct Case {
+        const char* text;
+        bool accepted;
+        const char* pattern;
+    };
+    const Case cases[] = {
+        {"*4*\n", true, "*4*"},
+        {"\r\n12 *4", true, "12 *4"},
+        {"12\n34", false, ""},
+        {"12\r34", false, ""},
+        {"*4*\nMarkShapeEnd", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        AddIgnoreData dialog(nullptr);
+        Find<QLineEdit>(dialog, "lineEdit")->setText(QString::fromLatin1(c.text));
+        const int boxes = answers.AskedBoxes().size();
+        if (!c.accepted)
+            answers.AnswerNextBox(QMessageBox::Ok);
+        ClickOk(dialog);
+        EXPECT_EQ(dialog.result(), c.accepted ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_EQ(dialog.IgnoreString(), QString::fromLatin1(c.pattern));
+        ASSERT_EQ(answers.AskedBoxes().size(), boxes + (c.accepted ? 0 : 1));
+        if (!c.accepted)
+            EXPECT_EQ(answers.AskedBoxes().last().request.text, QString::fromUtf8("忽略数据不能换行"));
     }
 }
 

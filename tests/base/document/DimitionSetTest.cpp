@@ -2,12 +2,17 @@
 // panels, the point-spiral defaults file and what the panels write.
 #include "DimitionSet.h"
 #include "DocumentTestSupport.h"
+#include "FullDisk.h"
+#include "MainWindowDialogRules.h"
+#include "ModalAnswers.h"
+#include "ModalSeam.h"
 #include "ProfIniFile.h"
 #include "TestSystemActions.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -240,6 +245,94 @@ TEST_F(DimitionSetTest, PanelsWriteEditsStraightIntoTheRecordAndCancelKeepsThemT
     dialog.GetPointsArraySpiralPamra(array);
     EXPECT_EQ(array.m_nGenType, 1);
     EXPECT_EQ(array.m_nPointNum, 25);
+}
+
+// The four line panels edit one record: the panel a type switch brings up
+// shows the record as the panel before left it, and what is typed there is
+// what the figure is made with.
+TEST_F(DimitionSetTest, ALinePanelBroughtUpByATypeSwitchShowsAndTakesTheSharedRecord)
+{
+    DimitionSet dialog(true, nullptr, true);
+    DialogRules::Activate(dialog);
+    auto* type = Child<QComboBox>(dialog, "comboBoxType");
+    auto* ok = Child<QPushButton>(dialog, "pushButtonOK");
+    type->setCurrentIndex(1);
+    DialogRules::TypeAndLeave(ShownPanel(dialog)->findChild<QDoubleSpinBox*>("doubleSpinBoxRX"), "5", ok);
+    type->setCurrentIndex(3);
+    auto* width = ShownPanel(dialog)->findChild<QDoubleSpinBox*>("doubleSpinBoxRX");
+    EXPECT_EQ(width->value(), 5);
+    DialogRules::TypeAndLeave(width, "2", ok);
+    ok->click();
+    DissimilationParam param;
+    dialog.GetDimitionParam(param);
+    EXPECT_EQ(param.m_nType, 3);
+    EXPECT_EQ(param.m_LineSpiralParam.m_dbRX, 2);
+}
+
+// The defaults and the switch are kept for later dialogs in a file: a save
+// the full disk refuses is shown, the file keeps what it held, and the
+// dialog keeps what the operator did, so a later try stores it.
+TEST_F(DimitionSetTest, ADefaultsSaveTheDiskRefusesIsShownAndTheFileKeepsWhatItHeld)
+{
+    ModalAnswers answers;
+    ModalSeam::Install(&answers);
+    {
+        DimitionSet first(true, nullptr, true);
+        Child<QCheckBox>(first, "checkBoxUseDefault")->setChecked(false);
+    }
+    const QString file = DimitionSet::DefaultsFilePath();
+    const QByteArray before = DialogRules::Files(QFileInfo(file).path()).value(QFileInfo(file).fileName());
+    ASSERT_FALSE(before.isEmpty());
+    struct Case {
+        const char* what;
+        std::function<void(DimitionSet&)> act;
+        bool ticked;  // the operator's state of "使用默认参数" afterwards
+    };
+    const Case cases[] = {
+        {"set defaults",
+         [](DimitionSet& d) {
+             DialogRules::TypeAndLeave(Child<QDoubleSpinBox>(d, "doubleSpinBox_2"), "4.5",
+                                       Child<QDoubleSpinBox>(d, "doubleSpinBox"));
+             Child<QPushButton>(d, "pushButtonSetDefaultPara")->click();
+         },
+         false},
+        {"use defaults", [](DimitionSet& d) { Child<QCheckBox>(d, "checkBoxUseDefault")->setChecked(true); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DimitionSet dialog(true, nullptr, true);
+        DialogRules::Activate(dialog);
+        answers.AnswerNextBox(QMessageBox::Ok);
+        const int asked = answers.AskedBoxes().size();
+        bool onlyFolder = false;
+        {
+            const FullDisk disk(QFileInfo(file).path());
+            onlyFolder = disk.OnlyFolder();
+            c.act(dialog);
+        }
+        ASSERT_EQ(answers.AskedBoxes().size(), asked + 1);
+        EXPECT_EQ(answers.AskedBoxes().last().request.title, QString::fromUtf8("保存"));
+        EXPECT_EQ(answers.AskedBoxes().last().request.text, QString::fromUtf8("保存失败:DefaultPointSpiralsParam.ini"));
+        EXPECT_EQ(DialogRules::Files(QFileInfo(file).path()).value(QFileInfo(file).fileName()), before);
+        EXPECT_EQ(Child<QCheckBox>(dialog, "checkBoxUseDefault")->isChecked(), c.ticked);
+        if (onlyFolder)
+            EXPECT_TRUE(ErrorLog().contains("DefaultPointSpiralsParam.ini cannot be written")) << ErrorLog().toStdString();
+    }
+
+    // Another try, once the disk takes it, stores what the operator typed.
+    DimitionSet dialog(true, nullptr, true);
+    DialogRules::Activate(dialog);
+    DialogRules::TypeAndLeave(Child<QDoubleSpinBox>(dialog, "doubleSpinBox_2"), "4.5",
+                              Child<QDoubleSpinBox>(dialog, "doubleSpinBox"));
+    {
+        const FullDisk disk(QFileInfo(file).path());
+        answers.AnswerNextBox(QMessageBox::Ok);
+        Child<QPushButton>(dialog, "pushButtonSetDefaultPara")->click();
+    }
+    EXPECT_EQ(Child<QDoubleSpinBox>(dialog, "doubleSpinBox_2")->value(), 4.5);
+    Child<QPushButton>(dialog, "pushButtonSetDefaultPara")->click();
+    EXPECT_EQ(Stored("DefaultParas", "m_dbRY"), "4.5");
+    ModalSeam::Install(nullptr);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // against a transcription of the procedure that shares no code with it.
 
 #include "CalibrationFixture.h"
+#include "SystemParam.h"
 
 #include <algorithm>
 #include <array>
@@ -275,9 +276,14 @@ TEST_F(ComputationTest, RefusedRunsChangeNothing)
         EXPECT_EQ(s->m_BadScaleKey, QStringLiteral("TQU1000_NO0_CaliKy"));
     }
     QFile::remove(dir.filePath("ini/REDuroRiza.cfg"));
-    // A folder where the table belongs: the point file is put back as well.
+    // A folder where the table belongs: the point file is put back as well,
+    // and the log says so with the table's failure.
     ASSERT_TRUE(QDir().mkpath(dir.filePath("ini/HighPrecisionCali.cl")));
+    SystemParam::Init();
     EXPECT_EQ(s->CalculateFormData(entered, 0), ManualHighCarlibrationData::CorrectionWriteFailed);
+    const QStringList errors = ErrorLogLines().filter("HighPrecisionCali.cl cannot be written");
+    ASSERT_EQ(errors.size(), 1) << ErrorLog().toStdString();
+    EXPECT_TRUE(errors[0].contains("ManualCarlib3.txt was put back")) << errors[0].toStdString();
 
     EXPECT_EQ(ReadFile("ini/ManualCarlib/ManualCarlib3.txt"), points);
     for (int i = 0; i < 9; ++i)

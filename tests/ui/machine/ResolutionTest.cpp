@@ -5,6 +5,7 @@
 
 #include "AuthorityManager.h"
 #include "Class_CardPara.h"
+#include "FullDisk.h"
 #include "IOOutputSet.h"
 #include "MainWindow.h"
 #include "ResolutionSet.h"
@@ -98,6 +99,20 @@ TEST_F(ResolutionTest, AFileThatCannotBeReadIsReportedAndRunsNothing)
     Answer();
     Set(dialog, "1920x1080");
     EXPECT_EQ(Boxes(), QStringList{"错误 / 设置分辨率失败"});
+    EXPECT_TRUE(system.Commands().isEmpty());
+}
+
+TEST_F(ResolutionTest, AFullDiskIsReportedAndLeavesTheFile)
+{
+    ASSERT_TRUE(Write("ini/config.txt", "hdmi_group=2\nhdmi_mode=16\n"));
+    ResolutionSet dialog;
+    Answer();
+    {
+        const FullDisk disk(Path("ini"));
+        Set(dialog, "1920x1080");
+    }
+    EXPECT_EQ(Boxes(), QStringList{"错误 / 设置分辨率失败"});
+    EXPECT_EQ(Read("ini/config.txt"), "hdmi_group=2\nhdmi_mode=16\n");
     EXPECT_TRUE(system.Commands().isEmpty());
 }
 

@@ -8,6 +8,7 @@
 #include "FakeModbusLaser.h"
 #include "FormLYLaserWave.h"
 #include "ListPFEdit.h"
+#include "MainWindowDialogRules.h"
 #include "SystemParam.h"
 
 #include <QComboBox>
@@ -93,6 +94,20 @@ TEST(PowerRampTest, EditingARowReportsTheWholeListAndTheViewRedraws)
     EXPECT_EQ(reported[2], QPointF(3, 30));
     EXPECT_EQ(view.GetPower()[3], QPointF(5, 40));
     EXPECT_NE(view.grab().toImage(), before);
+}
+
+// A time stored finer than the rows show, typed as it stands and left
+// without Enter, is what the profile keeps.
+TEST(PowerRampTest, ATimeTypedAsItIsShownIsTaken)
+{
+    const Curve curve = Points({{1, 10}, {2, 20}, {3, 30}, {4.0004, 40}});
+    ListPFEdit list(false, true, false, curve.data());
+    EditPower view(false, curve.data());
+    view.SetPFEdit(&list);
+    DialogRules::Activate(list);
+    DialogRules::TypeAndLeave(TimeBoxes(list).at(3), "4", TimeBoxes(list).at(4));
+    EXPECT_EQ(view.GetPower()[3], QPointF(4, 40));
+    EXPECT_EQ(view.GetPower()[2], QPointF(3, 30));
 }
 
 TEST(PowerRampTest, SwitchesAndTheLineModesFixedRows)
@@ -464,6 +479,86 @@ TEST_F(AdvancedLayerTest, WithoutTheModbusLaserTheWaveformsAreCopiedBackUnchange
     });
     EXPECT_EQ(params->m_QCWWave[15].MeanPower, 42);
     EXPECT_EQ(params->m_QCWWave[0].MeanPower, 60);
+}
+
+// Values off their defaults, some the fields cannot show: a jump delay
+// below 0, more decimals than a field has, and curves already in the form
+// the line editor stores.
+void StoreUnusualValues(LayerData& layer)
+{
+    layer.JumpDelay = -5;
+    layer.nJumpDelayMin = 7;
+    layer.MarkDelay = 3;
+    layer.dbJumpDelayMaxLen = 1.23456;
+    layer.SetPointTime = 1234;
+    layer.EnableWob = true;
+    layer.WobDiameter = 0.125;
+    layer.WobSpace = 0.33333;
+    for (int n = 0; n < 20; ++n) {
+        layer.EditPower_ListPoint[n] = QPointF(0.125 * n, 12.3456);
+        layer.EditPower_ListLine[n] = QPointF(n % 10 ? 1.005 : 0, n < 10 ? 33.333 : 7.777);
+    }
+    layer.EditPower_ListLine[0] = QPointF(0, 0);
+    layer.EditPower_ListLine[10] = QPointF(0, 33.333);
+    layer.IsEditPower_ListPoint = 1;
+    layer.LaserEditType = 1;
+}
+
+TEST_F(AdvancedLayerTest, ConfirmedUntouchedOrCancelledTheLayerKeepsEveryValue)
+{
+    SystemParam::Instance()->SetWorkMode(0);
+    StoreUnusualValues(Layer(0));
+    LayerParamEx* params = View()->GetLayerParams();
+    params->m_QCWWave[2].Peck = 12.3456;
+    const QString before = LayerText(Layer(0));
+    for (const char* button : {"pushButtonOK", "pushButtonCancel"}) {
+        SCOPED_TRACE(button);
+        OpenAdvanced([button](AdvanceLayerParam& dialog) { return Press(dialog, button); });
+        EXPECT_EQ(LayerText(Layer(0)), before);
+        EXPECT_EQ(params->m_QCWWave[2].Peck, 12.3456);
+    }
+}
+
+TEST_F(AdvancedLayerTest, ATypedValueIsStoredAndShownAgainAlsoWhenItIsTheTextShown)
+{
+    SystemParam::Instance()->SetWorkMode(0);
+    const TypedLayerField cases[] = {
+        {"spinBoxJumpDelay", "0", [](const LayerData& l) { return l.JumpDelay; }, 0},
+        {"spinBoxMarkDelay", "3", [](const LayerData& l) { return l.MarkDelay; }, 3},
+        {"doubleSpinBoxJumpDelayMaxLen", "1.235", [](const LayerData& l) { return l.dbJumpDelayMaxLen; }, 1.235},
+        {"doubleSpinBoxPointTime", "1.5", [](const LayerData& l) { return l.SetPointTime; }, 1500},
+        {"doubleSpinBoxWobDiameter", "0.13", [](const LayerData& l) { return l.WobDiameter; }, 0.13},
+        {"doubleSpinBoxWobSpace", "0.33", [](const LayerData& l) { return l.WobSpace; }, 0.33},
+    };
+    for (const TypedLayerField& c : cases) {
+        SCOPED_TRACE(c.field);
+        StoreUnusualValues(Layer(0));
+        OpenAdvanced([&c](AdvanceLayerParam& dialog) {
+            DialogRules::Activate(dialog);
+            DialogRules::TypeAndLeave(DialogField<QAbstractSpinBox>(dialog, c.field), c.typed,
+                                      DialogField<QPushButton>(dialog, "pushButtonCancel"));
+            return Press(dialog, "pushButtonOK");
+        });
+        EXPECT_DOUBLE_EQ(c.stored(Layer(0)), c.expected);
+        QString shown;
+        OpenAdvanced([&](AdvanceLayerParam& dialog) {
+            shown = DialogField<QAbstractSpinBox>(dialog, c.field)->text();
+            return Press(dialog, "pushButtonCancel");
+        });
+        EXPECT_DOUBLE_EQ(shown.toDouble(), QString::fromLatin1(c.typed).toDouble());
+    }
+}
+
+// "确认" is the first button: Enter in a field confirms what was typed.
+TEST_F(AdvancedLayerTest, EnterInAFieldConfirmsTheDialog)
+{
+    Layer(0).JumpDelay = 10;
+    OpenAdvanced([](AdvanceLayerParam& dialog) {
+        DialogRules::Activate(dialog);
+        DialogRules::TypeAndEnter(DialogField<QSpinBox>(dialog, "spinBoxJumpDelay"), "250");
+        return dialog.result();
+    });
+    EXPECT_EQ(Layer(0).JumpDelay, 250);
 }
 
 }  // namespace

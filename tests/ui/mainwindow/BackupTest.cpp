@@ -246,6 +246,76 @@ TEST_F(BackupTest, ConflictsAreAskedPerDocumentWithChoicesForAllCarriedIntoTheJo
     EXPECT_EQ(Env().Dir().readFile("MarkFile/MultiDocMarkFile/j.mdf"), "J");
 }
 
+// Whether a name is taken is asked of the folder at each document: a name
+// given to one conflict may be that of a later backup document, or the name
+// given to an earlier conflict, or taken while the question was open. Every
+// backup document and every local one survives under some name.
+TEST_F(BackupTest, ARenameDuringARestoreNeverOverwritesADocumentAlreadyThere)
+{
+    struct Answer {
+        QStringList names;      // tried in turn, while the rename is refused
+        QString takenMeanwhile;  // a document another writer saves meanwhile
+    };
+    struct Case {
+        const char* what;
+        QStringList backup, local;
+        QVector<Answer> answers;
+        QMap<QString, QByteArray> documents;  // the document folder afterwards
+    };
+    const Case cases[] = {
+        {"renamed to a later backup document's name",
+         {"a", "b"},
+         {"a"},
+         {{{"b"}, {}}, {{"b2"}, {}}},
+         {{"a", "local a"}, {"b", "backup a"}, {"b2", "backup b"}}},
+        {"two conflicts renamed to one name",
+         {"a", "c"},
+         {"a", "c"},
+         {{{"x"}, {}}, {{"x", "y"}, {}}},
+         {{"a", "local a"}, {"c", "local c"}, {"x", "backup a"}, {"y", "backup c"}}},
+        {"a name taken while the question was open",
+         {"a"},
+         {"a"},
+         {{{"n"}, "n"}, {{"n2"}, {}}},
+         {{"a", "local a"}, {"n", "saved meanwhile"}, {"n2", "backup a"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString from = Path("area/from");
+        const QString to = Path("area/to");
+        QDir(from).removeRecursively();
+        QDir(to).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(from) && QDir().mkpath(to));
+        for (const QString& name : c.backup)
+            ASSERT_TRUE(Env().Dir().writeFile("area/from/" + name + ".mkf", "backup " + name.toUtf8()));
+        for (const QString& name : c.local)
+            ASSERT_TRUE(Env().Dir().writeFile("area/to/" + name + ".mkf", "local " + name.toUtf8()));
+        for (const Answer& answer : c.answers) {
+            answers.AnswerNextDialog([answer, to](QDialog& dialog) {
+                auto* field = dialog.findChild<QLineEdit*>("lineEditFileName");
+                for (const QString& name : answer.names) {
+                    field->setText(name);
+                    if (!answer.takenMeanwhile.isEmpty()) {
+                        QFile saved(to + "/" + answer.takenMeanwhile + ".mkf");
+                        EXPECT_TRUE(saved.open(QIODevice::WriteOnly) && saved.write("saved meanwhile") > 0);
+                    }
+                    dialog.findChild<QPushButton*>("pushButtonRename")->click();
+                    if (dialog.result() == QDialog::Accepted)
+                        break;
+                }
+                return dialog.result();
+            });
+        }
+        const int asked = answers.DialogsAsked();
+        CopyMarkFile(from, to);
+        EXPECT_EQ(answers.DialogsAsked() - asked, c.answers.size());
+        QMap<QString, QByteArray> documents;
+        for (const QString& name : MarkFileNames(to, ".mkf"))
+            documents.insert(name, Env().Dir().readFile("area/to/" + name + ".mkf"));
+        EXPECT_EQ(documents, c.documents);
+    }
+}
+
 TEST_F(BackupTest, TheImportFlagDecidesTheConfigurationFilesAndTheWindowShowsTheList)
 {
     WriteDoc("a", EmptyDocument());

@@ -4,6 +4,8 @@
 
 #include "DocumentsFixture.h"
 
+#include "FullDisk.h"
+
 #include "LayerParamEx.h"
 #include "MarkLog.h"
 #include "StatuseView.h"
@@ -423,6 +425,27 @@ TEST_F(DocumentsTest, TheBackgroundPictureIsCopiedIntoRes)
     answers.AnswerNextOpenFile(QString());
     Action("actionSetBackImage")->trigger();
     EXPECT_EQ(Env().Dir().readFile("Res/background.png"), "picture bytes");
+    QFile::remove(Path("picked.png"));
+}
+
+// The old picture goes only when the new one is whole in its place.
+TEST_F(DocumentsTest, ABackgroundPictureTheDiskRefusesIsShownAndTheOldOneStays)
+{
+    StartWindow();
+    ASSERT_TRUE(Env().Dir().writeFile("picked.png", "the new picture, more bytes than the disk takes"));
+    ASSERT_TRUE(Env().Dir().writeFile("Res/background.png", "old"));
+    answers.AnswerNextOpenFile(Path("picked.png"));
+    answers.AnswerNextBox(QMessageBox::Ok);
+    bool onlyFolder = false;
+    {
+        const FullDisk disk(Path("Res"));
+        onlyFolder = disk.OnlyFolder();
+        Action("actionSetBackImage")->trigger();
+    }
+    EXPECT_EQ(Env().Dir().readFile("Res/background.png"), "old");
+    EXPECT_EQ(Boxes().last(), QString::fromUtf8("保存/保存失败:background.png"));
+    if (onlyFolder)
+        EXPECT_EQ(ErrorLog().count("background.png cannot be written"), 1) << ErrorLog().toStdString();
     QFile::remove(Path("picked.png"));
 }
 

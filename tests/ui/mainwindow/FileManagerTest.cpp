@@ -84,7 +84,11 @@ TEST_F(FileManagerTest, TypedNamesAreTrimmedAndLowerCasedAndBadOnesRefused)
         const char* typed;
         const char* text;
     };
-    const Case cases[] = {{"  ", "请输入文档名字"}, {"a/b", "文档名字无效"}, {"..", "文档名字无效"}, {".", "文档名字无效"}};
+    // The recent-file list keeps one name a line: a pasted line break
+    // inside a name is refused (one at either end goes with the blanks).
+    const Case cases[] = {{"  ", "请输入文档名字"}, {"a/b", "文档名字无效"}, {"..", "文档名字无效"},
+                          {".", "文档名字无效"},    {"a\nb", "文档名字无效"}, {"a\rb", "文档名字无效"},
+                          {"a\nMarkShapeEnd", "文档名字无效"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         FileManager refusing(MainWindow::Instance(), FileManagerSaveAs, MarkFileDocument);

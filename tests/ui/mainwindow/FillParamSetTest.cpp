@@ -2,6 +2,7 @@
 // that follow the chosen pass, and what it hands back after OK or Cancel.
 
 #include "FillParamSet.h"
+#include "MainWindowDialogRules.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -170,6 +171,65 @@ TEST_F(FillParamSetTest, ShowSimpleIsTakenOnlyByOK)
     EXPECT_FALSE(dialog->IsShowSimple());
     Field<QPushButton>("pushButtonOK")->click();
     EXPECT_TRUE(dialog->IsShowSimple());
+}
+
+// Passes off their defaults, with values the widgets cannot show: more
+// decimals than a field has, an edge count beyond its range, and a fill type
+// and a layer without an entry in their lists.
+QVector<FillParam> UnusualPasses()
+{
+    return {Pass(true, 0.12345, 5.0001, 25, 0.0004, 150, 7), Pass(false, 0.2, -12.3456, 3, 1, 2, 1),
+            Pass(true, 1, 0, 0, 0, 0, 0)};
+}
+
+TEST_F(FillParamSetTest, ConfirmedUntouchedEveryPassComesBackAsItWasGiven)
+{
+    const QVector<FillParam> given = UnusualPasses();
+    Open(given, true, true, true);
+    ChoosePass(1);
+    ChoosePass(0);
+    Field<QPushButton>("pushButtonOK")->click();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    const QVector<FillParam> passes = dialog->GetFillParams();
+    ASSERT_EQ(passes.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(Same(passes[i], given[i])) << i;
+    EXPECT_TRUE(dialog->IsMarkEdge());
+    EXPECT_TRUE(dialog->IsFillFirst());
+    EXPECT_TRUE(dialog->IsShowSimple());
+}
+
+TEST_F(FillParamSetTest, AValueTypedAndLeftWithoutEnterIsTakenAlsoWhenItIsTheTextShown)
+{
+    struct Case {
+        const char* field;
+        const char* typed;
+        FillParam expected;
+    };
+    const Case cases[] = {
+        {"doubleSpinBoxFillDist", "0.123", Pass(true, 0.123, 5.0001, 25, 0.0004, 150, 7)},
+        {"doubleSpinBoxFillAngle", "5", Pass(true, 0.12345, 5, 25, 0.0004, 150, 7)},
+        {"doubleSpinBoxFillOffset", "0", Pass(true, 0.12345, 5.0001, 25, 0, 150, 7)},
+        {"spinBoxEdgeCnt", "99", Pass(true, 0.12345, 5.0001, 25, 0.0004, 99, 7)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        Open(UnusualPasses());
+        DialogRules::Activate(*dialog);
+        DialogRules::TypeAndLeave(Field<QAbstractSpinBox>(c.field), c.typed, Field<QPushButton>("pushButtonOKCancel"));
+        Field<QPushButton>("pushButtonOK")->click();
+        EXPECT_TRUE(Same(dialog->GetFillParams()[0], c.expected));
+    }
+}
+
+// "确定" is the first button: Enter in a field confirms what was typed.
+TEST_F(FillParamSetTest, EnterInAFieldConfirmsTheDialog)
+{
+    Open({Pass(true, 0.1, 0, 0, 0, 0, 0)});
+    DialogRules::Activate(*dialog);
+    DialogRules::TypeAndEnter(Field<QAbstractSpinBox>("doubleSpinBoxFillDist"), "0.5");
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_DOUBLE_EQ(dialog->GetFillParams()[0].m_dbDistance, 0.5);
 }
 
 } // namespace

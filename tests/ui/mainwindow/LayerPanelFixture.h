@@ -19,6 +19,8 @@
 #include <QDoubleSpinBox>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextStream>
+#include <functional>
 
 // Selects the text, types, then Enter.
 inline void Type(QAbstractSpinBox* box, const QString& text)
@@ -28,6 +30,24 @@ inline void Type(QAbstractSpinBox* box, const QString& text)
     QTest::keyClicks(box, text);
     QTest::keyClick(box, Qt::Key_Return);
 }
+
+// The layer's lines as a document stores them.
+inline QString LayerText(const LayerData& layer)
+{
+    QString text;
+    QTextStream out(&text);
+    layer.WriteLines(out);
+    out.flush();
+    return text;
+}
+
+// A field of a layer, what is typed into it, and the layer value it gives.
+struct TypedLayerField {
+    const char* field;
+    const char* typed;
+    std::function<double(const LayerData&)> stored;
+    double expected;
+};
 
 class LayerPanelFixture : public DocumentsFixture
 {

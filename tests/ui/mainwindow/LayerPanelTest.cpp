@@ -6,6 +6,7 @@
 #include "LayerPanelFixture.h"
 
 #include "FakeModbusLaser.h"
+#include "MainWindowDialogRules.h"
 #include "SystemParam.h"
 
 #include <QColorDialog>
@@ -137,6 +138,66 @@ TEST_F(LayerPanelTest, ApplyStoresEveryFieldAndLogsIt)
         EXPECT_EQ(f.stored(Layer(0)), f.expected) << f.name;
     EXPECT_FALSE(Layer(0).UseDefault);
     EXPECT_TRUE(DailyLog().contains(QString::fromUtf8("[操作记录]  层参数应用")));
+}
+
+// Values off their defaults, some with more decimals than their field
+// shows, and a colour the cell cannot show.
+void StoreUnusualValues(LayerData& layer)
+{
+    layer.UseDefault = false;
+    layer.ColorR = 300;
+    layer.Workcount = 7;
+    layer.Vel = 1234.5678;
+    layer.RedSpeed = 321.125;
+    layer.JumpVel = 4000.004;
+    layer.Powers = 33.333;
+    layer.Waveform = 3;
+    layer.MarkHz = 20.0051;
+    layer.QpulseWidth = 50;
+    layer.OpenDelay = -150;
+    layer.TurningDelay = 15;
+}
+
+TEST_F(LayerPanelTest, ApplyOnAnUntouchedLayerKeepsWhatTheFieldsCannotShow)
+{
+    MainWindow* window = StartWithDocument();
+    DialogRules::Activate(*window);
+    StoreUnusualValues(Layer(0));
+    Panel()->DocChange(View());
+    Panel()->ResetLayerData();
+    const QString before = LayerText(Layer(0));
+    Click("pushButtonApply");
+    EXPECT_EQ(LayerText(Layer(0)), before);
+    // Choosing the defaults and back stores the default's own values.
+    LayerData::GetDefaultLayerData()->Vel = 98.7654;
+    QTest::mouseClick(Child<QCheckBox>("checkBoxUseDefault"), Qt::LeftButton);
+    EXPECT_EQ(Layer(0).Vel, 98.7654);
+}
+
+TEST_F(LayerPanelTest, AValueTypedAndLeftWithoutEnterIsAppliedAndShownAgain)
+{
+    MainWindow* window = StartWithDocument();
+    DialogRules::Activate(*window);
+    const TypedLayerField cases[] = {
+        {"doubleSpinBoxMarkSpeed", "1234.57", [](const LayerData& l) { return l.Vel; }, 1234.57},
+        {"doubleSpinBoxJunpSpeed", "4000", [](const LayerData& l) { return l.JumpVel; }, 4000},
+        {"doubleSpinBoxPower", "33.33", [](const LayerData& l) { return l.Powers; }, 33.33},
+        {"doubleSpinBoxFre", "20.01", [](const LayerData& l) { return l.MarkHz; }, 20.01},
+        {"doubleSpinBoxMarkCnt", "7", [](const LayerData& l) { return l.Workcount; }, 7},
+        {"doubleSpinBoxOpenLaserDelay", "-150", [](const LayerData& l) { return l.OpenDelay; }, -150},
+    };
+    for (const TypedLayerField& c : cases) {
+        SCOPED_TRACE(c.field);
+        StoreUnusualValues(Layer(0));
+        Panel()->DocChange(View());
+        Panel()->ResetLayerData();
+        DialogRules::TypeAndLeave(Child(c.field), c.typed, Child<QWidget>("pushButtonApply"));
+        Click("pushButtonApply");
+        EXPECT_DOUBLE_EQ(c.stored(Layer(0)), c.expected);
+        EXPECT_EQ(Layer(0).ColorR, 300);
+        Panel()->ResetLayerData();
+        EXPECT_DOUBLE_EQ(Child(c.field)->text().toDouble(), QString::fromLatin1(c.typed).toDouble());
+    }
 }
 
 TEST_F(LayerPanelTest, AnEditIsGoneOnceAnotherLayerIsChosen)

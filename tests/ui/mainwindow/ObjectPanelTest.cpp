@@ -9,6 +9,7 @@
 
 #include "CenterType.h"
 #include "FillParamSet.h"
+#include "MainWindowDialogRules.h"
 #include "MarkToolProperty.h"
 #include "MarkToolRectangle.h"
 #include "MotionWidget.h"
@@ -224,6 +225,35 @@ TEST_F(ObjectPanelTest, MixedAnglesLeaveTheAngleEmptyAndATypedAngleTurnsEveryObj
     for (int index : {0, 2})
         EXPECT_DOUBLE_EQ((*view->GetMarkTools())[index]->GetTool()->GetToolAngle(), 45) << index;
     EXPECT_EQ(ChangeNotes().last(), QString::fromUtf8("[参数修改]  工具0,2修改角度为45.000"));
+}
+
+// The empty box still holds the last single angle it showed: typed as it
+// stands and left without Enter, that angle turns every object all the same.
+TEST_F(ObjectPanelTest, AnAngleTypedIntoTheEmptyBoxTurnsTheObjectsAlsoWhenTheBoxHeldIt)
+{
+    QRulerView* view = OpenDocumentOfThree();
+    DialogRules::Activate(*MainWindow::Instance());
+    struct Case {
+        const char* typed;
+        int changes;  // every key that changes the value turns the objects
+    };
+    for (const Case& c : {Case{"30", 2}, Case{"0", 1}}) {
+        const char* typed = c.typed;
+        SCOPED_TRACE(typed);
+        Select({2});
+        view->ChangeSelectedObjAngle(15);
+        Select({0});
+        view->ChangeSelectedObjAngle(QString(typed).toDouble());
+        Select({0, 2});
+        ASSERT_TRUE(Spin("doubleSpinBoxAngle")->cleanText().isEmpty());
+        const int copiesBefore = UndoCopies();
+        DialogRules::TypeAndLeave(Spin("doubleSpinBoxAngle"), typed, Spin("doubleSpinBoxPosX"));
+        for (int index : {0, 2})
+            EXPECT_DOUBLE_EQ((*view->GetMarkTools())[index]->GetTool()->GetToolAngle(), QString(typed).toDouble())
+                << index;
+        EXPECT_EQ(UndoCopies(), copiesBefore + c.changes);
+        EXPECT_EQ(Spin("doubleSpinBoxAngle")->value(), QString(typed).toDouble());
+    }
 }
 
 TEST_F(ObjectPanelTest, TheGridMovesTheReferencePointNotTheObjectsAndEachDocumentKeepsItsOwn)

@@ -2,6 +2,7 @@
 // New, Open, Save and Save as with their questions, the "recent" file, and a
 // failed save that keeps the old file.
 
+#include "FullDisk.h"
 #include "JobFixture.h"
 
 #include "MarkLog.h"
@@ -65,6 +66,19 @@ TEST(JobTextTest, ReadingTakesWhatTheFileHoldsAndSkipsBadNames)
 
 class JobFilesTest : public JobFixture
 {
+protected:
+    // The job "job1" saved with one entry, and a second entry added since.
+    MultiDocMark* SavedJobWithAnEdit(QByteArray& saved)
+    {
+        MultiDocMark* job = StartJob();
+        answers.AnswerNextDialog(TypeName("job1"));
+        job->OnNew();
+        AddEntry(job, "a", 1, 1);
+        job->OnSave();
+        saved = JobBytes("job1");
+        AddEntry(job, "b", 2, 2);
+        return job;
+    }
 };
 
 TEST_F(JobFilesTest, NewSaveAndSaveAsWriteTheJobAndTheRecentFile)
@@ -114,14 +128,8 @@ TEST_F(JobFilesTest, ASmallerJobReplacesTheWholeOldFile)
 
 TEST_F(JobFilesTest, AFailedSaveIsShownAndLeavesTheOldFileWhole)
 {
-    MultiDocMark* job = StartJob();
-    answers.AnswerNextDialog(TypeName("job1"));
-    job->OnNew();
-    AddEntry(job, "a", 1, 1);
-    job->OnSave();
-    const QByteArray before = JobBytes("job1");
-
-    AddEntry(job, "b", 2, 2);
+    QByteArray before;
+    MultiDocMark* job = SavedJobWithAnEdit(before);
     const QString folder = Env().Path("MarkFile/MultiDocMarkFile");
     ASSERT_TRUE(QDir().rename(folder, folder + ".away"));
     answers.AnswerNextBox(QMessageBox::Ok);
@@ -132,6 +140,23 @@ TEST_F(JobFilesTest, AFailedSaveIsShownAndLeavesTheOldFileWhole)
     // Nothing in memory was lost: the next save writes both entries.
     job->OnSave();
     EXPECT_EQ(JobBytes("job1"), "2\na\n1\n1\nb\n2\n2\n");
+}
+
+TEST_F(JobFilesTest, ASaveOnAFullDiskIsShownAndLeavesTheOldFileWhole)
+{
+    QByteArray before;
+    MultiDocMark* job = SavedJobWithAnEdit(before);
+    const QString folder = Env().Path("MarkFile/MultiDocMarkFile");
+    const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    answers.AnswerNextBox(QMessageBox::Ok);
+    {
+        const FullDisk disk(folder);
+        job->OnSave();
+    }
+    ASSERT_FALSE(Boxes().isEmpty());
+    EXPECT_EQ(Boxes().last(), QString::fromUtf8("保存/保存失败:job1"));
+    EXPECT_EQ(JobBytes("job1"), before);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), files) << "no temporary file is left";
 }
 
 TEST_F(JobFilesTest, TheSaveQuestionOfNewAndOpenSavesTheOpenJobFirst)

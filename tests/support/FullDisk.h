@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <sys/resource.h>
+
+// A folder on a full disk while this lives: writes into it fail for real,
+// whoever the process runs as.
+//
+// Where the test program may mount (a mount namespace of its own, see
+// EnterOwnMountNamespace), the folder is put on a small filesystem of its own
+// that holds the folder's files and is then filled to the last page: only
+// writes into the folder fail, the logs elsewhere keep their lines. Elsewhere
+// the file-size limit stands in, and every write of the process fails.
+//
+// While it lives the folder holds a hidden filler file; when it ends the
+// folder is left holding what the full disk held, filler gone, so a test may
+// look at the files during or after.
+class FullDisk
+{
+public:
+    explicit FullDisk(const QString& folder);
+    ~FullDisk();
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+    // True when only the folder is full; false when every write fails.
+    bool OnlyFolder() const { return m_mounted; }
+
+    static QString FillerName();
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+    rlimit m_previous{};
+    void (*m_previousSignal)(int) = nullptr;
+};
+
+// Moves the test program into a mount namespace of its own, where the system
+// allows it (as root, or as root of the user namespace of own_namespaces.sh),
+// with no mount seen outside it. Called by the test main before any thread
+// starts; true when FullDisk may mount.
+bool EnterOwnMountNamespace();
