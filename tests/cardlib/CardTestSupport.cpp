@@ -179,23 +179,42 @@ QString ReadUtf8(const QString& path)
 }
 } // namespace
 
-QString CardEnvironment::InfoLog() const
+QString CardEnvironment::InfoLogPath() const
 {
     const QDate today = QDate::currentDate();
-    return ReadUtf8(Path(QString::fromUtf8("日志文件/板卡/日志_%1月%2日.log")
-                             .arg(today.month())
-                             .arg(today.day())));
+    return Path(QString::fromUtf8("日志文件/板卡/日志_%1月%2日.log").arg(today.month()).arg(today.day()));
+}
+
+QString CardEnvironment::ErrorLogPath() const
+{
+    return Path(QString::fromUtf8("日志文件/板卡/底层错误.log"));
+}
+
+QString CardEnvironment::InfoLog() const
+{
+    return ReadUtf8(InfoLogPath());
 }
 
 QString CardEnvironment::ErrorLog() const
 {
-    return ReadUtf8(Path(QString::fromUtf8("日志文件/板卡/底层错误.log")));
+    return ReadUtf8(ErrorLogPath());
+}
+
+void CardEnvironment::ClearLogs()
+{
+    for (const QString& path : {InfoLogPath(), ErrorLogPath()}) {
+        QFile log(path);
+        if (log.exists())
+            log.resize(0);
+    }
 }
 
 void CardFixture::SetUp()
 {
     debug_OpenCard2GetMsg(0);
     FreshCard();
+    // The logs serve every test of the program: a test reads only its own lines.
+    Env().ClearLogs();
     TQ_SetFuncMessageDisp(&Messages::Display);
 }
 

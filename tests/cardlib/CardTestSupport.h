@@ -77,8 +77,14 @@ public:
     // Today's information log and the error log of the card library.
     QString InfoLog() const;
     QString ErrorLog() const;
+    // Empties both; the library keeps them open and appends, so what it
+    // writes afterwards starts them afresh.
+    void ClearLogs();
 
 private:
+    QString InfoLogPath() const;
+    QString ErrorLogPath() const;
+
     bool m_withCalvero;
     std::unique_ptr<TempProgramDir> m_dir;
     void* m_portalis = nullptr;

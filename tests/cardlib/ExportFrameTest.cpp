@@ -160,6 +160,9 @@ TEST_F(ExportFrame, WithoutADisplayMessagesGoToTheLogs)
 
 TEST_F(ExportFrame, SavedRecordRoundTripsWithoutTheFlagsWord)
 {
+    // The record in use is the one the library's start reads: before any
+    // start it is all zeros, a version no save takes.
+    ASSERT_EQ(Open(), 0);
     SBoxPara record{};
     TQ_GetCaliPara(&record);
     record.dbOffX = 1.25;

@@ -58,6 +58,7 @@ protected:
     void SetUp() override
     {
         EngineUnit::SetUp();
+        m_saved = Settings::Now();
         g_Sys.bScan2Motor = 1;
         g_Sys.bNewBoxCali = 0;
         g_Sys.nMotorScanAxis = 0;
@@ -79,11 +80,43 @@ protected:
 
     void TearDown() override
     {
-        g_Sys.bScan2Motor = 0;
-        g_scan.m_cali.SetMarkRect(100.0, 100.0, 17.0);
-        g_AxisData[0] = SAxisData{};
+        m_saved.Restore();
+        // The engine takes the switch at a task's start: without this, the
+        // next test's tasks would still mark scrolled.
+        ResetScan2Motor();
         EngineUnit::TearDown();
     }
+
+    // What these tests change of the settings, the field and the motor axis.
+    struct Settings {
+        int scan2Motor, newBox, motorAxis, coord;
+        double endX, endY, speed, scale, accLen, fieldX, fieldY, fieldZ;
+        SAxisData axis;
+
+        static Settings Now()
+        {
+            Settings s{g_Sys.bScan2Motor, g_Sys.bNewBoxCali, g_Sys.nMotorScanAxis, g_scan.m_cali.GetCoord(),
+                       g_Sys.MarkEnd_X, g_Sys.MarkEnd_Y, g_Sys.dbMotorSpeed, g_Sys.dbMotorScale,
+                       g_Sys.dbMotorAccLenMM, 0.0, 0.0, 0.0, g_AxisData[0]};
+            g_scan.m_cali.GetMarkRect(&s.fieldX, &s.fieldY, &s.fieldZ);
+            return s;
+        }
+        void Restore() const
+        {
+            g_Sys.bScan2Motor = scan2Motor;
+            g_Sys.bNewBoxCali = newBox;
+            g_Sys.nMotorScanAxis = motorAxis;
+            g_Sys.MarkEnd_X = endX;
+            g_Sys.MarkEnd_Y = endY;
+            g_Sys.dbMotorSpeed = speed;
+            g_Sys.dbMotorScale = scale;
+            g_Sys.dbMotorAccLenMM = accLen;
+            g_scan.m_cali.SetCoord(coord);
+            g_scan.m_cali.SetMarkRect(fieldX, fieldY, fieldZ);
+            g_AxisData[0] = axis;
+        }
+    };
+    Settings m_saved{};
 
     MarkVec Transform(Merged& m)
     {

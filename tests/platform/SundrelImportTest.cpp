@@ -52,6 +52,11 @@ protected:
         return ImportVecotrFiles::ImportVectorFile(write(name, content), m_polylines, m_layers);
     }
 
+    // In a death test's child: imports with the address space held to what
+    // the child uses plus extra bytes, prints the last warning and exits 0
+    // when the import was refused with both lists empty.
+    [[noreturn]] void ImportInLimitedSpace(qint64 extra, QString const& name, QByteArray const& content);
+
     void expectPolyline(int index, QVector<QPointF> const& expected, int layer)
     {
         ASSERT_LT(index, m_polylines.size());
@@ -264,6 +269,15 @@ struct WarningCount {
     }
     ~WarningCount() { qInstallMessageHandler(previous); }
 };
+
+void SundrelImport::ImportInLimitedSpace(qint64 extra, QString const& name, QByteArray const& content)
+{
+    LimitAddressSpace(extra);
+    const WarningCount warnings;
+    const bool imported = import(name, content);
+    std::fprintf(stderr, "%s\n", qPrintable(WarningCount::last));
+    std::exit(imported ? 1 : m_polylines.isEmpty() && m_layers.isEmpty() ? 0 : 2);
+}
 
 QByteArray header(int insunits)
 {
@@ -586,16 +600,28 @@ TEST_F(SundrelImport, HostileNumbersAreRefusedBeforeTheyCostMemory)
         if (c.size > 0) {
             ASSERT_EQ(c.file.size(), c.size);
         }
-        EXPECT_EXIT(
-            {
-                LimitAddressSpace(128 << 20);
-                const WarningCount warnings;
-                const bool imported = import("hostile.dxf", c.file);
-                std::fprintf(stderr, "%s\n", qPrintable(WarningCount::last));
-                std::exit(imported ? 1 : m_polylines.isEmpty() && m_layers.isEmpty() ? 0 : 2);
-            },
-            testing::ExitedWithCode(0), c.refusal);
+        EXPECT_EXIT(ImportInLimitedSpace(128 << 20, "hostile.dxf", c.file), testing::ExitedWithCode(0), c.refusal);
     }
+}
+
+// A drawing of many ellipses, each within every bound the reader sets, read
+// by a child process whose address space runs out while the curves are
+// flattened: the import is refused for the memory, and the lists come back
+// empty, not holding what was read before the memory ran out.
+TEST_F(SundrelImport, ADrawingTheMemoryCannotHoldIsRefusedAndGivesBackNoHalfList)
+{
+    if (!kAddressSpaceCanBeLimited)
+        GTEST_SKIP() << "the sanitizers' shadow memory leaves the address space unlimited";
+    // Radius 100 m: every full turn is flattened to the most chords an arc may have.
+    const int ellipses = 1000;
+    const qint64 points = qint64(ellipses) * 4097;
+    QByteArray body;
+    for (int i = 0; i < ellipses; ++i)
+        body += dxf({{0, "ELLIPSE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "100000"}, {21, "0"}, {40, "1"},
+                     {41, "0"}, {42, "6.2831853071795862"}});
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ImportInLimitedSpace(points * qint64(sizeof(QPointF)) / 2, "ellipses.dxf", entities(body)),
+                testing::ExitedWithCode(0), "ellipses.dxf failed: not enough memory for the drawing");
 }
 
 // The counts as drawing programs write them, some right-aligned, pass; the

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include "ThreadClock.h"
+
 #include <QObject>
 #include <QTimer>
 #include <QtGlobal>
@@ -16,7 +17,8 @@ constexpr int kGuiGapLimitMs =
     500;
 #endif
 
-// The longest pause between the ticks of a 10 ms timer on the GUI thread.
+// The longest pause between the ticks of a 10 ms timer on the GUI thread,
+// not counting the time the thread waited for a processor (ThreadClock).
 class GapWatch : public QObject
 {
 public:
@@ -35,7 +37,7 @@ public:
 
 private:
     QTimer m_timer;
-    QElapsedTimer m_clock;
+    ThreadClock m_clock;
     qint64 m_last = 0;
     qint64 m_longest = 0;
 };

@@ -43,7 +43,15 @@ protected:
     void SetUp() override
     {
         LinkFixture::SetUp();
-        baselineThreads = ThreadCount();
+        baselineThreads = SettledThreadCount();
+    }
+
+    // Until this process runs the number of threads expected.
+    static ::testing::AssertionResult ThreadsAre(int expected)
+    {
+        if (WaitFor([expected] { return ThreadCount() == expected; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << ThreadCount() << " threads, " << expected << " expected";
     }
 
     static HSXCmd Command(const QString& name, int type = 0)
@@ -62,7 +70,7 @@ TEST_F(HSXClientTest, CommandsGetRisingIndicesAndTheirRepliesArrive)
 {
     InitServer();
     ReplySlot slot;
-    const int serverThreads = ThreadCount();
+    const int serverThreads = SettledThreadCount();
     {
         IndexedClient client(99999999);
         ClientSignals signals_(client);
@@ -83,7 +91,7 @@ TEST_F(HSXClientTest, CommandsGetRisingIndicesAndTheirRepliesArrive)
         fresh.GenCMDIndex(first);
         EXPECT_EQ(first.index, 1);
     }
-    EXPECT_TRUE(WaitFor([&] { return ThreadCount() == serverThreads; }));
+    EXPECT_TRUE(ThreadsAre(serverThreads));
 }
 
 TEST_F(HSXClientTest, AStatusRequestGoesByUdpAndIsAnswered)
@@ -104,7 +112,7 @@ TEST_F(HSXClientTest, AStatusRequestGoesByUdpAndIsAnswered)
 TEST_F(HSXClientTest, AClosedServerEndsTheLinkOnce)
 {
     InitServer();
-    const int serverThreads = ThreadCount();
+    const int serverThreads = SettledThreadCount();
     HSXCommClient client;
     ClientSignals signals_(client);
     ASSERT_TRUE(client.Connected(QStringLiteral("127.0.0.1")));
@@ -116,7 +124,7 @@ TEST_F(HSXClientTest, AClosedServerEndsTheLinkOnce)
     EXPECT_EQ(signals_.closedFds, QVector<int>{fd});
     // The client's threads and the server's accept and host threads are gone;
     // the UDP channel and the discovery responder serve on.
-    EXPECT_EQ(ThreadCount(), serverThreads - 1);
+    EXPECT_TRUE(ThreadsAre(serverThreads - 1));
     // The client's threads are joined: whatever they emitted has been posted.
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(signals_.closed, 1);
@@ -144,7 +152,7 @@ TEST_F(HSXClientTest, AResetEndsTheLinkOnceAndItsThreads)
         ::close(accepted);
         ASSERT_TRUE(WaitFor([&] { return signals_.closedFds.size() == 1; }));
         EXPECT_EQ(signals_.closed, 1);
-        EXPECT_EQ(ThreadCount(), baselineThreads);
+        EXPECT_TRUE(ThreadsAre(baselineThreads));
     }
     ::close(listener);
 }

@@ -26,7 +26,7 @@ protected:
         slot = std::make_unique<ReplySlot>();
         ASSERT_TRUE(goodHost.Connect(HSXLimits::kTcpPort));
         ExpectRoundTrip(goodHost, 1);
-        baselineThreads = ThreadCount();
+        baselineThreads = SettledThreadCount();
         gaps = std::make_unique<GapWatch>();
     }
 

@@ -36,6 +36,22 @@ int ThreadCount()
     return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
+int SettledThreadCount()
+{
+    const int kStillSamples = 10;
+    const int kSampleMs = 10;
+    QElapsedTimer clock;
+    clock.start();
+    int count = ThreadCount();
+    for (int still = 0; still < kStillSamples && !clock.hasExpired(10000);) {
+        QTest::qWait(kSampleMs);
+        const int now = ThreadCount();
+        still = now == count ? still + 1 : 0;
+        count = now;
+    }
+    return count;
+}
+
 // --- TcpPeer ---
 
 TcpPeer::~TcpPeer()

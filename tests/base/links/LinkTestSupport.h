@@ -25,6 +25,11 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
 
 // Threads of this process now.
 int ThreadCount();
+// Threads of this process once their number has held still for a while: a
+// joined thread is still listed for a moment after its join returns, and a
+// thread just started may be starting others. A count to compare with later
+// is taken so; a comparison waits for the count it expects.
+int SettledThreadCount();
 
 // A TCP peer: a host or a camera.
 class TcpPeer

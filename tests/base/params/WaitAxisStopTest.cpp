@@ -1,6 +1,7 @@
 #include "Class_CardPara.h"
 #include "FakeMarkCard.h"
 #include "FakeMoveCard.h"
+#include "IOOutputSet.h"
 #include "MarkCardInstance.h"
 #include "ModalAnswers.h"
 #include "MoveCardManager.h"
@@ -25,6 +26,8 @@ protected:
         ASSERT_TRUE(WriteFile("ini/Card1AxisPara.ini", "[SYSTEM]\nAxisCount=3\n[AXIS1]\nAxisNo=10\n"
                                                        "[AXIS2]\nAxisNo=11\n[AXIS3]\nAxisNo=12\n"));
         ASSERT_TRUE(WriteFile("ini/IOUsed.ini", "[OUTPUT]\n"));
+        // The output settings are the process's: another test may have inverted them.
+        IOOutputSet::Instance()->Read();
         Class_CardPara::Instance()->ReadParaData(0);
         MoveCardManager::Instance()->SetMoveCardInstance(&motion);
         ASSERT_TRUE(MoveCardManager::Instance()->OpenCard());

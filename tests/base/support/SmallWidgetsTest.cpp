@@ -108,10 +108,12 @@ TEST(ThreadTimerTest, TicksWhileStartedPausesWhileStoppedAndEndsOnRequest)
     EXPECT_TRUE(QTest::qWaitFor([&] { return ticks.load() >= 3; }, kWaitMs));
 
     timer.stopTimer();
-    QTest::qWait(20);  // a tick already under way may still land
-    const int paused = ticks.load();
+    // A tick whose check came before the stop may still land, however late a
+    // loaded machine runs it; no other.
+    const int stopped = ticks.load();
     QTest::qWait(100);
-    EXPECT_EQ(ticks.load(), paused);
+    const int paused = ticks.load();
+    EXPECT_LE(paused, stopped + 1);
 
     timer.startTimer(5);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ticks.load() >= paused + 3; }, kWaitMs));

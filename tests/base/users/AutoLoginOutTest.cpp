@@ -37,10 +37,16 @@ int WatchThreads()
     return count;
 }
 
-// A joined thread's system entry goes a moment after the join returns.
+// A joined thread's system entry goes a moment after the join returns, so
+// a watch just ended may still be listed beside a new one.
+bool WatchThreadsAre(int count)
+{
+    return QTest::qWaitFor([count] { return WatchThreads() == count; }, kWaitMs);
+}
+
 bool NoWatchThreadLeft()
 {
-    return QTest::qWaitFor([] { return WatchThreads() == 0; }, 1000);
+    return WatchThreadsAre(0);
 }
 
 class AutoLoginOutTest : public UsersFixture
@@ -102,7 +108,7 @@ TEST_F(AutoLoginOutTest, SwitchingOnTwiceRunsOneWatchAndSwitchingOffEndsIt)
     // Each watch asks at once and then once a second; a thread takes its name
     // only once it runs.
     ASSERT_TRUE(WaitForChecks(2));
-    EXPECT_EQ(WatchThreads(), 1);
+    EXPECT_TRUE(WatchThreadsAre(1)) << WatchThreads();
 
     // The running watch takes the new time at its next check.
     app->SetIdleSeconds(50);
@@ -164,7 +170,7 @@ TEST_F(AutoLoginOutTest, StopAtShutdownJoinsTheWatchAndLeavesTheSettings)
     AuthorityManager::SetAutoLoginOut(true, 1000);
     const QByteArray settings = ReadFile("ini/AutoLoginOut.ini");
     ASSERT_TRUE(WaitForChecks(1));
-    EXPECT_EQ(WatchThreads(), 1);
+    EXPECT_TRUE(WatchThreadsAre(1)) << WatchThreads();
 
     AuthorityManager::StopAutoLoginOut();
     EXPECT_TRUE(NoWatchThreadLeft());
@@ -176,5 +182,5 @@ TEST_F(AutoLoginOutTest, StopAtShutdownJoinsTheWatchAndLeavesTheSettings)
     // The start-up call brings it back.
     AuthorityManager::StartAutoLoginOut();
     ASSERT_TRUE(WaitForChecks(1));
-    EXPECT_EQ(WatchThreads(), 1);
+    EXPECT_TRUE(WatchThreadsAre(1)) << WatchThreads();
 }

@@ -55,6 +55,8 @@ protected:
     {
         doc.ReleaseData();
         ReleaseCodeRecord();
+        // The program directory serves the next test, whose codes are new to it.
+        QFile::remove(ProgramDir::filePath(QStringLiteral("CodeRecordFile.db")));
         ModalSeam::Install(nullptr);
         MarkCardInstance::SetMarkCardInstance(nullptr);
         CardOnSimFixture::TearDown();

@@ -98,7 +98,10 @@ TEST_F(MaxLinkTest, ProbeInformationOnceThenEightReadsPerCycle)
     EXPECT_EQ(addresses.mid(9, 8), cycle);
     EXPECT_EQ(addresses.mid(17, 8), cycle);
     EXPECT_EQ(Reads(27), 1);
-    EXPECT_EQ(Status(), LanguageManager::GetLanText("激光器连接成功"));
+    // The link thread posts its state to the panel: the reads can be on the
+    // slave before the GUI thread has shown it.
+    EXPECT_TRUE(Eventually([&] { return Status() == LanguageManager::GetLanText("激光器连接成功"); }))
+        << Status().toStdString();
     EXPECT_TRUE(panel->isEnabled());
 }
 

@@ -80,17 +80,25 @@ TEST_F(QcwLinkTest, ProbeThenCyclesOfThreeReads)
 
 TEST_F(QcwLinkTest, ASilentLaserGivesNoLinkAndAnAttemptPerReconnectPeriod)
 {
+    // A period far longer than the two time-outs of an attempt: an attempt
+    // made without waiting for it comes within those time-outs.
+    QcwLinkTimings timings = FastQcwTimings();
+    timings.reconnectMs = 1500;
+    const QString probe = Hex(QByteArray::fromHex(kProbe));
+    const QString redLightOff = Hex(QByteArray::fromHex("01 05 00 03 00 00 3D CA"));
     slave.SetSilent(true);
-    Start();
-    ASSERT_TRUE(Eventually([&] { return Frames().count(Hex(QByteArray::fromHex(kProbe))) >= 2; }));
-    const QStringList frames = Frames();
+    form = std::make_unique<ModbusLaserForm>(nullptr, timings);
+    IModbusLaser::m_hInstance = form.get();
     // A failed probe switches the red light off before the link is given up.
-    EXPECT_EQ(frames[1], Hex(QByteArray::fromHex("01 05 00 03 00 00 3D CA")));
+    ASSERT_TRUE(Eventually([&] { return Frames().size() >= 2; }));
+    EXPECT_EQ(Frames().mid(0, 2), (QStringList{probe, redLightOff}));
+    QTest::qWait(3 * 250);
+    EXPECT_EQ(Frames().count(probe), 1) << "no second attempt within the period";
     EXPECT_FALSE(form->IsConnected());
     EXPECT_FALSE(form->isEnabled());
-    const QList<FakeRtuSlave::Request> requests = slave.Requests();
-    // Probe and red-light write each wait one time-out, then the period.
-    EXPECT_GE(requests[2].atMs - requests[0].atMs, 2 * 250 + 60 - 20);
+    ASSERT_TRUE(Eventually([&] { return Frames().count(probe) >= 2; }, 10000)) << "an attempt once the period is over";
+    EXPECT_EQ(Frames().mid(0, 3), (QStringList{probe, redLightOff, probe}));
+    EXPECT_FALSE(form->IsConnected());
 }
 
 TEST_F(QcwLinkTest, APollTimeOutDropsTheLinkAndGreysThePanel)
@@ -171,8 +179,13 @@ TEST_F(QcwLinkTest, WaveformWritesThatFailAreLogged)
 
 TEST_F(QcwLinkTest, NoWaveformFrameOutsideTheWaveRangeOrWithoutALink)
 {
+    // The link comes up in a thread of its own: a silent laser keeps it down
+    // until the test lets it answer.
+    slave.SetSilent(true);
     Start();
-    form->SetQCWParam(0, 3, 500, 2.5, 0, 0, 0, 0, 0);  // before the link is up
+    ASSERT_FALSE(form->IsConnected());
+    form->SetQCWParam(0, 3, 500, 2.5, 0, 0, 0, 0, 0);
+    slave.SetSilent(false);
     ASSERT_TRUE(Eventually([&] { return form->IsConnected(); }));
     for (int wave : {16, -1})
         form->SetQCWParam(0, wave, 500, 2.5, 0, 0, 0, 0, 0);

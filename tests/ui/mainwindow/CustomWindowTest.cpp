@@ -6,9 +6,9 @@
 #include "MainWindowFixture.h"
 
 #include "SundrelTesting.h"
+#include "ThreadClock.h"
 #include "X11WindowLookup.h"
 
-#include <QElapsedTimer>
 #include <QMenuBar>
 #include <QProcess>
 #include <QTabWidget>
@@ -293,7 +293,8 @@ TEST_F(DisplaySettingsTest, OnBoardZeroTheProgramRunsBesideTheWindowAndItsOutput
     recorder.programAnswers["xfce4-display-settings"] = settings;
     recorder.ClearRecords();
 
-    QElapsedTimer clock;
+    // The GUI thread's own time: a loaded machine does not count as a pause.
+    ThreadClock clock;
     QTimer ticks;
     qint64 last = 0;
     qint64 longestGap = 0;

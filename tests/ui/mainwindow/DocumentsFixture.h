@@ -54,15 +54,7 @@ protected:
     void SetUp() override
     {
         MainWindowFixture::SetUp();
-        QDir(Path("MarkFile")).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(Path("MarkFile")));
         QFile::remove(Path("ini/ShowDoc.ini"));
-    }
-
-    void TearDown() override
-    {
-        MainWindowFixture::TearDown();
-        QDir(Path("MarkFile")).removeRecursively();
     }
 
     QString Path(const QString& relative) { return Env().Path(relative); }

@@ -48,6 +48,8 @@ public:
         return QTest::qWaitFor([this] { return m_held.load(); }, ms);
     }
     void Release() { m_released = true; }
+    // A worker has asked since Arm().
+    bool Held() const { return m_held.load(); }
 
     bool IsAutoCalcPWM() override
     {

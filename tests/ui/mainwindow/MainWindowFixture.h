@@ -95,10 +95,13 @@ protected:
     {
         CardFixture::SetUp();
         ProgramDir::setPath(Env().Dir().path());
-        for (const char* folder : {"日志文件", "Language", "Res"}) {
+        // The program directory serves every test of the program: each starts
+        // with no documents (nor a recent list that reopens them) and no logs.
+        for (const char* folder : {"日志文件", "Language", "Res", "MarkFile"}) {
             QDir(Env().Path(QString::fromUtf8(folder))).removeRecursively();
             QDir().mkpath(Env().Path(QString::fromUtf8(folder)));
         }
+        QDir().mkpath(Env().Path("MarkFile/MultiDocMarkFile"));
         QFile::remove(Env().Path("version.ini"));
         ASSERT_TRUE(Env().Dir().writeFile("thermal_zone0_temp", "45500\n"));
         recorder.thermalFile = Env().Path("thermal_zone0_temp");

@@ -249,8 +249,9 @@ TEST_F(PanelsTest, ThePermanentStatusFieldsStandInTheirOrder)
 TEST_F(PanelsTest, OneInputThreadForAllShowsOneKeyThreadAndBothJoinedAtShutdown)
 {
     MainWindow* window = StartWindow();
-    EXPECT_TRUE(QTest::qWaitFor([] { return ThreadNames().count("KeyEventHandle") == 1; }, 2000));
-    EXPECT_EQ(ThreadNames().count("UpdateInput"), 0);
+    // A thread joined by an earlier window may still be listed for a moment.
+    EXPECT_TRUE(QTest::qWaitFor([] { return ThreadNames().count("KeyEventHandle") == 1; }));
+    EXPECT_TRUE(QTest::qWaitFor([] { return ThreadNames().count("UpdateInput") == 0; }));
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     window->hide();

@@ -25,17 +25,9 @@ protected:
     void SetUp() override
     {
         RunsFixture::SetUp();
-        QDir(Env().Path("MarkFile")).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(Env().Path("MarkFile/MultiDocMarkFile")));
         Sim().SetInputs(kJobLaserQuiet);
         // No input functions: the pattern bits are the job's alone.
         QFile::remove(Env().Path("ini/IOUsed.ini"));
-    }
-
-    void TearDown() override
-    {
-        RunsFixture::TearDown();
-        QDir(Env().Path("MarkFile")).removeRecursively();
     }
 
     // The window (not shown, so supervision hands the job nothing) with

@@ -15,6 +15,7 @@
 #include "ExternalResponse.h"
 #include "IOCheckedSys.h"
 
+#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QScopeGuard>
 #include <QSpinBox>
@@ -22,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -287,6 +289,51 @@ TEST_F(JobRunPathsTest, EveryStopEndsADocumentOnItsWayToTheCardBeforeItGetsThere
         }
     }
     QFile::remove(Env().Path("ini/Card1AxisPara.ini"));
+}
+
+// The job's worker has taken document a and waits for the GUI thread to
+// copy its layers; the GUI thread takes a stop first (F8, or the stop button
+// that ends the job). The document then must not send its layer table: the
+// card was idle when it was told to stop, so nothing on the card would end
+// what came after.
+TEST_F(JobRunPathsTest, AStopBeforeTheDocumentsLayersAreCopiedSendsNoLayerTable)
+{
+    struct Stop {
+        const char* name;
+        std::function<void()> stop;
+        bool endsTheJob;
+    };
+    const Stop stops[] = {{"F8", [] { Key(Qt::Key_F8); }, false},
+                          {"the stop button", [] { JobChild<QPushButton>("pushButtonStop")->click(); }, true}};
+    MultiDocMark* job = ShownJobOf({"a"});
+    // Outlives the job's worker, which asks it for each document.
+    HeldLayerTable table;
+    const auto endJob = qScopeGuard([&] { job->EndJob(); });
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(stop.name);
+        if (!job->IsRunning())
+            job->StartMark();
+        ASSERT_TRUE(WaitJobStatus(MultiMark_Waiting));
+        const int tasks = Sim().TaskCount();
+        table.Arm();
+        JobChild<QSpinBox>("spinBoxTrigerIndex")->setValue(0);
+        JobChild<QPushButton>("pushButtonTriger0")->click();
+        // No events here: the worker's call for the layers waits in the queue.
+        QDeadlineTimer deadline(10000);
+        while (job->Thread().CurrentName() != "a" && !deadline.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(job->Thread().CurrentName(), "a");
+        stop.stop();
+        // A layer table sent is held for a while: the document may take that long.
+        ASSERT_TRUE(WaitFor([&] { return job->Thread().CurrentName().isEmpty(); }, 15000));
+        EXPECT_FALSE(table.Held()) << "the layer table went to the card after the stop";
+        table.Release();
+        EXPECT_TRUE(WaitFor([&] {
+            return stop.endsTheJob ? !job->IsRunning() : job->GetMarkStatus() == MultiMark_Waiting;
+        }));
+        EXPECT_EQ(Sim().TaskCount(), tasks);
+        EXPECT_EQ(CardStatus(), MarkStatus_Stop);
+    }
 }
 
 TEST_F(JobRunPathsTest, InputsToggledForAWhileQueueEachDocumentAtMostOnceAndTheJobStopsCleanly)

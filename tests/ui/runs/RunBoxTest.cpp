@@ -14,11 +14,12 @@
 #include "FullDisk.h"
 #include "IOOutputSet.h"
 #include "MoveCardManager.h"
+#include "RedLoopPreview.h"
 #include "SystemParam.h"
+#include "ThreadClock.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -37,10 +38,16 @@ namespace {
 class RunBoxTest : public RunsFixture
 {
 protected:
-    // A looped red-light preview of three points one above the other, selected.
+    // A looped red-light preview of three points one above the other,
+    // selected, in the main window's current document (the one the loop
+    // preview's buttons move).
     Form_Marking* StartPreviewBox()
     {
         Form_Marking* box = StartBox();
+        m_doc = OpenDoc("loop");
+        EXPECT_EQ(MainWindow::Instance()->GetCurDoc(), m_doc);
+        QRulerView* doc = m_doc;
+        box->SetDocumentSource([doc] { return doc; });
         m_doc->AddMarkPoint(QPointF(1, kYs[1]));
         m_doc->AddMarkPoint(QPointF(1, kYs[2]));
         m_doc->SelectAllObj();
@@ -249,15 +256,14 @@ TEST_F(RunBoxTest, ALoopedPreviewReturnsAtOnceAndTheGuiThreadNeverStalls)
     Form_Marking* box = StartBox();
     Child<QCheckBox>("checkBoxLoopMark")->setChecked(true);
     Child<QSpinBox>("spinBox")->setValue(10);
-    QElapsedTimer call;
-    call.start();
+    // The GUI thread's own time: a loaded machine does not count as a pause.
+    ThreadClock call;
     box->StartMarkPreview();
     EXPECT_LT(call.elapsed(), 500);
     EXPECT_TRUE(Child<QRadioButton>("radioButtonRedPre")->isChecked());
 
     qint64 largestGap = 0;
-    QElapsedTimer gap;
-    gap.start();
+    ThreadClock gap;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         largestGap = qMax(largestGap, gap.restart());
@@ -449,6 +455,12 @@ TEST_F(RunBoxTest, NudgesDuringALoopedPreviewMoveWholePassesOnly)
              return true;
          }}};
     Form_Marking* box = StartPreviewBox();
+    auto* preview = MainWindow::Instance()->findChild<RedLoopPreview*>();
+    ASSERT_NE(preview, nullptr);
+    // The button that moves by +x: Left, unless the Y axis is inverted.
+    auto* right = preview->findChild<QPushButton*>(SystemParam::Instance()->InvertY() ? "pushButtonRight"
+                                                                                     : "pushButtonLeft");
+    ASSERT_NE(right, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const double x0 = X();
@@ -458,7 +470,7 @@ TEST_F(RunBoxTest, NudgesDuringALoopedPreviewMoveWholePassesOnly)
         std::set<int> positions;
         auto read = [&] {
             for (; presses > 0; --presses)
-                m_doc->NudgeSelectObj(d, 0, true);
+                right->click();
             watch.Read();
             for (const PassWatch::Pass& pass : watch.Passes())
                 positions.insert(int(std::lround((pass[0] - x0) / d)));
