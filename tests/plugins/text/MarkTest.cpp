@@ -302,7 +302,8 @@ TEST_F(MarkTest, AStepThatCannotBeSavedEndsTheRunAndNoProductIsMarkedOnIt)
         // The marking once there is room, and the count the file then holds.
         QString after;
         QString saved;
-        // The run takes the note at once; else the next save, made, drops it.
+        // The run takes the failure's note while the disk is full; a note
+        // nobody took is dropped by the save that is made once there is room.
         bool taken;
     };
     const Case cases[] = {

@@ -204,7 +204,6 @@ TEST_F(RunBoxTest, WhatAPassOrAResetCannotWriteIsShownAndTheFileKeepsItsCount)
     EXPECT_EQ(Env().Dir().readFile("ini/Marking.ini"), stored);
 
     // Room again; a document's save failed meanwhile (a text object's step).
-    ASSERT_TRUE(QDir().mkpath(Env().Path("MarkFile")));
     QRulerView* doc = OpenDoc("serial");
     ASSERT_NE(doc, nullptr);
     box->SetDocumentSource([doc] { return doc; });

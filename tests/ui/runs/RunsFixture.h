@@ -40,9 +40,11 @@ protected:
         return box;
     }
 
-    // A document of one point, saved and opened in the main window.
+    // A document of one point, saved and opened in the main window. The
+    // documents' folder may have gone with a job test's own.
     QRulerView* OpenDoc(const QString& name)
     {
+        EXPECT_TRUE(QDir().mkpath(Env().Path("MarkFile")));
         QRulerView view;
         view.SetFileName(name);
         view.AddMarkPoint(QPointF(1, 1));
