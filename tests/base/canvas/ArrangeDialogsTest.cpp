@@ -3,7 +3,7 @@
 #include "AddIgnoreData.h"
 #include "ArrayObjects.h"
 #include "CanvasTestSupport.h"
-#include "MainWindowDialogRules.h"
+#include "DialogRules.h"
 #include "MarkToolCircle.h"
 #include "MarkToolLine.h"
 #include "MarkToolPoint.h"

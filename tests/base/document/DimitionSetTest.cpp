@@ -3,7 +3,7 @@
 #include "DimitionSet.h"
 #include "DocumentTestSupport.h"
 #include "FullDisk.h"
-#include "MainWindowDialogRules.h"
+#include "DialogRules.h"
 #include "ModalAnswers.h"
 #include "ModalSeam.h"
 #include "ProfIniFile.h"

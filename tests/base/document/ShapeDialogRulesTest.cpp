@@ -6,7 +6,7 @@
 // OK is the first button; Cancel changes nothing.
 #include "DimitionSet.h"
 #include "DocumentTestSupport.h"
-#include "MainWindowDialogRules.h"
+#include "DialogRules.h"
 #include "MarkToolCircle.h"
 #include "MarkToolLineSpiral.h"
 #include "MarkToolPoint.h"

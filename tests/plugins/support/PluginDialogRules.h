@@ -5,7 +5,7 @@
 // of any kind typed over in a window made active first, and confirming a
 // dialog by Enter in the field or by its button.
 
-#include "MainWindowDialogRules.h"
+#include "DialogRules.h"
 
 #include <QComboBox>
 #include <QDialog>

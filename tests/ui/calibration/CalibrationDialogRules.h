@@ -4,7 +4,7 @@
 // active window, a field typed into key by key and left as an operator
 // leaves it, and the files a dialog may write, byte for byte.
 
-#include "MainWindowDialogRules.h"
+#include "DialogRules.h"
 
 #include <QAbstractButton>
 #include <QDialog>

@@ -3,7 +3,7 @@
 // What an operator does to a dialog that stores settings, and what the
 // dialog may have changed afterwards: the files it can write, byte for byte.
 
-#include "MainWindowDialogRules.h"
+#include "DialogRules.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>

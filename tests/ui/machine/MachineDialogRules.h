@@ -17,7 +17,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "MainWindowDialogRules.h"
+#include "DialogRules.h"
 
 // Shows the dialog as the active window, so that focus moves between its
 // fields as it does for an operator.

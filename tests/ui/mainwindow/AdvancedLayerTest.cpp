@@ -8,7 +8,7 @@
 #include "FakeModbusLaser.h"
 #include "FormLYLaserWave.h"
 #include "ListPFEdit.h"
-#include "MainWindowDialogRules.h"
+#include "DialogRules.h"
 #include "SystemParam.h"
 
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // that follow the chosen pass, and what it hands back after OK or Cancel.
 
 #include "FillParamSet.h"
-#include "MainWindowDialogRules.h"
+#include "DialogRules.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -6,7 +6,7 @@
 #include "LayerPanelFixture.h"
 
 #include "FakeModbusLaser.h"
-#include "MainWindowDialogRules.h"
+#include "DialogRules.h"
 #include "SystemParam.h"
 
 #include <QColorDialog>

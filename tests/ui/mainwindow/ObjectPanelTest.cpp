@@ -9,7 +9,7 @@
 
 #include "CenterType.h"
 #include "FillParamSet.h"
-#include "MainWindowDialogRules.h"
+#include "DialogRules.h"
 #include "MarkToolProperty.h"
 #include "MarkToolRectangle.h"
 #include "MotionWidget.h"
