@@ -31,6 +31,10 @@ protected:
         MainWindowFixture::SetUp();
         ForgetLaserSettings();
         RunLaserStart::SetSleeper([](int) {});
+        // The run record outlives the windows: an alarm an earlier test
+        // raised would be the host's first status reply here.
+        RunDataGather::Instance()->SetRunStatus(RunStatus_Idle);
+        RunDataGather::Instance()->SetLaserAlarm(false);
     }
 
     void TearDown() override

@@ -463,7 +463,8 @@ TEST_F(RunBoxTest, NudgesDuringALoopedPreviewMoveWholePassesOnly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const double x0 = X();
-        PassWatch watch(Sim(), kYs, Sim().TaskCount());
+        const int firstTask = Sim().TaskCount();
+        PassWatch watch(Sim(), kYs, firstTask);
         // The nudges the last whole pass on the card shows.
         std::atomic<int> shown{0};
         std::set<int> positions;
@@ -498,6 +499,10 @@ TEST_F(RunBoxTest, NudgesDuringALoopedPreviewMoveWholePassesOnly)
             60000);
         nudging = false;
         nudger.join();
+        // Each nudge had the running preview rebuild its card list, a task
+        // of its own on the card: a move left to the list the card holds
+        // would show only after the passes written before it.
+        EXPECT_GE(Sim().TaskCount() - firstTask, nudges + 1);
         ASSERT_EQ(watch.Failure(), "");
         EXPECT_TRUE(enough) << nudges << " nudges, " << watch.Passes().size() << " passes at "
                             << positions.size() << " positions";
