@@ -300,8 +300,12 @@ TEST_F(HostCalibrationTest, CommandsWhoseFilesCannotBeWrittenSaySoAndChangeNothi
     ManualHighCarlibrationData::ResetInstance();
     ManualHighCarlibrationData* store = ManualHighCarlibrationData::Instance();
     const QString highSettings = QDir(Env().Dir().path()).relativeFilePath(store->m_IniPath);
-    // Switched off, so switching on has both files to write.
+    // Switched off, so switching on has both files to write; and a figure
+    // other than the one asked for below, whatever an earlier test left in
+    // the program folder, so the figure has its settings to write.
     ASSERT_EQ(host.Ask("ManualHighBoxCalib", {"0", "0"}), U("0,设置是否启用高精度成功"));
+    store->m_Graph = 0;
+    store->m_CrossLength = 1;
     ASSERT_TRUE(store->SavePara());
     // The values each command would change, as in use.
     const auto inUse = [store] {

@@ -33,6 +33,9 @@ protected:
         ProgramDirFixture::SetUp();
         ForgetLaserSettings();
         SystemParam::Init();
+        // The laser type lives on in its store between tests: each starts
+        // from what the fresh folder holds, not from the last test's choice.
+        MarkingMParam_TQ::Instance()->InitParaData();
         MarkingMParam_TQ::Instance()->SetMarkCardType(MarkCard_FIBER);
         card.OpenCard();
         MarkCardInstance::SetMarkCardInstance(&card);
