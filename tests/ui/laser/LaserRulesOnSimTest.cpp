@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <QPointer>
 #include <functional>
@@ -43,6 +44,12 @@ protected:
     {
         CardOnSimFixture::SetUp();
         ForgetLaserSettings();
+        ASSERT_TRUE(card->OpenCard());
+        // The card's input thread logs the first inputs it reads through the
+        // system settings, which the tests read anew. It is let take them and
+        // joined once, so no log line of it runs while they are replaced.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return card->GetInput() != 0; }, kWaitMs));
+        card->CloseCard();
         ASSERT_TRUE(card->OpenCard());
         MarkCardInstance::SetMarkCardInstance(card.get());
         RunLaserStart::SetSleeper([](int) {});
