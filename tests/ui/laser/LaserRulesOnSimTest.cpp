@@ -5,6 +5,7 @@
 
 #include "../../cardadapter/CardOnSimFixture.h"
 
+#include "CardInputsSettled.h"
 #include "CardMirrorStatus.h"
 #include "FullDisk.h"
 #include "HighSpeedSplitLaser.h"
@@ -24,7 +25,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QTest>
 #include <gtest/gtest.h>
 #include <QPointer>
 #include <functional>
@@ -45,12 +45,8 @@ protected:
         CardOnSimFixture::SetUp();
         ForgetLaserSettings();
         ASSERT_TRUE(card->OpenCard());
-        // The card's input thread logs the first inputs it reads through the
-        // system settings, which the tests read anew. It is let take them and
-        // joined once, so no log line of it runs while they are replaced.
-        ASSERT_TRUE(QTest::qWaitFor([this] { return card->GetInput() != 0; }, kWaitMs));
-        card->CloseCard();
-        ASSERT_TRUE(card->OpenCard());
+        // The tests read the system settings anew.
+        ASSERT_TRUE(SettleCardInputs(*card));
         MarkCardInstance::SetMarkCardInstance(card.get());
         RunLaserStart::SetSleeper([](int) {});
         m_opened = Env().Dir().readFile("ini/REDuroRiza.cfg");

@@ -1,6 +1,7 @@
 #include "MachineFixture.h"
 
 #include "AuthorityManager.h"
+#include "CardInputsSettled.h"
 #include "Class_CardPara.h"
 #include "GlassParam.h"
 #include "IOCheckedSys.h"
@@ -59,6 +60,8 @@ void MachineFixture::OpenMarkCard(int profile)
     markCard = std::make_unique<TQMarkCard>();
     MarkCardInstance::SetMarkCardInstance(markCard.get());
     ASSERT_TRUE(markCard->OpenCard());
+    // Machine tests read the system settings anew.
+    ASSERT_TRUE(SettleCardInputs(*markCard));
 }
 
 bool MachineFixture::Write(const QString& relative, const QByteArray& content)
