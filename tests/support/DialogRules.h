@@ -5,15 +5,22 @@
 // and checking that what a dialog confirmed untouched left every file as it
 // was.
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
 #include <QMap>
+#include <QPointer>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
+#include <memory>
+#include <vector>
 
 namespace DialogRules {
 
@@ -66,6 +73,93 @@ inline QMap<QString, QByteArray> Files(const QString& folder)
         files.insert(root.relativeFilePath(path), file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("?"));
     }
     return files;
+}
+
+// Every way an operator or the program ends a window. A dialog's Esc and
+// reject() hide it without a close event, so clean-up that lives only in
+// closeEvent is skipped by them; tests end a window each way and compare.
+enum class WindowEnd { Close, Escape, Reject, Hide };
+
+inline const char* EndName(WindowEnd way)
+{
+    switch (way) {
+    case WindowEnd::Close: return "close";
+    case WindowEnd::Escape: return "Esc";
+    case WindowEnd::Reject: return "reject";
+    case WindowEnd::Hide: return "hide";
+    }
+    return "?";
+}
+
+inline const std::vector<WindowEnd>& EveryWindowEnd()
+{
+    static const std::vector<WindowEnd> ways{WindowEnd::Close, WindowEnd::Escape, WindowEnd::Reject, WindowEnd::Hide};
+    return ways;
+}
+
+// Esc goes to the widget with focus, as a key press does, so a field that
+// takes Esc itself keeps it. Reject on a window that is no dialog is a hide.
+inline void End(QWidget& window, WindowEnd way)
+{
+    switch (way) {
+    case WindowEnd::Close:
+        window.close();
+        break;
+    case WindowEnd::Escape: {
+        QWidget* focus = window.focusWidget();
+        QTest::keyClick(focus && window.isAncestorOf(focus) ? focus : &window, Qt::Key_Escape);
+        break;
+    }
+    case WindowEnd::Reject:
+        if (auto* dialog = qobject_cast<QDialog*>(&window))
+            dialog->reject();
+        else
+            window.hide();
+        break;
+    case WindowEnd::Hide:
+        window.hide();
+        break;
+    }
+    QApplication::processEvents();
+}
+
+// The fields of a window Enter can be pressed in: line edits, spin boxes and
+// list boxes that are shown and take input.
+inline QList<QWidget*> EnterFields(QWidget& window)
+{
+    QList<QWidget*> fields;
+    for (QWidget* child : window.findChildren<QWidget*>()) {
+        const bool field = qobject_cast<QLineEdit*>(child) || qobject_cast<QAbstractSpinBox*>(child)
+            || qobject_cast<QComboBox*>(child);
+        // A spin box's or combo box's own line edit is the box's field.
+        const bool inner = qobject_cast<QLineEdit*>(child)
+            && (qobject_cast<QAbstractSpinBox*>(child->parentWidget()) || qobject_cast<QComboBox*>(child->parentWidget()));
+        if (field && !inner && child->isVisibleTo(&window) && child->isEnabled() && child->focusPolicy() != Qt::NoFocus)
+            fields.append(child);
+    }
+    return fields;
+}
+
+// The object names of the buttons Enter in the field pressed (clicked), in
+// order. The window is left as Enter left it: a dialog Enter confirmed is
+// hidden.
+inline QStringList ButtonsEnterPresses(QWidget& window, QWidget* field)
+{
+    auto pressed = std::make_shared<QStringList>();
+    std::vector<QMetaObject::Connection> watches;
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        const QString name = button->objectName().isEmpty() ? button->text() : button->objectName();
+        watches.push_back(QObject::connect(button, &QAbstractButton::clicked, [pressed, name] { pressed->append(name); }));
+    }
+    QPointer<QWidget> target(field);
+    field->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    if (target)
+        QTest::keyClick(target, Qt::Key_Return);
+    QApplication::processEvents();
+    for (const auto& watch : watches)
+        QObject::disconnect(watch);
+    return *pressed;
 }
 
 }
