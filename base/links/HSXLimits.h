@@ -40,6 +40,9 @@ struct KeepAlive
 
 // UDP status channel.
 constexpr int kDatagramSize = 1024;
+// Read in one go before the receiver looks at its stop flag again, so a
+// host that floods the port cannot hold up the program's end.
+constexpr int kDatagramsPerWake = 256;
 constexpr int kMaxPendingSenders = 256;
 constexpr int kMaxPendingTextBytes = 16 << 10;
 constexpr int kMaxWaitingRequests = 4096;
