@@ -16,6 +16,7 @@
 #include "SNVarSet.h"
 #include "SerialNumberVar.h"
 #include "PrevTextVar.h"
+#include "QStringPrinter.h"
 #include "SetMaxNum.h"
 #include "SetNumChar.h"
 #include "SockVarSet.h"
@@ -844,8 +845,8 @@ TEST_F(CodeDialogTest, ThePartDialogOpensEachKindOnItsPage)
 
 // Every text dialog, and the part dialog on each of its pages: each way it
 // ends leaves it closed as rejected with the tool as it was, and Enter in
-// any of its fields presses its OK and nothing else (the socket page's
-// connection test and the buttons that open other dialogs included).
+// any of its fields or lists presses its OK and nothing else (not the socket
+// page's connection test, nor a button that opens another dialog).
 TEST_F(CodeDialogTest, EveryTextDialogEndsAlikeEveryWayAndEnterInAFieldPressesOnlyOk)
 {
     answers.AnswerBoxesWith([](const MessageBoxRequest&) { return int(QMessageBox::Ok); });
@@ -917,6 +918,19 @@ TEST_F(CodeDialogTest, EveryTextDialogEndsAlikeEveryWayAndEnterInAFieldPressesOn
             ASSERT_NE(typed, nullptr);
             SCOPED_TRACE(typed->objectName().toStdString());
             EXPECT_EQ(DialogRules::ButtonsEnterPresses(*dialog, typed), QStringList{"pushButtonOK"});
+        }
+        // A list passes Enter on to its window as a field does.
+        std::unique_ptr<QDialog> listed = window.make();
+        DialogRules::Activate(*listed);
+        for (QListWidget* list : listed->findChildren<QListWidget*>()) {
+            if (!list->isVisibleTo(listed.get()) || !list->isEnabled())
+                continue;
+            SCOPED_TRACE(list->objectName().toStdString());
+            std::unique_ptr<QDialog> dialog = window.make();
+            DialogRules::Activate(*dialog);
+            auto* same = Child<QListWidget>(*dialog, list->objectName().toLatin1().constData());
+            same->setCurrentRow(0);
+            EXPECT_EQ(DialogRules::ButtonsEnterPresses(*dialog, same), QStringList{"pushButtonOK"});
         }
     }
     EXPECT_EQ(answers.DialogsAsked(), 0);
