@@ -47,6 +47,9 @@ public:
     // Ends the link: the threads stop and ConnectClosed() follows, once.
     void CloseSocket();
     QString RemoteAddr() const { return m_strRemoteAddr; }
+    // The unfinished reply line the read thread holds, in bytes.
+    qint64 ReplyBytesHeld() const { return m_replyBytesHeld.load(); }
+    void NoteReplyBytesHeld(qint64 bytes) { m_replyBytesHeld.store(bytes); }
     int SocketFD() const { return m_tcpFd; }
     bool IsClosing() const { return m_bClosing.load(); }
 
@@ -69,6 +72,7 @@ private:
     std::mutex m_closeMutex;
     bool m_bClosed = false;
     std::atomic<bool> m_bClosing{false};
+    std::atomic<qint64> m_replyBytesHeld{0};
     int m_tcpFd = -1;
     int m_udpFd = -1;
     std::mutex m_udpPeerMutex;

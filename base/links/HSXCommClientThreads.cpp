@@ -4,6 +4,7 @@
 #include "HSXLimits.h"
 #include "HSXLineBuffer.h"
 #include "ISocket.h"
+#include "LinkLog.h"
 
 #include <cerrno>
 #include <sys/socket.h>
@@ -11,7 +12,10 @@
 
 void HSXCommClientTCPReadThread::Loop()
 {
+    // A controller that sends without line feeds would otherwise fill this
+    // program's memory.
     HSXLineBuffer lines;
+    lines.SetLineLimit(HSXLimits::kMaxLineBytes);
     std::vector<char> chunk(20480);
     while (!m_bStop.load()) {
         if (!WaitReadable(m_fd, HSXLimits::kWaitSliceMs))
@@ -24,7 +28,13 @@ void HSXCommClientTCPReadThread::Loop()
             m_pClient->CloseSocket();
             break;
         }
-        for (const QString& line : HSXLineBuffer::ChangeQbvToQsv(lines.Append(chunk.data(), received)))
+        const int dropped = lines.DroppedLines();
+        const QVector<QByteArray> complete = lines.Append(chunk.data(), received);
+        m_pClient->NoteReplyBytesHeld(lines.PendingSize());
+        if (lines.DroppedLines() != dropped)
+            LinkWarning(QStringLiteral("HSX reply from %1 dropped: it passed 16 MiB without a line end")
+                            .arg(m_pClient->RemoteAddr()));
+        for (const QString& line : HSXLineBuffer::ChangeQbvToQsv(complete))
             m_pClient->AddRecvCMD(line);
     }
 }

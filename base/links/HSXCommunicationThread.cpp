@@ -6,15 +6,25 @@
 
 #include <QElapsedTimer>
 #include <cerrno>
+#include <chrono>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <memory>
 
+namespace {
+qint64 SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}
+
 HSXCommunicationThread::HSXCommunicationThread(const ClientAddr& client, HSXServer* server)
     : m_client(client), m_pServer(server)
 {
+    NoteActivity();
     m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     m_pParseThread = new HSXTCPParseCmdThread(server, this, client.serial);
 }
@@ -66,6 +76,16 @@ bool HSXCommunicationThread::WriteTcpMsg(const QByteArray& line)
     m_pServer->AddHeld(line.size());
     Wake();
     return true;
+}
+
+void HSXCommunicationThread::NoteActivity()
+{
+    m_lastActivityMs.store(SteadyMs());
+}
+
+qint64 HSXCommunicationThread::IdleMs() const
+{
+    return SteadyMs() - m_lastActivityMs.load();
 }
 
 void HSXCommunicationThread::Evict(const QString& reason)
@@ -153,8 +173,10 @@ void HSXCommunicationThread::Loop()
             const Flush flushed = FlushReplies();
             if (flushed == Flush::Failed)
                 break;
-            if (flushed == Flush::Progress)
+            if (flushed == Flush::Progress) {
                 sinceReplyProgress.restart();
+                NoteActivity();
+            }
         }
         if (!HasReplies()) {
             sinceReplyProgress.restart();
@@ -168,8 +190,15 @@ void HSXCommunicationThread::Loop()
             // End of stream, and a reset or any other failure, end the host alike.
             if (received == 0)
                 break;
+            if (received < 0 && (errno == ETIMEDOUT || errno == EHOSTUNREACH)) {
+                endReason = errno == ETIMEDOUT ? QStringLiteral("it answered no keep-alive probe")
+                                               : QStringLiteral("it became unreachable");
+                break;
+            }
             if (received < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
                 break;
+            if (received > 0)
+                NoteActivity();
             if (received > 0 && !Received(chunk.get(), received)) {
                 endReason = QStringLiteral("its unfinished line passed 16 MiB");
                 break;

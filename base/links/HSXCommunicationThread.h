@@ -45,6 +45,8 @@ public:
     // Makes the thread look again at what it may do now. Any thread.
     void Wake();
     qint64 PendingLineBytes() const { return m_pendingLineBytes.load(); }
+    // Since the host last sent a byte or took one of its replies (or connected).
+    qint64 IdleMs() const;
 
     // Accounting of commands between the parse thread and the executor. Their
     // bytes are in the server's total from the moment their lines came in.
@@ -68,6 +70,7 @@ private:
     void DrainWake();
     void EndOwnSide(const QString& reason);
     void ReleaseReplies();
+    void NoteActivity();
 
     const ClientAddr m_client;
     HSXServer* const m_pServer;
@@ -76,6 +79,8 @@ private:
 
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bEvicted{false};
+    // Milliseconds of the steady clock.
+    std::atomic<qint64> m_lastActivityMs{0};
 
     HSXLineBuffer m_lineBuffer;
     std::atomic<qint64> m_pendingLineBytes{0};

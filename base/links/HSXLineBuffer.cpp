@@ -9,6 +9,13 @@ QVector<QByteArray> HSXLineBuffer::Append(const char* data, qint64 size)
     QVector<QByteArray> lines;
     const char* end = data + size;
     const char* start = data;
+    if (m_bSkipping) {
+        const char* feed = static_cast<const char*>(std::memchr(start, '\n', size_t(end - start)));
+        if (!feed)
+            return lines;
+        m_bSkipping = false;
+        start = feed + 1;
+    }
     while (start < end) {
         const char* feed = static_cast<const char*>(std::memchr(start, '\n', size_t(end - start)));
         if (!feed)
@@ -22,6 +29,11 @@ QVector<QByteArray> HSXLineBuffer::Append(const char* data, qint64 size)
         start = feed + 1;
     }
     m_pending.append(start, int(end - start));
+    if (m_lineLimit > 0 && m_pending.size() > m_lineLimit) {
+        m_pending.clear();
+        m_bSkipping = true;
+        ++m_droppedLines;
+    }
     return lines;
 }
 

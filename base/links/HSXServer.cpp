@@ -26,12 +26,12 @@ HSXServer* HSXServer::Instance()
     return m_pInstance;
 }
 
-void HSXServer::InitHSXServer()
+void HSXServer::InitHSXServer(const HSXLimits::KeepAlive& keepAlive)
 {
     std::lock_guard<std::mutex> locker(g_instanceMutex);
     if (m_pInstance)
         return;
-    m_pInstance = new HSXServer();
+    m_pInstance = new HSXServer(keepAlive);
     m_pInstance->Init();
 }
 
@@ -62,7 +62,7 @@ void HSXServer::Init()
         LinkWarning(QStringLiteral("Open Server failed:%1").arg(errno));
     } else {
         qCDebug(lcLinks, "Open Server OK");
-        m_pAcceptThread = new HSXAcceptThread(m_listenFd, this);
+        m_pAcceptThread = new HSXAcceptThread(m_listenFd, m_keepAlive, this);
         connect(m_pAcceptThread, &HSXAcceptThread::NewConnection, this, &HSXServer::OnNewConnection,
                 Qt::QueuedConnection);
         m_pAcceptThread->start();
@@ -207,28 +207,59 @@ void HSXServer::EvictLongestLine()
 
 void HSXServer::OnNewConnection(int fd, QString addr, int port)
 {
+    ClientAddr displaced;
     {
         std::lock_guard<std::mutex> locker(m_clientMutex);
         // Not in the set: the server closed it already while shutting down.
         if (!m_acceptedFds.remove(fd))
             return;
-        if (m_clients.size() < HSXLimits::kMaxHosts) {
-            ClientAddr client;
-            client.addr = addr;
-            client.port = port;
-            client.fd = fd;
-            client.serial = g_nextSerial.fetch_add(1);
-            client.thread = new HSXCommunicationThread(client, this);
-            connect(client.thread, &HSXCommunicationThread::ConnectClosed, this, &HSXServer::OnConnectClosed,
-                    Qt::QueuedConnection);
-            client.thread->StartThreads();
-            m_clients.append(client);
-            return;
+        // Hosts that vanished without a word would otherwise keep every
+        // place until the keep-alive finds them, and a host that works
+        // would be turned away meanwhile.
+        if (m_clients.size() >= HSXLimits::kMaxHosts)
+            displaced = TakeIdlest();
+        AddClient(fd, addr, port);
+    }
+    if (!displaced.thread)
+        return;
+    if (!displaced.thread->IsFinished()) {
+        LinkWarning(QStringLiteral("HSX host %1:%2 closed: it was idle longest (%3 s) when %4:%5 came to the %6 "
+                                   "hosts connected")
+                        .arg(displaced.addr).arg(displaced.port).arg(displaced.thread->IdleMs() / 1000)
+                        .arg(addr).arg(port).arg(HSXLimits::kMaxHosts));
+    }
+    Teardown({displaced});
+}
+
+void HSXServer::AddClient(int fd, const QString& addr, int port)
+{
+    ClientAddr client;
+    client.addr = addr;
+    client.port = port;
+    client.fd = fd;
+    client.serial = g_nextSerial.fetch_add(1);
+    client.thread = new HSXCommunicationThread(client, this);
+    connect(client.thread, &HSXCommunicationThread::ConnectClosed, this, &HSXServer::OnConnectClosed,
+            Qt::QueuedConnection);
+    client.thread->StartThreads();
+    m_clients.append(client);
+}
+
+ClientAddr HSXServer::TakeIdlest()
+{
+    int idlest = -1;
+    qint64 longest = -1;
+    for (int i = 0; i < m_clients.size(); ++i) {
+        // Its end is on the way to the GUI thread; its place is free already.
+        if (m_clients[i].thread->IsFinished())
+            return m_clients.takeAt(i);
+        const qint64 idle = m_clients[i].thread->IdleMs();
+        if (idle > longest) {
+            longest = idle;
+            idlest = i;
         }
     }
-    CloseSocket(fd);
-    LinkWarning(QStringLiteral("HSX host %1:%2 closed: %3 hosts are connected already")
-                    .arg(addr).arg(port).arg(HSXLimits::kMaxHosts));
+    return idlest < 0 ? ClientAddr() : m_clients.takeAt(idlest);
 }
 
 void HSXServer::OnConnectClosed(int serial, QString addr, int port)

@@ -37,6 +37,8 @@ struct ClientAddr
 // What the server holds for its hosts is capped (HSXLimits): a host that goes
 // past its own limits is closed and logged; when all hosts together hold too
 // much, the server stops receiving until the executor and the hosts catch up.
+// Hosts that vanish without closing are found by keep-alive probes; a new
+// host that finds every place taken displaces the one idle longest.
 class HSXServer : public QObject
 {
     Q_OBJECT
@@ -45,8 +47,9 @@ public:
     static constexpr int NoConnection = 0;
 
     // GUI thread only: create (with Init) once, delete with every host closed.
+    // The keep-alive decides how soon a host that vanished is dropped.
     static HSXServer* Instance();
-    static void InitHSXServer();
+    static void InitHSXServer(const HSXLimits::KeepAlive& keepAlive = HSXLimits::KeepAlive());
     static void DeleteHSXServer();
 
     // Queues the command's line for the host with that connection number and
@@ -92,14 +95,21 @@ private:
         qint64 bytes = 0;
     };
 
-    HSXServer() = default;
+    explicit HSXServer(const HSXLimits::KeepAlive& keepAlive) : m_keepAlive(keepAlive) {}
     ~HSXServer() override;
+
+    // Under the client lock: starts the threads of a new host and lists it.
+    void AddClient(int fd, const QString& addr, int port);
+    // Under the client lock, with every place taken: takes out the host
+    // whose connection has ended already, else the one idle longest.
+    ClientAddr TakeIdlest();
 
     void Deliver(const Delivery& delivery);
     void CommandDelivered(int connection, qint64 bytes);
     void WakeAllHosts();
     void Teardown(const QVector<ClientAddr>& clients);
 
+    const HSXLimits::KeepAlive m_keepAlive;
     HSXAcceptThread* m_pAcceptThread = nullptr;
     int m_listenFd = -1;
     mutable std::mutex m_clientMutex;

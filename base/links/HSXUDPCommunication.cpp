@@ -20,8 +20,8 @@ void HSXUDPCommunication::Loop()
     while (!m_bStop.load()) {
         if (!WaitReadable(m_fd, HSXLimits::kWaitSliceMs))
             continue;
-        // Everything that is waiting, then back to the wait.
-        for (;;) {
+        // What is waiting, up to a count, then back to the stop flag and the wait.
+        for (int read = 0; read < HSXLimits::kDatagramsPerWake && !m_bStop.load(); ++read) {
             sockaddr_in sender{};
             socklen_t length = sizeof sender;
             const ssize_t size = ::recvfrom(m_fd, datagram, HSXLimits::kDatagramSize, MSG_DONTWAIT,

@@ -5,6 +5,7 @@
 #include "LinkTestSupport.h"
 #include "MarkCardInstance.h"
 #include "ProgramDir.h"
+#include "QStringPrinter.h"
 #include "SystemParam.h"
 #include "../../ui/machine/MachineDialogRules.h"
 
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
+#include <functional>
+#include <memory>
 
 namespace {
 class CCDPosSetTest : public LinkFixture
@@ -296,3 +299,54 @@ TEST_F(CCDPosSetRulesTest, ASaveNotWrittenIsReportedAndKeptForAnotherTry)
     EXPECT_EQ(answers.AskedBoxes().size(), 1);
 }
 
+// The shared editor and a camera step's own, each way they end: the edits
+// are dropped as by closing, and nothing reaches the card or the settings
+// file. Enter in a field presses nothing: the dialog's buttons move the
+// galvo and write the settings file, and it has no plain OK.
+TEST_F(CCDPosSetRulesTest, EveryWayTheEditorEndsDropsTheEditsAndEnterPressesNoButton)
+{
+    const FileBytes files({Settings()});
+    const QVector<QPointF> stored = SystemParam::Instance()->GetCCDPos();
+    using Open = std::function<CCDPosSet&()>;
+    std::unique_ptr<CCDPosSet> own;
+    const std::pair<const char*, Open> windows[] = {
+        {"the shared editor", [] () -> CCDPosSet& {
+             CCDPosSet::ShowCCDPosSet(nullptr);
+             return *CCDPosSet::m_pCCDPosInstance;
+         }},
+        {"a camera step's own", [&own] () -> CCDPosSet& {
+             own = std::make_unique<CCDPosSet>(nullptr);
+             return *own;
+         }},
+    };
+    card.ClearCalls();
+    for (const auto& window : windows) {
+        SCOPED_TRACE(window.first);
+        for (DialogRules::WindowEnd way : DialogRules::EveryWindowEnd()) {
+            SCOPED_TRACE(DialogRules::EndName(way));
+            CCDPosSet& dialog = window.second();
+            ASSERT_TRUE(Activate(dialog));
+            Positions(dialog)->setCurrentIndex(1);
+            TypeInto(X(dialog), QStringLiteral("5"), Y(dialog));
+            DialogRules::End(dialog, way);
+            EXPECT_FALSE(dialog.isVisible());
+            EXPECT_FALSE(CCDPosSet::IsVisible());
+            EXPECT_EQ(SystemParam::Instance()->GetCCDPos(), stored);
+        }
+        int fields = 1;
+        for (int field = 0; field < fields; ++field) {
+            CCDPosSet& dialog = window.second();
+            ASSERT_TRUE(Activate(dialog));
+            const QList<QWidget*> shown = DialogRules::EnterFields(dialog);
+            fields = shown.size();
+            ASSERT_LT(field, fields);
+            SCOPED_TRACE(shown[field]->objectName().toStdString());
+            EXPECT_EQ(DialogRules::ButtonsEnterPresses(dialog, shown[field]), QStringList());
+            EXPECT_TRUE(dialog.isVisible());
+            dialog.reject();
+        }
+        EXPECT_EQ(fields, 3);
+    }
+    EXPECT_EQ(card.Calls(), QStringList());
+    EXPECT_EQ(files.Changed(), QStringList());
+}

@@ -3,9 +3,14 @@
 #include "HSXServer.h"
 #include "HSXServerManager.h"
 #include "LinkTestSupport.h"
+#include "WorkerThreads.h"
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -36,6 +41,34 @@ public:
     int closed = 0;
     QVector<int> closedFds;
 };
+
+// A controller stand-in listening on the HSX port; -1 when it cannot.
+int ListenAsController()
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(HSXLimits::kTcpPort);
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 1) != 0) {
+        ::close(listener);
+        return -1;
+    }
+    return listener;
+}
+
+// Blocking; false when the connection failed on the way.
+bool SendAll(int fd, const QByteArray& bytes)
+{
+    for (qint64 sent = 0; sent < bytes.size();) {
+        const ssize_t now = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (now <= 0)
+            return false;
+        sent += now;
+    }
+    return true;
+}
 
 class HSXClientTest : public LinkFixture
 {
@@ -134,14 +167,8 @@ TEST_F(HSXClientTest, AClosedServerEndsTheLinkOnce)
 TEST_F(HSXClientTest, AResetEndsTheLinkOnceAndItsThreads)
 {
     // A controller stand-in that resets every connection it accepts.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int on = 1;
-    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(HSXLimits::kTcpPort);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
+    const int listener = ListenAsController();
+    ASSERT_GE(listener, 0);
     {
         HSXCommClient client;
         ClientSignals signals_(client);
@@ -167,4 +194,45 @@ TEST_F(HSXClientTest, TheManagerKnowsOnlyConnectedControllers)
     QSet<QString> found{QStringLiteral("10.0.0.1")};
     QueryTQU5000Card(found, nullptr, 2000);
     EXPECT_TRUE(found.isEmpty());
+}
+
+// A controller that sends a reply line without end: the client lets it go
+// once it passes the limit, says so, and takes the next line as usual.
+TEST_F(HSXClientTest, AReplyLinePastItsLimitIsDroppedAndTheLinkGoesOn)
+{
+    const int listener = ListenAsController();
+    ASSERT_GE(listener, 0);
+    LogCapture log;
+    HSXCommClient client;
+    ClientSignals signals_(client);
+    ASSERT_TRUE(client.Connected(QStringLiteral("127.0.0.1")));
+    const int controller = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(controller, 0);
+
+    std::atomic<qint64> most{0};
+    std::atomic<bool> sampling{true};
+    std::thread sampler([&] {
+        while (sampling.load()) {
+            most.store(std::max(most.load(), client.ReplyBytesHeld()));
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+    RunInWorker([&] {
+        const QByteArray junk(1 << 20, 'j');
+        for (qint64 sent = 0; sent < HSXLimits::kMaxLineBytes + (8 << 20); sent += junk.size())
+            ASSERT_TRUE(SendAll(controller, junk));
+        EXPECT_TRUE(SendAll(controller, "\nTQU5000;0;After;0;7;0,done;\n"));
+    });
+    EXPECT_TRUE(WaitFor([&] { return signals_.replies.size() == 1; }, 20000));
+    sampling.store(false);
+    sampler.join();
+    ASSERT_EQ(signals_.replies.size(), 1);
+    EXPECT_EQ(signals_.replies.first().name, QStringLiteral("After"));
+    EXPECT_EQ(signals_.replies.first().index, 7);
+    EXPECT_LE(most.load(), HSXLimits::kMaxLineBytes);
+    EXPECT_EQ(client.ReplyBytesHeld(), 0);
+    EXPECT_TRUE(log.Contains(QStringLiteral("passed 16 MiB without a line end")));
+    EXPECT_EQ(signals_.closed, 0);
+    ::close(controller);
+    ::close(listener);
 }

@@ -1,6 +1,7 @@
 #include "HSXLimits.h"
 #include "HSXServer.h"
 #include "LinkTestSupport.h"
+#include "PeerNetwork.h"
 #include "WorkerThreads.h"
 
 #include <QElapsedTimer>
@@ -12,6 +13,17 @@
 #include <vector>
 
 namespace {
+// The host sends a command and its reply is the next line it reads.
+void ExpectRoundTrip(TcpPeer& host, int index)
+{
+    ASSERT_TRUE(host.Send(CommandLine(QStringLiteral("Ping"), index)));
+    QByteArray line;
+    ASSERT_TRUE(host.ReadLine(line));
+    HSXCmd reply;
+    ASSERT_TRUE(HSXCmd::FromString(QString::fromUtf8(line), reply)) << line.constData();
+    EXPECT_EQ(reply.index, index);
+}
+
 // One server for each test, with a well-behaved host that must keep getting
 // its replies whatever the other peers do, while the GUI thread never stalls
 // and every thread a peer cost is gone once it has gone.
@@ -48,17 +60,6 @@ protected:
         gaps.reset();
         slot.reset();
         LinkFixture::TearDown();
-    }
-
-    // The host sends a command and its reply is the next line it reads.
-    void ExpectRoundTrip(TcpPeer& host, int index)
-    {
-        ASSERT_TRUE(host.Send(CommandLine(QStringLiteral("Ping"), index)));
-        QByteArray line;
-        ASSERT_TRUE(host.ReadLine(line));
-        HSXCmd reply;
-        ASSERT_TRUE(HSXCmd::FromString(QString::fromUtf8(line), reply)) << line.constData();
-        EXPECT_EQ(reply.index, index);
     }
 
     // Reads replies until the one with that index; the indices read.
@@ -366,7 +367,7 @@ TEST_F(HSXServerTest, WhenUnfinishedLinesFillTheTotalTheLongestGoes)
     EXPECT_LT(HSXServer::Instance()->BufferedBytes(), HSXLimits::kMaxTotalBytes);
 }
 
-TEST_F(HSXServerTest, TheHostAfterTheLastPlaceIsClosedAtOnce)
+TEST_F(HSXServerTest, AHostAfterTheLastPlaceTakesThePlaceOfTheOneIdleLongest)
 {
     std::vector<std::unique_ptr<TcpPeer>> peers;
     // In small bursts from a worker: a burst past the listen backlog would
@@ -380,11 +381,75 @@ TEST_F(HSXServerTest, TheHostAfterTheLastPlaceIsClosedAtOnce)
         }
     });
     ASSERT_TRUE(WaitFor([] { return HSXServer::Instance()->ClientCount() == HSXLimits::kMaxHosts; }));
-    TcpPeer oneTooMany;
-    ASSERT_TRUE(oneTooMany.Connect(HSXLimits::kTcpPort));
-    EXPECT_TRUE(oneTooMany.WaitClosed());
-    EXPECT_TRUE(log.WaitFor(QStringLiteral("64 hosts are connected already")));
-    ExpectRoundTrip(*peers.back(), 9);
+    // The well-behaved host has been heard since the first peer connected;
+    // the peers, connected one after the other, have said nothing.
+    ExpectRoundTrip(goodHost, 3);
+    TcpPeer newcomer;
+    ASSERT_TRUE(newcomer.Connect(HSXLimits::kTcpPort));
+    ExpectRoundTrip(newcomer, 9);
+    EXPECT_TRUE(peers.front()->WaitClosed());
+    EXPECT_TRUE(log.WaitFor(QStringLiteral("was idle longest")));
+    EXPECT_EQ(HSXServer::Instance()->ClientCount(), HSXLimits::kMaxHosts);
+    for (size_t i = 1; i < peers.size(); ++i)
+        EXPECT_TRUE(peers[i]->LooksOpen()) << i;
+    ExpectRoundTrip(*peers.back(), 10);
+}
+
+namespace {
+// Hosts on a network the test cuts off, so they vanish without closing. The
+// server probes a silent host after a second, then every second, and gives
+// up after two probes unanswered.
+class HSXVanishedHostTest : public LinkFixture
+{
+protected:
+    void SetUp() override
+    {
+        LinkFixture::SetUp();
+        const QString refused = network.Open();
+        if (!refused.isEmpty())
+            GTEST_SKIP() << "no network to cut hosts off: " << refused.toStdString();
+        HSXServer::InitHSXServer(KeepAlive());
+        slot = std::make_unique<ReplySlot>();
+    }
+    void TearDown() override
+    {
+        slot.reset();
+        LinkFixture::TearDown();
+    }
+
+    static HSXLimits::KeepAlive KeepAlive()
+    {
+        HSXLimits::KeepAlive keepAlive;
+        keepAlive.idleSeconds = 1;
+        keepAlive.intervalSeconds = 1;
+        keepAlive.probes = 2;
+        return keepAlive;
+    }
+
+    PeerNetwork network;
+    std::unique_ptr<ReplySlot> slot;
+    LogCapture log;
+};
+}
+
+TEST_F(HSXVanishedHostTest, HostsThatVanishLoseTheirPlacesAndKeepNoNewHostOut)
+{
+    for (int i = 0; i < HSXLimits::kMaxHosts; ++i)
+        ASSERT_GE(network.Connect(HSXLimits::kTcpPort), 0) << i;
+    ASSERT_TRUE(WaitFor([] { return HSXServer::Instance()->ClientCount() == HSXLimits::kMaxHosts; }));
+    ASSERT_TRUE(network.Cut());
+
+    // Every place is held by a host that has gone without a word.
+    TcpPeer newcomer;
+    ASSERT_TRUE(newcomer.Connect(HSXLimits::kTcpPort));
+    ExpectRoundTrip(newcomer, 1);
+
+    // The probes find the others; the guard leaves the probe timers some slack.
+    EXPECT_TRUE(WaitFor([] { return HSXServer::Instance()->ClientCount() == 1; }, KeepAlive().BoundMs() + 3000))
+        << HSXServer::Instance()->ClientCount() << " hosts";
+    EXPECT_TRUE(log.Contains(QStringLiteral("answered no keep-alive probe"))
+                || log.Contains(QStringLiteral("became unreachable")));
+    ExpectRoundTrip(newcomer, 2);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "HSXLimits.h"
 #include "HSXServer.h"
+#include "HostLinks.h"
 #include "ISocket.h"
 #include "LinkTestSupport.h"
 #include "RunDataGather.h"
@@ -7,9 +8,14 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QTemporaryFile>
+#include <atomic>
+#include <chrono>
 #include <fcntl.h>
+#include <future>
 #include <memory>
+#include <thread>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -223,6 +229,45 @@ TEST_F(HSXUdpTest, DiscoveryAnswersTheExactQuestionOnly)
     ASSERT_TRUE(asker.Receive(answer));
     EXPECT_EQ(answer, expected);
     EXPECT_EQ(asker.Waiting(), 0);
+}
+
+// Hosts that poll the status port as fast as they can must not hold the
+// program's end up: it returns while they go on (and has returned at all by
+// the time a guard stops them, a second on).
+TEST_F(HSXUdpTest, TheLinksEndWhileHostsFloodTheStatusPort)
+{
+    const int kSenders = 4;
+    const qint64 kBoundMs = 1000;
+    std::atomic<bool> flooding{true};
+    std::atomic<qint64> sent{0};
+    std::vector<std::thread> senders;
+    for (int i = 0; i < kSenders; ++i) {
+        senders.emplace_back([&flooding, &sent, i] {
+            UdpPeer peer(QStringLiteral("127.0.0.%1").arg(20 + i));
+            while (flooding.load()) {
+                peer.SendTo(HSXLimits::kUdpPort, "TQU5000;1;Flood;0;1;;\n");
+                ++sent;
+            }
+        });
+    }
+    ASSERT_TRUE(WaitFor([&] { return sent.load() > 100000; }, 20000));
+
+    std::promise<void> ended;
+    std::thread guard([&flooding, done = ended.get_future(), kBoundMs] {
+        if (done.wait_for(std::chrono::milliseconds(kBoundMs)) == std::future_status::timeout)
+            flooding.store(false);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    HostLinks::Shutdown();
+    const qint64 tookMs = clock.elapsed();
+    const bool floodStillOn = flooding.load();
+    ended.set_value();
+    guard.join();
+    flooding.store(false);
+    for (std::thread& sender : senders)
+        sender.join();
+    EXPECT_TRUE(floodStillOn) << "the links ended only once the flood stopped, after " << tookMs << " ms";
 }
 
 using HSXDiscoveryTest = LinkFixture;

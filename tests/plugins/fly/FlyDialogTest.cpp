@@ -274,3 +274,46 @@ TEST_F(FlyDialogTest, TheDialogStoresWhatTheOperatorConfirmsAndNothingElse)
         read.Set(QPointF(), false, 0, &doc);
     }
 }
+
+// The dialog with each operation's values shown: each way it ends leaves the
+// step as it was, and Enter in any field shown presses OK, not the
+// calculator.
+TEST_F(FlyDialogTest, EveryWayTheDialogEndsKeepsTheStepAndEnterInAFieldPressesOnlyOk)
+{
+    const int operations[] = {Conveyra::ResetEncoder, Conveyra::JumpToEncode, Conveyra::OpenFlyInBuf,
+                              Conveyra::WaitEncode};
+    for (int operation : operations) {
+        SCOPED_TRACE(operation);
+        Conveyra step;
+        step.m_FlyType = 1;
+        step.m_FlyOperation = operation;
+        const QString before = SaveRecord(step);
+        for (DialogRules::WindowEnd way : DialogRules::EveryWindowEnd()) {
+            SCOPED_TRACE(DialogRules::EndName(way));
+            answers.AnswerNextDialog([way](QDialog& d) {
+                DialogRules::Activate(d);
+                for (QAbstractSpinBox* box : d.findChildren<QAbstractSpinBox*>()) {
+                    if (box->isVisibleTo(&d) && box->isEnabled())
+                        DialogRules::Type(box, "1");
+                }
+                Check(d, "radioButtonNoral");
+                DialogRules::End(d, way);
+                EXPECT_FALSE(d.isVisible());
+                return d.result();
+            });
+            EXPECT_FALSE(step.Set(QPointF(), false, 0, &doc));
+            EXPECT_EQ(SaveRecord(step), before);
+        }
+        FlyMarkSetting counted(&step, nullptr);
+        const int fields = DialogRules::EnterFields(counted).size();
+        EXPECT_GT(fields, 0);
+        for (int field = 0; field < fields; ++field) {
+            FlyMarkSetting d(&step, nullptr);
+            DialogRules::Activate(d);
+            QWidget* typed = DialogRules::EnterFields(d).value(field);
+            ASSERT_NE(typed, nullptr);
+            SCOPED_TRACE(typed->objectName().toStdString());
+            EXPECT_EQ(DialogRules::ButtonsEnterPresses(d, typed), QStringList{"pushButtonOK"});
+        }
+    }
+}

@@ -639,3 +639,81 @@ TEST_F(DialogTest, EveryStepDialogStoresWhatTheOperatorConfirmsAndNothingElse)
         EXPECT_EQ(t.stored(*read), t.expected);
     }
 }
+
+// Every step dialog, each way it can end: what the operator typed and
+// ticked is dropped alike, and nothing reaches the card or the axes. Enter
+// in any of its fields presses OK and no button that moves the galvo or an
+// axis or reads an axis.
+TEST_F(DialogTest, EveryStepDialogEndsAlikeEveryWayAndEnterInAFieldPressesOnlyOk)
+{
+    ConfigureAxes(2);
+    using Make = std::function<std::unique_ptr<IMarkToolBase>()>;
+    struct Window {
+        const char* name;
+        Make make;
+        bool hasFields;
+    };
+    const Window windows[] = {
+        {"MarkDelaySet", [] { return std::make_unique<MarkToolDelay>(); }, true},
+        {"MarkCursorSet", [] { return std::make_unique<MarkToolJumCursor>(); }, true},
+        {"MarkToolInputSet", [] { return std::make_unique<MarkToolInput>(); }, true},
+        // Check boxes only.
+        {"MarkToolOutputSet", [] { return std::make_unique<MarkToolOutput>(); }, false},
+        {"MarkMotionSet", [] {
+             auto step = std::make_unique<MarkToolMotion>();
+             step->m_AxisMove[0].m_bEnable = true;
+             step->m_AxisMove[1].m_bEnable = true;
+             return step;
+         }, true},
+        {"MarkMotionSet (set position)", [] {
+             auto step = std::make_unique<MarkToolSetMotionPos>();
+             step->m_AxisEnable[0] = true;
+             return step;
+         }, true},
+        {"MarkToolCCDSet", [] { return std::make_unique<MarkToolCCD>(); }, true},
+    };
+    const auto edit = [](QDialog& d) {
+        for (QAbstractSpinBox* box : d.findChildren<QAbstractSpinBox*>()) {
+            if (box->isVisibleTo(&d) && box->isEnabled())
+                DialogRules::Type(box, "1");
+        }
+        for (QCheckBox* box : d.findChildren<QCheckBox*>())
+            box->click();
+    };
+    for (const Window& window : windows) {
+        SCOPED_TRACE(window.name);
+        std::unique_ptr<IMarkToolBase> step = window.make();
+        const QString before = SaveRecord(*step);
+        for (DialogRules::WindowEnd way : DialogRules::EveryWindowEnd()) {
+            SCOPED_TRACE(DialogRules::EndName(way));
+            answers.AnswerNextDialog([&](QDialog& d) {
+                DialogRules::Activate(d);
+                edit(d);
+                DialogRules::End(d, way);
+                EXPECT_FALSE(d.isVisible());
+                return d.result();
+            });
+            EXPECT_FALSE(step->Set(QPointF(), false, 0, &doc));
+            EXPECT_EQ(SaveRecord(*step), before);
+        }
+
+        int fields = 1;
+        for (int field = 0; field < fields; ++field) {
+            std::unique_ptr<IMarkToolBase> fresh = window.make();
+            answers.AnswerNextDialog([&](QDialog& d) {
+                DialogRules::Activate(d);
+                const QList<QWidget*> shown = DialogRules::EnterFields(d);
+                fields = shown.size();
+                if (field >= fields)
+                    return int(QDialog::Rejected);
+                SCOPED_TRACE(shown[field]->objectName().toStdString());
+                EXPECT_EQ(DialogRules::ButtonsEnterPresses(d, shown[field]), QStringList{"pushButtonOK"});
+                return d.result();
+            });
+            fresh->Set(QPointF(), false, 0, &doc);
+        }
+        EXPECT_EQ(fields > 0, window.hasFields);
+    }
+    EXPECT_EQ(card.Calls(), QStringList());
+    EXPECT_EQ(motion.Calls(), QStringList());
+}

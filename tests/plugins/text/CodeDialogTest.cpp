@@ -4,8 +4,10 @@
 #include "BarCodeAdvSetting.h"
 #include "BarCodeManager.h"
 #include "CmdSetting.h"
+#include "ConstTextVar.h"
 #include "DateVar.h"
 #include "DateVarSet.h"
+#include "FontAdvSetting.h"
 #include "LanguageManager.h"
 #include "ModalAnswers.h"
 #include "ModalSeam.h"
@@ -13,7 +15,10 @@
 #include "NumberTypeSet.h"
 #include "SNVarSet.h"
 #include "SerialNumberVar.h"
+#include "PrevTextVar.h"
+#include "QStringPrinter.h"
 #include "SetMaxNum.h"
+#include "SetNumChar.h"
 #include "SockVarSet.h"
 #include "SocketTextVar.h"
 #include "TextServer.h"
@@ -36,6 +41,7 @@
 #include <QSpinBox>
 #include <QTimeEdit>
 #include <gtest/gtest.h>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -836,3 +842,100 @@ TEST_F(CodeDialogTest, ThePartDialogOpensEachKindOnItsPage)
 }
 
 } // namespace
+
+// Every text dialog, and the part dialog on each of its pages: each way it
+// ends leaves it closed as rejected with the tool as it was, and Enter in
+// any of its fields or lists presses its OK and nothing else (not the socket
+// page's connection test, nor a button that opens another dialog).
+TEST_F(CodeDialogTest, EveryTextDialogEndsAlikeEveryWayAndEnterInAFieldPressesOnlyOk)
+{
+    answers.AnswerBoxesWith([](const MessageBoxRequest&) { return int(QMessageBox::Ok); });
+    std::unique_ptr<Letterine> text = TtfText("x");
+    // The arc's fields are enabled only for a text on an arc.
+    text->m_Arc = true;
+    text->m_Text.SetVarText(true);
+    text->m_Text.AddTextVar(TQTextProxy(new ConstTextVar("A")));
+    text->UpdateText(true);
+    std::unique_ptr<Letterine> code = CodeTool(OfType(2));
+    MarkShapeContainer doc;
+    doc.AddMarkTool(new MarkTool(TtfText("first").release()));
+    doc.AddMarkTool(new MarkTool(TtfText("second").release()));
+    const QString textBefore = SaveRecord(*text);
+    const QString codeBefore = SaveRecord(*code);
+    ToolTextSet textOwner(text.get(), nullptr, 0, nullptr);
+    ToolTextSet codeOwner(code.get(), nullptr, 0, nullptr);
+    SerialNumberVar digits;
+
+    using Make = std::function<std::unique_ptr<QDialog>()>;
+    const auto part = [&doc](TQTextVar* kind) {
+        return [&doc, kind] { return std::make_unique<TextVarSet>(TQTextProxy(kind->Clone()), &doc, 1, nullptr); };
+    };
+    const std::unique_ptr<TQTextVar> kinds[] = {
+        std::make_unique<ConstTextVar>("A"), std::make_unique<SerialNumberVar>(), std::make_unique<DateVar>(),
+        std::make_unique<TimeVar>(), std::make_unique<PrevTextVar>(), std::make_unique<SocketTextVar>(),
+    };
+    struct Window {
+        const char* name;
+        Make make;
+        bool hasFields;
+    };
+    const Window windows[] = {
+        {"ToolTextSet (text)", [&] { return std::make_unique<ToolTextSet>(text.get(), nullptr, 0, nullptr); }, true},
+        {"ToolTextSet (bar code)", [&] { return std::make_unique<ToolTextSet>(code.get(), nullptr, 0, nullptr); },
+         true},
+        {"FontAdvSetting", [&] { return std::make_unique<FontAdvSetting>(&textOwner); }, true},
+        {"BarCodeAdvSetting", [&] { return std::make_unique<BarCodeAdvSetting>(&codeOwner); }, true},
+        {"TextVarSet, ConstTextSet", part(kinds[0].get()), true},
+        {"TextVarSet, SNVarSet", part(kinds[1].get()), true},
+        {"TextVarSet, DateVarSet", part(kinds[2].get()), true},
+        {"TextVarSet, TimeVarSet", part(kinds[3].get()), true},
+        // A list of the earlier objects only.
+        {"TextVarSet, PreTextSet", part(kinds[4].get()), false},
+        {"TextVarSet, SockVarSet and CmdSetting", part(kinds[5].get()), true},
+        // Its digit count is shown, not typed; the digits are a list.
+        {"NumberTypeSet", [&] { return std::make_unique<NumberTypeSet>(digits.m_nDigitCount, digits.m_DigitTable); },
+         false},
+        {"SetMaxNum", [] { return std::make_unique<SetMaxNum>(16); }, true},
+        {"SetNumChar", [] { return std::make_unique<SetNumChar>(QStringLiteral("3 -->3"), QStringLiteral("3")); },
+         true},
+    };
+    for (const Window& window : windows) {
+        SCOPED_TRACE(window.name);
+        for (DialogRules::WindowEnd way : DialogRules::EveryWindowEnd()) {
+            SCOPED_TRACE(DialogRules::EndName(way));
+            std::unique_ptr<QDialog> dialog = window.make();
+            DialogRules::Activate(*dialog);
+            DialogRules::End(*dialog, way);
+            EXPECT_FALSE(dialog->isVisible());
+            EXPECT_EQ(dialog->result(), QDialog::Rejected);
+        }
+        const int fields = DialogRules::EnterFields(*window.make()).size();
+        EXPECT_EQ(fields > 0, window.hasFields);
+        for (int field = 0; field < fields; ++field) {
+            std::unique_ptr<QDialog> dialog = window.make();
+            DialogRules::Activate(*dialog);
+            QWidget* typed = DialogRules::EnterFields(*dialog).value(field);
+            ASSERT_NE(typed, nullptr);
+            SCOPED_TRACE(typed->objectName().toStdString());
+            EXPECT_EQ(DialogRules::ButtonsEnterPresses(*dialog, typed), QStringList{"pushButtonOK"});
+        }
+        // A list passes Enter on to its window as a field does.
+        std::unique_ptr<QDialog> listed = window.make();
+        DialogRules::Activate(*listed);
+        for (QListWidget* list : listed->findChildren<QListWidget*>()) {
+            if (!list->isVisibleTo(listed.get()) || !list->isEnabled())
+                continue;
+            SCOPED_TRACE(list->objectName().toStdString());
+            std::unique_ptr<QDialog> dialog = window.make();
+            DialogRules::Activate(*dialog);
+            auto* same = Child<QListWidget>(*dialog, list->objectName().toLatin1().constData());
+            same->setCurrentRow(0);
+            EXPECT_EQ(DialogRules::ButtonsEnterPresses(*dialog, same), QStringList{"pushButtonOK"});
+        }
+    }
+    EXPECT_EQ(answers.DialogsAsked(), 0);
+    // Only the tool dialogs' own OK writes a tool; they were made on
+    // untouched tools, so the records stay as they were.
+    EXPECT_EQ(SaveRecord(*text), textBefore);
+    EXPECT_EQ(SaveRecord(*code), codeBefore);
+}
