@@ -1,5 +1,6 @@
 #include "CanvasTestSupport.h"
 
+#include "DialogRules.h"
 #include "MarkToolCircle.h"
 #include "MarkToolLine.h"
 #include "MarkToolPoint.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -53,6 +55,17 @@ void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton bu
 {
     QMouseEvent event(type, QPointF(at), widget->mapToGlobal(at), button, held, modifiers);
     QApplication::sendEvent(widget, &event);
+}
+
+void ABoxTakesTheRelease(Qt::MouseButton button)
+{
+    QDialog box;
+    box.setWindowModality(Qt::ApplicationModal);
+    box.resize(120, 80);
+    DialogRules::Activate(box);
+    SendMouse(&box, QEvent::MouseButtonRelease, QPoint(10, 10), button, Qt::NoButton);
+    box.reject();
+    QApplication::processEvents();
 }
 
 void CanvasFixture::Press(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)

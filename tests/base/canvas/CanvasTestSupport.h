@@ -71,6 +71,11 @@ protected:
 void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button,
                Qt::MouseButtons held, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
+// A modal box that another window opens while a button is held (a box a
+// worker asks for is enough): it takes the mouse, so the release goes to it,
+// and it is closed again.
+void ABoxTakesTheRelease(Qt::MouseButton button = Qt::LeftButton);
+
 // Loads the stand-in text tool (module and class "Letterine") from the test
 // plug-ins; FreeExternModules unloads it.
 void InstallTextToolStandIn(const TempProgramDir& dir);
