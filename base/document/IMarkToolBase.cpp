@@ -212,11 +212,15 @@ void IMarkToolBase::SetLayerNumber(int layer)
         drawing->SetLayers(layer);
 }
 
+// An edit rebuilds the edges from the new parameters; the fills follow them
+// here, before anything draws or marks the tool, as after a transform.
 bool IMarkToolBase::Set(const QPointF& point, bool place, int index, MarkShapeContainer* doc)
 {
     m_pMarkShapeContainer = doc;
     const bool accepted = SetSub(point, place, index, doc);
     ForgetBounds();
+    if (accepted)
+        FillMarkTool();
     return accepted;
 }
 
@@ -225,6 +229,8 @@ bool IMarkToolBase::Set(const IMarkToolBase* source, MarkShapeContainer* doc, bo
     m_pMarkShapeContainer = doc;
     const bool applied = SetSub(source, doc, apply);
     ForgetBounds();
+    if (applied)
+        FillMarkTool();
     return applied;
 }
 
