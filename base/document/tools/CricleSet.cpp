@@ -50,7 +50,7 @@ void CricleSet::SetUIText()
 
 double CricleSet::Field(const QDoubleSpinBox* box, double stored) const
 {
-    return m_pEdits->ValueInRange(box, stored);
+    return m_pEdits->Value(box, stored);
 }
 
 double CricleSet::RadiusX() const
