@@ -117,15 +117,15 @@ TEST_F(CanvasGesturesTest, ASecondButtonDuringAGestureLeavesItToTheLeftRelease)
 TEST_F(CanvasGesturesTest, AGestureWhoseReleaseWentElsewhereEndsWithoutEffect)
 {
     for (const Gesture& g : kGestures) {
-        for (bool box : {true, false}) {
-            SCOPED_TRACE(std::string(g.what) + (box ? ", a box took the release" : ", the release was lost"));
+        for (Lost way : EveryLostRelease()) {
+            SCOPED_TRACE(std::string(g.what) + ", " + LostName(way));
             Lay(g);
             const QString before = ObjectSection();
             QSignalSpy undo(view.get(), &QRulerView::RedoUnDo);
             const QPoint from = Begin(g);
             Move(from + g.shift, Qt::LeftButton);
-            if (box) {
-                ABoxTakesTheRelease();
+            if (way != Lost::Unseen) {
+                LoseTheRelease(way, *view);
                 // The canvas knows at once that its drag is over.
                 EXPECT_EQ(view->GetOperatorOnView(), OperatorSelect);
                 EXPECT_EQ(undo.count(), 0);

@@ -68,6 +68,32 @@ void ABoxTakesTheRelease(Qt::MouseButton button)
     QApplication::processEvents();
 }
 
+const std::vector<Lost>& EveryLostRelease()
+{
+    static const std::vector<Lost> ways{Lost::ToABox, Lost::ByHiding, Lost::Unseen};
+    return ways;
+}
+
+const char* LostName(Lost way)
+{
+    switch (way) {
+    case Lost::ToABox: return "a box took the release";
+    case Lost::ByHiding: return "the widget was hidden";
+    case Lost::Unseen: return "the release was lost";
+    }
+    return "?";
+}
+
+void LoseTheRelease(Lost way, QWidget& widget)
+{
+    if (way == Lost::ToABox) {
+        ABoxTakesTheRelease();
+    } else if (way == Lost::ByHiding) {
+        widget.hide();
+        DialogRules::Activate(widget);
+    }
+}
+
 void CanvasFixture::Press(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
 {
     SendMouse(view.get(), QEvent::MouseButtonPress, at, button, button, modifiers);

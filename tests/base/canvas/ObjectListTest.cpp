@@ -52,6 +52,15 @@ protected:
         ListMouse(QEvent::MouseMove, QPoint(50, toY), Qt::NoButton, Qt::LeftButton);
         ListMouse(QEvent::MouseButtonRelease, QPoint(50, toY), Qt::LeftButton, Qt::NoButton);
     }
+    // Whether a line across the list is painted at y.
+    bool DropLineAt(int y) const
+    {
+        const QImage image = list->grab().toImage();
+        int dark = 0;
+        for (int x = 0; x < list->width(); ++x)
+            dark += IsDark(image.pixel(x, y)) ? 1 : 0;
+        return dark > list->width() / 2;
+    }
     // Six points with row 0 selected, pressed and dragged to y.
     void BeginRowDrag(int toY)
     {
@@ -144,11 +153,7 @@ TEST_F(ObjectListTest, SelectedRowsAreFilledAndADraggedRowShowsItsDropLine)
     // Dragging row 1 towards y 60 puts the line on the boundary at y 52.
     ListMouse(QEvent::MouseButtonPress, QPoint(50, 40), Qt::LeftButton, Qt::LeftButton);
     ListMouse(QEvent::MouseMove, QPoint(50, 60), Qt::NoButton, Qt::LeftButton);
-    image = list->grab().toImage();
-    int dark = 0;
-    for (int x = 0; x < list->width(); ++x)
-        dark += IsDark(image.pixel(x, 52)) ? 1 : 0;
-    EXPECT_GT(dark, list->width() / 2);
+    EXPECT_TRUE(DropLineAt(52));
     ListMouse(QEvent::MouseButtonRelease, QPoint(50, 60), Qt::LeftButton, Qt::NoButton);
 }
 
@@ -250,12 +255,13 @@ TEST_F(ObjectListTest, ASecondButtonDuringARowDragLeavesTheDropToTheLeftRelease)
 TEST_F(ObjectListTest, ARowDragWhoseReleaseWentElsewhereDropsNothing)
 {
     DialogRules::Activate(*list);
-    for (bool box : {true, false}) {
-        SCOPED_TRACE(box ? "a box took the release" : "the release was lost");
+    for (Lost way : EveryLostRelease()) {
+        SCOPED_TRACE(LostName(way));
         BeginRowDrag(60);
         QSignalSpy undo(view.get(), &QRulerView::RedoUnDo);
-        if (box)
-            ABoxTakesTheRelease();
+        LoseTheRelease(way, *list);
+        if (way != Lost::Unseen)
+            EXPECT_FALSE(DropLineAt(52)) << "the drag ended at once";
         // A plain click on the lower half of row 3.
         ListClick(3 + 3 * 26 + 20);
         EXPECT_EQ(PointOrder(Records()), (QVector<int>{0, 1, 2, 3, 4, 5}));
