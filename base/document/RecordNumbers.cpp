@@ -1,17 +1,19 @@
 #include "RecordNumbers.h"
 
 #include <QTextStream>
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 namespace {
 const int kStreamDigits = 6;
-// Enough for every double to read back as itself.
-const int kAllDigits = 17;
+// Enough for every value a dialog takes (up to 100000 with 4 decimals) to
+// read back as itself; a computed value (an arc's point) is kept to as many
+// digits, far below a scanner's step, without the noise of its last bits
+// that would double a drawing's file.
+const int kFullDigits = 10;
 // The most that rounding to 6 significant digits moves a value, relative to
 // it, with room for the rounding of the comparison.
-const double kRounding = 5.0001e-6;
+const double kRounding = 5.01e-6;
 
 thread_local bool t_bWriting = false;
 
@@ -35,7 +37,7 @@ QString Written(const std::function<void(QTextStream&)>& write, int digits)
 }
 
 // A number of a record line in plain characters; the longest the stream
-// writes is about 24 ("-1.2345678901234567e-308").
+// writes is about 17 ("-1.234567891e-308").
 struct NumberText {
     char chars[32];
     int size = 0;
@@ -60,30 +62,8 @@ bool Parse(const QStringRef& line, double& value)
     return Parse(text.chars, text.chars + text.size, value);
 }
 
-NumberText General(double value, int digits)
-{
-    NumberText text;
-    const std::to_chars_result made =
-        std::to_chars(text.chars, text.chars + sizeof text.chars, value, std::chars_format::general, digits);
-    text.size = int(made.ptr - text.chars);
-    return text;
-}
-
-// The form the stream gives with as many significant digits as the value
-// needs to read back as itself: the digits of its shortest exact form.
-NumberText Exact(double value)
-{
-    NumberText shortest;
-    const std::to_chars_result made = std::to_chars(shortest.chars, shortest.chars + sizeof shortest.chars,
-                                                    value, std::chars_format::scientific);
-    const char* first = shortest.chars;
-    const char* exponent = std::find(first, static_cast<const char*>(made.ptr), 'e');
-    const int digits = int(std::count_if(first, exponent, [](char c) { return c >= '0' && c <= '9'; }));
-    return General(value, std::max(digits, kStreamDigits));
-}
-
 // Whether the two lines are one real number, written with 6 digits and
-// with 17 (the first within rounding to 6 digits of the second): the
+// with 10 (the first within rounding to 6 digits of the second): the
 // value, and whether 6 digits hold it.
 bool SameNumber(const QStringRef& six, const QStringRef& full, double& value, bool& held)
 {
@@ -105,13 +85,13 @@ void RecordNumbers::Write(QTextStream& stream, const std::function<void(QTextStr
     {
         const WritingScope scope;
         const QString six = Written(write, kStreamDigits);
-        text = Merged(six, Written(write, kAllDigits));
+        text = Merged(six, Written(write, kFullDigits));
     }
     stream << text;
 }
 
 // A line that differs between the two writings is a real number, written
-// with 6 digits in the one and 17 in the other. Should the two writings not
+// with 6 digits in the one and 10 in the other. Should the two writings not
 // pair up so (the tool changed between them), the record is written as the
 // stream writes it, as it always was. Records run to millions of lines: the
 // two texts are walked side by side, without splitting them.
@@ -137,12 +117,9 @@ QString RecordNumbers::Merged(const QString& six, const QString& full)
             bool held = false;
             if (!SameNumber(lineA, lineB, value, held))
                 return six;
-            if (held) {
-                merged += lineA;
-            } else {
-                const NumberText exact = Exact(value);
-                merged += QLatin1String(exact.chars, exact.size);
-            }
+            // The general form drops trailing zeros: 12345.67 comes out as
+            // such, not padded to 10 digits.
+            merged += held ? lineA : lineB;
         }
         a = endA + 1;
         b = endB + 1;
