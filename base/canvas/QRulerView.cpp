@@ -174,6 +174,8 @@ void QRulerView::Dispose(QRulerView* view)
 bool QRulerView::event(QEvent* event)
 {
     const Hold hold(this);
+    if (LosesMouse(event))
+        EndLostGesture();
     return QWidget::event(event);
 }
 

@@ -115,6 +115,10 @@ public:
     static bool EqulaPt(const QPointF& a, const QPointF& b);
     // Every mouse position counts in whole pixels.
     static QPoint RoundedPos(const QMouseEvent* event);
+    // The event takes the mouse away from the widget: another window took it
+    // (a box, a menu, another program) or the widget was hidden, so the
+    // release of a drag will not reach it.
+    static bool LosesMouse(const QEvent* event);
     static int DecimalPlaces(double value);
 
     // Repaint from any thread.
@@ -395,6 +399,7 @@ private:
     void RestartHistory();
     void BuildContextMenu();
     void ShowContextMenu();
+    void EndLostGesture();
     void SelectPress(const QPoint& pressPoint, const QPointF& m, bool ctrl);
     void HandleRelease();
     void SortDoubleClick(const QPoint& p);
@@ -471,6 +476,9 @@ private:
     QPointF m_ptPress;
     QRectF m_rectRubber;
     bool m_bRubberSelecting = false;
+    // A left press began a gesture (a drag, a band, a placement) whose
+    // release has not come.
+    bool m_bLeftGesture = false;
     QRectF m_rectMove;
     QRectF m_rectMoveStart;
     double m_dbScale = 1.0;

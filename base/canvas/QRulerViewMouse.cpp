@@ -18,6 +18,7 @@
 #include "ToolFactory.h"
 
 #include <QAction>
+#include <QFocusEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <cmath>
@@ -110,10 +111,51 @@ void QRulerView::mousePressEvent(QMouseEvent* event)
     SetActiveVariable(true);
     if (m_bReadOnly)
         return;
-    if (event->buttons() & Qt::LeftButton)
+    // Another button pressed while the left one drags is no gesture of its
+    // own, and leaves the drag as it is.
+    if (event->button() != Qt::LeftButton && (event->buttons() & Qt::LeftButton))
+        return;
+    if (event->button() == Qt::LeftButton) {
+        // The left button cannot be pressed while it is held: the release of
+        // the last left press went elsewhere.
+        EndLostGesture();
+        m_bLeftGesture = true;
         leftMousePressEvent(event);
-    else if (event->buttons() & Qt::RightButton)
+    } else if (event->button() == Qt::RightButton) {
         rightMousePressEvent(event);
+    }
+}
+
+// What the left button began ends without effect: the operator saw a box
+// or another window take the mouse, not the selection land anywhere, and a
+// stale drag must not move it at the next click.
+void QRulerView::EndLostGesture()
+{
+    if (!m_bLeftGesture)
+        return;
+    m_bLeftGesture = false;
+    m_rectMove = QRectF();
+    m_rectRubber = QRectF();
+    m_bRubberSelecting = false;
+    if (IsHandleMode(m_nOperatorOnView))
+        SetOperatorOnView(OperatorSelect);
+    UpdateRect();
+}
+
+bool QRulerView::LosesMouse(const QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::WindowBlocked:
+    case QEvent::WindowDeactivate:
+    case QEvent::Hide:
+        return true;
+    case QEvent::FocusOut: {
+        const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
+        return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+    }
+    default:
+        return false;
+    }
 }
 
 void QRulerView::leftMousePressEvent(QMouseEvent* event)
@@ -241,9 +283,13 @@ void QRulerView::mouseMoveEvent(QMouseEvent* event)
     m_ptMouseMirror = WindPos2MirrorPos(p);
     emit MouseMoveEvent(m_ptMouseMirror, p);
     const Qt::MouseButtons buttons = event->buttons();
-    if (!(buttons & Qt::LeftButton))
+    if (!(buttons & Qt::LeftButton)) {
+        EndLostGesture();
         m_bRubberSelecting = false;
-    if (buttons & Qt::MiddleButton) {
+    }
+    // The middle button pans, but not under a left drag, whose frame and
+    // band are measured in window pixels.
+    if ((buttons & Qt::MiddleButton) && !(buttons & Qt::LeftButton)) {
         m_dbPanX += p.x() - m_ptMouse.x();
         m_dbPanY += p.y() - m_ptMouse.y();
         UpdateRect();
@@ -325,10 +371,14 @@ void QRulerView::mouseMoveEnventWithLeftMouse(QMouseEvent* event)
     }
 }
 
+// Only the release of the button that began a gesture ends it; a gesture
+// already ended (its release was lost) takes no late one.
 void QRulerView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        leftMouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton || !m_bLeftGesture)
+        return;
+    m_bLeftGesture = false;
+    leftMouseReleaseEvent(event);
     m_rectMove = QRectF();
 }
 

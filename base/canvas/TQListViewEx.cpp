@@ -227,7 +227,19 @@ void TQListViewEx::ScrollValueChanged(int)
 bool TQListViewEx::event(QEvent* event)
 {
     const QRulerView::Hold hold(m_pOwerView);
+    if (QRulerView::LosesMouse(event))
+        EndDrag();
     return QWidget::event(event);
+}
+
+// A drag whose release never came drops nothing: a stale drag would move
+// the row at the next plain click.
+void TQListViewEx::EndDrag()
+{
+    if (!m_bDrag)
+        return;
+    m_bDrag = false;
+    RepaintClient();
 }
 
 void TQListViewEx::paintEvent(QPaintEvent*)
@@ -273,13 +285,21 @@ void TQListViewEx::resizeEvent(QResizeEvent*)
 
 void TQListViewEx::mousePressEvent(QMouseEvent* event)
 {
+    // Another button pressed while the left one drags a row leaves the drag
+    // as it is.
+    if (event->button() != Qt::LeftButton && (event->buttons() & Qt::LeftButton))
+        return;
     if (m_pOwerView)
         m_pOwerView->SetActiveVariable(false);
     m_ptPress = QRulerView::RoundedPos(event);
-    if (event->buttons() & Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
+        // The left button cannot be pressed while it is held: the release
+        // of the last drag went elsewhere.
+        EndDrag();
         leftMousePressEvent(event);
-    else if (event->buttons() & Qt::RightButton)
+    } else if (event->button() == Qt::RightButton) {
         rightMousePressEvent(event);
+    }
 }
 
 void TQListViewEx::leftMousePressEvent(QMouseEvent* event)
@@ -325,6 +345,8 @@ void TQListViewEx::mouseDoubleClickEvent(QMouseEvent*)
 void TQListViewEx::mouseMoveEvent(QMouseEvent* event)
 {
     m_ptMouse = QRulerView::RoundedPos(event);
+    if (!(event->buttons() & Qt::LeftButton))
+        EndDrag();
     if (AuthorityManager::CanEditMarkTool() && (event->buttons() & Qt::LeftButton)
         && SelectedCount() == 1 && std::abs(m_ptMouse.y() - m_ptPress.y()) > kDragStart)
         m_bDrag = true;

@@ -90,6 +90,7 @@ protected:
 private:
     void leftMousePressEvent(QMouseEvent* event);
     void rightMousePressEvent(QMouseEvent* event);
+    void EndDrag();
     void ChangeScrollBarStatus();
     bool ScrollBarShown() const;
     // Whole rows scrolled, in pixels.

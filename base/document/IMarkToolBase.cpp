@@ -8,6 +8,7 @@
 #include "MarkToolCombine.h"
 #include "MarkToolImportVectorFile.h"
 #include "QRulerView.h"
+#include "RecordNumbers.h"
 #include "ReservedText.h"
 #include "ToolRecordReader.h"
 
@@ -212,11 +213,15 @@ void IMarkToolBase::SetLayerNumber(int layer)
         drawing->SetLayers(layer);
 }
 
+// An edit rebuilds the edges from the new parameters; the fills follow them
+// here, before anything draws or marks the tool, as after a transform.
 bool IMarkToolBase::Set(const QPointF& point, bool place, int index, MarkShapeContainer* doc)
 {
     m_pMarkShapeContainer = doc;
     const bool accepted = SetSub(point, place, index, doc);
     ForgetBounds();
+    if (accepted)
+        FillMarkTool();
     return accepted;
 }
 
@@ -225,6 +230,8 @@ bool IMarkToolBase::Set(const IMarkToolBase* source, MarkShapeContainer* doc, bo
     m_pMarkShapeContainer = doc;
     const bool applied = SetSub(source, doc, apply);
     ForgetBounds();
+    if (applied)
+        FillMarkTool();
     return applied;
 }
 
@@ -332,10 +339,18 @@ void IMarkToolBase::SetMarkToolName(const QString& name)
 
 void IMarkToolBase::Save(QTextStream& stream)
 {
-    stream << "TOOL_BEG" << '\n';
-    SaveBase(stream);
-    SaveSub(stream);
-    stream << "TOOL_END" << '\n';
+    // The record is written twice for its numbers; the two must see one
+    // state of the tool. A group never holds its lock while it calls into a
+    // child.
+    std::unique_lock<std::recursive_mutex> lock(m_mutex, std::defer_lock);
+    if (!IsGroup())
+        lock.lock();
+    RecordNumbers::Write(stream, [this](QTextStream& out) {
+        out << "TOOL_BEG" << '\n';
+        SaveBase(out);
+        SaveSub(out);
+        out << "TOOL_END" << '\n';
+    });
 }
 
 void IMarkToolBase::SaveBase(QTextStream& stream)

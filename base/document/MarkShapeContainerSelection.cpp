@@ -261,6 +261,10 @@ QRect MarkShapeContainer::GetSelectToolDrawRect(QRulerView* view) const
 
 int MarkShapeContainer::CursorStatus(QPoint windowPoint, QRulerView* view) const
 {
+    // Without a selection the bounds are the empty union, whose centre box
+    // would sit on the origin and take clicks meant for what lies there.
+    if (GetSelectedToolCnt() == 0)
+        return CursorNone;
     const QRectF w = view->MirrorRect2WindRect(GetSelectToolBoundRect());
     for (const HandleBox& box : HandleBoxes(w)) {
         if (windowPoint.x() >= box.left && windowPoint.x() <= box.left + kHandleSize - 1

@@ -119,6 +119,16 @@ QStringList ToolRecordReader::WithoutTooDeep(const QStringList& lines)
     return kept;
 }
 
+QStringList ToolRecordReader::WithTrimmedMarkers(QStringList lines)
+{
+    for (QString& line : lines) {
+        const QString trimmed = line.trimmed();
+        if (trimmed == kToolBegin || trimmed == kToolEnd)
+            line = trimmed;
+    }
+    return lines;
+}
+
 QString ToolRecordReader::RecordText(const QStringList& lines, const Span& span)
 {
     QString text;

@@ -32,6 +32,11 @@ public:
     // sit, found in one pass: no level then reads the text of levels that
     // will be skipped, and reading takes time in proportion to what is kept.
     static QStringList WithoutTooDeep(const QStringList& lines);
+    // A group's lines with every marker line trimmed to its marker: a
+    // group's children are found by trimmed lines (a record with mixed line
+    // endings ends its markers in a carriage return), while the lines inside
+    // a child keep what they hold.
+    static QStringList WithTrimmedMarkers(QStringList lines);
     // The lines strictly inside a span, each ended by a line feed, trimmed
     // as a whole.
     static QString RecordText(const QStringList& lines, const Span& span);

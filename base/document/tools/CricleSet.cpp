@@ -22,6 +22,9 @@ CricleSet::CricleSet(MarkToolCircle* tool, MarkShapeContainer* doc, QWidget* par
     ui->doubleSpinBoxStartA->setValue(m_pTool->GetStartAngle());
     ui->doubleSpinBoxEndA->setValue(m_pTool->GetEndAngle());
     ui->pushButtonCopyNewObj->setEnabled(m_pDoc && m_pDoc->IsEditFromList());
+    // Enter confirms; the copy button, made first, would otherwise take it
+    // and add an object (or, disabled, swallow it).
+    ui->pushButtonOK->setDefault(true);
     m_pEdits = new FieldEdits(this);
 }
 
@@ -50,7 +53,7 @@ void CricleSet::SetUIText()
 
 double CricleSet::Field(const QDoubleSpinBox* box, double stored) const
 {
-    return m_pEdits->ValueInRange(box, stored);
+    return m_pEdits->Value(box, stored);
 }
 
 double CricleSet::RadiusX() const

@@ -27,7 +27,8 @@ private slots:
 private:
     void SetUIText();
     // A field's value; a field the operator left keeps the tool's value,
-    // held to the field's range.
+    // also one the field cannot show (a mirrored circle's negative radius):
+    // OK on what nobody touched changes nothing.
     double Field(const QDoubleSpinBox* box, double stored) const;
     double RadiusX() const;
     double RadiusY() const;

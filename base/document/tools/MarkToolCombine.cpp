@@ -131,7 +131,7 @@ void MarkToolCombine::SaveSub(QTextStream& stream)
 
 void MarkToolCombine::ReadSub(QTextStream& stream)
 {
-    const QStringList lines = stream.readAll().split('\n');
+    const QStringList lines = ToolRecordReader::WithTrimmedMarkers(stream.readAll().split('\n'));
     for (const ToolRecordReader::Span& span : ToolRecordReader::TopLevelRecords(lines)) {
         IMarkToolBase* tool = ToolRecordReader::ReadTool(ToolRecordReader::RecordText(lines, span),
                                                          GetMarkShapeContainer(), m_nReadLevel + 1,

@@ -16,6 +16,8 @@ RectangleSet::RectangleSet(MarkToolRectangle* tool, QWidget* parent)
     ui->labelAnglr->setText(LanguageManager::GetLanText("半径"));
     ui->pushButtonOK->setText(LanguageManager::GetLanText("确定"));
     ui->pushButtonCancel->setText(LanguageManager::GetLanText("取消"));
+    // Enter confirms; Cancel, which stands first, would otherwise take it.
+    ui->pushButtonOK->setDefault(true);
     ui->checkBoxRound->setChecked(m_pTool->IsRound());
     ui->doubleSpinBoxAngle->setValue(m_pTool->GetRoundRadius());
     ui->doubleSpinBoxAngle->setEnabled(m_pTool->IsRound());

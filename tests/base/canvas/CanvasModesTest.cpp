@@ -394,6 +394,34 @@ TEST_F(CanvasModesTest, AClickSelectsAndRecordsAnUndoCopyOnlyWhenTheSelectionCha
     }
 }
 
+// The empty selection's bounds centre on the origin; no handle may sit there.
+TEST_F(CanvasModesTest, WithNothingSelectedAClickAtTheOriginSelectsWhatLiesThere)
+{
+    const QPoint origin = WindowPixel(QPointF(0, 0));
+    for (IMarkToolBase* tool : {static_cast<IMarkToolBase*>(new MarkToolPoint(0, 0)),
+                                static_cast<IMarkToolBase*>(new MarkToolRectangle(-5, -5, 10, 10))}) {
+        SCOPED_TRACE(tool->GetToolClassName().toStdString());
+        Doc()->ReleaseData();
+        Put(tool);
+        Doc()->UnselectAll();
+        Move(origin);
+        EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor);
+        QSignalSpy undo(view.get(), &QRulerView::RedoUnDo);
+        Click(origin);
+        EXPECT_EQ(Doc()->GetSelectedIndex(), QVector<int>{0});
+        EXPECT_EQ(undo.count(), 1);
+        EXPECT_EQ(view->GetOperatorOnView(), OperatorSelect);
+    }
+
+    // A drag from the origin over empty canvas draws a rubber band.
+    Doc()->ReleaseData();
+    Put(new MarkToolPoint(20, 15));
+    Doc()->UnselectAll();
+    Drag(origin, WindowPixel(QPointF(25, 20)));
+    EXPECT_EQ(Doc()->GetSelectedIndex(), QVector<int>{0});
+    EXPECT_EQ(dynamic_cast<MarkToolPoint*>(Tool(0))->GetPos(), QPointF(20, 15));
+}
+
 TEST_F(CanvasModesTest, ARubberBandSelectsTheObjectsItHoldsWholeOnAnyAxes)
 {
     for (bool inverted : {false, true}) {

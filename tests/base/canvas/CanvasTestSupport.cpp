@@ -1,5 +1,6 @@
 #include "CanvasTestSupport.h"
 
+#include "DialogRules.h"
 #include "MarkToolCircle.h"
 #include "MarkToolLine.h"
 #include "MarkToolPoint.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -53,6 +55,43 @@ void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton bu
 {
     QMouseEvent event(type, QPointF(at), widget->mapToGlobal(at), button, held, modifiers);
     QApplication::sendEvent(widget, &event);
+}
+
+void ABoxTakesTheRelease(Qt::MouseButton button)
+{
+    QDialog box;
+    box.setWindowModality(Qt::ApplicationModal);
+    box.resize(120, 80);
+    DialogRules::Activate(box);
+    SendMouse(&box, QEvent::MouseButtonRelease, QPoint(10, 10), button, Qt::NoButton);
+    box.reject();
+    QApplication::processEvents();
+}
+
+const std::vector<Lost>& EveryLostRelease()
+{
+    static const std::vector<Lost> ways{Lost::ToABox, Lost::ByHiding, Lost::Unseen};
+    return ways;
+}
+
+const char* LostName(Lost way)
+{
+    switch (way) {
+    case Lost::ToABox: return "a box took the release";
+    case Lost::ByHiding: return "the widget was hidden";
+    case Lost::Unseen: return "the release was lost";
+    }
+    return "?";
+}
+
+void LoseTheRelease(Lost way, QWidget& widget)
+{
+    if (way == Lost::ToABox) {
+        ABoxTakesTheRelease();
+    } else if (way == Lost::ByHiding) {
+        widget.hide();
+        DialogRules::Activate(widget);
+    }
 }
 
 void CanvasFixture::Press(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QStringList>
 #include <memory>
+#include <vector>
 #include <ostream>
 
 // A canvas of 824 x 624 pixels after a view reset, with the settings object,
@@ -70,6 +71,20 @@ protected:
 // A synthetic mouse event sent to a widget, in its own pixels.
 void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button,
                Qt::MouseButtons held, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// A modal box that another window opens while a button is held (a box a
+// worker asks for is enough): it takes the mouse, so the release goes to it,
+// and it is closed again.
+void ABoxTakesTheRelease(Qt::MouseButton button = Qt::LeftButton);
+
+// Where the release of a drag went: to a box that took the mouse, nowhere
+// because the program hid the widget, or somewhere the widget never hears of.
+enum class Lost { ToABox, ByHiding, Unseen };
+const std::vector<Lost>& EveryLostRelease();
+const char* LostName(Lost way);
+// Takes the left release away from the widget, which is shown and active
+// again afterwards; an unseen loss does nothing.
+void LoseTheRelease(Lost way, QWidget& widget);
 
 // Loads the stand-in text tool (module and class "Letterine") from the test
 // plug-ins; FreeExternModules unloads it.

@@ -1,6 +1,7 @@
 // The object list beside the canvas: rows, scrolling, selection by clicks,
 // dragging a row, the menu and its actions, rename and the Up and Down keys.
 #include "CanvasTestSupport.h"
+#include "DialogRules.h"
 #include "FakeMarkCard.h"
 #include "MarkCardInstance.h"
 #include "MarkToolPoint.h"
@@ -50,6 +51,24 @@ protected:
         ListMouse(QEvent::MouseMove, QPoint(50, (fromY + toY) / 2), Qt::NoButton, Qt::LeftButton);
         ListMouse(QEvent::MouseMove, QPoint(50, toY), Qt::NoButton, Qt::LeftButton);
         ListMouse(QEvent::MouseButtonRelease, QPoint(50, toY), Qt::LeftButton, Qt::NoButton);
+    }
+    // Whether a line across the list is painted at y.
+    bool DropLineAt(int y) const
+    {
+        const QImage image = list->grab().toImage();
+        int dark = 0;
+        for (int x = 0; x < list->width(); ++x)
+            dark += IsDark(image.pixel(x, y)) ? 1 : 0;
+        return dark > list->width() / 2;
+    }
+    // Six points with row 0 selected, pressed and dragged to y.
+    void BeginRowDrag(int toY)
+    {
+        Doc()->ReleaseData();
+        AddPoints(6);
+        ListClick(10);
+        ListMouse(QEvent::MouseButtonPress, QPoint(50, 10), Qt::LeftButton, Qt::LeftButton);
+        ListMouse(QEvent::MouseMove, QPoint(50, toY), Qt::NoButton, Qt::LeftButton);
     }
     void ListRightClick()
     {
@@ -134,11 +153,7 @@ TEST_F(ObjectListTest, SelectedRowsAreFilledAndADraggedRowShowsItsDropLine)
     // Dragging row 1 towards y 60 puts the line on the boundary at y 52.
     ListMouse(QEvent::MouseButtonPress, QPoint(50, 40), Qt::LeftButton, Qt::LeftButton);
     ListMouse(QEvent::MouseMove, QPoint(50, 60), Qt::NoButton, Qt::LeftButton);
-    image = list->grab().toImage();
-    int dark = 0;
-    for (int x = 0; x < list->width(); ++x)
-        dark += IsDark(image.pixel(x, 52)) ? 1 : 0;
-    EXPECT_GT(dark, list->width() / 2);
+    EXPECT_TRUE(DropLineAt(52));
     ListMouse(QEvent::MouseButtonRelease, QPoint(50, 60), Qt::LeftButton, Qt::NoButton);
 }
 
@@ -204,6 +219,56 @@ TEST_F(ObjectListTest, DraggingARowMovesItsRecordAndNothingElse)
     expected.move(4, 3);
     list->MoveObjUp();
     EXPECT_EQ(SectionRecords(), expected);
+}
+
+// The marking order by the points' x (point i was added at x = i).
+QVector<int> PointOrder(const QVector<MarkTool*>& records)
+{
+    QVector<int> order;
+    for (const MarkTool* record : records)
+        order << int(record->GetTool()->BoundRect().x());
+    return order;
+}
+
+TEST_F(ObjectListTest, ASecondButtonDuringARowDragLeavesTheDropToTheLeftRelease)
+{
+    const auto drag = [this](Qt::MouseButtons second) {
+        BeginRowDrag(40);
+        QSignalSpy undo(view.get(), &QRulerView::RedoUnDo);
+        if (second != Qt::NoButton) {
+            const auto button = Qt::MouseButton(int(second));
+            ListMouse(QEvent::MouseButtonPress, QPoint(50, 100), button, Qt::LeftButton | button);
+            ListMouse(QEvent::MouseButtonRelease, QPoint(50, 100), button, Qt::LeftButton);
+        }
+        ListMouse(QEvent::MouseMove, QPoint(50, 60), Qt::NoButton, Qt::LeftButton);
+        ListMouse(QEvent::MouseButtonRelease, QPoint(50, 60), Qt::LeftButton, Qt::NoButton);
+        return std::make_pair(PointOrder(Records()), int(undo.count()));
+    };
+    const auto plain = drag(Qt::NoButton);
+    ASSERT_EQ(plain.first, (QVector<int>{1, 2, 0, 3, 4, 5}));
+    for (Qt::MouseButton second : {Qt::RightButton, Qt::MiddleButton}) {
+        EXPECT_EQ(drag(second), plain) << second;
+        EXPECT_TRUE(answers.AskedMenus().isEmpty());
+    }
+}
+
+TEST_F(ObjectListTest, ARowDragWhoseReleaseWentElsewhereDropsNothing)
+{
+    DialogRules::Activate(*list);
+    for (Lost way : EveryLostRelease()) {
+        SCOPED_TRACE(LostName(way));
+        BeginRowDrag(60);
+        QSignalSpy undo(view.get(), &QRulerView::RedoUnDo);
+        LoseTheRelease(way, *list);
+        if (way != Lost::Unseen)
+            EXPECT_FALSE(DropLineAt(52)) << "the drag ended at once";
+        // A plain click on the lower half of row 3.
+        ListClick(3 + 3 * 26 + 20);
+        EXPECT_EQ(PointOrder(Records()), (QVector<int>{0, 1, 2, 3, 4, 5}));
+        EXPECT_EQ(Doc()->GetSelectedIndex(), QVector<int>{3});
+        EXPECT_EQ(list->SelectedItemsIndex(), QVector<int>{3});
+        EXPECT_EQ(undo.count(), 1) << "the click's selection only";
+    }
 }
 
 TEST_F(ObjectListTest, TheMenuOffersWhatTheSelectionAndClipboardAllow)

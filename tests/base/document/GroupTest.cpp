@@ -7,6 +7,7 @@
 #include "MarkToolLine.h"
 #include "MarkToolPoint.h"
 #include "MarkToolRectangle.h"
+#include "QStringPrinter.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -51,6 +52,18 @@ protected:
         for (int i = 0; i < doc.Size(); ++i)
             flags << doc[i]->GetTool()->IsSelected();
         return flags;
+    }
+    // "G[R G[P0 L]] P10": a group of a rectangle and a group of a point and
+    // a line, then a point.
+    static void AddNestedGroups(MarkShapeContainer& doc)
+    {
+        doc.AddMarkTool(new MarkTool(new MarkToolRectangle(0, 0, 4, 2)));
+        AddPoints(doc, 2);
+        doc.AddMarkTool(new MarkTool(new MarkToolLine({QPointF(1, 1), QPointF(5, 3)})));
+        doc.SelectItems({1, 3});
+        doc.Combine();
+        doc.SelectItems({0, 1});
+        doc.Combine();
     }
     // n groups, each holding the next, the innermost holding one point.
     static QString NestedSection(int depth)
@@ -131,13 +144,7 @@ TEST_F(GroupTest, UngroupingPutsTheChildrenWhereTheGroupWasAndOnlyOneGroupUngrou
 TEST_F(GroupTest, NestedGroupsReadBackWholeAndAChildOfAnUnknownClassIsLeftOut)
 {
     MarkShapeContainer doc;
-    doc.AddMarkTool(new MarkTool(new MarkToolRectangle(0, 0, 4, 2)));
-    AddPoints(doc, 2);
-    doc.AddMarkTool(new MarkTool(new MarkToolLine({QPointF(1, 1), QPointF(5, 3)})));
-    doc.SelectItems({1, 3});
-    doc.Combine();
-    doc.SelectItems({0, 1});
-    doc.Combine();
+    AddNestedGroups(doc);
     ASSERT_EQ(Shape(doc), "G[R G[P0 L]] P10");
     const QString section = SaveSection(doc);
 
@@ -157,6 +164,32 @@ TEST_F(GroupTest, NestedGroupsReadBackWholeAndAChildOfAnUnknownClassIsLeftOut)
         first.Read(plain, 0, 0);
         EXPECT_EQ(SaveSection(read), SaveSection(first));
     }
+}
+
+// A file with mixed line endings: the document's own lines end in a line
+// feed, every line inside its records in a carriage return and a line feed.
+TEST_F(GroupTest, AGroupWhoseLinesEndInACarriageReturnReadsBackWhole)
+{
+    MarkShapeContainer doc;
+    AddNestedGroups(doc);
+    const QString section = SaveSection(doc);
+
+    QString mixed;
+    int open = 0;
+    for (const QString& line : section.split('\n', Qt::SkipEmptyParts)) {
+        const bool begin = line == "TOOL_BEG";
+        const bool end = line == "TOOL_END";
+        open += begin ? 1 : 0;
+        const bool documentLine = (open == 0) || (open == 1 && (begin || end));
+        open -= end ? 1 : 0;
+        mixed += line + (documentLine ? "\n" : "\r\n");
+    }
+    ASSERT_EQ(mixed.count("TOOL_BEG\r\n"), 4);
+
+    MarkShapeContainer read;
+    read.Read(mixed, 0, 0);
+    EXPECT_EQ(Shape(read), "G[R G[P0 L]] P10");
+    EXPECT_EQ(SaveSection(read), section);
 }
 
 TEST_F(GroupTest, AGroupTurnsItsChildrenAboutItsCentreAndGivesThemItsAngle)

@@ -2,14 +2,24 @@
 // with their own layers, wobble paths and the splice compensation.
 #include "BoxSpliceParam.h"
 #include "MarkTool.h"
+#include "MarkToolCircle.h"
 #include "MarkToolLine.h"
 #include "MarkToolPointArraySpiral.h"
 #include "MarkToolPoint.h"
 #include "MarkToolRectangle.h"
 #include "MarkingTestSupport.h"
+#include "ModalAnswers.h"
+#include "ModalSeam.h"
 #include "ScriptedTool.h"
 
+#include <QCheckBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace {
@@ -243,6 +253,79 @@ TEST_F(ObjectMarkingTest, APointArraySendsEachDotOnceWithTheLayersDotTime)
     array.SetWork(false);
     EXPECT_EQ(MarkAlone(array).m_nStatus, 0);
     EXPECT_TRUE(card.Calls().isEmpty());
+}
+
+// A shape changed in its dialog, or given another's parameters as a
+// multiple selection is, marks fill lines that lie inside its new outline.
+TEST_F(ObjectMarkingTest, AShapeEditedInItsDialogMarksFillsInsideItsNewOutline)
+{
+    struct SeamAnswers {
+        SeamAnswers() { ModalSeam::Install(&answers); }
+        ~SeamAnswers() { ModalSeam::Install(nullptr); }
+        ModalAnswers answers;
+    } seam;
+    ModalAnswers& answers = seam.answers;
+    QVector<FillParam> fills(3);
+    fills[1].m_bEnable = true;
+    fills[1].m_dbDistance = 0.5;
+    fills[1].m_nLayer = 3;
+    // Filled as the fill panel fills an object the canvas has drawn.
+    const auto withFill = [&fills](IMarkToolBase* tool) {
+        tool->ResetEdges();
+        tool->SetFillParam(fills, true, false, true);
+        return std::unique_ptr<IMarkToolBase>(tool);
+    };
+    const auto inCircle = [](QPointF p) { return std::hypot(p.x() - 5, p.y() - 5) <= 5 + 1e-9; };
+    // The 10 mm square at the origin with corners rounded by 3 mm.
+    const auto inRoundedSquare = [](QPointF p) {
+        const QPointF corner(std::clamp(p.x(), 3.0, 7.0), std::clamp(p.y(), 3.0, 7.0));
+        return std::hypot(p.x() - corner.x(), p.y() - corner.y()) <= 3 + 1e-9;
+    };
+    const auto radius5 = [](QDialog& d) {
+        for (const char* field : {"doubleSpinBoxRX", "doubleSpinBoxRY"})
+            d.findChild<QDoubleSpinBox*>(field)->setValue(5);
+    };
+    const auto rounded3 = [](QDialog& d) {
+        d.findChild<QCheckBox*>("checkBoxRound")->setChecked(true);
+        d.findChild<QDoubleSpinBox*>("doubleSpinBoxAngle")->setValue(3);
+    };
+    struct Case {
+        const char* what;
+        std::unique_ptr<IMarkToolBase> tool;
+        std::function<void(QDialog&)> edit;   // none: the base circle's parameters are applied
+        std::function<bool(QPointF)> inside;
+    };
+    Case cases[] = {
+        {"circle", withFill(new MarkToolCircle(QPointF(5, 5), 10, 10, 0, 360)), radius5, inCircle},
+        {"rectangle", withFill(new MarkToolRectangle(0, 0, 10, 10)), rounded3, inRoundedSquare},
+        {"circle applied", withFill(new MarkToolCircle(QPointF(5, 5), 10, 10, 0, 360)), nullptr, inCircle},
+    };
+    const MarkToolCircle base(QPointF(-20, -20), 5, 5, 0, 360);
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.edit) {
+            answers.AnswerNextDialog([&c](QDialog& d) {
+                c.edit(d);
+                d.findChild<QPushButton*>("pushButtonOK")->click();
+                return d.result();
+            });
+            ASSERT_TRUE(c.tool->Set(QPointF(), false, 0, nullptr));
+        } else {
+            ASSERT_TRUE(c.tool->Set(&base, nullptr, true));
+        }
+        int fillPoints = 0;
+        card.onPolyline = [&](const QVector<QPointF>& points, int layer) {
+            if (layer != 3)
+                return;
+            for (const QPointF& p : points) {
+                ++fillPoints;
+                EXPECT_TRUE(c.inside(p)) << p.x() << ", " << p.y();
+            }
+        };
+        MarkAlone(*c.tool);
+        card.onPolyline = nullptr;
+        EXPECT_GT(fillPoints, 0);
+    }
 }
 
 } // namespace

@@ -50,6 +50,19 @@ std::unique_ptr<IMarkToolBase> Circle()
     return std::make_unique<MarkToolCircle>(QPointF(5, 5), 1.23456, 2.5, 36, 10.1251, 300.004);
 }
 
+// Mirroring leaves a negative radius, which the radius field cannot show.
+std::unique_ptr<IMarkToolBase> MirroredCircle()
+{
+    auto circle = std::make_unique<MarkToolCircle>(QPointF(5, 5), 10, 4, 0, 360);
+    circle->Transform(QMatrix(-1, 0, 0, 1, 0, 0));
+    return circle;
+}
+
+std::unique_ptr<IMarkToolBase> OversizedCircle()
+{
+    return std::make_unique<MarkToolCircle>(QPointF(5, 5), 150, 120.5, 10, 0, 360);
+}
+
 std::unique_ptr<IMarkToolBase> Rectangle()
 {
     auto rect = std::make_unique<MarkToolRectangle>(0, 0, 10, 8);
@@ -192,6 +205,8 @@ const Dialog kDialogs[] = {
     {"point", Point, "pushButtonOK", "pushButtonCancel"},
     {"point below range", PointBelowRange, "pushButtonOK", "pushButtonCancel"},
     {"circle", Circle, "pushButtonOK", "pushButtonCancel"},
+    {"mirrored circle", MirroredCircle, "pushButtonOK", "pushButtonCancel"},
+    {"oversized circle", OversizedCircle, "pushButtonOK", "pushButtonCancel"},
     {"rectangle", Rectangle, "pushButtonOK", "pushButtonCancel"},
     {"point spiral", PointSpiral, "pushButtonOK", "pushButton"},
     {"line spiral", [] { return LineSpiral(0); }, "pushButtonOK", "pushButton"},

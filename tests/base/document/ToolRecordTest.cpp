@@ -32,8 +32,8 @@ TEST_F(ToolRecordTest, NewShapesWriteVersionThreeRecordsLineByLine)
              return p;
          },
          {"MarkToolPoint", "Cordane"}, QString::fromUtf8("单点"), {"1.5", "-2", "3"}},
-        {"point in exponent form", [] { return new MarkToolPoint(1234567, 0.0000001); },
-         {"MarkToolPoint", "Cordane"}, QString::fromUtf8("单点"), {"1.23457e+06", "1e-07", "0"}},
+        {"point in exponent form", [] { return new MarkToolPoint(1234560, 0.0000001); },
+         {"MarkToolPoint", "Cordane"}, QString::fromUtf8("单点"), {"1.23456e+06", "1e-07", "0"}},
         {"line", [] { return new MarkToolLine({QPointF(0, 0), QPointF(10, 5.25), QPointF(-3, 1)}); },
          {"MarkToolLine", "Cordane"}, QString::fromUtf8("曲线"),
          {"3", "0", "0", "10", "5.25", "-3", "1"}},
@@ -59,6 +59,58 @@ TEST_F(ToolRecordTest, NewShapesWriteVersionThreeRecordsLineByLine)
             QStringList{"TOOL_BEG"} + c.head + NewToolBaseLines(c.name) + c.body + QStringList{"TOOL_END"};
         EXPECT_EQ(SaveRecord(*tool), Lines(expected)) << c.label;
     }
+}
+
+// Every value a dialog accepts reads back as it was entered; a value that 6
+// significant digits hold keeps the form files always had.
+TEST_F(ToolRecordTest, RealNumbersReadBackExactlyAndKeepTheirShortFormWhereSixDigitsHoldThem)
+{
+    struct Case {
+        double value;
+        const char* line;
+    };
+    const Case cases[] = {
+        {12345.67, "12345.67"},     // 2 decimals up to 100000, as a motion step's position
+        {-359999.99, "-359999.99"}, // an arc's angle
+        {123456.78, "123456.78"},   // a dwell time
+        {12345.678, "12345.678"},   // a corner radius
+        {1234567, "1234567"},
+        {0.1, "0.1"},
+        {-0.5, "-0.5"},
+        {1e-07, "1e-07"},
+        {1.5e+06, "1.5e+06"},
+        {100000, "100000"},
+        {12.3457, "12.3457"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        MarkToolPoint point(c.value, 0.25);
+        point.SetPointTime(c.value);
+        EXPECT_EQ(RecordBody(point), QStringList({c.line, "0.25", c.line}));
+        const QStringList lines = SaveRecord(point).split('\n');
+        std::unique_ptr<IMarkToolBase> read = ReadRecord(lines.mid(1, lines.size() - 3).join('\n'));
+        auto* back = dynamic_cast<MarkToolPoint*>(read.get());
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->GetPos(), QPointF(c.value, 0.25));
+        EXPECT_EQ(back->GetPointTime(), c.value);
+    }
+
+    // A computed value no dialog could give keeps 10 significant digits.
+    MarkToolPoint third(1.0 / 3, 0.25);
+    EXPECT_EQ(RecordBody(third).first(), "0.3333333333");
+
+    // A group's children are written as exactly as records of their own.
+    MarkShapeContainer doc;
+    doc.AddMarkTool(new MarkTool(new MarkToolPoint(12345.67, 0.1)));
+    doc.AddMarkTool(new MarkTool(new MarkToolCircle(QPointF(1, 2), 99.1234, 5, 0, -359999.99)));
+    doc.SelectAll();
+    doc.Combine();
+    QString section = SaveSection(doc);
+    EXPECT_TRUE(section.contains("\n12345.67\n0.1\n"));
+    EXPECT_TRUE(section.contains("\n99.1234\n5\n0\n-359999.99\n"));
+    MarkShapeContainer read;
+    read.Read(section, 0, 0);
+    EXPECT_EQ(SaveSection(read), section);
 }
 
 TEST_F(ToolRecordTest, CommonFieldsAreWrittenInRecordOrder)

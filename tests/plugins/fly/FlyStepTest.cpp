@@ -258,11 +258,11 @@ TEST_F(FlyStepTest, TheRecordHoldsTwelveLines)
     step.m_LaserOnPos = 11;
     step.m_LaserOffPos = 999999;
     const QStringList body = RecordBody(step);
-    EXPECT_EQ(body, QStringList({"12.3457", "-4", "1", "4", "1", "123456", "7", "20", "-1.25", "2.5", "11", "999999"}));
+    EXPECT_EQ(body, QStringList({"12.3456789", "-4", "1", "4", "1", "123456", "7", "20", "-1.25", "2.5", "11", "999999"}));
     Conveyra read;
     ReadAfterModule(read, RecordAfterModule(body));
     EXPECT_EQ(RecordBody(read), body);
-    EXPECT_EQ(read.Anchor(), QPointF(12.3457, -4));
+    EXPECT_EQ(read.Anchor(), QPointF(12.3456789, -4));
 
     // A line that is no number reads as 0; a clone keeps every value.
     QStringList broken = body;

@@ -292,6 +292,26 @@ TEST_F(DialogTest, TheMotionDialogShowsOneRowPerAxis)
     EXPECT_EQ(step.m_AxisMove[0].m_dbPos, 0.5);
 }
 
+// The dialog takes positions of up to 100000 with 2 decimals; the record
+// gives back what it took, and the dialog shows it so again.
+TEST_F(DialogTest, AMotionPositionTheDialogTookReadsBackFromTheRecord)
+{
+    ConfigureAxes(3);
+    MarkToolMotion step;
+    EXPECT_TRUE(Open(step, [](QDialog& d) {
+        DialogRules::TypeAndLeave(Child<QDoubleSpinBox>(d, "doubleSpinBoxPos1_2"), "-12345.67",
+                                  Child<QDoubleSpinBox>(d, "doubleSpinBoxSpd"));
+    }));
+    ASSERT_EQ(step.m_AxisMove[1].m_dbPos, -12345.67);
+
+    MarkToolMotion read;
+    ReadAfterModule(read, RecordAfterModule(QString::fromUtf8("平台运动"), 1, RecordBody(step)));
+    EXPECT_EQ(read.m_AxisMove[1].m_dbPos, -12345.67);
+    QString shown;
+    EXPECT_TRUE(Open(read, [&shown](QDialog& d) { shown = Child<QDoubleSpinBox>(d, "doubleSpinBoxPos1_2")->text(); }));
+    EXPECT_EQ(shown, QString("-12345.67"));
+}
+
 TEST_F(DialogTest, MoveToDrivesTheEnabledAxesWithoutChangingTheStep)
 {
     MarkToolMotion step;

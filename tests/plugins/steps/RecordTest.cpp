@@ -174,13 +174,15 @@ TEST_F(RecordTest, TheCameraStepKeepsNoAnchor)
     EXPECT_EQ(RecordBody(*read), body);
 }
 
-TEST_F(RecordTest, AnchorsAreWrittenWithSixDigits)
+// Numbers keep the short form where 6 digits hold them and read back
+// exactly where they do not.
+TEST_F(RecordTest, AnchorsReadBackExactly)
 {
     MarkToolDelay delay;
     delay.SetAnchor(QPointF(12.3456789, -0.5));
     const QStringList body = RecordBody(delay);
-    EXPECT_EQ(body.mid(0, 2), QStringList({"12.3457", "-0.5"}));
-    EXPECT_EQ(Read<MarkToolDelay>("延时", 0, body)->Anchor(), QPointF(12.3457, -0.5));
+    EXPECT_EQ(body.mid(0, 2), QStringList({"12.3456789", "-0.5"}));
+    EXPECT_EQ(Read<MarkToolDelay>("延时", 0, body)->Anchor(), QPointF(12.3456789, -0.5));
 }
 
 TEST_F(RecordTest, OlderRecordsLeaveOutTheLinesAddedLater)
