@@ -98,17 +98,19 @@ bool ProfIniFile::Flush(WholeFile::Durability durability)
     return allStored;
 }
 
+QString ProfIniFile::HeldKey(const Held& held)
+{
+    return held.section.isEmpty() ? held.key : held.section + QLatin1Char('/') + held.key;
+}
+
 bool ProfIniFile::Store(WholeFile::Durability durability)
 {
     WholeFile::SettingsDraft draft(m_path, "utf-8");
-    QSettings& next = draft.Settings();
-    for (const Held& held : qAsConst(m_held)) {
-        next.beginGroup(held.section);
-        next.setValue(held.key, held.value);
-        next.endGroup();
-    }
     // Stored or not, nothing stays held: the accessor reads what the file holds.
+    const QVector<Held> held = m_held;
     m_held.clear();
+    for (const Held& value : held)
+        draft.SetValue(HeldKey(value), value.value);
     QString failure;
     if (draft.Commit(durability, &failure))
         return true;
@@ -154,7 +156,7 @@ std::unique_ptr<QSettings> ProfIniFile::OpenSettings(const QString& path, QStrin
 
     WholeFile::SettingsDraft readable(path, "utf-8", WholeFile::SettingsDraft::Start::Empty);
     for (const QString& key : settings->allKeys())
-        readable.Settings().setValue(key, settings->value(key));
+        readable.SetValue(key, settings->value(key));
     settings.reset();
     QString failure;
     if (!readable.Commit(WholeFile::Durability::Renamed, &failure))

@@ -66,6 +66,7 @@ private:
         QVariant value;
     };
 
+    static QString HeldKey(const Held& held);
     void Hold(const QString& section, const QString& key, const QVariant& value);
     const Held* FindHeld(const QString& section, const QString& key) const;
     bool Store(WholeFile::Durability durability);
