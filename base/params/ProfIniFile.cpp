@@ -5,14 +5,14 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 ProfIniFile::ProfIniFile(const QString& path, Writes writes) : m_path(path), m_writes(writes)
 {
     if (!QFile::exists(path)) {
         QFile file(path);
-        if (file.open(QIODevice::ReadWrite | QIODevice::Text))
-            file.close();
+        m_madeFile = file.open(QIODevice::ReadWrite | QIODevice::Text);
     }
     m_settings = OpenSettings(path, &m_brokenCopy);
 }
@@ -115,6 +115,10 @@ bool ProfIniFile::Store(WholeFile::Durability durability)
     if (draft.Commit(durability, &failure))
         return true;
     m_storeFailed = true;
+    // The file this accessor made empty for the store goes with it (the
+    // draft still holds the lock): a file that was missing stays missing.
+    if (m_madeFile && QFileInfo(m_path).size() == 0)
+        QFile::remove(m_path);
     MarkLog::Instance()->ShowError(QStringLiteral("%1 cannot be written: %2").arg(m_path, failure));
     return false;
 }

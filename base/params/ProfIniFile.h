@@ -10,7 +10,9 @@
 class QSettings;
 
 // Access to one ini file: [section] key = value, values stored as text, UTF-8.
-// A missing file is created empty. Integer writes store at once; other writes
+// A missing file is created empty (and removed again, still empty, when a
+// store into it fails: a missing file stays missing). Integer writes store at
+// once; other writes
 // are held until the next integer write, Flush() or the end of the accessor.
 // An accessor made with HeldUntilFlush holds integer writes as well, so a
 // record made of many keys is stored as one file, or not at all.
@@ -76,5 +78,6 @@ private:
     Writes m_writes;
     QVector<Held> m_held;
     bool m_storeFailed = false;
+    bool m_madeFile = false;
     std::unique_ptr<QSettings> m_settings;
 };

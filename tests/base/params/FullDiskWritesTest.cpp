@@ -235,6 +235,46 @@ TEST_F(FullDiskWritesTest, AFullSystemTempFolderStopsNoStore)
     ProgramDir::setPath(dir.path());
 }
 
+// A store that fails into a file that was missing leaves it missing: the next
+// start must not take an empty file for settings (canvas, inverted Y, log
+// switches and user management all differ between the two).
+TEST_F(FullDiskWritesTest, AFailedStoreLeavesAMissingFileMissing)
+{
+    ASSERT_TRUE(QFile::remove(dir.filePath("ini/uisetting.ini")));
+    SystemParam::Init();
+    struct Case {
+        const char* name;
+        const char* file;
+        std::function<bool()> store;
+    };
+    const Case cases[] = {
+        {"settings save", "ini/uisetting.ini", [] { return SystemParam::Instance()->Save(); }},
+        {"run counter", "ini/Marking.ini", [] {
+             return ProfIniFile(ProgramDir::filePath("ini/Marking.ini")).WriteInt(QString(), "MarkCnt", 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList before = Listing("ini");
+        {
+            const FullDisk disk(dir.filePath("ini"));
+            EXPECT_FALSE(c.store());
+        }
+        EXPECT_FALSE(QFile::exists(dir.filePath(c.file)));
+        EXPECT_EQ(Listing("ini"), before);
+    }
+
+    // The next start: the settings of an installation without the file.
+    SystemParam::Init();
+    EXPECT_EQ(SystemParam::Instance()->GetCanvasRect(), QRectF(-30, -20, 120, 100));
+    EXPECT_TRUE(SystemParam::Instance()->InvertY());
+    EXPECT_FALSE(SystemParam::Instance()->IsEnableUserManager());
+    EXPECT_EQ(SystemParam::Instance()->GetLogMask(), 1 << 3);
+    UIConfig::g_fontSzMain = 9;
+    UIConfig::Init();
+    EXPECT_EQ(UIConfig::g_fontSzMain, 9);
+}
+
 TEST_F(FullDiskWritesTest, AFailedStoreLeavesOtherReadersWithTheFileAndNothingForTheNextWriter)
 {
     ASSERT_TRUE(WriteFile("ini/REDuroRiza.cfg", "[FLY]\nnEncRange=1000\n"));
