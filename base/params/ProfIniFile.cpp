@@ -1,6 +1,8 @@
 #include "ProfIniFile.h"
 
+#include "FileChanges.h"
 #include "FileHelpers.h"
+#include "IniEdit.h"
 #include "MarkLog.h"
 
 #include <QDateTime>
@@ -109,11 +111,20 @@ bool ProfIniFile::Store(WholeFile::Durability durability)
     // Stored or not, nothing stays held: the accessor reads what the file holds.
     const QVector<Held> held = m_held;
     m_held.clear();
+    const bool followed = FileChanges::Followed(m_path);
+    QVector<QVariant> before;
+    if (followed) {
+        for (const Held& value : held)
+            before << (draft.Contains(HeldKey(value)) ? draft.Value(HeldKey(value)) : QVariant());
+    }
     for (const Held& value : held)
         draft.SetValue(HeldKey(value), value.value);
     QString failure;
-    if (draft.Commit(durability, &failure))
+    if (draft.Commit(durability, &failure)) {
+        for (int i = 0; followed && i < held.size(); ++i)
+            FileChanges::NoteKey(m_path, WholeFile::IniEdit::NormalKey(HeldKey(held[i])), before[i], held[i].value);
         return true;
+    }
     m_storeFailed = true;
     // The file this accessor made empty for the store goes with it (the
     // draft still holds the lock): a file that was missing stays missing.

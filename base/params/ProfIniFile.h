@@ -20,7 +20,8 @@ class QSettings;
 // A store replaces the file whole (WholeFile::SettingsDraft): when it fails
 // the file keeps its old bytes, the failure is noted in the error log, and the
 // values that were not stored are dropped, so neither this accessor nor any
-// other reader in the process sees values the file does not hold.
+// other reader in the process sees values the file does not hold. A store is
+// noted in the FileChanges that follow the file on this thread.
 // A file that cannot be parsed is copied aside (see BrokenCopy()) before
 // anything can overwrite it.
 class ProfIniFile
