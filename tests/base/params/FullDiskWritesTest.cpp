@@ -15,6 +15,7 @@
 #include "TempProgramDir.h"
 #include "UIConfig.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -360,6 +361,7 @@ TEST_F(FullDiskWritesTest, AMissingKeyTheLanguageFileCannotTakeIsStillTranslated
         const FullDisk disk(dir.filePath("Language"));
         onlyFolder = disk.OnlyFolder();
         EXPECT_EQ(LanguageManager::GetLanText(QString::fromUtf8("从未见过")), QString::fromUtf8("从未见过"));
+        QCoreApplication::processEvents(); // the turn ends: its keys are written
     }
     EXPECT_EQ(ReadFile("Language/" + kChinese + ".lan"), before);
     if (onlyFolder) {
@@ -367,5 +369,6 @@ TEST_F(FullDiskWritesTest, AMissingKeyTheLanguageFileCannotTakeIsStillTranslated
     }
 
     EXPECT_EQ(LanguageManager::GetLanText(QString::fromUtf8("另一个")), QString::fromUtf8("另一个"));
+    QCoreApplication::processEvents();
     EXPECT_EQ(ReadFile("Language/" + kChinese + ".lan"), before + QString::fromUtf8("另一个=另一个\n").toUtf8());
 }
