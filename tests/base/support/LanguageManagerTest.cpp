@@ -312,3 +312,29 @@ TEST_F(LanguageManagerTest, AStartAddsItsTextsToTheLanguageFileInAFewWrites)
     EXPECT_TRUE(Lan(kChinese).endsWith(QString::fromUtf8("后来的=后来的\n").toUtf8()));
     EXPECT_EQ(writes.Of(kChinese + ".lan"), made + 1);
 }
+
+// The language window changes nothing however it ends, and Enter in any of
+// its fields presses nothing but its OK.
+TEST_F(LanSelectTest, EveryEndLeavesTheChoiceAndEnterPressesOnlyOk)
+{
+    ModalAnswers answers;
+    for (const DialogRules::WindowEnd way : DialogRules::EveryWindowEnd()) {
+        SCOPED_TRACE(DialogRules::EndName(way));
+        LanSelect dialog;
+        ASSERT_TRUE(Activate(dialog));
+        Combo(dialog)->setCurrentText("Deutsch");
+        DialogRules::End(dialog, way);
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(ReadFile("Language/CurentLan"), "  English \n");
+        EXPECT_EQ(LanguageManager::GetCurrentLan(), "English");
+    }
+    LanSelect dialog;
+    ASSERT_TRUE(Activate(dialog));
+    const QList<QWidget*> fields = DialogRules::EnterFields(dialog);
+    ASSERT_FALSE(fields.isEmpty());
+    for (QWidget* field : fields) {
+        EXPECT_EQ(DialogRules::ButtonsEnterPresses(dialog, field), QStringList{"pushButtonOK"})
+            << qPrintable(field->objectName());
+    }
+    EXPECT_TRUE(answers.AskedBoxes().isEmpty()) << "the same language confirmed says nothing";
+}
