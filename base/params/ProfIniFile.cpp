@@ -126,8 +126,8 @@ bool ProfIniFile::Store(WholeFile::Durability durability)
         return true;
     }
     m_storeFailed = true;
-    // The file this accessor made empty for the store goes with it (the
-    // draft still holds the lock): a file that was missing stays missing.
+    // The file this accessor made empty for the store goes with it, while
+    // the draft holds the lock (when it got it): a missing file stays missing.
     if (m_madeFile && QFileInfo(m_path).size() == 0)
         QFile::remove(m_path);
     MarkLog::Instance()->ShowError(QStringLiteral("%1 cannot be written: %2").arg(m_path, failure));
