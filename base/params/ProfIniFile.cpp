@@ -1,18 +1,20 @@
 #include "ProfIniFile.h"
 
+#include "FileChanges.h"
 #include "FileHelpers.h"
+#include "IniEdit.h"
 #include "MarkLog.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 ProfIniFile::ProfIniFile(const QString& path, Writes writes) : m_path(path), m_writes(writes)
 {
     if (!QFile::exists(path)) {
         QFile file(path);
-        if (file.open(QIODevice::ReadWrite | QIODevice::Text))
-            file.close();
+        m_madeFile = file.open(QIODevice::ReadWrite | QIODevice::Text);
     }
     m_settings = OpenSettings(path, &m_brokenCopy);
 }
@@ -98,21 +100,36 @@ bool ProfIniFile::Flush(WholeFile::Durability durability)
     return allStored;
 }
 
+QString ProfIniFile::HeldKey(const Held& held)
+{
+    return held.section.isEmpty() ? held.key : held.section + QLatin1Char('/') + held.key;
+}
+
 bool ProfIniFile::Store(WholeFile::Durability durability)
 {
     WholeFile::SettingsDraft draft(m_path, "utf-8");
-    QSettings& next = draft.Settings();
-    for (const Held& held : qAsConst(m_held)) {
-        next.beginGroup(held.section);
-        next.setValue(held.key, held.value);
-        next.endGroup();
-    }
     // Stored or not, nothing stays held: the accessor reads what the file holds.
+    const QVector<Held> held = m_held;
     m_held.clear();
+    const bool followed = FileChanges::Followed(m_path);
+    QVector<QVariant> before;
+    if (followed) {
+        for (const Held& value : held)
+            before << (draft.Contains(HeldKey(value)) ? draft.Value(HeldKey(value)) : QVariant());
+    }
+    for (const Held& value : held)
+        draft.SetValue(HeldKey(value), value.value);
     QString failure;
-    if (draft.Commit(durability, &failure))
+    if (draft.Commit(durability, &failure)) {
+        for (int i = 0; followed && i < held.size(); ++i)
+            FileChanges::NoteKey(m_path, WholeFile::IniEdit::NormalKey(HeldKey(held[i])), before[i], held[i].value);
         return true;
+    }
     m_storeFailed = true;
+    // The file this accessor made empty for the store goes with it, while
+    // the draft holds the lock (when it got it): a missing file stays missing.
+    if (m_madeFile && QFileInfo(m_path).size() == 0)
+        QFile::remove(m_path);
     MarkLog::Instance()->ShowError(QStringLiteral("%1 cannot be written: %2").arg(m_path, failure));
     return false;
 }
@@ -154,7 +171,7 @@ std::unique_ptr<QSettings> ProfIniFile::OpenSettings(const QString& path, QStrin
 
     WholeFile::SettingsDraft readable(path, "utf-8", WholeFile::SettingsDraft::Start::Empty);
     for (const QString& key : settings->allKeys())
-        readable.Settings().setValue(key, settings->value(key));
+        readable.SetValue(key, settings->value(key));
     settings.reset();
     QString failure;
     if (!readable.Commit(WholeFile::Durability::Renamed, &failure))

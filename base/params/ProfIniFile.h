@@ -10,7 +10,9 @@
 class QSettings;
 
 // Access to one ini file: [section] key = value, values stored as text, UTF-8.
-// A missing file is created empty. Integer writes store at once; other writes
+// A missing file is created empty (and removed again, still empty, when a
+// store into it fails: a missing file stays missing). Integer writes store at
+// once; other writes
 // are held until the next integer write, Flush() or the end of the accessor.
 // An accessor made with HeldUntilFlush holds integer writes as well, so a
 // record made of many keys is stored as one file, or not at all.
@@ -18,7 +20,8 @@ class QSettings;
 // A store replaces the file whole (WholeFile::SettingsDraft): when it fails
 // the file keeps its old bytes, the failure is noted in the error log, and the
 // values that were not stored are dropped, so neither this accessor nor any
-// other reader in the process sees values the file does not hold.
+// other reader in the process sees values the file does not hold. A store is
+// noted in the FileChanges that follow the file on this thread.
 // A file that cannot be parsed is copied aside (see BrokenCopy()) before
 // anything can overwrite it.
 class ProfIniFile
@@ -66,6 +69,7 @@ private:
         QVariant value;
     };
 
+    static QString HeldKey(const Held& held);
     void Hold(const QString& section, const QString& key, const QVariant& value);
     const Held* FindHeld(const QString& section, const QString& key) const;
     bool Store(WholeFile::Durability durability);
@@ -75,5 +79,6 @@ private:
     Writes m_writes;
     QVector<Held> m_held;
     bool m_storeFailed = false;
+    bool m_madeFile = false;
     std::unique_ptr<QSettings> m_settings;
 };

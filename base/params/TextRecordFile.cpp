@@ -1,5 +1,6 @@
 #include "TextRecordFile.h"
 
+#include "FileChanges.h"
 #include "MarkLog.h"
 #include "WholeFile.h"
 
@@ -32,7 +33,9 @@ bool TextRecordFile::Write(const QString& path, const std::function<void(QTextSt
     }
     QString failure;
     const bool written = WholeFile::Write(path, bytes, WholeFile::Durability::Renamed, &failure);
-    if (!written)
+    if (written)
+        FileChanges::NoteWrittenWhole(path);
+    else
         MarkLog::Instance()->ShowError(QStringLiteral("%1 cannot be written: %2").arg(path, failure));
     ::sync();
     return written;

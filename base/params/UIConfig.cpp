@@ -26,26 +26,26 @@ void UIConfig::Init()
     // The missing keys are added on a draft, which replaces the file only
     // whole: the values take effect whether or not it can be written.
     WholeFile::SettingsDraft draft(path, "utf-8");
-    QSettings* settings = &draft.Settings();
-    const QStringList before = settings->allKeys();
+    WholeFile::SettingsDraft* settings = &draft;
+    const QStringList before = settings->AllKeys();
     g_fontNameMain = ReadKey(settings, QStringLiteral("MainFont"), QStringLiteral("simhei")).toString();
     g_fontSzMain = ReadKey(settings, QStringLiteral("MainFontSZ"), 8).toInt();
     g_fontRuler = ReadKey(settings, QStringLiteral("RulerFont"), QStringLiteral("simhei")).toString();
     g_fontSzRuler = ReadKey(settings, QStringLiteral("RulerFontSz"), 9).toInt();
     g_fontSzMM = ReadKey(settings, QStringLiteral("RulerFontMMSz"), 10).toInt();
     g_FrameLessWnd = ReadKey(settings, QStringLiteral("FrameLess"), 0).toInt() != 0;
-    if (settings->allKeys() == before)
+    if (settings->AllKeys() == before)
         return;
     QString failure;
     if (!draft.Commit(WholeFile::Durability::Renamed, &failure))
         MarkLog::Instance()->ShowError(QStringLiteral("%1 cannot be written: %2").arg(path, failure));
 }
 
-QVariant UIConfig::ReadKey(QSettings* settings, const QString& key, const QVariant& def)
+QVariant UIConfig::ReadKey(WholeFile::SettingsDraft* settings, const QString& key, const QVariant& def)
 {
-    if (!settings->contains(key)) {
-        settings->setValue(key, def);
+    if (!settings->Contains(key)) {
+        settings->SetValue(key, def);
         return def;
     }
-    return settings->value(key);
+    return settings->Value(key);
 }

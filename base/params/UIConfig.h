@@ -3,7 +3,9 @@
 #include <QString>
 #include <QVariant>
 
-class QSettings;
+namespace WholeFile {
+class SettingsDraft;
+}
 
 // User-interface sizes and the frameless-window switch, read once at start-up
 // from the top level of "ini/uisetting.ini".
@@ -15,8 +17,9 @@ public:
     // Without the file every value keeps its built-in default and no file is
     // created; missing keys are added to an existing file with their defaults.
     static void Init();
-    // The stored value, or def after writing it under key.
-    static QVariant ReadKey(QSettings* settings, const QString& key, const QVariant& def);
+    // The stored value, or def after setting it under key in the draft of
+    // the file (a Qt settings object would keep it in its cache unwritten).
+    static QVariant ReadKey(WholeFile::SettingsDraft* settings, const QString& key, const QVariant& def);
 
     static QString g_fontNameMain;
     static int g_fontSzMain;

@@ -4,8 +4,10 @@
 #include "ProgramDir.h"
 #include "WholeFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 LanguageManager* LanguageManager::m_pLanInstance = nullptr;
@@ -38,6 +40,9 @@ bool ReplaceUtf8(const QString& path, const QByteArray& bytes)
 void LanguageManager::InitLanInstance()
 {
     LanguageManager* previous = m_pLanInstance;
+    // Its keys in the files first, where the new manager reads them.
+    if (previous)
+        previous->WritePending();
     m_pLanInstance = new LanguageManager();
     delete previous;
 }
@@ -79,8 +84,12 @@ bool LanguageManager::SetCurrentLan(const QString& name)
     return m_pLanInstance->SetCurLan(name);
 }
 
-LanguageManager::LanguageManager()
+LanguageManager::LanguageManager() : m_writer(std::make_unique<QObject>())
 {
+    // What is still waiting when the program ends is appended then.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        QObject::connect(application, &QCoreApplication::aboutToQuit, m_writer.get(), [this] { WritePending(); });
+
     QDir folder(LanguageFolder());
     if (!folder.exists())
         folder.mkpath(QStringLiteral("."));
@@ -151,11 +160,49 @@ bool LanguageManager::SetCurLan(const QString& name)
     return true;
 }
 
+LanguageManager::~LanguageManager()
+{
+    WritePending();
+}
+
 bool LanguageManager::AppendCurText(const QString& key, const QString& text)
 {
-    // The file is replaced by its content plus the line, so a failed write
+    // A write of the file for each key would cost a disk sync each: a start
+    // with a file that lacks the program's texts asks for hundreds.
+    QStringList& lines = m_pending[LanguageFile(m_curLan)];
+    lines << key + QLatin1Char('=') + text;
+    return m_pending.size() == 1 && lines.size() == 1;
+}
+
+void LanguageManager::AskForWrite()
+{
+    if (!QCoreApplication::instance()) {
+        WritePending();
+        return;
+    }
+    QMetaObject::invokeMethod(m_writer.get(), [this] { WritePending(); }, Qt::QueuedConnection);
+}
+
+void LanguageManager::WritePending()
+{
+    std::lock_guard<std::mutex> writing(m_writeMutex);
+    QMap<QString, QStringList> pending;
+    {
+        std::lock_guard<std::mutex> locker(m_mutex);
+        pending.swap(m_pending);
+    }
+    for (auto it = pending.constBegin(); it != pending.constEnd(); ++it)
+        AppendLines(it.key(), it.value());
+}
+
+bool LanguageManager::AppendLines(const QString& path, const QStringList& lines)
+{
+    // The folder of a program directory that is gone takes nothing, and
+    // there is no one to tell.
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
+        return false;
+    // The file is replaced by its content plus the lines, so a failed write
     // never leaves half a line for the next one to run into.
-    const QString path = LanguageFile(m_curLan);
     QFile file(path);
     QByteArray bytes;
     if (file.exists()) {
@@ -166,21 +213,30 @@ bool LanguageManager::AppendCurText(const QString& key, const QString& text)
         bytes = file.readAll();
         file.close();
     }
-    return ReplaceUtf8(path, bytes + (key + QLatin1Char('=') + text + QLatin1Char('\n')).toUtf8());
+    // A last line without its line feed (a file edited by hand) keeps its
+    // own line: glued to the next key it would be lost to both.
+    if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+        bytes += '\n';
+    return ReplaceUtf8(path, bytes + (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
 }
 
 QString LanguageManager::GetLanTextInner(const QString& key)
 {
-    std::lock_guard<std::mutex> locker(m_mutex);
-    const auto language = m_languages.find(m_curLan);
-    if (language == m_languages.end())
-        return key;
-    const auto found = language->constFind(key);
-    if (found != language->constEnd())
-        return found.value();
-    language->insert(key, key);
-    if (StorableKey(key))
-        AppendCurText(key, key);
+    bool askForWrite = false;
+    {
+        std::lock_guard<std::mutex> locker(m_mutex);
+        const auto language = m_languages.find(m_curLan);
+        if (language == m_languages.end())
+            return key;
+        const auto found = language->constFind(key);
+        if (found != language->constEnd())
+            return found.value();
+        language->insert(key, key);
+        if (StorableKey(key))
+            askForWrite = AppendCurText(key, key);
+    }
+    if (askForWrite)
+        AskForWrite();
     return key;
 }
 

@@ -77,7 +77,7 @@ bool CIniCfg::Write(const char* group, const char* key, const std::string& value
     const QString path = QString::fromStdString(m_path);
     QDir().mkpath(QFileInfo(path).absolutePath());
     WholeFile::SettingsDraft draft(path);
-    draft.Settings().setValue(KeyPath(group, key), QString::fromStdString(value));
+    draft.SetValue(KeyPath(group, key), QString::fromStdString(value));
     QString failure;
     if (draft.Commit(WholeFile::Durability::Renamed, &failure))
         return true;

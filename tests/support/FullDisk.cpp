@@ -87,8 +87,8 @@ qint64 Pages(const Snapshot& taken)
     return pages;
 }
 
-// Fills the filesystem to its last byte.
-void Fill(const QString& folder)
+// Fills the filesystem to its last byte, then gives room bytes back.
+void Fill(const QString& folder, qint64 room)
 {
     const QByteArray path = QFile::encodeName(QDir(folder).filePath(FullDisk::FillerName()));
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -99,6 +99,8 @@ void Fill(const QString& folder)
         while (::write(fd, zeros, chunk) > 0) {
         }
     }
+    if (room > 0)
+        ::ftruncate(fd, qMax<off_t>(0, ::lseek(fd, 0, SEEK_END) - room));
     ::close(fd);
 }
 
@@ -120,36 +122,45 @@ QString FullDisk::FillerName()
     return QStringLiteral(".full-disk-filler");
 }
 
-FullDisk::FullDisk(const QString& folder) : m_folder(QDir(folder).absolutePath())
+FullDisk::FullDisk(const QString& folder) : FullDisk(folder, Options{}) {}
+
+FullDisk::FullDisk(const QString& folder, const Options& options)
+    : m_folder(QDir(folder).absolutePath()), m_options(options)
 {
     if (g_ownMounts) {
-        const Snapshot files = Take(m_folder);
+        const Snapshot files = options.keepFiles ? Take(m_folder) : Snapshot{};
         // Room for the files and a little more, all of it filled below.
-        const QByteArray options = "size=" + QByteArray::number((Pages(files) + 16) * 4096) + ",mode=0755";
+        const QByteArray mountOptions = "size=" + QByteArray::number((Pages(files) + 16) * 4096)
+            + (options.keepFiles ? ",mode=0755" : ",mode=01777");
         m_mounted = ::mount("tmpfs", QFile::encodeName(m_folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                            options.constData())
+                            mountOptions.constData())
                     == 0;
         if (m_mounted) {
             Put(m_folder, files);
-            Fill(m_folder);
+            Fill(m_folder, options.roomBytes);
             return;
         }
     }
+    if (!options.keepFiles)
+        return;
     m_previousSignal = std::signal(SIGXFSZ, SIG_IGN);
     ::getrlimit(RLIMIT_FSIZE, &m_previous);
-    rlimit none = m_previous;
-    none.rlim_cur = 0;
-    ::setrlimit(RLIMIT_FSIZE, &none);
+    rlimit limit = m_previous;
+    limit.rlim_cur = rlim_t(options.roomBytes);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 FullDisk::~FullDisk()
 {
     if (!m_mounted) {
+        if (!m_options.keepFiles)
+            return;
         ::setrlimit(RLIMIT_FSIZE, &m_previous);
         std::signal(SIGXFSZ, m_previousSignal);
         return;
     }
-    const Snapshot files = Take(m_folder);
+    const Snapshot files = m_options.keepFiles ? Take(m_folder) : Snapshot{};
     ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
-    Put(m_folder, files);
+    if (m_options.keepFiles)
+        Put(m_folder, files);
 }

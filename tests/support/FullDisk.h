@@ -18,7 +18,20 @@
 class FullDisk
 {
 public:
+    struct Options {
+        // Left free: room for a lock file and a few KB, not for a whole new
+        // file, so that a write fails part of the way (where the file-size
+        // limit stands in, it is the limit).
+        qint64 roomBytes = 0;
+        // False for a folder of the system (the temp folder): its files are
+        // neither copied onto the full disk nor back, only out of sight while
+        // it lives. Where no filesystem can be mounted nothing happens
+        // (OnlyFolder() is false).
+        bool keepFiles = true;
+    };
+
     explicit FullDisk(const QString& folder);
+    FullDisk(const QString& folder, const Options& options);
     ~FullDisk();
     FullDisk(const FullDisk&) = delete;
     FullDisk& operator=(const FullDisk&) = delete;
@@ -30,6 +43,7 @@ public:
 
 private:
     QString m_folder;
+    Options m_options;
     bool m_mounted = false;
     rlimit m_previous{};
     void (*m_previousSignal)(int) = nullptr;

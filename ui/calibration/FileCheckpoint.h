@@ -1,22 +1,32 @@
 #pragma once
 
+#include "FileChanges.h"
+
 #include <QByteArray>
 #include <QString>
 
 // A file as it was before a save of several files: when a later file of the
-// save cannot be written, the ones written before it are put back byte for
-// byte, so the files keep describing one state.
+// save cannot be written, the changes the save's stores (on this thread) made
+// to the ones written before it are taken back, so the files keep describing
+// one state. A settings file gets back the keys the save changed, under the
+// lock every store takes, and keeps what other writers stored meanwhile; a
+// file written whole gets back its bytes.
 class FileCheckpoint
 {
 public:
     explicit FileCheckpoint(const QString& path);
 
-    // The old bytes back, or no file where there was none; false (noted in
-    // the error log) when that too fails.
+    // The save's changes taken back; false (noted in the error log) when
+    // that fails. Never deletes a file that was there.
     bool PutBack() const;
 
 private:
+    bool PutBackKeys(QString& failure) const;
+    bool PutBackBytes(QString& failure) const;
+
     QString m_path;
     bool m_existed = false;
+    bool m_read = false;
     QByteArray m_bytes;
+    FileChanges m_changes;
 };

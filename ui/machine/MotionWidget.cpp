@@ -148,7 +148,7 @@ void MotionWidget::StorePositions(int count, bool force)
         return;
     WholeFile::SettingsDraft draft(m_strPosFile);
     for (int i = 0; i < count; ++i)
-        draft.Settings().setValue(QStringLiteral("AxisPos/Axis") + QString::number(i), positions[i]);
+        draft.SetValue(QStringLiteral("AxisPos/Axis") + QString::number(i), positions[i]);
     QString failure;
     if (!draft.Commit(WholeFile::Durability::Renamed, &failure)) {
         if (!m_bPositionsUnwritten)

@@ -7,16 +7,23 @@
 #include "LanguageManager.h"
 #include "MarkingMParam_TQ.h"
 #include "ProfIniFile.h"
+#include "ProgramDir.h"
 #include "ProgramDirFixture.h"
 #include "QRulerView.h"
 #include "StandardCalibParam.h"
 #include "SystemParam.h"
+#include "TempProgramDir.h"
 #include "UIConfig.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -39,10 +46,6 @@ protected:
         ProgramDirFixture::TearDown();
     }
 
-    QStringList Listing(const QString& relativeFolder) const
-    {
-        return QDir(dir.filePath(relativeFolder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    }
     // What the card library reads: a settings object of its own on the file.
     QVariant CardLibraryReads(const char* file, const QString& key) const
     {
@@ -50,59 +53,227 @@ protected:
         settings.setIniCodec("UTF-8");
         return settings.value(key);
     }
+
+    // Files of the program directory in use.
+    static bool Put(const QString& relative, const QByteArray& bytes)
+    {
+        QFile file(ProgramDir::filePath(relative));
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    }
+    static QByteArray Get(const QString& relative)
+    {
+        QFile file(ProgramDir::filePath(relative));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static QString ErrorLogNow()
+    {
+        return QString::fromUtf8(Get(QString::fromUtf8("日志文件/SoftError.log")));
+    }
+
+    struct Writer {
+        const char* name;
+        const char* file;
+        QByteArray old;
+        std::function<bool()> write;
+        bool logs;
+        bool settings; // a settings file, stored through a draft
+    };
+    // Every kind of writer of the base library, each with a file it replaces.
+    static std::vector<Writer> Writers(QRulerView& document)
+    {
+        document.SetFileName("plan");
+        return {
+            {"document", "MarkFile/plan.mkf", "MarkShapeBeg\nMarkShapeEnd\n", [&] { return document.SaveDoc(); },
+             false, false},
+            {"settings store", "ini/uisetting.ini", "[LOG]\nErrorLog=1\n",
+             [] { return SystemParam::Instance()->Save(); }, true, true},
+            {"card settings file", "ini/REDuroRiza.cfg", "[LASER]\nLASER_TYPE=2\n",
+             [] { return MarkingMParam_TQ::Instance()->SaveParaData(); }, true, true},
+            {"text record", "ini/StandardBoxCalib.ini", "1\n2\n3\n", [] { return StandardCalibParam().Save(); }, true,
+             false},
+            {"language choice", "Language/CurentLan", kChinese.toUtf8() + "\n",
+             [] { return LanguageManager::SetCurrentLan("English"); }, true, false},
+            {"integer write of an accessor", "ini/Other.ini", "[A]\nn=1\n", [] {
+                 ProfIniFile ini(ProgramDir::filePath("ini/Other.ini"));
+                 const bool written = ini.WriteInt("A", "n", 2);
+                 EXPECT_EQ(ini.ReadInt("A", "n", 0), written ? 2 : 1) << "the accessor reads what the file holds";
+                 return written;
+             }, true, true},
+        };
+    }
+    // Each writer on a full folder: it says so, the old file keeps its
+    // bytes, no temporary file is left, and the error log names the file.
+    static void EachFailsAndKeepsTheOldFile(const std::vector<Writer>& writers, const FullDisk::Options& options,
+                                            const std::function<QByteArray(const Writer&)>& old)
+    {
+        for (const Writer& w : writers) {
+            SCOPED_TRACE(w.name);
+            ASSERT_TRUE(Put(w.file, old(w)));
+            const QString folder = QFileInfo(QString::fromUtf8(w.file)).path();
+            const QStringList before = Listing(folder);
+            const int errorLength = ErrorLogNow().size();
+            bool onlyFolder = false;
+            {
+                const FullDisk disk(ProgramDir::filePath(folder), options);
+                onlyFolder = disk.OnlyFolder();
+                EXPECT_FALSE(w.write());
+            }
+            EXPECT_EQ(Get(w.file), old(w));
+            EXPECT_EQ(Listing(folder), before) << "no temporary file is left";
+            // Where every write of the process failed, the log's line failed too.
+            if (onlyFolder && w.logs) {
+                const QString added = ErrorLogNow().mid(errorLength);
+                EXPECT_EQ(added.count(QFileInfo(QString::fromUtf8(w.file)).fileName() + " cannot be written"), 1)
+                    << added.toStdString();
+            }
+        }
+    }
+    static QStringList Listing(const QString& relativeFolder)
+    {
+        return QDir(ProgramDir::filePath(relativeFolder))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+};
+
+// The system's temp folder named by TMPDIR while this lives.
+class TempFolderAt
+{
+public:
+    explicit TempFolderAt(const QString& folder)
+        : m_had(qEnvironmentVariableIsSet("TMPDIR")), m_previous(qgetenv("TMPDIR"))
+    {
+        qputenv("TMPDIR", QFile::encodeName(folder));
+    }
+    ~TempFolderAt()
+    {
+        if (m_had)
+            qputenv("TMPDIR", m_previous);
+        else
+            qunsetenv("TMPDIR");
+    }
+    TempFolderAt(const TempFolderAt&) = delete;
+    TempFolderAt& operator=(const TempFolderAt&) = delete;
+
+private:
+    bool m_had;
+    QByteArray m_previous;
 };
 
 } // namespace
 
 TEST_F(FullDiskWritesTest, EachWriterReportsTheFailureAndLeavesTheOldFile)
 {
+    QRulerView document;
+    EachFailsAndKeepsTheOldFile(Writers(document), {}, [](const Writer& w) { return w.old; });
+    EXPECT_EQ(LanguageManager::GetCurrentLan(), kChinese) << "the language in use is the one the file holds";
+}
+
+// What the full-disk case above cannot show, where even the lock file of a
+// settings store finds no room: the lock is made and the new content starts
+// to be written, then the disk refuses the rest of it.
+TEST_F(FullDiskWritesTest, ADiskWithRoomForTheLockButNotTheNewContentKeepsTheOldSettings)
+{
+    QRulerView document;
+    std::vector<Writer> settings;
+    for (const Writer& w : Writers(document)) {
+        if (w.settings)
+            settings.push_back(w);
+    }
+    // More than the room left, less than a buffer of the file: the bytes that
+    // do not fit are refused only when the file is flushed.
+    const QByteArray padding = "[Padding]\nkept=" + QByteArray(10000, 'p') + "\n";
+    FullDisk::Options room;
+    room.roomBytes = 8192;
+    EachFailsAndKeepsTheOldFile(settings, room, [&padding](const Writer& w) { return w.old + padding; });
+}
+
+// A store needs no disk but the settings file's own: the system's temp folder
+// (TMPDIR, and /tmp) full, as a small memory disk of a controller may be, does
+// not stop one.
+TEST_F(FullDiskWritesTest, AFullSystemTempFolderStopsNoStore)
+{
+    // The program directory is made beside the test, away from /tmp.
+    std::unique_ptr<TempProgramDir> home;
+    {
+        const TempFolderAt here(QDir::currentPath());
+        home = std::make_unique<TempProgramDir>();
+    }
+    ASSERT_TRUE(home->isValid());
+    ProgramDir::setPath(home->path());
+    ASSERT_TRUE(Put("ini/uisetting.ini", "[LOG]\nErrorLog=1\n"));
+    SystemParam::Init();
+    LanguageManager::InitLanInstance();
+
+    const QTemporaryDir named(QDir::current().filePath(QStringLiteral("tmpdir-XXXXXX")));
+    const FullDisk fullNamed(named.path());
+    FullDisk::Options systemFolder;
+    systemFolder.keepFiles = false;
+    const FullDisk fullTmp(QStringLiteral("/tmp"), systemFolder);
+    if (!fullNamed.OnlyFolder() || !fullTmp.OnlyFolder()) {
+        ProgramDir::setPath(dir.path());
+        GTEST_SKIP() << "no mount namespace of its own: the temp folder cannot be filled alone";
+    }
+    const TempFolderAt tmpdir(named.path());
+    {
+        QTemporaryFile scratch;
+        EXPECT_FALSE(scratch.open() && scratch.write(QByteArray(8192, 'x')) == 8192 && scratch.flush())
+            << "the system temp folder takes no data";
+    }
+
+    QRulerView document;
+    const auto writers = Writers(document);
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.name);
+        ASSERT_TRUE(Put(w.file, w.old));
+        EXPECT_TRUE(w.write());
+        EXPECT_NE(Get(w.file), w.old);
+    }
+    EXPECT_FALSE(ErrorLogNow().contains("cannot be written")) << ErrorLogNow().toStdString();
+
+    // The settings disk full as well: each store fails on its own disk.
+    LanguageManager::SetCurrentLan(kChinese);
+    EachFailsAndKeepsTheOldFile(writers, {}, [](const Writer& w) { return w.old; });
+    ProgramDir::setPath(dir.path());
+}
+
+// A store that fails into a file that was missing leaves it missing: the next
+// start must not take an empty file for settings (canvas, inverted Y, log
+// switches and user management all differ between the two).
+TEST_F(FullDiskWritesTest, AFailedStoreLeavesAMissingFileMissing)
+{
+    ASSERT_TRUE(QFile::remove(dir.filePath("ini/uisetting.ini")));
+    SystemParam::Init();
     struct Case {
         const char* name;
         const char* file;
-        QByteArray old;
-        std::function<bool()> write;
-        bool logs;
+        std::function<bool()> store;
     };
-    QRulerView document;
-    document.SetFileName("plan");
     const Case cases[] = {
-        {"document", "MarkFile/plan.mkf", "MarkShapeBeg\nMarkShapeEnd\n", [&] { return document.SaveDoc(); }, false},
-        {"settings store", "ini/uisetting.ini", "[LOG]\nErrorLog=1\n",
-         [] { return SystemParam::Instance()->Save(); }, true},
-        {"card settings file", "ini/REDuroRiza.cfg", "[LASER]\nLASER_TYPE=2\n",
-         [] { return MarkingMParam_TQ::Instance()->SaveParaData(); }, true},
-        {"text record", "ini/StandardBoxCalib.ini", "1\n2\n3\n", [] { return StandardCalibParam().Save(); }, true},
-        {"language choice", "Language/CurentLan", kChinese.toUtf8() + "\n",
-         [] { return LanguageManager::SetCurrentLan("English"); }, true},
-        {"integer write of an accessor", "ini/Other.ini", "[A]\nn=1\n", [this] {
-             ProfIniFile ini(dir.filePath("ini/Other.ini"));
-             const bool written = ini.WriteInt("A", "n", 2);
-             EXPECT_EQ(ini.ReadInt("A", "n", 0), 1) << "the accessor reads what the file holds";
-             return written;
-         }, true},
+        {"settings save", "ini/uisetting.ini", [] { return SystemParam::Instance()->Save(); }},
+        {"run counter", "ini/Marking.ini", [] {
+             return ProfIniFile(ProgramDir::filePath("ini/Marking.ini")).WriteInt(QString(), "MarkCnt", 1);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(WriteFile(c.file, c.old));
-        const QString folder = QFileInfo(QString::fromUtf8(c.file)).path();
-        const QStringList before = Listing(folder);
-        const int errorLength = ErrorLog().size();
-        bool onlyFolder = false;
+        const QStringList before = Listing("ini");
         {
-            const FullDisk disk(dir.filePath(folder));
-            onlyFolder = disk.OnlyFolder();
-            EXPECT_FALSE(c.write());
+            const FullDisk disk(dir.filePath("ini"));
+            EXPECT_FALSE(c.store());
         }
-        EXPECT_EQ(ReadFile(c.file), c.old);
-        EXPECT_EQ(Listing(folder), before) << "no temporary file is left";
-        // Where every write of the process failed, the log's line failed too.
-        if (onlyFolder && c.logs) {
-            const QString added = ErrorLog().mid(errorLength);
-            EXPECT_EQ(added.count(QFileInfo(QString::fromUtf8(c.file)).fileName() + " cannot be written"), 1)
-                << added.toStdString();
-        }
+        EXPECT_FALSE(QFile::exists(dir.filePath(c.file)));
+        EXPECT_EQ(Listing("ini"), before);
     }
-    EXPECT_EQ(LanguageManager::GetCurrentLan(), kChinese) << "the language in use is the one the file holds";
+
+    // The next start: the settings of an installation without the file.
+    SystemParam::Init();
+    EXPECT_EQ(SystemParam::Instance()->GetCanvasRect(), QRectF(-30, -20, 120, 100));
+    EXPECT_TRUE(SystemParam::Instance()->InvertY());
+    EXPECT_FALSE(SystemParam::Instance()->IsEnableUserManager());
+    EXPECT_EQ(SystemParam::Instance()->GetLogMask(), 1 << 3);
+    UIConfig::g_fontSzMain = 9;
+    UIConfig::Init();
+    EXPECT_EQ(UIConfig::g_fontSzMain, 9);
 }
 
 TEST_F(FullDiskWritesTest, AFailedStoreLeavesOtherReadersWithTheFileAndNothingForTheNextWriter)
@@ -190,6 +361,7 @@ TEST_F(FullDiskWritesTest, AMissingKeyTheLanguageFileCannotTakeIsStillTranslated
         const FullDisk disk(dir.filePath("Language"));
         onlyFolder = disk.OnlyFolder();
         EXPECT_EQ(LanguageManager::GetLanText(QString::fromUtf8("从未见过")), QString::fromUtf8("从未见过"));
+        QCoreApplication::processEvents(); // the turn ends: its keys are written
     }
     EXPECT_EQ(ReadFile("Language/" + kChinese + ".lan"), before);
     if (onlyFolder) {
@@ -197,5 +369,6 @@ TEST_F(FullDiskWritesTest, AMissingKeyTheLanguageFileCannotTakeIsStillTranslated
     }
 
     EXPECT_EQ(LanguageManager::GetLanText(QString::fromUtf8("另一个")), QString::fromUtf8("另一个"));
+    QCoreApplication::processEvents();
     EXPECT_EQ(ReadFile("Language/" + kChinese + ".lan"), before + QString::fromUtf8("另一个=另一个\n").toUtf8());
 }

@@ -1,9 +1,13 @@
+#include "DiskSyncs.h"
+#include "FullDisk.h"
 #include "IniText.h"
 #include "ProfIniFile.h"
 #include "ProgramDirFixture.h"
 #include "XProfIniFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSettings>
 
 namespace {
 class ProfIniFileTest : public ProgramDirFixture
@@ -135,4 +139,44 @@ TEST_F(ProfIniFileTest, SharedAccessorIsCreatedOnceOnItsFixedPath)
     EXPECT_TRUE(glass->FilePath().endsWith("/ini/GlassSystemPara.ini"));
     EXPECT_TRUE(XProfIniFile_LayerPara_GM_CO2::Instance()->FilePath().endsWith(
         "/ini/MoveLayerPara/LayerOara_GM_CO2"));
+}
+
+TEST_F(ProfIniFileTest, AStoreMakesTheFoldersOfItsFileAndAFailedOneLeavesNone)
+{
+    {
+        ProfIniFile ini(Path("ini/MoveLayerPara/Sub/LayerOara_GM_FIB"));
+        EXPECT_TRUE(ini.WriteInt("A", "n", 1));
+    }
+    EXPECT_EQ(OnDisk("ini/MoveLayerPara/Sub/LayerOara_GM_FIB").value("A/n"), "1");
+
+    const QStringList before = QDir(Path("ini")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    {
+        const FullDisk disk(Path("ini"));
+        ProfIniFile ini(Path("ini/New/Deeper/test.ini"));
+        EXPECT_FALSE(ini.WriteInt("A", "n", 1));
+    }
+    EXPECT_EQ(QDir(Path("ini")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+}
+
+// The run counter is stored after every pass on the GUI thread, the IO names
+// at every key press: a store may cost no more disk syncs than Qt's own
+// settings sync of the same file makes (its lock file and its commit).
+TEST_F(ProfIniFileTest, AStoreSyncsTheDiskNoMoreOftenThanAPlainSettingsSync)
+{
+    const QString counter = Path("ini/Marking.ini");
+    int plain = 0;
+    {
+        QSettings settings(counter, QSettings::IniFormat);
+        settings.setValue("MarkCnt", 1);
+        const DiskSyncs syncs;
+        settings.sync();
+        plain = syncs.Count();
+    }
+    ASSERT_GT(plain, 0) << "the syncs are seen";
+    for (int count = 2; count <= 4; ++count) {
+        const DiskSyncs syncs;
+        EXPECT_TRUE(ProfIniFile(counter).WriteInt(QString(), "MarkCnt", count));
+        EXPECT_LE(syncs.Count(), plain);
+    }
+    EXPECT_EQ(ProfIniFile(counter).ReadInt(QString(), "MarkCnt", 0), 4);
 }

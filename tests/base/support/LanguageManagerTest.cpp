@@ -1,4 +1,5 @@
 #include "LanSelect.h"
+#include "FileWrites.h"
 #include "FullDisk.h"
 #include "LanguageManager.h"
 #include "ModalAnswers.h"
@@ -6,6 +7,7 @@
 #include "../../ui/machine/MachineDialogRules.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -26,7 +28,13 @@ protected:
             ASSERT_TRUE(WriteFile("Language/" + it.key(), it.value()));
         LanguageManager::InitLanInstance();
     }
-    QByteArray Lan(const QString& name) const { return ReadFile("Language/" + name + ".lan"); }
+    // A language file as the event loop's turn leaves it: the keys asked for
+    // during the turn are appended at its end.
+    QByteArray Lan(const QString& name) const
+    {
+        QCoreApplication::processEvents();
+        return ReadFile("Language/" + name + ".lan");
+    }
     QStringList FolderFiles() const
     {
         return QDir(dir.filePath("Language")).entryList(QDir::Files, QDir::Name);
@@ -268,3 +276,65 @@ TEST_F(LanSelectTest, AChoiceNotStoredIsReportedAndKeptForAnotherTry)
     EXPECT_EQ(answers.AskedBoxes()[1].request.title, QString::fromUtf8("设置成功"));
 }
 
+
+TEST_F(LanguageManagerTest, AKeyAfterALastLineWithoutLineFeedGetsALineOfItsOwn)
+{
+    Start({{"English.lan", "打开=Open"}, {"CurentLan", "English\n"}});
+    EXPECT_EQ(LanguageManager::GetLanText("应用"), QString::fromUtf8("应用"));
+    EXPECT_EQ(Lan("English"), QByteArray("打开=Open\n应用=应用\n"));
+
+    // The next start keeps the translation and knows the key.
+    LanguageManager::InitLanInstance();
+    EXPECT_EQ(LanguageManager::GetLanText("打开"), "Open");
+    EXPECT_EQ(LanguageManager::GetLanText("应用"), QString::fromUtf8("应用"));
+    EXPECT_EQ(Lan("English"), QByteArray("打开=Open\n应用=应用\n"));
+}
+
+// A fresh installation, or an update that adds texts: the windows of a start
+// ask for every text the language file lacks, a write of the file each cost
+// a disk sync each before the window showed.
+TEST_F(LanguageManagerTest, AStartAddsItsTextsToTheLanguageFileInAFewWrites)
+{
+    ASSERT_TRUE(FolderFiles().isEmpty());
+    FileWrites writes(dir.filePath("Language"));
+    LanguageManager::InitLanInstance();
+    const int kTexts = 221;
+    for (int i = 0; i < kTexts; ++i)
+        LanguageManager::GetLanText(QString::fromUtf8("文本%1").arg(i));
+    const QStringList lines = QString::fromUtf8(Lan(kChinese)).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), kTexts);
+    const int made = writes.Of(kChinese + ".lan");
+    EXPECT_GE(made, 1) << "the writes are seen";
+    EXPECT_LE(made, 2) << "made empty, then the turn's texts at once";
+
+    // Asked for again in a later turn, a new text is appended in its own write.
+    LanguageManager::GetLanText(QString::fromUtf8("后来的"));
+    EXPECT_TRUE(Lan(kChinese).endsWith(QString::fromUtf8("后来的=后来的\n").toUtf8()));
+    EXPECT_EQ(writes.Of(kChinese + ".lan"), made + 1);
+}
+
+// The language window changes nothing however it ends, and Enter in any of
+// its fields presses nothing but its OK.
+TEST_F(LanSelectTest, EveryEndLeavesTheChoiceAndEnterPressesOnlyOk)
+{
+    ModalAnswers answers;
+    for (const DialogRules::WindowEnd way : DialogRules::EveryWindowEnd()) {
+        SCOPED_TRACE(DialogRules::EndName(way));
+        LanSelect dialog;
+        ASSERT_TRUE(Activate(dialog));
+        Combo(dialog)->setCurrentText("Deutsch");
+        DialogRules::End(dialog, way);
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(ReadFile("Language/CurentLan"), "  English \n");
+        EXPECT_EQ(LanguageManager::GetCurrentLan(), "English");
+    }
+    LanSelect dialog;
+    ASSERT_TRUE(Activate(dialog));
+    const QList<QWidget*> fields = DialogRules::EnterFields(dialog);
+    ASSERT_FALSE(fields.isEmpty());
+    for (QWidget* field : fields) {
+        EXPECT_EQ(DialogRules::ButtonsEnterPresses(dialog, field), QStringList{"pushButtonOK"})
+            << qPrintable(field->objectName());
+    }
+    EXPECT_TRUE(answers.AskedBoxes().isEmpty()) << "the same language confirmed says nothing";
+}

@@ -6,13 +6,18 @@
 #include "FullDisk.h"
 #include "IniText.h"
 #include "WholeFile.h"
+#include "WorkerThreads.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -141,8 +146,8 @@ TEST_F(WholeFileTest, AFailedDraftLeavesOtherReadersWithTheFileAndNothingForTheN
     {
         const FullDisk disk(m_dir.path());
         WholeFile::SettingsDraft draft(path);
-        draft.Settings().setValue("A/x", 2);
-        draft.Settings().setValue("A/big", QString(5000, 'z'));
+        draft.SetValue("A/x", 2);
+        draft.SetValue("A/big", QString(5000, 'z'));
         EXPECT_FALSE(draft.Commit());
         EXPECT_EQ(Reader(path)->value("A/x").toInt(), 1) << "a reader opened meanwhile";
     }
@@ -172,7 +177,7 @@ TEST_F(WholeFileTest, ACommittedDraftIsSeenByReadersAlreadyOpen)
     // Same size each time, quicker than the clock's millisecond: still seen.
     for (int value = 2; value <= 9; ++value) {
         WholeFile::SettingsDraft draft(path);
-        draft.Settings().setValue("A/x", value);
+        draft.SetValue("A/x", value);
         ASSERT_TRUE(draft.Commit());
         EXPECT_EQ(longLived->value("A/x").toInt(), value);
         EXPECT_EQ(Reader(path)->value("A/x").toInt(), value);
@@ -187,7 +192,7 @@ TEST_F(WholeFileTest, ADraftKeepsWhatItDoesNotTouchAndCanStartEmpty)
     Put("settings.ini", "[General]\ntop=1\n\n[A]\nlist=a, b\nquoted=\"x,y\"\n");
     {
         WholeFile::SettingsDraft draft(path);
-        draft.Settings().setValue("A/d", 0.1);
+        draft.SetValue("A/d", 0.1);
         ASSERT_TRUE(draft.Commit());
     }
     const auto disk = ParseIniText(Bytes("settings.ini"));
@@ -197,7 +202,110 @@ TEST_F(WholeFileTest, ADraftKeepsWhatItDoesNotTouchAndCanStartEmpty)
     EXPECT_EQ(disk.value("A/d"), "0.1");
 
     WholeFile::SettingsDraft empty(path, "UTF-8", WholeFile::SettingsDraft::Start::Empty);
-    empty.Settings().setValue("B/only", 1);
+    empty.SetValue("B/only", 1);
     ASSERT_TRUE(empty.Commit());
     EXPECT_EQ(Bytes("settings.ini"), "[B]\nonly=1\n");
+}
+
+namespace {
+// Far above the bound a store waits for a lock, far below what a wait
+// without end was seen to take (75 s, and 32 s for a lock left by a crash).
+const qint64 kGuardMs = 10000;
+
+// The lock file Qt's settings take for a write of path, as a live writer of
+// this very program leaves it.
+QByteArray LiveLockContent(const QString& path)
+{
+    QLockFile lock(path + ".lock");
+    if (!lock.tryLock(0))
+        return {};
+    QFile file(path + ".lock");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+TEST_F(WholeFileTest, ALockThisProcessHoldsIsNeverWaitedForWithoutEnd)
+{
+    const QString path = Path("settings.ini");
+    Put("settings.ini", "[A]\nx=1\n");
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<void>()> hold;
+    };
+    const Case cases[] = {
+        {"a draft of the same file on the same thread",
+         [&] { return std::make_shared<WholeFile::SettingsDraft>(path); }},
+        {"the lock file taken elsewhere in this process", [&] {
+             auto lock = std::make_shared<QLockFile>(path + ".lock");
+             EXPECT_TRUE(lock->tryLock(0));
+             return lock;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunInWorker([&] {
+            const auto held = c.hold();
+            QElapsedTimer clock;
+            clock.start();
+            WholeFile::SettingsDraft nested(path);
+            nested.SetValue("A/x", 2);
+            QString error;
+            EXPECT_FALSE(nested.Commit(WholeFile::Durability::Renamed, &error));
+            EXPECT_LT(clock.elapsed(), kGuardMs);
+            EXPECT_FALSE(error.isEmpty());
+        }, 3 * kGuardMs);
+        EXPECT_EQ(Bytes("settings.ini"), "[A]\nx=1\n");
+        EXPECT_EQ(Files(), QStringList{"settings.ini"}) << "the lock is gone with its holder";
+    }
+}
+
+TEST_F(WholeFileTest, ALockFileNobodyHoldsIsTakenOver)
+{
+    const QString path = Path("settings.ini");
+    struct Case {
+        const char* name;
+        QByteArray lock;
+    };
+    const Case cases[] = {
+        {"left by a crash with the number of a live process of this program", LiveLockContent(path)},
+        {"left empty by a power cut while it was made", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put("settings.ini", "[A]\nx=1\n");
+        Put("settings.ini.lock", c.lock);
+        QElapsedTimer clock;
+        clock.start();
+        WholeFile::SettingsDraft draft(path);
+        draft.SetValue("A/x", 2);
+        QString error;
+        EXPECT_TRUE(draft.Commit(WholeFile::Durability::Renamed, &error)) << qPrintable(error);
+        EXPECT_LT(clock.elapsed(), kGuardMs);
+        EXPECT_EQ(Bytes("settings.ini"), "[A]\nx=2\n");
+    }
+    EXPECT_FALSE(LiveLockContent(path).isEmpty()) << "a lock of this program looks as a live one";
+}
+
+TEST_F(WholeFileTest, ThreadsStoringOneFileKeepEveryKey)
+{
+    const QString path = Path("settings.ini");
+    const int kThreads = 4;
+    const int kStores = 10;
+    std::vector<std::function<void()>> work;
+    std::atomic<int> failed{0};
+    for (int t = 0; t < kThreads; ++t) {
+        work.push_back([&, t] {
+            for (int n = 0; n < kStores; ++n) {
+                WholeFile::SettingsDraft draft(path);
+                draft.SetValue(QStringLiteral("T%1/k%2").arg(t).arg(n), n);
+                if (!draft.Commit())
+                    ++failed;
+            }
+        });
+    }
+    RunInWorkers(work);
+    EXPECT_EQ(failed.load(), 0);
+    const auto disk = ParseIniText(Bytes("settings.ini"));
+    EXPECT_EQ(disk.size(), kThreads * kStores);
+    EXPECT_EQ(Files(), QStringList{"settings.ini"});
 }
