@@ -409,7 +409,8 @@ private:
     // width, below the menu bar unless the menu is hidden.
     void PlaceCustomWindow();
     void WaitForThreads();
-    void WriteReadyOutput(int level);
+    // The machine-ready output, when it is used.
+    static void WriteReadyOutput(int level);
     // A window built after an earlier one in the same process counts its
     // shows and input evaluations afresh.
     static void ResetSupervision();
