@@ -505,8 +505,9 @@ private:
     void ReportUnreadable(const QString& name);
     // Step 5 of shutdown: the views go without touching "RecentFile.of".
     void KeepOpenFilesListed();
-    // The placing modes: the mode and its action, or select on unchecking.
-    void PlaceMode(bool checked, int mode, QAction* action);
+    // The placing modes: the mode and its action alone checked, or select
+    // on unchecking. The view when it was put in the placing mode, else null.
+    QRulerView* PlaceMode(bool checked, int mode, QAction* action);
     void ApplyDocumentRights();
     FileListView* m_pFileListView = nullptr;
     QVector<QRulerView*> m_vecDocs;
