@@ -1,7 +1,7 @@
-// Enter in a field (or in a list the operator picks from) of the windows of
-// the main window presses OK where the window has one, and no other button:
-// no file is written or removed, nothing reaches the card, no program runs
-// and no window opens.
+// Enter in a field (or in a list the operator picks from) of the main window
+// and its windows presses OK where the window has one, and never a button
+// that acts: no file is written or removed, the card switches no output,
+// marks, moves nor homes nothing, no program runs and no window opens.
 
 #include "DocumentsFixture.h"
 
@@ -12,12 +12,10 @@
 #include "ImportTTFFont.h"
 #include "LayerParamEx.h"
 #include "MarkLayerParamForm.h"
-#include "MarkToolProperty.h"
 #include "MarkToolRectangle.h"
 #include "MarkTool.h"
 
 #include <QListWidget>
-#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -35,14 +33,31 @@ protected:
         });
     }
 
-    // Every file of the program directory but the logs, which notes may reach.
+    // Every file of the program directory but the logs, which notes may
+    // reach, and the translation tables, which take in each text looked up
+    // the first time.
     QMap<QString, QByteArray> Files()
     {
         QMap<QString, QByteArray> files = DialogRules::Files(Env().Dir().path());
         for (const QString& path : files.keys())
-            if (path.startsWith(QString::fromUtf8("日志文件/")))
+            if (path.startsWith(QString::fromUtf8("日志文件/")) || path.startsWith("Language/"))
                 files.remove(path);
         return files;
+    }
+
+    // What the card has done that acts on the machine: outputs, marking
+    // tasks, scanner moves, and the moves, jogs, homings and stops of its axes.
+    QVector<qint64> CardActs()
+    {
+        SimCardScanner scanner{};
+        Sim().GetScanner(&scanner);
+        QVector<qint64> acts{qint64(Sim().Outputs()), Sim().TaskCount(), scanner.immediateMoves};
+        for (int axis = 1; axis <= 4; ++axis) {
+            SimCardAxis record{};
+            Sim().GetAxis(axis, &record);
+            acts << record.moves << record.jogs << record.homings << record.stops;
+        }
+        return acts;
     }
     // The files written, made or removed since `before`.
     QStringList ChangedFiles(const QMap<QString, QByteArray>& before)
@@ -66,7 +81,8 @@ protected:
 };
 
 // A window as the operator has it: the widget that holds the fields and the
-// window whose buttons Enter could press; owned when it is a dialog of its own.
+// window whose buttons Enter could press (the same here); owned when it is a
+// dialog of its own.
 struct Opened {
     QWidget* fields = nullptr;
     QWidget* window = nullptr;
@@ -85,6 +101,14 @@ QStringList EnterTargets(QWidget& fields)
     return names;
 }
 
+QStringList AllButtons(QWidget& window)
+{
+    QStringList names;
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
+        names << (button->objectName().isEmpty() ? button->text() : button->objectName());
+    return names;
+}
+
 Opened Dialog(QWidget* dialog)
 {
     Opened opened;
@@ -96,6 +120,9 @@ Opened Dialog(QWidget* dialog)
 
 TEST_F(EnterInFieldsTest, EnterPressesOkWhereThereIsOneAndNoOtherButton)
 {
+    // With the jog panel of two axes beside the layer and object panels.
+    ASSERT_TRUE(Env().Dir().writeFile("ini/Card1AxisPara.ini",
+                                      "[SYSTEM]\nEnableMove=1\nAxisCount=2\n[AXIS1]\nAxisNo=1\n[AXIS2]\nAxisNo=2\n"));
     MainWindow* window = StartWindow();
     New("a");
     QRulerView* view = MainWindow::Instance()->GetActiveView();
@@ -131,13 +158,11 @@ TEST_F(EnterInFieldsTest, EnterPressesOkWhereThereIsOneAndNoOtherButton)
             return Dialog(dialog);
         };
     };
-    const auto panel = [window](QWidget* fields) {
-        return [window, fields] {
-            Opened opened;
-            opened.fields = fields;
-            opened.window = window;
-            return opened;
-        };
+    const auto mainWindow = [window] {
+        Opened opened;
+        opened.fields = window;
+        opened.window = window;
+        return opened;
     };
     QVector<FillParam> passes(3);
     for (FillParam& pass : passes)
@@ -151,10 +176,9 @@ TEST_F(EnterInFieldsTest, EnterPressesOkWhereThereIsOneAndNoOtherButton)
         {"advanced layer", [&layers] { return Dialog(new AdvanceLayerParam(layers.GetLayerData()[0], &layers)); },
          true, {}},
         {"fill", [&passes] { return Dialog(new FillParamSet(passes, false, false, false)); }, true, {}},
-        {"layer panel", panel(window->findChild<MarkLayerParamForm*>()), false,
-         {"pushButtonSetLayerColor", "pushButtonSetDefault", "pushButtonApply", "pushButtonAdvance"}},
-        {"object panel", panel(window->findChild<MarkToolProperty*>()), false,
-         {"pushButtonFill", "pushButtonMove2Zero", "pushButtonCenter", "pushButtonApply"}},
+        // Every field of the window itself: the layer and object panels, the
+        // jog panel; a main window has no OK.
+        {"main window", mainWindow, false, AllButtons(*window)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,8 +196,7 @@ TEST_F(EnterInFieldsTest, EnterPressesOkWhereThereIsOneAndNoOtherButton)
             DialogRules::Activate(*opened.window);
             const QMap<QString, QByteArray> files = Files();
             const QStringList actions = recorder.Actions();
-            const uint64_t outputs = Sim().Outputs();
-            const int commands = int(MyCommands().size());
+            const QVector<qint64> card = CardActs();
 
             const QStringList pressed =
                 DialogRules::ButtonsEnterPresses(*opened.window, opened.fields->findChild<QWidget*>(target));
@@ -185,8 +208,7 @@ TEST_F(EnterInFieldsTest, EnterPressesOkWhereThereIsOneAndNoOtherButton)
             }
             EXPECT_EQ(ChangedFiles(files), QStringList{});
             EXPECT_EQ(recorder.Actions(), actions);
-            EXPECT_EQ(Sim().Outputs(), outputs);
-            EXPECT_EQ(int(MyCommands().size()), commands);
+            EXPECT_EQ(CardActs(), card);
             if (opened.owned)
                 opened.owned->hide();
             EXPECT_EQ(ShownWindows(), windows);
