@@ -3,17 +3,14 @@
 // signal: the event loop ends, and the program ends in order with the machine
 // no longer ready.
 
-#include "../ui/mainwindow/MainWindowFixture.h"
+#include "../ui/mainwindow/LaserWindowFixture.h"
 
 #include "AppTestMain.h"
 #include "CardMirrorStatus.h"
 #include "FakeRtuSlave.h"
-#include "LaserSettings.h"
-#include "MarkingMParam_TQ.h"
 #include "ModbusLaserForm.h"
 #include "MultiDocMark.h"
 #include "QGlobalApplication.h"
-#include "RunLaserStart.h"
 #include "ShowDebugInfo.h"
 #include "SingleInstanceGuard.h"
 #include "StartupSequence.h"
@@ -34,33 +31,13 @@ const int kEndMs = 5000 * ORBISK_SLOW_BUILD_FACTOR;
 const uint32_t kShutter = 1u << 23, kRemoteStart = 1u << 26;
 const int kReadyBit = 5;
 
-class ClosingTheWindowTest : public MainWindowFixture
+class ClosingTheWindowTest : public LaserWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        MainWindowFixture::SetUp();
-        ForgetLaserSettings();
-        RunLaserStart::SetSleeper([](int) {});
-    }
-
     void TearDown() override
     {
         QApplication::setQuitOnLastWindowClosed(false);
-        MainWindowFixture::TearDown();
-        RunLaserStart::SetSleeper({});
-        MarkingMParam_TQ::Instance()->InitParaData();
-        ForgetLaserSettings();
-    }
-
-    // A YLS laser: switched on at start-up (shutter and remote start), its
-    // ready input active on the simulated card.
-    void UseYls()
-    {
-        MarkingMParam_TQ::Instance()->SetMarkCardType(MarkCard_YLR);
-        MarkingMParam_TQ::Instance()->SetAutoSetCardType(false);
-        RunLaserStart::Instance()->m_YlrSubType = 1;
-        Sim().SetInputs(0);
+        LaserWindowFixture::TearDown();
     }
 
     // The program as its entry runs it, with the toolkit's default that the
