@@ -6,6 +6,7 @@
 #include "ui_WaitAxisStop.h"
 
 #include <QCloseEvent>
+#include <QHideEvent>
 #include <algorithm>
 
 namespace {
@@ -33,6 +34,9 @@ WaitAxisStop::WaitAxisStop(bool homing, QVector<AxisMoveStruct>& list, QWidget* 
 
 WaitAxisStop::~WaitAxisStop()
 {
+    // Still showing: its owner goes (the program ends) while the axes move.
+    if (isVisible() && !m_bFinished)
+        on_pushButtonStop_clicked();
     m_Worker.wait();
 }
 
@@ -64,6 +68,15 @@ void WaitAxisStop::showEvent(QShowEvent* event)
     // came too early to end the modal loop.
     if (m_bWorkDone)
         QTimer::singleShot(0, this, &QDialog::accept);
+}
+
+void WaitAxisStop::hideEvent(QHideEvent* event)
+{
+    // Hidden by the program before the axes stand: nobody could press Stop
+    // any more, so the motion ends with the window.
+    if (!m_bFinished && !event->spontaneous())
+        on_pushButtonStop_clicked();
+    QDialog::hideEvent(event);
 }
 
 void WaitAxisStop::on_pushButtonStop_clicked()

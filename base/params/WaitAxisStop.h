@@ -11,6 +11,7 @@
 
 class Class_CardPara;
 class QCloseEvent;
+class QHideEvent;
 class QShowEvent;
 
 namespace Ui {
@@ -20,7 +21,9 @@ class WaitAxisStop;
 // Keeps the operator waiting, with an animated text and a Stop button, while
 // its worker moves or homes a list of axes. It closes itself when the worker
 // ends; before that, Escape and the close button are refused unless Stop was
-// pressed. Destruction waits for the worker.
+// pressed. A window that goes all the same before the axes stand (hidden by
+// the program, or destroyed with its owner while it shows) stops them as
+// Stop does. Destruction waits for the worker.
 class WaitAxisStop : public QDialog
 {
     Q_OBJECT
@@ -38,6 +41,7 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private slots:
     void OnUpdate();

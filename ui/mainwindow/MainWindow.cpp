@@ -470,6 +470,9 @@ void MainWindow::ClearMainWnd()
     // The runs end and their workers are gone before the laser goes off and
     // the card closes.
     RunWindows::EndRuns();
+    // No run window waits for triggers any more: the line must not take the
+    // machine for ready once the program has ended.
+    WriteReadyOutput(0);
     // The laser goes off while the card can still switch it.
     RunLaserStart::Instance()->RunLaser_End();
     StopModbusLasers();
@@ -524,6 +527,11 @@ void MainWindow::RequestEnd(EndRequest request)
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     event->accept();
+    // The program ends with this window, whatever else shows: the status,
+    // debug and laser windows have no parent, and while one of them shows
+    // the toolkit would keep the event loop, and so the card, the laser and
+    // the threads, going without a main window.
+    QCoreApplication::quit();
 }
 
 QRulerView* MainWindow::GetCurDoc()

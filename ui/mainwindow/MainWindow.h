@@ -409,7 +409,8 @@ private:
     // width, below the menu bar unless the menu is hidden.
     void PlaceCustomWindow();
     void WaitForThreads();
-    void WriteReadyOutput(int level);
+    // The machine-ready output, when it is used.
+    static void WriteReadyOutput(int level);
     // A window built after an earlier one in the same process counts its
     // shows and input evaluations afresh.
     static void ResetSupervision();
@@ -504,8 +505,9 @@ private:
     void ReportUnreadable(const QString& name);
     // Step 5 of shutdown: the views go without touching "RecentFile.of".
     void KeepOpenFilesListed();
-    // The placing modes: the mode and its action, or select on unchecking.
-    void PlaceMode(bool checked, int mode, QAction* action);
+    // The placing modes: the mode and its action alone checked, or select
+    // on unchecking. The view when it was put in the placing mode, else null.
+    QRulerView* PlaceMode(bool checked, int mode, QAction* action);
     void ApplyDocumentRights();
     FileListView* m_pFileListView = nullptr;
     QVector<QRulerView*> m_vecDocs;

@@ -80,19 +80,20 @@ void MainWindow::on_actSelect_triggered()
     ui->Select->setChecked(true);
 }
 
-void MainWindow::PlaceMode(bool checked, int mode, QAction* action)
+QRulerView* MainWindow::PlaceMode(bool checked, int mode, QAction* action)
 {
     QRulerView* view = GetCurDoc();
     if (!view)
-        return;
+        return nullptr;
     UnSelectAllTooll();
     if (!checked) {
         ui->Select->setChecked(true);
         view->SetOperatorOnView(OperatorSelect);
-        return;
+        return nullptr;
     }
     view->SetOperatorOnView(static_cast<OperatorOnView>(mode));
     action->setChecked(true);
+    return view;
 }
 
 void MainWindow::on_actAddMarkPoint_triiger(bool checked)
@@ -132,21 +133,14 @@ void MainWindow::on_actionTeachArc_triggered(bool checked)
 
 void MainWindow::on_actAddMarkTools_triggered(bool checked)
 {
-    QRulerView* view = GetCurDoc();
-    if (!view)
-        return;
-    auto* sender = qobject_cast<QAction*>(QObject::sender());
-    UnSelectAllTooll();
-    if (sender)
-        sender->setChecked(true);
-    if (!checked) {
-        ui->Select->setChecked(true);
-        view->SetOperatorOnView(OperatorSelect);
-        return;
-    }
-    view->SetOperatorOnView(OperatorPlaceTool);
-    const int index = m_vecToolActions.indexOf(sender);
+    // Unchecked by its click, the tool's action stays unchecked beside
+    // Select, so the next click on it places again.
+    auto* action = qobject_cast<QAction*>(QObject::sender());
+    const int index = m_vecToolActions.indexOf(action);
     if (index < 0)
+        return;
+    QRulerView* view = PlaceMode(checked, OperatorPlaceTool, action);
+    if (!view)
         return;
     // A plug-in that makes no tool leaves the mode without an object to place:
     // the object an earlier tool action left must not be placed in its name.
@@ -276,9 +270,11 @@ void MainWindow::on_actionImportCAD_triggered()
     QRulerView* view = GetCurDoc();
     if (!view)
         return;
-    // An import leaves the canvas in select mode, with no placing mode checked.
+    // An import leaves the canvas in select mode, with no placing mode checked:
+    // a drag on the imported drawing must select, not draw.
     UnSelectAllTooll();
     ui->Select->setChecked(true);
+    view->SetOperatorOnView(OperatorSelect);
     view->ImportVectorFile();
 }
 

@@ -1,3 +1,4 @@
+#include "DialogRules.h"
 #include "FileCopyBehavior.h"
 #include "LanguageManager.h"
 #include "MarkShapeContainer.h"
@@ -95,6 +96,23 @@ TEST(FileCopyBehaviorTest, ClosingTheWindowSkipsAndRemembersNothing)
     EXPECT_EQ(copy.dialog.Operator(), 0);
     EXPECT_FALSE(copy.dialog.ApplyAll());
     EXPECT_TRUE(copy.dialog.FileName().isEmpty());
+}
+
+// The dialog has no OK: Enter in the name field neither renames nor
+// overwrites, whatever the field holds.
+TEST(FileCopyBehaviorTest, EnterInTheNameFieldNeitherRenamesNorOverwrites)
+{
+    for (const char* typed : {"doc", "new"}) {
+        SCOPED_TRACE(typed);
+        CopyDialog copy;
+        DialogRules::Activate(copy.dialog);
+        copy.name->setText(typed);
+        const QStringList pressed = DialogRules::ButtonsEnterPresses(copy.dialog, copy.name);
+        EXPECT_FALSE(pressed.contains("pushButtonRename"));
+        EXPECT_FALSE(pressed.contains("pushButtonCover"));
+        EXPECT_NE(copy.dialog.Operator(), FileCopyBehavior::Rename);
+        EXPECT_NE(copy.dialog.Operator(), FileCopyBehavior::Overwrite);
+    }
 }
 
 TEST(ThreadTimerTest, TicksWhileStartedPausesWhileStoppedAndEndsOnRequest)

@@ -409,3 +409,72 @@ TEST_F(DrawingActionsTest, TheTerminalIsTheAdministratorsWhileUsersAreManaged)
 }
 
 }
+
+namespace {
+
+// A drag with the left button across the middle of the current canvas.
+void DragAcrossTheCanvas(QRulerView* view)
+{
+    const QPointF from = view->rect().center() - QPointF(40, 30);
+    const QPointF to = view->rect().center() + QPointF(40, 30);
+    QMouseEvent press(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &press);
+    QCoreApplication::sendEvent(view, &move);
+    QCoreApplication::sendEvent(view, &release);
+}
+
+TEST_F(DrawingActionsTest, AnImportEndsThePlacingModeSoADragDrawsNothing)
+{
+    QFile plt(Path("drawing.plt"));
+    ASSERT_TRUE(plt.open(QIODevice::WriteOnly));
+    plt.write("IN;PU0,0;PD400,0,400,400;PU;");
+    plt.close();
+    StartWindow();
+    New("a");
+    const auto objects = [] { return View()->GetMarkTools()->Size(); };
+    for (const char* placing : {"actionAddCircle", "actionAddRect", "actionaddLine"}) {
+        SCOPED_TRACE(placing);
+        Action(placing)->trigger();
+        ASSERT_NE(View()->GetOperatorOnView(), OperatorSelect);
+        const int before = objects();
+        answers.AnswerNextOpenFile(Path("drawing.plt"));
+        Action("actionImportCAD")->trigger();
+        ASSERT_EQ(objects(), before + 1) << "the drawing is imported";
+        EXPECT_EQ(Checked(), QStringList{"Select"});
+        EXPECT_EQ(View()->GetOperatorOnView(), OperatorSelect);
+        DragAcrossTheCanvas(View());
+        EXPECT_EQ(objects(), before + 1) << "the drag drew an object";
+    }
+}
+
+TEST_F(DrawingActionsTest, APlugInToolClickedAgainSelectsAloneAndTheNextClickPlacesAgain)
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORBISK_TEST_PLUGIN_DIR "/libToolAlpha.so"), Path("MarkTools/libToolAlpha.so")));
+    MainWindow* window = StartWindow();
+    New("a");
+    ASSERT_EQ(window->ToolActions().size(), 1);
+    QAction* tool = window->ToolActions().first();
+    const QString name = tool->objectName();
+
+    struct Step {
+        int mode;
+        QStringList checked;
+    };
+    const Step clicks[] = {
+        {OperatorPlaceTool, {name}},
+        {OperatorSelect, {"Select"}},
+        {OperatorPlaceTool, {name}},
+        {OperatorSelect, {"Select"}},
+    };
+    int click = 0;
+    for (const Step& step : clicks) {
+        SCOPED_TRACE(++click);
+        tool->trigger();
+        EXPECT_EQ(View()->GetOperatorOnView(), step.mode);
+        EXPECT_EQ(Checked(), step.checked);
+    }
+}
+
+}

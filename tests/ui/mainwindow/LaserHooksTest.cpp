@@ -2,17 +2,14 @@
 // start-up and the power-off at shutdown, the laser-alarm detection of the
 // supervision cycle, and the card and galvo status window of the status bar.
 
-#include "MainWindowFixture.h"
+#include "LaserWindowFixture.h"
 
 #include "AlarmCtrl.h"
 #include "CardMirrorStatus.h"
 #include "FakeRtuSlave.h"
 #include "LaserAlarmPara.h"
-#include "LaserSettings.h"
-#include "MarkingMParam_TQ.h"
 #include "ModbusLaserForm.h"
 #include "RunDataGather.h"
-#include "RunLaserStart.h"
 #include "XProfIniFile.h"
 #include "modbuslaserhostMAX.h"
 
@@ -23,36 +20,16 @@ namespace {
 
 const uint32_t kOut23 = 1u << 23, kOut26 = 1u << 26;
 
-class LaserHooksTest : public MainWindowFixture
+class LaserHooksTest : public LaserWindowFixture
 {
 protected:
     void SetUp() override
     {
-        MainWindowFixture::SetUp();
-        ForgetLaserSettings();
-        RunLaserStart::SetSleeper([](int) {});
+        LaserWindowFixture::SetUp();
         // The run record outlives the windows: an alarm an earlier test
         // raised would be the host's first status reply here.
         RunDataGather::Instance()->SetRunStatus(RunStatus_Idle);
         RunDataGather::Instance()->SetLaserAlarm(false);
-    }
-
-    void TearDown() override
-    {
-        MainWindowFixture::TearDown();
-        RunLaserStart::SetSleeper({});
-        MarkingMParam_TQ::Instance()->InitParaData();
-        ForgetLaserSettings();
-    }
-
-
-    // A YLS laser: its ready input (22) reads active on the simulated card.
-    void UseYls()
-    {
-        MarkingMParam_TQ::Instance()->SetMarkCardType(MarkCard_YLR);
-        MarkingMParam_TQ::Instance()->SetAutoSetCardType(false);
-        RunLaserStart::Instance()->m_YlrSubType = 1;
-        Sim().SetInputs(0);
     }
 
     // The window supervising with the fibre laser's alarm detection on; its
