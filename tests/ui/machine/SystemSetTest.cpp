@@ -72,13 +72,12 @@ protected:
         return widget;
     }
     void Confirm() { Widget<QPushButton>("pushButtonOK")->click(); }
-    // What one push of the settings sends to the (open) card; the card's
-    // status polls add a few commands of their own meanwhile.
+    // What one push of the settings sends to the (open) card, from this
+    // thread: the card's status polls meanwhile, from threads of their own,
+    // are no part of it.
     int OnePush()
     {
-        const int before = Sim().CommandCount();
-        EXPECT_EQ(TQ_SetCardParaFile(""), 0);
-        const int push = Sim().CommandCount() - before;
+        const int push = int(CommandsSentBy([] { EXPECT_EQ(TQ_SetCardParaFile(""), 0); }).size());
         EXPECT_GT(push, 0);
         return push;
     }
@@ -449,10 +448,10 @@ TEST_F(SystemSetTest, EachConfirmTellsTheCardLibraryOnce)
     OpenMarkCard();
     Open();
     const int push = OnePush();
-    const int before = Sim().CommandCount();
-    Confirm();
-    Confirm();
-    const int sent = Sim().CommandCount() - before;
+    const int sent = int(CommandsSentBy([this] {
+                             Confirm();
+                             Confirm();
+                         }).size());
     EXPECT_GE(sent, 2 * push);
     EXPECT_LT(sent, 3 * push);
 }
@@ -473,12 +472,11 @@ TEST_F(SystemSetTest, AFailedConfirmIsReportedAndNothingActsUntilItIsWritten)
     Enter("spinBoxCCDTimeOut", "4321");
     const QByteArray files[] = {Read(FilePath(File::Ui)), Read(FilePath(File::Card)), Read(FilePath(File::AutoLogin))};
     Answer();
-    int before = Sim().CommandCount();
-    {
-        FailingWrites failing(Path("ini"));
-        Confirm();
-    }
-    EXPECT_LT(Sim().CommandCount() - before, push) << "the card library is not told";
+    const size_t told = CommandsSentBy([this] {
+                            FailingWrites failing(Path("ini"));
+                            Confirm();
+                        }).size();
+    EXPECT_LT(int(told), push) << "the card library is not told";
     EXPECT_EQ(Boxes(), QStringList{"保存 / 保存失败:AutoLoginOut.ini,uisetting.ini,REDuroRiza.cfg"});
     EXPECT_EQ(settings->InvertY(), invertY);
     EXPECT_EQ(settings->GetLogMask(), logMask);
@@ -488,9 +486,7 @@ TEST_F(SystemSetTest, AFailedConfirmIsReportedAndNothingActsUntilItIsWritten)
     EXPECT_TRUE(std::equal(std::begin(files), std::end(files), std::begin(after)));
 
     // The dialog kept the values: the next "确认" stores them, and they act.
-    before = Sim().CommandCount();
-    Confirm();
-    EXPECT_GE(Sim().CommandCount() - before, push);
+    EXPECT_GE(int(CommandsSentBy([this] { Confirm(); }).size()), push);
     EXPECT_EQ(Boxes().size(), 1);
     EXPECT_NE(settings->InvertY(), invertY);
     EXPECT_EQ(settings->GetLogMask(), logMask ^ (1 << 5));
