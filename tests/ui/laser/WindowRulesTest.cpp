@@ -9,7 +9,7 @@
 #include "CardInputsSettled.h"
 #include "CardMirrorStatus.h"
 #include "DialogRules.h"
-#include "../machine/FilesChanged.h"
+#include "../machine/WindowChecks.h"
 #include "FormLYLaserWave.h"
 #include "HighSpeedSplitLaser.h"
 #include "LaserAlarmSet.h"
@@ -123,13 +123,7 @@ TEST_P(LaserWindowRules, EnterInAFieldPressesOnlyTheOK)
     QWidget* window = Open();
     const QMap<QString, QByteArray> files = DialogRules::Files(ProgramDir::filePath("ini"));
     const uint32_t outputs = Sim().Outputs();
-    const QStringList ok = GetParam().ok ? QStringList{GetParam().ok} : QStringList();
-    for (QWidget* field : DialogRules::EnterFields(*window)) {
-        SCOPED_TRACE(field->objectName().toStdString());
-        if (!window->isVisible())
-            LaserDialogRules::Present(window);
-        EXPECT_EQ(DialogRules::ButtonsEnterPresses(*window, field), ok);
-    }
+    ExpectEnterPressesOnly(*window, GetParam().ok);
     if (!GetParam().ok) {
         EXPECT_EQ(FilesChangedSince(ProgramDir::filePath("ini"), files), QStringList());
         EXPECT_EQ(Sim().Outputs(), outputs);

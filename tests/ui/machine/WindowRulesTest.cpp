@@ -9,7 +9,7 @@
 #include "AdminPassWord.h"
 #include "BackUpName.h"
 #include "DialogRules.h"
-#include "FilesChanged.h"
+#include "WindowChecks.h"
 #include "IOOutputSet.h"
 #include "IOSetting.h"
 #include "MachineDialogRules.h"
@@ -25,7 +25,6 @@
 #include <QCheckBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QTabWidget>
 #include <functional>
 #include <memory>
 
@@ -167,21 +166,10 @@ TEST_P(WindowRules, EnterInAFieldPressesOnlyTheOK)
     QWidget* window = Open();
     const QMap<QString, QByteArray> files = SettingsFiles();
     const uint32_t outputs = Sim().Outputs();
-    const QStringList ok = GetParam().ok ? QStringList{GetParam().ok} : QStringList();
     // An OK may refuse what the fields hold (no password, no name) and say so.
     if (GetParam().ok)
         answers.AnswerBoxesWith([](const MessageBoxRequest&) { return int(QMessageBox::Ok); });
-    auto* tabs = window->findChild<QTabWidget*>();
-    for (int page = 0; page < (tabs ? tabs->count() : 1); ++page) {
-        if (tabs)
-            tabs->setCurrentIndex(page);
-        for (QWidget* field : DialogRules::EnterFields(*window)) {
-            SCOPED_TRACE(field->objectName().toStdString());
-            if (!window->isVisible())
-                ASSERT_TRUE(Activate(*window)) << "the OK closed the window";
-            EXPECT_EQ(DialogRules::ButtonsEnterPresses(*window, field), ok);
-        }
-    }
+    ExpectEnterPressesOnly(*window, GetParam().ok);
     if (!GetParam().ok) {
         EXPECT_EQ(FilesChangedSince(ProgramDir::filePath("ini"), files), QStringList());
         EXPECT_EQ(Sim().Outputs(), outputs);
