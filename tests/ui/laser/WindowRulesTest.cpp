@@ -121,15 +121,10 @@ TEST_P(LaserWindowRules, AnEndedWindowSendsTheCardNothingAndLeavesTheOutputs)
 TEST_P(LaserWindowRules, EnterInAFieldPressesOnlyTheOK)
 {
     QWidget* window = Open();
-    const QMap<QString, QByteArray> files = DialogRules::Files(ProgramDir::filePath("ini"));
-    const uint32_t outputs = Sim().Outputs();
+    const LeftAlone before(ProgramDir::filePath("ini"), Sim());
     ExpectEnterPressesOnly(*window, GetParam().ok);
-    if (!GetParam().ok) {
-        EXPECT_EQ(FilesChangedSince(ProgramDir::filePath("ini"), files), QStringList());
-        EXPECT_EQ(Sim().Outputs(), outputs);
-        EXPECT_TRUE(answers.AskedBoxes().isEmpty());
-        EXPECT_EQ(answers.DialogsAsked(), 0);
-    }
+    if (!GetParam().ok)
+        before.Expect(answers);
 }
 
 INSTANTIATE_TEST_SUITE_P(LaserWindows, LaserWindowRules, ::testing::ValuesIn(Windows()),

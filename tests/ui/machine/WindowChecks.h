@@ -6,6 +6,8 @@
 // of its fields.
 
 #include "DialogRules.h"
+#include "ModalAnswers.h"
+#include "SimCardControl.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -27,6 +29,30 @@ inline QStringList FilesChangedSince(const QString& folder, const QMap<QString, 
     changed.removeDuplicates();
     return changed;
 }
+
+// What a window leaves alone where Enter presses no OK: the files of a
+// folder, the simulated card's outputs, and no box or window asked.
+class LeftAlone
+{
+public:
+    LeftAlone(const QString& folder, SimCardControl& card)
+        : m_folder(folder), m_files(DialogRules::Files(folder)), m_card(card), m_outputs(card.Outputs())
+    {
+    }
+    void Expect(const ModalAnswers& answers) const
+    {
+        EXPECT_EQ(FilesChangedSince(m_folder, m_files), QStringList());
+        EXPECT_EQ(m_card.Outputs(), m_outputs);
+        EXPECT_TRUE(answers.AskedBoxes().isEmpty());
+        EXPECT_EQ(answers.DialogsAsked(), 0);
+    }
+
+private:
+    QString m_folder;
+    QMap<QString, QByteArray> m_files;
+    SimCardControl& m_card;
+    uint32_t m_outputs;
+};
 
 // Enter in every field of every page of the shown window presses the button
 // named ok and nothing else, or nothing at all when ok is null. A window its

@@ -105,8 +105,6 @@ protected:
         EXPECT_TRUE(Activate(*window));
         return window;
     }
-    // The settings files: what Enter must leave alone where it presses no OK.
-    static QMap<QString, QByteArray> SettingsFiles() { return DialogRules::Files(ProgramDir::filePath("ini")); }
 
     // What the card's outputs and the window's live view are.
     QString State()
@@ -164,18 +162,13 @@ TEST_P(WindowRules, TheOwnerEndingLeavesTheCardAsTheClose)
 TEST_P(WindowRules, EnterInAFieldPressesOnlyTheOK)
 {
     QWidget* window = Open();
-    const QMap<QString, QByteArray> files = SettingsFiles();
-    const uint32_t outputs = Sim().Outputs();
+    const LeftAlone before(ProgramDir::filePath("ini"), Sim());
     // An OK may refuse what the fields hold (no password, no name) and say so.
     if (GetParam().ok)
         answers.AnswerBoxesWith([](const MessageBoxRequest&) { return int(QMessageBox::Ok); });
     ExpectEnterPressesOnly(*window, GetParam().ok);
-    if (!GetParam().ok) {
-        EXPECT_EQ(FilesChangedSince(ProgramDir::filePath("ini"), files), QStringList());
-        EXPECT_EQ(Sim().Outputs(), outputs);
-        EXPECT_TRUE(answers.AskedBoxes().isEmpty());
-        EXPECT_EQ(answers.DialogsAsked(), 0);
-    }
+    if (!GetParam().ok)
+        before.Expect(answers);
 }
 
 INSTANTIATE_TEST_SUITE_P(MachineWindows, WindowRules, ::testing::ValuesIn(Windows()),
