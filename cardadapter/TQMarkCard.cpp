@@ -22,7 +22,8 @@ namespace {
 const int kErrorTextSize = 128;
 const int kWaitInfoSize = 1024;
 const int kDefaultStepLimit = 1000;
-const int kDefaultAlarmTime = 10001;
+// The card library's own default, which the card then runs with.
+const int kDefaultAlarmTime = 10000;
 // The configured type may have no entry in the name table ("other", or a
 // number from a damaged file); it still gets a name.
 const char* const kOtherTypeName = "Other";

@@ -79,8 +79,9 @@ void Class_CardPara::VisitSystemKeys(Self& c, Visitor& v)
     v.Int("CardType", c.m_CardType, 0);
     v.Int("AxisCount", c.m_AxisCount, 4);
     v.Text("IPStr", c.m_IPStr, QStringLiteral("192.168.1.110"));
-    v.Double("MaxVel", c.m_MaxVel, 200);
-    v.Double("MaxAcc", c.m_MaxAcc, 2000);
+    // The card library caps the axes with the same two keys.
+    v.Double("MaxVel", c.m_MaxVel, 300);
+    v.Double("MaxAcc", c.m_MaxAcc, 500);
     v.Double("DefaultSpd", c.m_DefaultSpd, 20);
     v.Double("DefaultACC", c.m_DefaultACC, 200);
     v.Int("AXISDELAY", c.m_AXISDELAY, 0);

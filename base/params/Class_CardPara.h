@@ -42,8 +42,8 @@ public:
     int m_nCardNum = 0;
     int m_AxisCount = 4;
     QString m_IPStr = QStringLiteral("192.168.1.110");
-    double m_MaxVel = 200;
-    double m_MaxAcc = 2000;
+    double m_MaxVel = 300;
+    double m_MaxAcc = 500;
     int m_IsMoveInAmr = 0;
     // 1: positions shown and reported are encoder positions.
     int m_IsShowEncPos = 0;

@@ -61,7 +61,8 @@ void MarkingMParam_TQ::InitParaData()
 {
     ProfIniFile ini(CfgPath());
     m_AutoSetCardType = ini.ReadInt(kGroup, "AutoSetCardType", 1);
-    m_nLaserCode = ini.ReadInt(kGroup, "LASER_TYPE", 0);
+    // Without the key the card library runs a fibre laser (code 2).
+    m_nLaserCode = ini.ReadInt(kGroup, "LASER_TYPE", 2);
     m_YLRLaserType = YLRLaserType(ini.ReadInt(kGroup, "YLR_LASER_TYPE", 0));
     m_MarkCardType = FromLaserCode(m_nLaserCode, m_YLRLaserType);
     m_IPG100WType = FilberLaserType(ini.ReadInt(kGroup, "LASER_IPG100W_TYPE", 0));

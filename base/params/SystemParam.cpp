@@ -174,30 +174,32 @@ template <class Io> void SystemParam::VisitUiKeys(Io& io)
     io.Text("NTP", "Server", m_strNtpServer, "pool.ntp.org");
 }
 
+// The card library reads these keys itself: a missing key reads as the value
+// the library then uses, so what the dialogs show is what the machine does.
 template <class Io> void SystemParam::VisitCfgKeys(Io& io)
 {
-    io.Int("LASER", "ChangeWaveNoDelay_ms", m_nChangeWaveNoDelay, 5);
+    io.Int("LASER", "ChangeWaveNoDelay_ms", m_nChangeWaveNoDelay, 90);
     io.Bool("SCAN", "bCloseFeedback", bCloseFeedback, 0);
-    io.Int("LASER", "LASER_OFF_ON_INTEVAL", LASER_OFF_ON_INTEVAL, 1000);
+    io.Int("LASER", "LASER_OFF_ON_INTEVAL", LASER_OFF_ON_INTEVAL, 3000);
     io.Int("Main", "HowLongTimeFirstBuf", HowLongTimeFirstBuf, 1000000);
     io.Double("HARDWARE", "dbValideBufferSpacePercent", dbValideBufferSpacePercent, 0.999);
     io.Double("HARDWARE", "dbValideBufPercentTransThread", dbValideBufPercentTransThread, 0.999);
-    io.Double("HARDWARE", "dbCanSleepValidSpacePercent", dbCanSleepValidSpacePercent, 0.009);
+    io.Double("HARDWARE", "dbCanSleepValidSpacePercent", dbCanSleepValidSpacePercent, 0.8);
     io.Bool("Main", "bRecordInThread", bRecordInThread, 0);
-    io.Double("FLY", "FlyXTrans", m_dbFlyXTrans, 1.0);
-    io.Double("FLY", "FlyYTrans", m_dbFlyYTrans, 1.0);
+    io.Double("FLY", "FlyXTrans", m_dbFlyXTrans, 0.65535);
+    io.Double("FLY", "FlyYTrans", m_dbFlyYTrans, 0.65535);
     io.Bool("FLY", "bEncEx", m_bEncEx, 1);
-    io.Bool("FLY", "bEnEncInner", m_bEnEncInner, 1);
+    io.Bool("FLY", "bEnEncInner", m_bEnEncInner, 0);
     io.Int("FLY", "nEncInnerPeriodUS", m_nEncInnerPeriodUS, 10);
     io.Int("FLY", "nEncInnerDirectNeg", m_nEncInnerDirectNeg, 0);
-    io.Int("FLY", "nEncOutnerDirectNeg", m_nEncOutnerDirectNeg, 1);
-    io.Bool("FLY", "bEncRange", m_bEncRange, 1);
-    io.Int("FLY", "nEncRange", m_nEncRange, 1000);
-    io.Int("FLY", "nEncPPM", m_nEncPPM, 100);
+    io.Int("FLY", "nEncOutnerDirectNeg", m_nEncOutnerDirectNeg, 0);
+    io.Bool("FLY", "bEncRange", m_bEncRange, 0);
+    io.Int("FLY", "nEncRange", m_nEncRange, 1000000);
+    io.Int("FLY", "nEncPPM", m_nEncPPM, 5000);
     io.Int("FLY", "nFlyType", m_nFlyType, 0);
-    io.Double("FLY", "FlyAngelTrans", FlyAngelTrans, 0);
-    io.Double("FLY", "dbFlyRotateCentX", dbFlyRotateCentX, 0);
-    io.Double("FLY", "dbFlyRotateCentY", dbFlyRotateCentY, 0);
+    io.Double("FLY", "FlyAngelTrans", FlyAngelTrans, 1.0);
+    io.Double("FLY", "dbFlyRotateCentX", dbFlyRotateCentX, 10.0);
+    io.Double("FLY", "dbFlyRotateCentY", dbFlyRotateCentY, 10.0);
     io.BoolFromDouble("OTHER", "bOut3IsSwClosed", m_bOut3IsSwClosed, 0);
     io.BoolIfOne("OTHER", "m_bSysMode", m_bSysMode, 0);
     io.BoolIfOne("OTHER", "m_MarkDebugMode", m_bMarkDebugMode, 0);

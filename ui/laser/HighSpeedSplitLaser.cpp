@@ -1,6 +1,7 @@
 #include "HighSpeedSplitLaser.h"
 #include "ui_HighSpeedSplitLaser.h"
 
+#include "EnterKey.h"
 #include "IMarkCardBase.h"
 #include "IniRecordFile.h"
 #include "LanguageManager.h"
@@ -12,6 +13,8 @@
 #include "XProfIniFile.h"
 
 #include <QButtonGroup>
+#include <QHideEvent>
+#include <QShowEvent>
 #include <QFileInfo>
 #include <QThread>
 #include <tuple>
@@ -100,14 +103,28 @@ HighSpeedSplitLaser::HighSpeedSplitLaser(QWidget* parent) : QDialog(parent), ui(
     m_pEdits->Watch({ui->checkBoxWaitLaser, ui->checkBoxWaitShut, ui->checkBoxIsClosed});
 
     m_pTimer = new QTimer(this);
+    m_pTimer->setInterval(kTickMs);
     connect(m_pTimer, &QTimer::timeout, this, &HighSpeedSplitLaser::OnUpdate);
-    m_pTimer->start(kTickMs);
+    EnterKey::PressesOnly(*this, ui->pushButtonSave);
 }
 
 HighSpeedSplitLaser::~HighSpeedSplitLaser()
 {
     m_pTimer->stop();
     delete ui;
+}
+
+void HighSpeedSplitLaser::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_pTimer->start();
+}
+
+void HighSpeedSplitLaser::hideEvent(QHideEvent* event)
+{
+    if (!event->spontaneous())
+        m_pTimer->stop();
+    QDialog::hideEvent(event);
 }
 
 void HighSpeedSplitLaser::SetUIText()

@@ -17,7 +17,9 @@ class HighSpeedSplitLaser;
 // parameters (sent in one command and kept in group "HighSPeedS" of
 // "ini/GlassSystemPara.ini"), the galvo position of each of the four light
 // paths, jogging, a live view of the card's state every 200 ms, and two
-// tests. Only marking card number 0 may change anything.
+// tests. Only marking card number 0 may change anything. Enter in a field
+// saves, as "保存" is the dialog's OK; it never presses another button, each
+// of which acts on the beam-split card.
 class HighSpeedSplitLaser : public QDialog
 {
     Q_OBJECT
@@ -59,6 +61,12 @@ public:
     void UpdataShowSpectralMode();
 
     bool IsRefused() const { return m_bRefused; }
+
+protected:
+    // The live view runs while the dialog is shown: every way it ends stops
+    // it, so an ended dialog sends the card nothing more.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private slots:
     void on_pushButtonSave_clicked();

@@ -1,13 +1,14 @@
 #include "LaserAlarmSet.h"
 #include "ui_LaserAlarmSet.h"
 
+#include "EnterKey.h"
 #include "LanguageManager.h"
 #include "LaserAlarmPara.h"
 #include "MachineBox.h"
 #include "OperatorEdits.h"
 #include "ProgramDir.h"
 
-#include <QCloseEvent>
+#include <QHideEvent>
 #include <QShowEvent>
 #include <QTimerEvent>
 
@@ -37,6 +38,7 @@ LaserAlarmSet::LaserAlarmSet(QWidget* parent) : QDialog(parent), ui(new Ui::Lase
     m_pEdits->Watch({ui->checkBoxEnableLaserAlarm, ui->spinBoxLaserType, ui->checkBoxIn1, ui->checkBoxIn2,
                      ui->checkBoxIn3, ui->checkBoxIn4, ui->checkBoxMask1, ui->checkBoxMask2, ui->checkBoxMask3,
                      ui->checkBoxMask4, ui->spinBoxResetOut, ui->checkNeg});
+    EnterKey::PressesOnly(*this, ui->pushButtonSavePara);
 }
 
 LaserAlarmSet::~LaserAlarmSet()
@@ -70,13 +72,14 @@ void LaserAlarmSet::showEvent(QShowEvent* event)
         m_timerId = startTimer(kLivePeriodMs);
 }
 
-void LaserAlarmSet::closeEvent(QCloseEvent* event)
+// Closing, Esc and reject hide the dialog as a hide by the program does.
+void LaserAlarmSet::hideEvent(QHideEvent* event)
 {
-    if (m_timerId) {
+    if (m_timerId && !event->spontaneous()) {
         killTimer(m_timerId);
         m_timerId = 0;
     }
-    QDialog::closeEvent(event);
+    QDialog::hideEvent(event);
 }
 
 void LaserAlarmSet::timerEvent(QTimerEvent* event)

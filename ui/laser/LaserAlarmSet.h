@@ -14,7 +14,10 @@ class LaserAlarmSet;
 // shows the alarm state live while it is open (every 100 ms, when detection
 // is on) and clears the laser's alarm. A tool window kept on top that deletes
 // itself when closed. Saving stores the fields the operator edited; a stored
-// value a field cannot show stays as it is until that field is edited.
+// value a field cannot show stays as it is until that field is edited. The
+// live detection drives the card's error output, so it ends with the window
+// however that ends. Enter in a field saves, as "保存" is the dialog's OK; it
+// never presses the reset, which pulses an output.
 class LaserAlarmSet : public QDialog
 {
     Q_OBJECT
@@ -33,7 +36,7 @@ private slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
 private:

@@ -1,6 +1,7 @@
 #include "LaserParamSet.h"
 #include "ui_LaserParamSet.h"
 
+#include "EnterKey.h"
 #include "LanguageManager.h"
 #include "LaserParamFilber.h"
 #include "LaserParamYAG.h"
@@ -52,6 +53,8 @@ LaserParamSet::LaserParamSet(QWidget* parent) : QDialog(parent), ui(new Ui::Lase
     m_pEdits = new OperatorEdits(this);
     m_pEdits->Watch({ui->comboBoxLaserSpectral, ui->checkBoxDAZero, ui->spinBox, ui->checkBoxEnableLock,
                      ui->spinBoxLockIndex});
+    // Enter confirms; it never opens the laser choice.
+    EnterKey::PressesOnly(*this, ui->pushButtonOK);
 }
 
 LaserParamSet::~LaserParamSet()

@@ -1,6 +1,7 @@
 #include "ModbusLaserForm.h"
 #include "ui_ModbusLaserForm.h"
 
+#include "EnterKey.h"
 #include "IniRecordFile.h"
 #include "LanguageManager.h"
 #include "MachineBox.h"
@@ -12,6 +13,7 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QHideEvent>
 #include <QIcon>
 #include <cerrno>
 
@@ -85,6 +87,7 @@ ModbusLaserForm::ModbusLaserForm(QWidget* parent, const QcwLinkTimings& timings)
     m_pEdits = new OperatorEdits(this);
     m_pEdits->Watch({ui->checkBoxAutoCalc, ui->doubleSpinBoxMeanPower});
 
+    EnterKey::PressesOnly(*this, ui->pushButtonOK);
     connect(this, &ModbusLaserForm::LinkChanged, this, &ModbusLaserForm::OnLinkChanged, Qt::QueuedConnection);
     // The first attempt is the connect thread's, so start-up never waits on
     // a silent laser.
@@ -128,7 +131,31 @@ void ModbusLaserForm::StopLink()
 {
     if (m_hInstance == this)
         m_hInstance = nullptr;
+    // Commands posted now would be dropped by the stop: the red pointer is
+    // switched off here, one write bounded by the line's time-out.
+    if (IsRed(ui->pushButtonOpenRed) && m_bConnected) {
+        RtuLink::Holding holding(m_link);
+        if (holding.IsOpen())
+            holding.WriteBit(3, 0);
+    }
+    SetRed(ui->pushButtonOpenRed, false);
     m_runner.Stop();
+}
+
+// Closing, Esc and reject hide the panel as a hide by the program does.
+void ModbusLaserForm::hideEvent(QHideEvent* event)
+{
+    if (!event->spontaneous())
+        EndRedLight();
+    QDialog::hideEvent(event);
+}
+
+void ModbusLaserForm::EndRedLight()
+{
+    if (!IsRed(ui->pushButtonOpenRed))
+        return;
+    PostCoil(3, 0);
+    SetRed(ui->pushButtonOpenRed, false);
 }
 
 void ModbusLaserForm::ConnectModbus()

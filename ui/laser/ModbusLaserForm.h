@@ -54,7 +54,9 @@ private:
 // system's IModbusLaser. The GUI thread never waits on the serial bus: the
 // link is opened by the connect thread, the panel's commands are carried out
 // by the poll thread, and only the marking thread's waveform writes take the
-// bus directly.
+// bus directly. The red pointer the panel switched on goes off with the
+// panel, however it ends; Enter in a field presses the panel's OK, never a
+// switch of the laser.
 class ModbusLaserForm : public QDialog, public IModbusLaser
 {
     Q_OBJECT
@@ -81,7 +83,8 @@ public:
     void ConnectModbus();
     // Closes the link, if any; the panel is greyed with its last state.
     void DisConnected();
-    // Stops the connect and poll threads (each joined) and closes the link.
+    // Switches the panel's red pointer off, stops the connect and poll threads
+    // (each joined) and closes the link.
     void StopLink();
 
     void ReadParam();
@@ -98,6 +101,9 @@ public slots:
 signals:
     // The link came up or went down; carried to the GUI thread.
     void LinkChanged(bool up);
+
+protected:
+    void hideEvent(QHideEvent* event) override;
 
 private slots:
     void on_pushButtonOpenPower_clicked();
@@ -129,6 +135,8 @@ private:
     void ShowHoldingRegisters(const QVector<quint16>& registers);
     void ShowInputRegisters(const QVector<quint16>& registers);
     void SetLamp(QAbstractButton* lamp, bool red);
+    // The red pointer off, if the panel switched it on.
+    void EndRedLight();
 
     Ui::ModbusLaserForm* ui;
     OperatorEdits* m_pEdits = nullptr;

@@ -136,7 +136,7 @@ void RunLaserStart::InitYLRParam()
     m_YlrQcw = box->ReadInt(kYlr, "LaserType", 0);
     m_YlrSubType = cfg->ReadInt(kLaser, "bYLS", 0);
     m_YlrSoftEnable = cfg->ReadInt(kLaser, kSoftEnable, 0);
-    m_YlrReadyAfterEnableMS = cfg->ReadInt(kLaser, "YLRReadyAfterEnableMS", 20);
+    m_YlrReadyAfterEnableMS = cfg->ReadInt(kLaser, "YLRReadyAfterEnableMS", 200);
 }
 
 void RunLaserStart::InitYAGParam()

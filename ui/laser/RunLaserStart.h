@@ -94,7 +94,8 @@ public:
     int m_YlrAutoStart = 0;
     int m_YlrSubType = 0;
     int m_YlrSoftEnable = 0;
-    int m_YlrReadyAfterEnableMS = 20;
+    // Missing means 200 ms, the card library's wait then.
+    int m_YlrReadyAfterEnableMS = 200;
     int m_YlrQcw = 0;
     int m_WaveNoLock = 1;
     // Fibre: the main window takes the laser alarm from the card's alarm word.

@@ -1,6 +1,7 @@
 #include "IOSetting.h"
 #include "ui_IOSetting.h"
 
+#include "EnterKey.h"
 #include "GlassParam.h"
 #include "IOCheckedSys.h"
 #include "IMarkCardBase.h"
@@ -17,7 +18,7 @@
 #include "SystemActions.h"
 #include "TQMarkCardLib.h"
 
-#include <QCloseEvent>
+#include <QHideEvent>
 #include <QPixmap>
 #include <QShowEvent>
 
@@ -147,10 +148,14 @@ IOSetting::IOSetting(QWidget* parent) : QDialog(parent), ui(new Ui::IOSetting)
     m_iconLit = QIcon(QPixmap(QStringLiteral(":/Icon/Res/green.png")));
     m_iconDark = QIcon(QPixmap(QStringLiteral(":/Icon/Res/gray.png")));
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    EnterKey::PressesOnly(*this, nullptr);
 }
 
 IOSetting::~IOSetting()
 {
+    // Destroyed with the main window: its hide comes too late for this class.
+    StopViewTimer();
+    PutOutputsBack();
     if (m_pIOSettingInstance == this)
         m_pIOSettingInstance = nullptr;
     delete ui;
@@ -326,7 +331,11 @@ void IOSetting::SetUIText()
     ui->checkBoxReadyOut->setText(LanguageManager::GetLanText("就绪信号启用"));
     ui->pushButtonSaveOut->setText(LanguageManager::GetLanText("保存"));
 
-    const bool on = MarkCardInstance::Instance() && MarkCardInstance::Instance()->GetOutputBit(RedLightOutput());
+    ShowRedLight(MarkCardInstance::Instance() && MarkCardInstance::Instance()->GetOutputBit(RedLightOutput()));
+}
+
+void IOSetting::ShowRedLight(bool on)
+{
     ui->pushButtonRedCtrl->setText(LanguageManager::GetLanText(on ? "关闭红光" : "开启红光"));
     m_bRedNext = !on;
 }
@@ -372,15 +381,42 @@ void IOSetting::showEvent(QShowEvent* event)
         m_nTimerId = startTimer(kViewPeriodMs);
 }
 
-void IOSetting::closeEvent(QCloseEvent* event)
+// Closing, Esc and reject hide the dialog as a hide by the program does; a
+// window the system merely minimised goes on.
+void IOSetting::hideEvent(QHideEvent* event)
 {
-    StopViewTimer();
-    QDialog::closeEvent(event);
+    if (!event->spontaneous()) {
+        StopViewTimer();
+        PutOutputsBack();
+    }
+    QDialog::hideEvent(event);
 }
 
-void IOSetting::on_IOSetting_rejected()
+// The pins are read from the card itself before and after the test: the
+// cached words lag, and which pins a waveform number drives is the card
+// library's to say.
+void IOSetting::SwitchOutputs(const std::function<void()>& test)
 {
-    StopViewTimer();
+    unsigned int before = 0;
+    const bool read = TQ_GetOutput(&before) == 0;
+    test();
+    unsigned int after = 0;
+    if (!read || TQ_GetOutput(&after) != 0)
+        return;
+    const unsigned int first = (before ^ after) & ~m_nSwitchedOutputs;
+    m_nLevelsBefore = (m_nLevelsBefore & ~first) | (before & first);
+    m_nSwitchedOutputs |= first;
+}
+
+void IOSetting::PutOutputsBack()
+{
+    if (m_nSwitchedOutputs == 0)
+        return;
+    TQ_Output(m_nSwitchedOutputs, m_nLevelsBefore);
+    m_nSwitchedOutputs = 0;
+    unsigned int pins = 0;
+    if (TQ_GetOutput(&pins) == 0)
+        ShowRedLight(((pins >> RedLightOutput()) & 1u) != (IOOutputSet::Instance()->IsOutputInv() ? 1u : 0u));
 }
 
 void IOSetting::StopViewTimer()
@@ -434,12 +470,12 @@ void IOSetting::on_SetOutputClick()
     const int n = m_vecOutLamp.indexOf(qobject_cast<QPushButton*>(sender()));
     if (n < 0)
         return;
-    card->SetOutputBit(n, card->GetOutputBit(n) ? 0 : 1);
+    SwitchOutputs([card, n] { card->SetOutputBit(n, card->GetOutputBit(n) ? 0 : 1); });
 }
 
 void IOSetting::on_pushButton_clicked()
 {
-    TQ_OutputWaveNo(nWave);
+    SwitchOutputs([] { TQ_OutputWaveNo(nWave); });
     nWave = (nWave + 1) % kWaveCount;
 }
 
@@ -448,9 +484,8 @@ void IOSetting::on_pushButtonRedCtrl_clicked()
     IMarkCardBase* card = MarkCardInstance::Instance();
     const bool level = m_bRedNext;
     if (card)
-        card->SetOutputBit(RedLightOutput(), level ? 1 : 0);
-    m_bRedNext = !level;
-    ui->pushButtonRedCtrl->setText(LanguageManager::GetLanText(level ? "关闭红光" : "开启红光"));
+        SwitchOutputs([card, level] { card->SetOutputBit(RedLightOutput(), level ? 1 : 0); });
+    ShowRedLight(level);
 }
 
 // --- tab 0: the names ---

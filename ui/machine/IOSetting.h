@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 class IOOutputSet;
 class OperatorEdits;
@@ -25,6 +26,10 @@ class IOSetting;
 // protective gas, inversion and the safety response (tab 2). One dialog per
 // main window, a child of it, shown without blocking and kept on top; the
 // tabs save independently and the names are stored as they are typed.
+// However the dialog ends (closed, Esc, rejected, hidden by the program or
+// destroyed with the main window) its live view stops and every output its
+// tests switched goes back to the level it had before. Its buttons switch
+// outputs or save, and it has no OK: Enter in a field presses none of them.
 class IOSetting : public QDialog
 {
     Q_OBJECT
@@ -56,11 +61,10 @@ signals:
 
 protected:
     void timerEvent(QTimerEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private slots:
-    void on_IOSetting_rejected();
     void on_checkBoxSetIOName_stateChanged(int state);
     void on_checkBoxEnableInput_stateChanged(int state);
     void on_checkBoxEnableOutput_stateChanged(int state);
@@ -95,6 +99,13 @@ private:
     // The output tab's values into a store (memory only).
     void TakeOutputFields(IOOutputSet& outputs) const;
     void StopViewTimer();
+    // Runs one of the tests that switch outputs, noting the level each output
+    // it changed had before the dialog first changed it.
+    void SwitchOutputs(const std::function<void()>& test);
+    // Every output the tests changed back to that level.
+    void PutOutputsBack();
+    // The red-light button's caption and next level for the output's level.
+    void ShowRedLight(bool on);
     // The record the function editor shows, or null.
     IOFuncList* CurrentFunction();
     static void EnableBoxes(const QVector<QCheckBox*>& boxes, bool enable);
@@ -124,6 +135,10 @@ private:
     // False while a record is copied into the editor: edits are then not taken.
     bool m_bInit = true;
     bool m_bRedNext = false;
+    // The card's outputs (as the pins stand) the tests changed, and the levels
+    // they had before.
+    unsigned int m_nSwitchedOutputs = 0;
+    unsigned int m_nLevelsBefore = 0;
     // The last name typed could not be written (the operator was told).
     bool m_bNamesUnwritten = false;
     // The lit bits the lamps show; repainted only where they change.

@@ -1,6 +1,7 @@
 #include "MotionSet.h"
 #include "ui_MotionSet.h"
 
+#include "EnterKey.h"
 #include "LanguageManager.h"
 #include "MachineBox.h"
 #include "OneLine.h"
@@ -39,9 +40,7 @@ MotionSet::MotionSet(QWidget* parent)
                     ui->pushButton_12, ui->pushButton_13, ui->pushButton_14, ui->pushButton_15};
     // Enter saves, as the dialog's one main button does; it must never start
     // a homing run from whichever homing button comes first.
-    for (QPushButton* homing : m_vecHomeBtn + QVector<QPushButton*>{ui->pushButtonSearchHomeAll})
-        homing->setAutoDefault(false);
-    ui->pushButtonSave->setDefault(true);
+    EnterKey::PressesOnly(*this, ui->pushButtonSave);
     for (int r = 0; r < kHomingRows; ++r) {
         connect(m_vecEnableBox[r], &QCheckBox::stateChanged, this, &MotionSet::SearchHomeEnable);
         connect(m_vecWaitBox[r], &QCheckBox::stateChanged, this, &MotionSet::WaitSearchHome);

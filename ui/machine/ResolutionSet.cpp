@@ -1,6 +1,7 @@
 #include "ResolutionSet.h"
 #include "ui_ResolutionSet.h"
 
+#include "EnterKey.h"
 #include "LanguageManager.h"
 #include "MachineBox.h"
 #include "MainWindow.h"
@@ -50,6 +51,8 @@ ResolutionSet::ResolutionSet(QWidget* parent) : QDialog(parent), ui(new Ui::Reso
     if (current >= 0)
         ui->comboBoxResolution->setCurrentIndex(current);
     SetUIText();
+    // Enter confirms; it never writes the screen mode.
+    EnterKey::PressesOnly(*this, ui->pushButtonOK);
 }
 
 ResolutionSet::~ResolutionSet()

@@ -1,6 +1,7 @@
 #include "SetTime.h"
 #include "ui_SetTime.h"
 
+#include "EnterKey.h"
 #include "LanguageManager.h"
 #include "MarkLog.h"
 #include "ProgramDir.h"
@@ -13,6 +14,8 @@ SetTime::SetTime(QWidget* parent) : QDialog(parent), ui(new Ui::SetTime)
     ui->setupUi(this);
     SetUIText();
     ui->dateTimeEdit->setDateTime(QDateTime::currentDateTime());
+    // "确认" is the button that closes; Enter never sets the clock.
+    EnterKey::PressesOnly(*this, ui->pushButtonCancel);
 }
 
 SetTime::~SetTime()

@@ -4,6 +4,7 @@
 #include "AdminPassWord.h"
 #include "AuthorityManager.h"
 #include "CCDServer.h"
+#include "EnterKey.h"
 #include "ISocket.h"
 #include "LanguageManager.h"
 #include "LayerParamEx.h"
@@ -65,8 +66,7 @@ SystemSet::SystemSet(QWidget* parent) : QDialog(parent), ui(new Ui::SystemSet)
     ui->lineEdit->setText(QStringLiteral("10305"));
     ui->tabWidget->setCurrentIndex(0);
     // Enter confirms on every page; it never opens the log export.
-    ui->pushButtonExportLog->setAutoDefault(false);
-    ui->pushButtonOK->setDefault(true);
+    EnterKey::PressesOnly(*this, ui->pushButtonOK);
     SetUIText();
     LoadValues();
     m_pEdits = new FieldEdits(this);

@@ -3,6 +3,7 @@
 
 #include "DownloadThread.h"
 #include "DriveSearch.h"
+#include "EnterKey.h"
 #include "FirmwareSource.h"
 #include "LanguageManager.h"
 #include "MachineBox.h"
@@ -35,6 +36,8 @@ UpdateArm::UpdateArm(QWidget* parent) : QDialog(parent), ui(new Ui::UpdateArm), 
             Qt::QueuedConnection);
     SetUIStatus(false);
     SearchArm();
+    // Enter confirms; it never starts an update or a search.
+    EnterKey::PressesOnly(*this, ui->pushButtonOK);
 }
 
 UpdateArm::~UpdateArm()

@@ -80,7 +80,7 @@ TEST_F(MachineParamTest, CardSettingsWithoutLaserKeysGiveTheDefaults)
     ASSERT_TRUE(WriteFile("ini/REDuroRiza.cfg", "[OTHER]\nm_MarkDebugMode=1\n"));
     MarkingMParam_TQ* param = MarkingMParam_TQ::Instance();
     param->InitParaData();
-    EXPECT_EQ(param->GetMarkCardType(), MarkCard_YAG);
+    EXPECT_EQ(param->GetMarkCardType(), MarkCard_FIBER) << "the card library's laser without the key";
     EXPECT_TRUE(param->IsAutoSetCardType());
     EXPECT_EQ(int(param->GetIPG100WType()), 0);
     EXPECT_EQ(int(param->GetYLRLaserType()), 0);

@@ -255,12 +255,12 @@ TEST_F(MotionTest, ConfigurationSavesEveryKeyPushesTheMotorsAndReadsBack)
     EXPECT_EQ(atPush, ini) << "the card library reads the file already written";
     const QMap<QString, QString> expected = {
         {"SYSTEM/EnableMove", "1"},        {"SYSTEM/AxisCount", "20"},          {"SYSTEM/IPStr", "10.0.0.7"},
-        {"SYSTEM/MaxVel", "350.5"},        {"SYSTEM/MaxAcc", "2000"},           {"SYSTEM/CardType", "0"},
+        {"SYSTEM/MaxVel", "350.5"},        {"SYSTEM/MaxAcc", "500"},           {"SYSTEM/CardType", "0"},
         {"SYSTEM/m_IsShowEncPos", "1"},    {"SYSTEM/m_ExIODevID", "2"},         {"SYSTEM/m_DBDrive_FollowDisPix", "7"},
         {"SYSTEM/m_LaserReq00", "9"},      {"SYSTEM/m_powerbit0601", "-4"},     {"SYSTEM/m_LaserFinishdelay01", "120"},
         {"SYSTEM/DefaultSpd", "33.5"},     {"SYSTEM/DefaultACC", "200"},        {"SYSTEM/AXISDELAY", "12"},
         {"SYSTEM/ListNowPos3", "4.5"},     {"AXIS1/Name", "Z"},                 {"AXIS1/ShowName", "Lift"},
-        {"AXIS1/AxisNo", "3"},             {"AXIS1/Radio", "62.125"},           {"AXIS1/PulsePreScrew", "2500"},
+        {"AXIS1/AxisNo", "3"},             {"AXIS1/Radio", "62.125"},           {"AXIS1/PulsePreScrew", "1000"},
         {"AXIS16/dbOffset", "-1.5"},       {"AXIS16/LeftMoveTo", "1"},          {"AXIS16/LimitRigh", "10"},
         {"SearchHome/StartSearchHome", "1"}, {"SearchHome/HighLevelEnable", "0"},
         {"SearchHome/EnableSearchHome7", "0"}, {"SearchHome/WaitSearchHome7", "1"},
@@ -326,7 +326,7 @@ TEST_F(MotionTest, DamagedAxisFileGivesDefaultsForWhatCannotBeRead)
     Class_CardPara config;
     config.ReadParaData(0);
     EXPECT_EQ(config.m_AxisPara[0].AxisNo, 0) << "a value that is no number reads as 0";
-    EXPECT_DOUBLE_EQ(config.m_AxisPara[3].Screw, 20.0);
+    EXPECT_DOUBLE_EQ(config.m_AxisPara[3].Screw, 10.0) << "the card library's lead without the key";
     EXPECT_TRUE(config.m_SearchHome.WaitSearchHome[0]);
     EXPECT_FALSE(QDir(dir.filePath("ini")).entryList({"Card1AxisPara.ini.broken-*"}).isEmpty())
         << "the unreadable file is kept aside";

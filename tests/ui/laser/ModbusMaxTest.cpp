@@ -4,6 +4,8 @@
 
 #include "ModbusFixture.h"
 
+#include "DialogRules.h"
+
 #include "LanguageManager.h"
 
 #include <QDir>
@@ -339,6 +341,18 @@ TEST_F(MaxPanelTest, GreyedWhileDownWithTheTranslatedText)
     panel->OnUpdateConnected(false, QStringLiteral("激光器掉线"));
     EXPECT_FALSE(Child<QPushButton>("pushButton_clearErr")->isEnabled());
     EXPECT_EQ(Status(), LanguageManager::GetLanText("激光器掉线"));
+}
+
+// The panel is a window of its own, no dialog: Enter in its fields presses
+// none of its buttons (the clear alarm writes to the laser).
+TEST_F(MaxLinkTest, EnterInAFieldPressesNoButton)
+{
+    Start();
+    DialogRules::Activate(*panel);
+    const QList<QWidget*> fields = DialogRules::EnterFields(*panel);
+    ASSERT_FALSE(fields.isEmpty());
+    for (QWidget* field : fields)
+        EXPECT_TRUE(DialogRules::ButtonsEnterPresses(*panel, field).isEmpty()) << field->objectName().toStdString();
 }
 
 } // namespace

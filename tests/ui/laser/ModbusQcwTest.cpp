@@ -469,4 +469,50 @@ TEST_F(QcwPanelTest, AnInvalidBlockLeavesItsPartOfThePanel)
     EXPECT_EQ(Child<QLabel>("labelVersion")->text(), LanguageManager::GetLanText("激光器未连接"));
 }
 
+// However the panel ends, the red pointer it switched on goes off with it;
+// the laser's power and emission are the laser's own and stay as they are.
+TEST_F(QcwLinkTest, EveryEndOfThePanelSwitchesItsRedPointerOff)
+{
+    StartConnected();
+    const QByteArray on = FakeRtuSlave::Frame("01 05 00 03 FF 00");
+    const QByteArray off = FakeRtuSlave::Frame("01 05 00 03 00 00");
+    auto* red = Child<QPushButton>("pushButtonOpenRed");
+    for (DialogRules::WindowEnd way : DialogRules::EveryWindowEnd()) {
+        SCOPED_TRACE(DialogRules::EndName(way));
+        LaserDialogRules::Present(form.get());
+        slave.ClearRequests();
+        red->click();
+        ASSERT_TRUE(Sent(on));
+        DialogRules::End(*form, way);
+        ASSERT_FALSE(form->isVisible());
+        EXPECT_TRUE(Sent(off));
+        EXPECT_TRUE(red->styleSheet().isEmpty());
+    }
+    // The main window's end stops the link; the pointer goes off before.
+    LaserDialogRules::Present(form.get());
+    slave.ClearRequests();
+    red->click();
+    ASSERT_TRUE(Sent(on));
+    form->StopLink();
+    EXPECT_TRUE(Frames().contains(Hex(off)));
+    EXPECT_FALSE(form->IsConnected());
+}
+
+// Enter in a field is the panel's OK, never one of the laser's switches.
+TEST_F(QcwLinkTest, EnterInAFieldPressesOnlyTheOK)
+{
+    StartConnected();
+    LaserDialogRules::Present(form.get());
+    const QList<QWidget*> fields = DialogRules::EnterFields(*form);
+    ASSERT_FALSE(fields.isEmpty());
+    slave.ClearRequests();
+    for (QWidget* field : fields) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        EXPECT_EQ(DialogRules::ButtonsEnterPresses(*form, field), QStringList{"pushButtonOK"});
+    }
+    for (const QString& frame : Frames())
+        EXPECT_FALSE(frame.startsWith("01 05") || frame.startsWith("01 0F"))
+            << "a switch of the laser: " << frame.toStdString();
+}
+
 } // namespace

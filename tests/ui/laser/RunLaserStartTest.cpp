@@ -51,7 +51,7 @@ const RunLaserStartTest::Field RunLaserStartTest::kFields[13] = {
     {"OUTB_07", &RunLaserStart::m_YlrAutoStart, 0, 1},
     {"bYLS", &RunLaserStart::m_YlrSubType, 0, 2},
     {"TopSoftWareControlYlrEnable (YLR)", &RunLaserStart::m_YlrSoftEnable, 0, 1},
-    {"YLRReadyAfterEnableMS", &RunLaserStart::m_YlrReadyAfterEnableMS, 20, 35},
+    {"YLRReadyAfterEnableMS", &RunLaserStart::m_YlrReadyAfterEnableMS, 200, 35},
     {"LaserType", &RunLaserStart::m_YlrQcw, 0, 1},
     {"WaveNoLock", &RunLaserStart::m_WaveNoLock, 1, 0},
     {"Fiber_Alarm", &RunLaserStart::m_FiberAlarm, 0, 1},

@@ -72,13 +72,12 @@ protected:
         return widget;
     }
     void Confirm() { Widget<QPushButton>("pushButtonOK")->click(); }
-    // What one push of the settings sends to the (open) card; the card's
-    // status polls add a few commands of their own meanwhile.
+    // What one push of the settings sends to the (open) card, from this
+    // thread: the card's status polls meanwhile, from threads of their own,
+    // are no part of it.
     int OnePush()
     {
-        const int before = Sim().CommandCount();
-        EXPECT_EQ(TQ_SetCardParaFile(""), 0);
-        const int push = Sim().CommandCount() - before;
+        const int push = int(CommandsSentBy([] { EXPECT_EQ(TQ_SetCardParaFile(""), 0); }).size());
         EXPECT_GT(push, 0);
         return push;
     }
@@ -172,7 +171,7 @@ const Setting kSettings[] = {
     {"checkBoxEnableShortcut", File::Ui, "CustomParam/EnableShortCut", "1", "0"},
     {"checkBoxEnableIOFunction", File::Ui, "CustomParam/EnableIO", "1", "0"},
     {"checkBoxEnableMaxLaserHost", File::Ui, "CustomParam/EnableLaserHost_MAX", "0", "1"},
-    {"spinBoxLayerDelay", File::Card, "LASER/ChangeWaveNoDelay_ms", "5", "40"},
+    {"spinBoxLayerDelay", File::Card, "LASER/ChangeWaveNoDelay_ms", "90", "40"},
     {"spinBoxDA", File::Ui, "MainParam/MaxDA", "10", "5.5"},
     {"comboBoxStartUp", File::Ui, "System/StartUpMark", "0", "2"},
     {"spinBoxPasteOffX", File::Ui, "PasteOffset/X", "0", "-3.5"},
@@ -204,11 +203,11 @@ const Setting kSettings[] = {
     {"checkBoxCloseLoop", File::Card, "SCAN/bCloseFeedback", "0", "1"},
     {"checkBoxSoftWareOut", File::Card, "OTHER/bOut3IsSwClosed", "0", "1"},
     {"comboBoxEndType", File::Ui, "System/EndPointType", "0", "1"},
-    {"spinBoxLaserDIst", File::Card, "LASER/LASER_OFF_ON_INTEVAL", "1000", "2500"},
+    {"spinBoxLaserDIst", File::Card, "LASER/LASER_OFF_ON_INTEVAL", "3000", "2500"},
     {"spinBoxPCBuf", File::Card, "Main/HowLongTimeFirstBuf", "1000000", "500000"},
     {"doubleSpinBoxCardBuf", File::Card, "HARDWARE/dbValideBufferSpacePercent", "0.999", "0.5"},
     {"doubleSpinBoxThreadBuf", File::Card, "HARDWARE/dbValideBufPercentTransThread", "0.999", "0.75"},
-    {"doubleSpinBoxCutOff", File::Card, "HARDWARE/dbCanSleepValidSpacePercent", "0.009", "0.02"},
+    {"doubleSpinBoxCutOff", File::Card, "HARDWARE/dbCanSleepValidSpacePercent", "0.8", "0.02"},
     {"lineEditCardName", File::Ui, "OTHER/m_CardName", "", "Line 3"},
     // 其他设置
     {"spinBoxCCDTimeOut", File::Ui, "CCD/TimeOut", "3000", "4500"},
@@ -449,10 +448,10 @@ TEST_F(SystemSetTest, EachConfirmTellsTheCardLibraryOnce)
     OpenMarkCard();
     Open();
     const int push = OnePush();
-    const int before = Sim().CommandCount();
-    Confirm();
-    Confirm();
-    const int sent = Sim().CommandCount() - before;
+    const int sent = int(CommandsSentBy([this] {
+                             Confirm();
+                             Confirm();
+                         }).size());
     EXPECT_GE(sent, 2 * push);
     EXPECT_LT(sent, 3 * push);
 }
@@ -473,12 +472,11 @@ TEST_F(SystemSetTest, AFailedConfirmIsReportedAndNothingActsUntilItIsWritten)
     Enter("spinBoxCCDTimeOut", "4321");
     const QByteArray files[] = {Read(FilePath(File::Ui)), Read(FilePath(File::Card)), Read(FilePath(File::AutoLogin))};
     Answer();
-    int before = Sim().CommandCount();
-    {
-        FailingWrites failing(Path("ini"));
-        Confirm();
-    }
-    EXPECT_LT(Sim().CommandCount() - before, push) << "the card library is not told";
+    const size_t told = CommandsSentBy([this] {
+                            FailingWrites failing(Path("ini"));
+                            Confirm();
+                        }).size();
+    EXPECT_LT(int(told), push) << "the card library is not told";
     EXPECT_EQ(Boxes(), QStringList{"保存 / 保存失败:AutoLoginOut.ini,uisetting.ini,REDuroRiza.cfg"});
     EXPECT_EQ(settings->InvertY(), invertY);
     EXPECT_EQ(settings->GetLogMask(), logMask);
@@ -488,9 +486,7 @@ TEST_F(SystemSetTest, AFailedConfirmIsReportedAndNothingActsUntilItIsWritten)
     EXPECT_TRUE(std::equal(std::begin(files), std::end(files), std::begin(after)));
 
     // The dialog kept the values: the next "确认" stores them, and they act.
-    before = Sim().CommandCount();
-    Confirm();
-    EXPECT_GE(Sim().CommandCount() - before, push);
+    EXPECT_GE(int(CommandsSentBy([this] { Confirm(); }).size()), push);
     EXPECT_EQ(Boxes().size(), 1);
     EXPECT_NE(settings->InvertY(), invertY);
     EXPECT_EQ(settings->GetLogMask(), logMask ^ (1 << 5));

@@ -223,6 +223,7 @@ TEST_F(FlyMarkingSettingTest, AFailedSaveIsShownAndLeavesFilesSettingsAndCardAsT
 {
     StartWindow();
     SystemParam* settings = SystemParam::Instance();
+    settings->FlyMarkSetEncRangeEn(true);
     settings->FlyMarkSetEncRange(40);
     settings->FlyMarkSetEncPPM(250);
     ASSERT_TRUE(settings->Save());
