@@ -4,6 +4,7 @@
 #include "BoxRunStatus.h"
 #include "BoxSpliceParam.h"
 #include "CalibrationHandOff.h"
+#include "CalibrationLayers.h"
 #include "CalibrationMarking.h"
 #include "CalibrationNumbers.h"
 #include "IMarkCardBase.h"
@@ -24,11 +25,7 @@ namespace {
 // square moved by the splice, marked once.
 void MarkSquare(int light, int layer, double speed, double jumpSpeed, double size)
 {
-    LayerData data = *LayerData::GetDefaultLayerData();
-    data.Vel = speed;
-    data.JumpVel = jumpSpeed;
-    // The layer carries its own speeds, not the global default's.
-    data.UseDefault = false;
+    LayerData data = CalibrationLayers::FigureLayer(speed, jumpSpeed);
     LayerParamEx table;
     table.SetLayerData(layer, data);
     MarkSpliceSquare(table, light == 1 ? MarkType_Work : MarkType_RedLight, layer, size);

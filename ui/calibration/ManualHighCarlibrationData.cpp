@@ -1,5 +1,6 @@
 #include "ManualHighCarlibrationData.h"
 
+#include "CalibrationLayers.h"
 #include "FileCheckpoint.h"
 #include "FileHelpers.h"
 #include "LayerData.h"
@@ -285,17 +286,10 @@ void ManualHighCarlibrationData::PrepareLayerParams(int layer, double speed, dou
     QRulerView* doc = window ? window->GetCurDoc() : nullptr;
     if (doc) {
         m_LayerParams = *doc->GetLayerParams();
-        for (LayerData& data : m_LayerParams.m_LayerData) {
-            data.Vel = speed;
-            data.JumpVel = jumpSpeed;
-        }
+        CalibrationLayers::SetFigureSpeeds(m_LayerParams, speed, jumpSpeed);
         return;
     }
-    LayerData data = *LayerData::GetDefaultLayerData();
-    data.Vel = speed;
-    data.JumpVel = jumpSpeed;
-    // The layer carries its own speeds, not the global default's.
-    data.UseDefault = false;
+    LayerData data = CalibrationLayers::FigureLayer(speed, jumpSpeed);
     m_LayerParams.SetLayerData(layer, data);
 }
 

@@ -2,6 +2,7 @@
 #include "ui_TQBoxWizard.h"
 
 #include "BoxCalibStandard.h"
+#include "CalibrationLayers.h"
 #include "CalibrationMarking.h"
 #include "Form_Splice.h"
 #include "IMarkCardBase.h"
@@ -80,16 +81,9 @@ void TQBoxWizard::on_pushButtonStandardCalib_clicked()
     LayerParamEx table;
     if (doc) {
         table = *doc->GetLayerParams();
-        for (LayerData& data : table.m_LayerData) {
-            data.Vel = speed;
-            data.JumpVel = jumpSpeed;
-        }
+        CalibrationLayers::SetFigureSpeeds(table, speed, jumpSpeed);
     } else {
-        LayerData data = *LayerData::GetDefaultLayerData();
-        data.Vel = speed;
-        data.JumpVel = jumpSpeed;
-        // The layer carries its own speeds, not the global default's.
-        data.UseDefault = false;
+        LayerData data = CalibrationLayers::FigureLayer(speed, jumpSpeed);
         table.SetLayerData(0, data);
         layer = 0;
     }

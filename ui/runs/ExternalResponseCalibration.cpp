@@ -6,6 +6,7 @@
 #include "BoxCalibStandard.h"
 #include "BoxRunStatus.h"
 #include "BoxSpliceParam.h"
+#include "CalibrationLayers.h"
 #include "CalibrationMarking.h"
 #include "CalibrationNumbers.h"
 #include "Form_Splice.h"
@@ -76,8 +77,7 @@ private:
 
 // The layers of a test figure, taken on the GUI thread: the current
 // document's, else the defaults marked with layer 0, each with the command's
-// speeds. A layer that follows the global default takes its values now, so
-// the speeds are not replaced by the default's when the table is sent.
+// speeds.
 LayerParamEx FigureLayers(int& layer, double speed, double jumpSpeed)
 {
     LayerParamEx table;
@@ -87,15 +87,7 @@ LayerParamEx FigureLayers(int& layer, double speed, double jumpSpeed)
         table = *doc->GetLayerParams();
     else
         layer = 0;
-    const LayerData* fallback = LayerData::GetDefaultLayerData();
-    for (int n = 0; n < LayerParamEx::LayerCount; ++n) {
-        LayerData& data = table.GetLayerData()[n];
-        if (data.UseDefault && fallback)
-            data = *fallback;
-        data.UseDefault = false;
-        data.Vel = speed;
-        data.JumpVel = jumpSpeed;
-    }
+    CalibrationLayers::SetFigureSpeeds(table, speed, jumpSpeed);
     return table;
 }
 

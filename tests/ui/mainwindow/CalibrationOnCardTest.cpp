@@ -31,6 +31,7 @@
 #include "RunDataGather.h"
 #include "RunLaserStart.h"
 #include "SystemParam.h"
+#include "TQBoxWizard.h"
 #include "XProfIniFile.h"
 #include "LaserSettings.h"
 
@@ -645,6 +646,75 @@ TEST_F(CalibrationOnCardTest, SpliceSquareRunsAtTheDialogsSpeedInItsLayer)
         sideTime[speed] = double(times[3] - times[0]) / 3;
     }
     EXPECT_NEAR(sideTime[250] / sideTime[500], 2.0, 0.04);
+}
+
+// In a document whose layers follow the global default (200 mm/s), the
+// wizard's standard figure and the grid marking run at the speeds chosen for
+// them: a stroke takes twice as long at half the speed.
+TEST_F(CalibrationOnCardTest, FiguresInADocumentsDefaultLayersRunAtTheirOwnSpeeds)
+{
+    static int runs = 0;
+    MainWindow* window = StartWindow();
+    answers.AnswerNextDialog(TypeName(QStringLiteral("speeds%1").arg(++runs)));
+    window->findChild<QAction*>("action_NewFile")->trigger();
+    ASSERT_NE(window->GetCurDoc(), nullptr);
+    ASSERT_TRUE(window->GetCurDoc()->GetLayerParams()->m_LayerData[2].UseDefault);
+    const int kLayer = 2;
+    // Each marks once at the speed and answers the task and two corners of
+    // one stroke, 20 mm apart.
+    struct Case {
+        const char* name;
+        std::function<int(double)> mark;
+        QVector<QPointF> stroke;
+    };
+    const Case cases[] = {
+        {"standard figure from the wizard",
+         [&](double speed) {
+             TQBoxWizard wizard(window);
+             wizard.findChild<QComboBox*>("comboBoxLayerParam")->setCurrentIndex(kLayer);
+             wizard.findChild<QDoubleSpinBox*>("doubleSpinBoxSpeed")->setValue(speed);
+             const int tasks = Sim().TaskCount();
+             answers.AnswerNextDialog([](QDialog& asked) {
+                 auto* dialog = qobject_cast<BoxCalibStandard*>(&asked);
+                 EXPECT_NE(dialog, nullptr);
+                 if (!dialog)
+                     return int(QDialog::Rejected);
+                 dialog->findChild<QDoubleSpinBox*>("doubleSpinBoxSize")->setValue(20);
+                 dialog->findChild<QCheckBox*>("checkBoxOpenLaser")->setChecked(true);
+                 dialog->findChild<QPushButton*>("pushButtonOK")->click();
+                 EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->IsMarking(); }, kWaitMs));
+                 return int(QDialog::Accepted);
+             });
+             wizard.findChild<QPushButton*>("pushButtonStandardCalib")->click();
+             return tasks;
+         },
+         {{-10, -10}, {10, -10}}},
+        {"grid marking",
+         [&](double speed) {
+             ManualHighCarlibrationData* s = ManualHighCarlibrationData::Instance();
+             s->m_Graph = 0;
+             s->m_CrossLength = 20;
+             const int tasks = Sim().TaskCount();
+             s->PrepareLayerParams(kLayer, speed, 2000);
+             EXPECT_EQ(s->CarlibLaser(60, 3, kLayer, speed, 2000), ManualHighCarlibrationData::GridRunDone);
+             return tasks;
+         },
+         {{-40, -30}, {-20, -30}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<int, int64_t> strokeTime;
+        for (const int speed : {250, 500}) {
+            SCOPED_TRACE(speed);
+            const int task = c.mark(speed);
+            ASSERT_EQ(Sim().TaskCount(), task + 1);
+            const std::vector<int64_t> times = CardStrokes::VisitTimes(Positions(task), c.stroke);
+            ASSERT_EQ(times.size(), 2u);
+            strokeTime[speed] = times[1] - times[0];
+        }
+        EXPECT_NEAR(double(strokeTime[250]) / strokeTime[500], 2.0, 0.04);
+    }
+    EXPECT_TRUE(window->GetCurDoc()->GetLayerParams()->m_LayerData[kLayer].UseDefault) << "the document keeps its layers";
 }
 
 // Teaching moves the scanner on the card: a click in the view moves it once
