@@ -103,6 +103,8 @@ ManualHighCarlibrationData::GridRunResult ManualHighCarlibrationData::CarlibLase
     IMarkCardBase* card = MarkCardInstance::Instance();
     CalibrationMarking::SetMainWindowBusy(true);
     card->SetMarkStaus(MarkStatus_Marking);
+    // Marked with the laser, whatever mark type an earlier figure left.
+    card->SetMarkType(MarkType_Work);
 
     const QVector<QPointF> grid = Calculate(QPointF(-range / 2, -range / 2), points);
     const int h = (points - 1) / 2;

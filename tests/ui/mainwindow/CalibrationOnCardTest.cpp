@@ -299,6 +299,45 @@ TEST_F(CalibrationOnCardTest, GridCrossesLieOnTheGridAndDotsDwellTheLayersTime)
     EXPECT_EQ(lit[10000] - lit[1500], 8500);
 }
 
+// The grid is lit by the laser also after a red-light figure, which leaves
+// the card in red-light mode: every cross and the corner.
+TEST_F(CalibrationOnCardTest, TheGridIsLitAfterARedLightFigure)
+{
+    StartWindow();
+    const std::pair<const char*, std::function<void()>> figures[] = {
+        {"standard figure",
+         [] {
+             BoxCalibStandard dialog(0, 200, 2000);
+             dialog.findChild<QDoubleSpinBox*>("doubleSpinBoxSize")->setValue(20);
+             dialog.findChild<QCheckBox*>("checkBoxOpenLaser")->setChecked(false);
+             dialog.findChild<QPushButton*>("pushButtonOK")->click();
+             EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.IsMarking(); }, kWaitMs));
+         }},
+        {"splice square",
+         [] {
+             Form_Splice dialog(0, 200, 2000);
+             dialog.findChild<QCheckBox*>("checkBoxRed")->setChecked(true);
+             dialog.findChild<QCheckBox*>("checkBoxLaser")->setChecked(false);
+             dialog.findChild<QPushButton*>("pushButtonOK")->click();
+         }},
+    };
+    ManualHighCarlibrationData* s = ManualHighCarlibrationData::Instance();
+    s->m_Graph = 0;
+    s->m_CrossLength = 5;
+    for (const auto& figure : figures) {
+        SCOPED_TRACE(figure.first);
+        int tasks = Sim().TaskCount();
+        figure.second();
+        ASSERT_EQ(Sim().TaskCount(), tasks + 1);
+        ASSERT_TRUE(TimesOf(kLaserOn, tasks).empty()) << "red light";
+        tasks = Sim().TaskCount();
+        s->PrepareLayerParams(0, 200, 2000);
+        EXPECT_EQ(s->CarlibLaser(100, 3, 0, 200, 2000), ManualHighCarlibrationData::GridRunDone);
+        ASSERT_EQ(Sim().TaskCount(), tasks + 1);
+        EXPECT_EQ(TimesOf(kLaserOn, tasks).size(), 9u * 2 + 1);
+    }
+}
+
 // A held grid run from the high-precision dialog, ended while the card holds
 // its list: by the dialog's stop button, by the emergency-stop input and by
 // the card's laser alarm through the window's supervision.
