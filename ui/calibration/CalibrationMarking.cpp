@@ -66,6 +66,15 @@ CalibrationMarking::Guard::~Guard()
     r.running.erase(m_id);
 }
 
+bool CalibrationMarking::GoesOnInOpenList(IMarkCardBase* card, bool stopped)
+{
+    if (!stopped)
+        return true;
+    card->StopMark();
+    card->StartMark();
+    return false;
+}
+
 void CalibrationMarking::RunOnPool(std::function<void()> job)
 {
     auto done = std::make_shared<std::atomic<bool>>(false);

@@ -23,22 +23,27 @@ namespace {
 
 // The test square on the card: the layer with the dialog's speeds, the
 // square moved by the splice, marked once.
-void MarkSquare(int light, int layer, double speed, double jumpSpeed, double size)
+void MarkSquare(int light, int layer, double speed, double jumpSpeed, double size,
+                const std::shared_ptr<std::atomic<bool>>& stop)
 {
     LayerData data = CalibrationLayers::FigureLayer(speed, jumpSpeed);
     LayerParamEx table;
     table.SetLayerData(layer, data);
-    MarkSpliceSquare(table, light == 1 ? MarkType_Work : MarkType_RedLight, layer, size);
+    MarkSpliceSquare(table, light == 1 ? MarkType_Work : MarkType_RedLight, layer, size,
+                     [stop] { return stop->load(); });
 }
 
 }
 
-void MarkSpliceSquare(LayerParamEx& table, MarkType type, int layer, double size)
+void MarkSpliceSquare(LayerParamEx& table, MarkType type, int layer, double size,
+                      const std::function<bool()>& stopped)
 {
     IMarkCardBase* card = MarkCardInstance::Instance();
     card->DownLayerPara(&table, LayerParamEx::LayerCount);
     card->SetMarkType(type);
     card->InitList(1);
+    if (!CalibrationMarking::GoesOnInOpenList(card, stopped()))
+        return;
     const double h = size / 2;
     DOT3 square[5] = {{-h, -h, 0}, {-h, h, 0}, {h, h, 0}, {h, -h, 0}, {-h, -h, 0}};
     BoxSpliceParam::ChangeManualBox(square, 5);
@@ -112,7 +117,12 @@ void Form_Splice::on_pushButtonOK_clicked()
     if (!systemMode && light != 0) {
         if (!CalibrationMarking::MayStart())
             return;
-        registered.emplace([card] { card->StopMark(); });
+        m_SquareStop = std::make_shared<std::atomic<bool>>(false);
+        const auto raise = [stop = m_SquareStop] { stop->store(true); };
+        registered.emplace(raise, [raise, card] {
+            raise();
+            card->StopMark();
+        });
     }
     status->m_bSpliceRunning = true;
     m_bRunning = true;
@@ -148,7 +158,8 @@ void Form_Splice::on_pushButtonOK_clicked()
         CalibrationHandOff::Instance()->SendManualBoxCalibMsg(0, light, layer, m_Speed, m_JumpSpeed, size);
     } else if (light != 0) {
         const double speed = m_Speed, jumpSpeed = m_JumpSpeed;
-        CalibrationMarking::RunOnPool([=] { MarkSquare(light, layer, speed, jumpSpeed, size); });
+        const std::shared_ptr<std::atomic<bool>> stop = m_SquareStop;
+        CalibrationMarking::RunOnPool([=] { MarkSquare(light, layer, speed, jumpSpeed, size, stop); });
     }
     finish();
 }
@@ -159,6 +170,12 @@ void Form_Splice::on_pushButtonStop_clicked()
         CalibrationHandOff::Instance()->SendManualBoxCalibMsg(1, 0, 0, 200.0, 2000.0, 50.0);
         return;
     }
+    StopSquare();
+}
+
+void Form_Splice::StopSquare()
+{
+    m_SquareStop->store(true);
     MarkCardInstance::Instance()->StopMark();
 }
 

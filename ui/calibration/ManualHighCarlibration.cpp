@@ -376,8 +376,9 @@ void ManualHighCarlibration::on_pushButton_Mark1_clicked()
     ManualHighCarlibrationData* s = Store();
     const bool systemMode = SystemMode();
     // Under way from the check on: events are processed before the grid run
-    // registers on its worker, and no run may start in between.
-    std::optional<CalibrationMarking::Guard> claimed;
+    // starts on its worker, and no run may start in between, nor a stop
+    // meanwhile be lost.
+    std::optional<ManualHighCarlibrationData::GridRunClaim> claimed;
     if (!systemMode) {
         if (s->m_PlatformEnable && !(MoveCardManager::Instance() && MoveCardManager::Instance()->IsCardOpened())) {
             ShowHint(LanguageManager::GetLanText("运动控制卡未打开"));
@@ -385,7 +386,7 @@ void ManualHighCarlibration::on_pushButton_Mark1_clicked()
         }
         if (!CalibrationMarking::MayStart())
             return;
-        claimed.emplace();
+        claimed.emplace(*s);
     }
     status->m_bHighPreRunning = true;
     m_bBusy = true;

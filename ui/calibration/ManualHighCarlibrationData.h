@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BoxManualData.h"
+#include "CalibrationMarking.h"
 #include "LayerParamEx.h"
 
 #include <QPointF>
@@ -10,6 +11,7 @@
 #include <QVector>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 struct DOT3;
@@ -163,6 +165,23 @@ public:
     static QString CardLibraryText(int code);
 
     // ---- the grid marking -----------------------------------------------
+    // A grid run readied on the GUI thread before any event is processed and
+    // before its worker starts: the last run's stop flag is cleared and the
+    // coming run's stop registered, so every stop from here on ends the run.
+    // Held until the run has ended.
+    class GridRunClaim
+    {
+    public:
+        explicit GridRunClaim(ManualHighCarlibrationData& store);
+        ~GridRunClaim();
+        GridRunClaim(const GridRunClaim&) = delete;
+        GridRunClaim& operator=(const GridRunClaim&) = delete;
+
+    private:
+        ManualHighCarlibrationData& m_store;
+        std::unique_ptr<CalibrationMarking::Guard> m_registered;
+    };
+    // Marks the grid; a run its caller has not claimed claims itself.
     GridRunResult CarlibLaser(double range, int points, int layer, double speed, double jumpSpeed);
     QVector<QVector<DOT3>> GetXldList(QPointF centre, double length) const;
     // Strokes of the circle figure at a centre (closed outline, then the
@@ -239,4 +258,5 @@ private:
     QVariantList m_SavedSettings;
     std::atomic<bool> m_StopRequested{false};
     std::atomic<bool> m_PlatformRun{false};
+    std::atomic<int> m_Claims{0};
 };

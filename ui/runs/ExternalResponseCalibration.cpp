@@ -320,7 +320,7 @@ void ExternalResponse::OnManualBoxCalib(HSXCmd cmd, int port)
     RunTask(
         [table, type, layer, size, stop] {
             if (!stop->Requested())
-                MarkSpliceSquare(*table, type, layer, size);
+                MarkSpliceSquare(*table, type, layer, size, [stop] { return stop->Requested(); });
             stop->guard.reset();
         },
         [cmd, port] {
@@ -516,9 +516,14 @@ void ExternalResponse::HighPrecisionMark(const HSXCmd& cmd, int port)
     SetWindowBusy(true);
     store->PrepareLayerParams(layer, speed, jumpSpeed);
     auto result = std::make_shared<ManualHighCarlibrationData::GridRunResult>(ManualHighCarlibrationData::GridRunDone);
-    // The grid run registers its own stop with the calibration markings.
-    RunTask([store, range, layer, speed, jumpSpeed,
-             result] { *result = store->CarlibLaser(range, kHostGridPoints, layer, speed, jumpSpeed); },
+    // Claimed before the worker starts: a stop that comes before the run
+    // does ends it all the same.
+    auto claim = std::make_shared<std::unique_ptr<ManualHighCarlibrationData::GridRunClaim>>(
+        std::make_unique<ManualHighCarlibrationData::GridRunClaim>(*store));
+    RunTask([store, range, layer, speed, jumpSpeed, result, claim] {
+                *result = store->CarlibLaser(range, kHostGridPoints, layer, speed, jumpSpeed);
+                claim->reset();
+            },
             [cmd, port, result] {
                 SetWindowBusy(false);
                 if (IMarkCardBase* card = MarkCardInstance::Instance())

@@ -13,12 +13,12 @@
 #include "CalcScale.h"
 #include "CalibrationMarking.h"
 #include "FailingWrites.h"
-#include "FakeMarkCard.h"
 #include "FormTeaching.h"
 #include "Form_ShowImportInfo.h"
 #include "Form_Splice.h"
 #include "LanguageManager.h"
 #include "LayerData.h"
+#include "ListHookCard.h"
 #include "ManualHighCarlibration.h"
 #include "MarkCardInstance.h"
 #include "ModalAnswers.h"
@@ -35,6 +35,7 @@
 #include <QCheckBox>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -77,7 +78,7 @@ protected:
         return points;
     }
 
-    FakeMarkCard card;
+    ListHookCard card;
     ModalAnswers answers;
 };
 
@@ -127,6 +128,38 @@ TEST_F(DialogTest, StandardOkRefusesAFieldOfZeroAndACardThatRefuses)
     EXPECT_FALSE(QFile::exists(dir.filePath("ini/StandardBoxCalib.ini")));
     EXPECT_TRUE(Lists().isEmpty());
     EXPECT_EQ(card.GetStabtadrCalibParam()->MaxArea, 100.0);
+}
+
+// Opening a list clears the card's memory of a stop: a stop that comes as
+// the standard figure's or the splice square's list is about to be opened is
+// kept by the marking, which ends the list unmarked.
+TEST_F(DialogTest, AStopJustBeforeAFiguresListIsOpenedEndsIt)
+{
+    const std::pair<const char*, std::function<void()>> figures[] = {
+        {"standard figure",
+         [] {
+             BoxCalibStandard dialog(3, 200, 2000);
+             Child<QDoubleSpinBox>(dialog, "doubleSpinBoxMaxArea")->setValue(100);
+             Click(dialog, "pushButtonOK");
+             EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.IsMarking(); }, 5000));
+         }},
+        {"splice square",
+         [] {
+             Form_Splice dialog(3, 300, 3000);
+             Click(dialog, "pushButtonOK");
+         }},
+    };
+    for (const auto& figure : figures) {
+        SCOPED_TRACE(figure.first);
+        card.ClearCalls();
+        card.beforeList = [] { CalibrationMarking::StopAll(); };
+        figure.second();
+        card.beforeList = nullptr;
+        EXPECT_TRUE(Lists().isEmpty()) << card.Calls().join(' ').toStdString();
+        EXPECT_FALSE(card.ListOpen());
+        EXPECT_EQ(card.GetMarkStatus(), MarkStatus_Stop);
+        EXPECT_FALSE(CalibrationMarking::IsBusy());
+    }
 }
 
 TEST_F(DialogTest, ScaleCalculator)
@@ -222,6 +255,25 @@ TEST_F(DialogTest, HighPrecisionResetAndRefusedRuns)
     Click(dialog, "pushButton_Mark1");
     EXPECT_EQ(answers.AskedBoxes().size(), 5);
     EXPECT_TRUE(Lists().isEmpty());
+}
+
+// A stop that comes while the grid run gets ready, before its worker has
+// started, ends it before anything is marked; the next run is not stopped.
+TEST_F(DialogTest, AStopWhileTheGridRunGetsReadyEndsIt)
+{
+    ManualHighCarlibration dialog(0, 200, 2000);
+    Child<QCheckBox>(dialog, "checkBox_EnableHighCarlibration")->setChecked(true);
+    Child<QComboBox>(dialog, "comboBox_Points")->setCurrentIndex(0);
+    card.ClearCalls();
+    // Runs as the dialog first processes events after the press.
+    QTimer::singleShot(0, [] { CalibrationMarking::StopAll(); });
+    Click(dialog, "pushButton_Mark1");
+    EXPECT_TRUE(Lists().isEmpty()) << card.Calls().join(' ').toStdString();
+    EXPECT_TRUE(card.Calls().filter("StartMark").isEmpty());
+    EXPECT_FALSE(CalibrationMarking::IsBusy());
+
+    Click(dialog, "pushButton_Mark1");
+    EXPECT_EQ(Lists().size(), 9 * 2 + 1);
 }
 
 TEST_F(DialogTest, AHighPrecisionResetThatCannotBeWrittenChangesNothing)

@@ -6,6 +6,7 @@
 #include "HostFixture.h"
 
 #include "../calibration/CalibrationDialogRules.h"
+#include "../calibration/HeldPool.h"
 #include "FullDisk.h"
 
 #include "../../support/FakeMarkCard.h"
@@ -410,6 +411,27 @@ TEST_F(HostCalibrationTest, AHostGridRunStoresItsFigureAndAHostStopEndsItHeld)
     // Nothing more was marked after the stop.
     EXPECT_EQ(Sim().TaskCount(), tasks);
     EXPECT_FALSE(BoxRunStatus::Instance()->m_bHighPreRunning);
+    ManualHighCarlibrationData::ResetInstance();
+}
+
+// A host's stop that comes after the grid command was taken but before the
+// run's worker has started ends the run all the same: nothing is marked.
+TEST_F(HostCalibrationTest, AHostStopBeforeTheGridRunsWorkerStartsEndsIt)
+{
+    StartHost();
+    ManualHighCarlibrationData::ResetInstance();
+    const int tasks = Sim().TaskCount();
+    {
+        HeldPool pool;
+        ASSERT_TRUE(pool.Held());
+        host.Send("ManualHighBoxCalib", {"2", "0", "5", "0", "40", "0", "3", "500", "2000"});
+        ASSERT_TRUE(QTest::qWaitFor([] { return BoxRunStatus::Instance()->m_bHighPreRunning; }, 5000));
+        EXPECT_EQ(host.Ask("RunManualStop", {""}), U("0,终止运行成功"));
+    }
+    EXPECT_EQ(host.Reply(), U("0,手动高精度出光成功"));
+    ASSERT_TRUE(WaitHostIdle());
+    EXPECT_EQ(Sim().TaskCount(), tasks) << "nothing marked";
+    EXPECT_FALSE(CalibrationMarking::IsBusy());
     ManualHighCarlibrationData::ResetInstance();
 }
 

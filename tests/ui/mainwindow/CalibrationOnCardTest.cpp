@@ -15,6 +15,8 @@
 #include "BoxCalibStandard.h"
 #include "BoxRunStatus.h"
 #include "BoxSpliceParam.h"
+#include "CalibrationMarking.h"
+#include "ExternalResponse.h"
 #include "CalibrationHandOff.h"
 #include "FormTeaching.h"
 #include "Form_Splice.h"
@@ -43,12 +45,14 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -60,6 +64,12 @@ using CardStrokes::VisitsInOrder;
 const uint32_t kLaserQuiet = 2u << 22;
 const uint32_t kLaserAlarm = 1u << 22;
 const uint32_t kEmergencyStop = 1u << 7;
+// The other stop sources of the supervised window's inputs.
+const uint32_t kStopInput = 1u << 8;
+const uint32_t kDoor = 1u << 9;
+const uint32_t kLightCurtain = 1u << 10;
+const uint32_t kLaserAlarmInput = 1u << 11;
+const uint32_t kChillerAlarm = 1u << 12;
 
 class CalibrationOnCardTest : public MainWindowFixture
 {
@@ -90,7 +100,9 @@ protected:
 
     static IMarkCardBase* Card() { return MarkCardInstance::Instance(); }
 
-    // The window's supervision with the emergency stop on input bit 7.
+    // The window's supervision with the emergency stop on input bit 7 and
+    // the stop input, a door, the light curtain and the laser and chiller
+    // alarms on bits 8 to 12.
     MainWindow* StartSupervising()
     {
         const QString path = Env().Path("ini/IOUsed.ini");
@@ -98,12 +110,18 @@ protected:
         {
             QSettings file(path, QSettings::IniFormat);
             file.setIniCodec("utf-8");
-            const QString group = QString::fromUtf8("急停按钮/");
-            file.setValue(group + "BINPUT", 1);
-            file.setValue(group + "INPUTMASK", kEmergencyStop);
-            file.setValue(group + "INPUTVALUE", kEmergencyStop);
-            file.setValue(group + "BDELAY", 0);
-            file.setValue(group + "DELAYTIME", 0);
+            const std::pair<const char*, uint32_t> functions[] = {
+                {"急停按钮", kEmergencyStop}, {"终止", kStopInput},         {"机台安全门1", kDoor},
+                {"安全光栅", kLightCurtain},  {"激光器报警", kLaserAlarmInput}, {"水冷机报警", kChillerAlarm},
+            };
+            for (const auto& function : functions) {
+                const QString group = QString::fromUtf8(function.first) + QLatin1Char('/');
+                file.setValue(group + "BINPUT", 1);
+                file.setValue(group + "INPUTMASK", function.second);
+                file.setValue(group + "INPUTVALUE", function.second);
+                file.setValue(group + "BDELAY", 0);
+                file.setValue(group + "DELAYTIME", 0);
+            }
         }
         MainWindow* window = StartWindow();
         window->show();
@@ -159,6 +177,47 @@ protected:
         EXPECT_EQ(now.standardFile, before.standardFile);
         EXPECT_TRUE(now.laserTable == before.laserTable) << "laser table";
         EXPECT_TRUE(now.redTable == before.redTable) << "red-light table";
+    }
+
+    // A marking the card holds, ended from outside while it is held.
+    struct HeldMarking {
+        int task = -1;
+        bool ended = false;
+        // The end did not end the marking: the card let it go after a while.
+        bool releasedByTest = false;
+    };
+    // Starts the marking with `start` (which may return only once it has
+    // ended) while the card holds every task; once the card holds all of
+    // the marking's first task, `end` is called, once. A marking the end
+    // does not end is let go after kWaitMs; `ended` says when it is over.
+    HeldMarking HoldAndEnd(const std::function<void()>& start, const std::function<void()>& end,
+                           const std::function<bool()>& over)
+    {
+        HeldMarking held;
+        held.task = Sim().TaskCount();
+        Sim().HoldTask(1);
+        QElapsedTimer sinceEnd;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (held.ended) {
+                if (!held.releasedByTest && sinceEnd.elapsed() > kWaitMs) {
+                    held.releasedByTest = true;
+                    Sim().HoldTask(0);
+                }
+                return;
+            }
+            if (Sim().TaskCount() != held.task + 1 || !Sim().taskInfo(held.task).endOfData)
+                return;
+            held.ended = true;
+            sinceEnd.start();
+            end();
+        });
+        watch.start(10);
+        start();
+        EXPECT_TRUE(QTest::qWaitFor(over, 3 * kWaitMs));
+        watch.stop();
+        Sim().HoldTask(0);
+        return held;
     }
 
     QString m_previousDir;
@@ -401,6 +460,75 @@ TEST_F(CalibrationOnCardTest, AHeldGridRunEndsOnEveryStop)
         EXPECT_EQ(Card()->GetMarkStatus(), MarkStatus_Stop);
         EXPECT_FALSE(BoxRunStatus::Instance()->m_bHighPreRunning);
     }
+}
+
+// Every stop source of the machine ends a calibration marking the card
+// holds, the standard figure as the grid: the stop input, the emergency stop,
+// a door and the light curtain, the laser's and the chiller's alarm inputs,
+// F8 while the run box shows, and the host's stop. Nothing is marked after.
+TEST_F(CalibrationOnCardTest, EveryStopSourceEndsAHeldCalibrationMarking)
+{
+    ASSERT_TRUE(Env().Dir().writeFile("ini/HighPrecisionCali.cl", QByteArray(66049 * 16, '\0')));
+    MainWindow* window = StartSupervising();
+    const auto input = [this](uint32_t bit) { return [this, bit] { Sim().SetInputs(kLaserQuiet | bit); }; };
+    const std::pair<const char*, std::function<void()>> sources[] = {
+        {"stop input", input(kStopInput)},
+        {"emergency stop", input(kEmergencyStop)},
+        {"door", input(kDoor)},
+        {"light curtain", input(kLightCurtain)},
+        {"laser alarm input", input(kLaserAlarmInput)},
+        {"chiller alarm", input(kChillerAlarm)},
+        {"F8 with the run box shown",
+         [window] {
+             window->ShowNormalMarkWindow();
+             QTest::keyClick(window, Qt::Key_F8);
+         }},
+        {"host's stop", [] { ExternalResponse::Instance()->TQMarkStop(); }},
+    };
+    struct Marking {
+        const char* name;
+        std::function<QDialog*()> open;
+        const char* button;
+        std::function<bool(QDialog&)> marking;
+    };
+    const Marking markings[] = {
+        {"standard figure",
+         [window] {
+             auto* dialog = new BoxCalibStandard(0, 200, 2000, window);
+             dialog->findChild<QDoubleSpinBox*>("doubleSpinBoxSize")->setValue(20);
+             dialog->findChild<QCheckBox*>("checkBoxOpenLaser")->setChecked(true);
+             return dialog;
+         },
+         "pushButtonOK", [](QDialog& d) { return static_cast<BoxCalibStandard&>(d).IsMarking(); }},
+        {"grid",
+         [window] {
+             auto* dialog = new ManualHighCarlibration(0, 200, 2000, window);
+             dialog->findChild<QCheckBox*>("checkBox_EnableHighCarlibration")->setChecked(true);
+             dialog->findChild<QComboBox*>("comboBox_Points")->setCurrentIndex(0);
+             dialog->findChild<QLineEdit*>("lineEdit_CrossLineLength")->setText("5");
+             return dialog;
+         },
+         "pushButton_Mark1", [](QDialog& d) { return static_cast<ManualHighCarlibration&>(d).IsBusy(); }},
+    };
+    for (const auto& source : sources) {
+        for (const Marking& m : markings) {
+            SCOPED_TRACE(std::string(source.first) + ", " + m.name);
+            Sim().SetInputs(kLaserQuiet);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return window->GetSafeAlarm() == 0u; }, kWaitMs));
+            std::unique_ptr<QDialog> dialog(m.open());
+            dialog->show();
+            const HeldMarking held = HoldAndEnd([&] { dialog->findChild<QPushButton*>(m.button)->click(); },
+                                                source.second, [&] { return !m.marking(*dialog); });
+            EXPECT_TRUE(held.ended);
+            EXPECT_FALSE(held.releasedByTest) << "the stop did not end the marking";
+            EXPECT_EQ(Sim().taskInfo(held.task).endReport, 0x0200u);
+            EXPECT_EQ(Sim().TaskCount(), held.task + 1) << "nothing marked after the stop";
+            EXPECT_FALSE(CalibrationMarking::IsBusy());
+            ASSERT_TRUE(QTest::qWaitFor([] { return Central()->isEnabled(); }, kWaitMs));
+            EXPECT_EQ(Card()->GetMarkStatus(), MarkStatus_Stop);
+        }
+    }
+    Sim().SetInputs(kLaserQuiet);
 }
 
 // A platform run on the card's own axes: each position is one task at the
