@@ -6,6 +6,7 @@
 #include "CalibrationHandOff.h"
 #include "CalibrationMarking.h"
 #include "CalibrationNumbers.h"
+#include "EnterPressesNothing.h"
 #include "FileCheckpoint.h"
 #include "IMarkCardBase.h"
 #include "LanguageManager.h"
@@ -93,6 +94,8 @@ BoxCalibStandard::BoxCalibStandard(int layer, double speed, double jumpSpeed, QW
         m_Edits.Watch(field.box);
     SetUIText();
     SetUIStatus(false);
+    // Its OK hands the record to the card and marks the figure.
+    EnterPressesNothing(*this);
     connect(&m_MarkThread, &MarkBoxThread::markfinish, this, &BoxCalibStandard::OnMarkFinish,
             Qt::QueuedConnection);
     BoxRunStatus::Instance()->m_bStandardOpen = true;

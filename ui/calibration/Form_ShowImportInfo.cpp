@@ -3,6 +3,8 @@
 
 #include "LanguageManager.h"
 
+#include <QHideEvent>
+
 Form_ShowImportInfo::Form_ShowImportInfo(QWidget* parent, QString rowColumn, QString unknownErr, QString outRows,
                                          QString noDataRows, QString lackData, QString centerOffset,
                                          QString errSortRows, QString result, QString maxDeviation)
@@ -35,6 +37,13 @@ Form_ShowImportInfo* Form_ShowImportInfo::Open(const ImportReport& r)
                                            r.centerOffset, r.errSortRows, r.result, r.maxDeviation);
     window->open();
     return window;
+}
+
+void Form_ShowImportInfo::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    if (!event->spontaneous())
+        deleteLater();
 }
 
 void Form_ShowImportInfo::SetUIText()

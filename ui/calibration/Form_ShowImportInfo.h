@@ -23,6 +23,11 @@ public:
     static Form_ShowImportInfo* Open(const ImportReport& report);
     void SetUIText();
 
+protected:
+    // Esc, reject and a hide by the program end the window as its close
+    // does: it is deleted.
+    void hideEvent(QHideEvent* event) override;
+
 private slots:
     void on_pushButton_OK_clicked();
 

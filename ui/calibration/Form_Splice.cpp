@@ -7,6 +7,7 @@
 #include "CalibrationLayers.h"
 #include "CalibrationMarking.h"
 #include "CalibrationNumbers.h"
+#include "EnterPressesNothing.h"
 #include "IMarkCardBase.h"
 #include "LanguageManager.h"
 #include "MachineBox.h"
@@ -81,6 +82,8 @@ Form_Splice::Form_Splice(int layer, double speed, double jumpSpeed, QWidget* par
     ui->checkBoxRed->setChecked(true);
     ui->checkBoxLaser->setChecked(false);
     ui->doubleSpinBoxRectSize->setValue(20);
+    // Its OK saves the splice and marks the test square.
+    EnterPressesNothing(*this);
     BoxRunStatus::Instance()->m_bSpliceOpen = true;
 }
 

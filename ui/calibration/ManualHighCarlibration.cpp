@@ -6,6 +6,7 @@
 #include "CalibrationMarking.h"
 #include "CalibrationNumbers.h"
 #include "Class_CardPara.h"
+#include "EnterPressesNothing.h"
 #include "Form_ShowImportInfo.h"
 #include "IMarkCardBase.h"
 #include "LanguageManager.h"
@@ -76,12 +77,9 @@ ManualHighCarlibration::ManualHighCarlibration(int layer, double speed, double j
     m_Edits.Watch(ui->comboBox_Graph);
     for (const NumberField& field : NumberFields())
         m_Edits.Watch(field.edit);
-    // Every button acts at once on the store, the point files or the card:
-    // Enter after typing a value or a table cell presses none of them.
-    for (QPushButton* button : findChildren<QPushButton*>()) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
+    // Every button acts at once on the store, the point files or the card,
+    // also after a table cell.
+    EnterPressesNothing(*this);
     BoxRunStatus::Instance()->m_bHighPreOpen = true;
 }
 

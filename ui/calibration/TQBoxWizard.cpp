@@ -4,6 +4,7 @@
 #include "BoxCalibStandard.h"
 #include "CalibrationLayers.h"
 #include "CalibrationMarking.h"
+#include "EnterPressesNothing.h"
 #include "Form_Splice.h"
 #include "IMarkCardBase.h"
 #include "LanguageManager.h"
@@ -33,6 +34,8 @@ TQBoxWizard::TQBoxWizard(QWidget* parent) : QDialog(parent), ui(new Ui::TQBoxWiz
     ui->setupUi(this);
     SetUIText();
     InitUI();
+    // No OK: the numbered buttons send to the card and open calibrations.
+    EnterPressesNothing(*this);
 }
 
 TQBoxWizard::~TQBoxWizard()

@@ -8,6 +8,7 @@
 // with its lights, speed and system mode, teaching, and a closed card.
 
 #include "DocumentsFixture.h"
+#include "DialogRules.h"
 
 #include "CardStrokes.h"
 #include "PlatformGridRun.h"
@@ -882,6 +883,53 @@ TEST_F(CalibrationOnCardTest, FiguresInADocumentsDefaultLayersRunAtTheirOwnSpeed
         EXPECT_NEAR(double(strokeTime[250]) / strokeTime[500], 2.0, 0.04);
     }
     EXPECT_TRUE(window->GetCurDoc()->GetLayerParams()->m_LayerData[kLayer].UseDefault) << "the document keeps its layers";
+}
+
+// Every way the teaching window goes ends teaching as its close does: the
+// teach action is back and unchecked, the view selects again, and a click in
+// it no longer moves the scanner through the hidden window. Enter where the
+// window puts the focus presses none of its buttons.
+TEST_F(CalibrationOnCardTest, EveryWayTheTeachingWindowGoesEndsTeaching)
+{
+    static int runs = 0;
+    MainWindow* window = StartWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    answers.AnswerNextDialog(TypeName(QStringLiteral("ends%1").arg(++runs)));
+    window->findChild<QAction*>("action_NewFile")->trigger();
+    QRulerView* view = window->GetCurDoc();
+    ASSERT_NE(view, nullptr);
+    QAction* teach = window->findChild<QAction*>("actionTeaching");
+    const auto moves = [this] {
+        SimCardScanner s{};
+        Sim().GetScanner(&s);
+        return s.immediateMoves;
+    };
+    const auto clickView = [&] {
+        const uint32_t before = moves();
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->rect().center());
+        return moves() - before;
+    };
+    for (const DialogRules::WindowEnd way : DialogRules::EveryWindowEnd()) {
+        SCOPED_TRACE(DialogRules::EndName(way));
+        teach->trigger();
+        FormTeaching* teaching = window->GetFormTeaching();
+        ASSERT_NE(teaching, nullptr);
+        DialogRules::Activate(*teaching);
+        ASSERT_TRUE(teaching->isVisible());
+        QWidget* focus = teaching->focusWidget() ? teaching->focusWidget() : teaching;
+        const uint32_t beforeEnter = moves();
+        EXPECT_EQ(DialogRules::ButtonsEnterPresses(*teaching, focus), QStringList());
+        EXPECT_EQ(moves(), beforeEnter) << "Enter jogged the scanner";
+        EXPECT_EQ(clickView(), 1u) << "teaching";
+
+        DialogRules::End(*teaching, way);
+        EXPECT_FALSE(teaching->isVisible());
+        EXPECT_TRUE(teach->isEnabled());
+        EXPECT_FALSE(teach->isChecked());
+        EXPECT_EQ(view->GetOperatorOnView(), OperatorSelect);
+        EXPECT_EQ(clickView(), 0u) << "the view still teaches";
+    }
 }
 
 // Teaching moves the scanner on the card: a click in the view moves it once
