@@ -35,7 +35,7 @@ Form_ShowImportInfo* Form_ShowImportInfo::Open(const ImportReport& r)
 {
     auto* window = new Form_ShowImportInfo(nullptr, r.rowColumn, r.unknownErr, r.outRows, r.noDataRows, r.lackData,
                                            r.centerOffset, r.errSortRows, r.result, r.maxDeviation);
-    window->open();
+    window->show();
     return window;
 }
 

@@ -553,8 +553,8 @@ void ManualHighCarlibration::on_pushButton_ImportData_clicked()
             badLines << i + 1;
             continue;
         }
-        double x = static_cast<float>(parts[0].trimmed().toFloat());
-        double y = static_cast<float>(parts[1].trimmed().toFloat());
+        const double x = CalibrationNumbers::ImportedNumber(parts[0]);
+        const double y = CalibrationNumbers::ImportedNumber(parts[1]);
         points << QPointF(s->m_XImportReverse ? -x : x, s->m_YImportReverse ? -y : y);
     }
     ImportReport report;

@@ -322,12 +322,20 @@ void ManualHighCarlibrationData::ComputeTable(const QVector<BoxManualData>& pair
     }
 }
 
-bool ManualHighCarlibrationData::ListsFitGrid(int gridIndex, int entries) const
+bool ManualHighCarlibrationData::ListsFitGrid(int gridIndex, const QVector<QPointF>* entered) const
 {
     if (gridIndex != m_Point || gridIndex < 0 || gridIndex >= m_GridSizes.size())
         return false;
     const int n = m_GridSizes[gridIndex];
-    return m_PointList.size() == n * n && entries == n * n;
+    if (m_PointList.size() != n * n || (entered && entered->size() != n * n))
+        return false;
+    // One nan or infinity spreads through the splines to every record.
+    const auto finite = [](const QPointF& p) { return std::isfinite(p.x()) && std::isfinite(p.y()); };
+    for (const BoxManualData& pair : m_PointList) {
+        if (!finite(pair.m_IdealPoint) || !finite(pair.m_MeasuredPoint))
+            return false;
+    }
+    return !entered || std::all_of(entered->begin(), entered->end(), finite);
 }
 
 bool ManualHighCarlibrationData::WriteTableFile(const std::vector<CaliOffset>& table, QString* failure)
@@ -346,7 +354,7 @@ bool ManualHighCarlibrationData::WriteTableFile(const std::vector<CaliOffset>& t
 
 ManualHighCarlibrationData::CorrectionResult ManualHighCarlibrationData::SetCaloPBoxParaFile_Laser(int gridIndex)
 {
-    if (!ListsFitGrid(gridIndex, m_PointList.size()))
+    if (!ListsFitGrid(gridIndex))
         return CorrectionGridMismatch;
     double kx = 0, ky = 0;
     if (!ReadFieldScale(kx, ky))
@@ -363,7 +371,7 @@ ManualHighCarlibrationData::CorrectionResult ManualHighCarlibrationData::SetCalo
 ManualHighCarlibrationData::CorrectionResult ManualHighCarlibrationData::CalculateFormData(
     const QVector<QPointF>& points, int gridIndex)
 {
-    if (!ListsFitGrid(gridIndex, points.size()))
+    if (!ListsFitGrid(gridIndex, &points))
         return CorrectionGridMismatch;
     double kx = 0, ky = 0;
     if (!ReadFieldScale(kx, ky))

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <cmath>
 #include <memory>
 #include <unistd.h>
 
@@ -221,7 +222,12 @@ QVector<QPointF> ManualHighCarlibrationData::ReadText(int gridIndex, bool gridFi
         const QStringList parts = in.readLine().split(QLatin1Char(','), Qt::KeepEmptyParts);
         if (parts.size() != 2)
             continue;
-        points << QPointF(parts[0].trimmed().toDouble(), parts[1].trimmed().toDouble());
+        const QPointF p(parts[0].trimmed().toDouble(), parts[1].trimmed().toDouble());
+        // "nan" or "inf" in a damaged or hand-edited file is no point: one
+        // would turn every record of the table computed from it into nan.
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+            continue;
+        points << p;
     }
     return points;
 }

@@ -54,7 +54,7 @@ public:
     enum CorrectionResult {
         CorrectionDone = 0,
         // The selected grid is not the stored one, or the lists do not hold
-        // one entry per grid point.
+        // one finite entry per grid point.
         CorrectionGridMismatch,
         // A present field-scale key is not above 0 (m_BadScaleKey names it).
         CorrectionBadScale,
@@ -119,8 +119,8 @@ public:
     QVector<QPointF> InvertPolygon(const QVector<QPointF>& data) const;
     bool GetTrueCaDePoint(QVector<QPointF>& column);
     // Computes the table of m_PointList and writes it. A grid other than
-    // m_Point, lists of the wrong length, a bad scale key or a failed write
-    // change nothing.
+    // m_Point, lists of the wrong length or with a point that is no finite
+    // number, a bad scale key or a failed write change nothing.
     CorrectionResult SetCaloPBoxParaFile_Laser(int gridIndex);
     // Folds the entered points into a copy of m_PointList, computes and
     // writes the table and the point file; the list, the table and both
@@ -248,7 +248,9 @@ private:
     // The table of a pair list, on the scratch values.
     void ComputeTable(const QVector<BoxManualData>& pairs, int gridIndex, double kx, double ky,
                       std::vector<CaliOffset>& table);
-    bool ListsFitGrid(int gridIndex, int entries) const;
+    // The grid is the stored one, and the list (and the entered points,
+    // when given) hold one finite point per grid point.
+    bool ListsFitGrid(int gridIndex, const QVector<QPointF>* entered = nullptr) const;
     static bool WriteTableFile(const std::vector<CaliOffset>& table, QString* failure = nullptr);
     // Stop checks of the grid marking.
     bool Stopped() const { return m_StopRequested.load(); }

@@ -22,6 +22,7 @@
 #include "ManualHighCarlibration.h"
 #include "MarkCardInstance.h"
 #include "ModalAnswers.h"
+#include "QStringPrinter.h"
 #include "SystemParam.h"
 #include "TQBoxWizard.h"
 
@@ -29,6 +30,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -399,6 +401,56 @@ TEST_F(DialogTest, ImportReadsTheFileChosenInTheFileDialog)
         }
     }
     EXPECT_EQ(reports, 1);
+}
+
+// A measured coordinate that is no finite number (nan for a mark the
+// measuring system did not find, an infinity, a value beyond single
+// precision) reads 0 like any text that is no number: the other points keep
+// their values, and the report counts the point out of range.
+TEST_F(DialogTest, ImportedCoordinatesThatAreNoFiniteNumbersReadZero)
+{
+    ManualHighCarlibration dialog(0, 200, 2000);
+    Child<QCheckBox>(dialog, "checkBox_EnableHighCarlibration")->setChecked(true);
+    Child<QDoubleSpinBox>(dialog, "doubleSpinBox_Range")->setValue(80);
+    Child<QComboBox>(dialog, "comboBox_Points")->setCurrentIndex(0);
+    Click(dialog, "pushButton_ResetLIst");
+    Child<QCheckBox>(dialog, "checkBox_ImportSort")->setChecked(false);
+    const QVector<BoxManualData> pairs = Store()->m_PointList;
+    ASSERT_EQ(pairs.size(), 9);
+    QTableWidget* table = Child<QTableWidget>(dialog, "tableWidget_DataShow");
+    const QString path = dir.filePath("measured.txt");
+    for (const char* first : {"NaN,NaN", "inf,-inf", "1e39,-1e39", "nan,0"}) {
+        SCOPED_TRACE(first);
+        // The grid measured where it lies, but for its first mark (-40, -40).
+        QByteArray lines = QByteArray(first) + "\n";
+        for (int i = 1; i < pairs.size(); ++i)
+            lines += QByteArray::number(pairs[i].m_IdealPoint.x()) + "," + QByteArray::number(pairs[i].m_IdealPoint.y()) + "\n";
+        ASSERT_TRUE(WriteFile("measured.txt", lines));
+        answers.AnswerNextDialog([path](QDialog& asked) {
+            auto* chooser = qobject_cast<QFileDialog*>(&asked);
+            if (!chooser)
+                return int(QDialog::Rejected);
+            chooser->selectFile(path);
+            return int(QDialog::Accepted);
+        });
+        Click(dialog, "pushButton_ImportData");
+        // (0, 0) in place of (-40, -40) moves the centre by (40, 40) / 9.
+        const double shift = 40.0 / 9;
+        for (int i = 0; i < pairs.size(); ++i) {
+            const QPointF expected = (i == 0 ? QPointF(0, 0) : pairs[i].m_IdealPoint) - QPointF(shift, shift);
+            EXPECT_EQ(table->item(i, 2)->text(), QString::number(expected.x(), 'f', 4)) << i;
+            EXPECT_EQ(table->item(i, 3)->text(), QString::number(expected.y(), 'f', 4)) << i;
+        }
+        Form_ShowImportInfo* report = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* shown = qobject_cast<Form_ShowImportInfo*>(window))
+                report = shown;
+        }
+        ASSERT_NE(report, nullptr);
+        EXPECT_EQ(Child<QLabel>(*report, "label_OutRowsInfo")->text(), QString::fromUtf8("1(第0行)"));
+        EXPECT_EQ(Child<QLabel>(*report, "label_ResultInfo")->text(), QString::fromUtf8("成功"));
+        delete report;
+    }
 }
 
 TEST_F(DialogTest, WizardHandsItsSpeedsOn)

@@ -18,10 +18,12 @@
 #include "BoxSpliceParam.h"
 #include "CalibrationHandOff.h"
 #include "CalibrationMarking.h"
+#include "Form_ShowImportInfo.h"
 #include "ManualHighCarlibrationData.h"
 #include "StandardCalibParam.h"
 
 #include <QMenuBar>
+#include <QPointer>
 #include <QSettings>
 #include <atomic>
 #include <climits>
@@ -288,6 +290,22 @@ TEST_F(HostCalibrationTest, HighPrecisionCommandsSwitchStoreTheGridListLoadAWhol
     EXPECT_EQ(host.Ask("ManualHighBoxCalib", {"7"}), U("0,手动高精度校正成功"));
     EXPECT_EQ(CardStatus(), MarkStatus_Stop);
     ManualHighCarlibrationData::ResetInstance();
+}
+
+// The import report is a window of its own beside the documents: while it
+// stays open the host still switches and synchronises them; closed, it goes.
+TEST_F(HostCalibrationTest, AnOpenImportReportKeepsNoDocumentRequestOut)
+{
+    StartHost();
+    OpenDoc("a");
+    QPointer<Form_ShowImportInfo> report(Form_ShowImportInfo::Open(ImportReport()));
+    ASSERT_TRUE(report->isVisible());
+    EXPECT_EQ(host.Ask("SetCurDoc", {"a"}), U("0,文档切换成功"));
+    EXPECT_EQ(host.Ask("SyncFile", {"", "c"}), U("0,文档同步成功"));
+    EXPECT_EQ(OpenNames(), QStringList{"c"});
+    report->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(report.isNull());
 }
 
 // A command whose file cannot be written replies "1" and says which, and
