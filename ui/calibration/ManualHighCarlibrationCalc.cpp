@@ -3,6 +3,7 @@
 // lands, sampled at the 257 x 257 nodes of the field.
 #include "ManualHighCarlibrationData.h"
 
+#include "FileCheckpoint.h"
 #include "MarkLog.h"
 #include "ProfIniFile.h"
 #include "ProgramDir.h"
@@ -408,10 +409,17 @@ ManualHighCarlibrationData::CorrectionResult ManualHighCarlibrationData::Calcula
     return CorrectionDone;
 }
 
-bool ManualHighCarlibrationData::StoreTable(const std::vector<CaliOffset>& table)
+bool ManualHighCarlibrationData::StoreTable(const std::vector<CaliOffset>& table, const QVector<QPointF>& points,
+                                            int gridIndex)
 {
-    if (!WriteTableFile(table))
+    // Both files are written before the card takes the table, or neither is.
+    const FileCheckpoint pointFile(PointFilePath(gridIndex, true));
+    if (!WriteText(points, gridIndex, true))
         return false;
+    if (!WriteTableFile(table)) {
+        pointFile.PutBack();
+        return false;
+    }
     m_Table = table;
     ReloadCardTables();
     return true;

@@ -130,9 +130,11 @@ public:
     // report receives the nine texts. Returns the points to show.
     QVector<QPointF> CalculateImportData(const QVector<QPointF>& points, const QVector<int>& badLines,
                                          int badCount, int emptyCount, ImportReport& report) const;
-    // A host-sent table replaces m_Table and the file together; false (and
-    // nothing changed) when it cannot be written.
-    bool StoreTable(const std::vector<CaliOffset>& table);
+    // A host-sent table with the measured points of the grid: the point file
+    // and the table file are both written before the table replaces m_Table
+    // and the card library reloads it; false (and nothing changed) when
+    // either cannot be written.
+    bool StoreTable(const std::vector<CaliOffset>& table, const QVector<QPointF>& points, int gridIndex);
     // Has the card library reload its settings, and so its tables, when
     // high-precision correction is on. Returns the card library's code.
     int ReloadCardTables() const;

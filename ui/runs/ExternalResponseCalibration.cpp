@@ -577,7 +577,7 @@ void ExternalResponse::HighPrecisionTable(const HSXCmd& cmd, int port)
     SetWindowBusy(true);
     auto stored = std::make_shared<bool>(false);
     RunTask([store, table, points, grid, stored] {
-                *stored = store->StoreTable(table) && store->WriteText(points, grid, true);
+                *stored = store->StoreTable(table, points, grid);
             },
             [cmd, port, stored] {
                 SetWindowBusy(false);
