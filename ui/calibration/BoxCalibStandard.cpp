@@ -20,6 +20,7 @@
 #include "TQMarkCardLib.h"
 
 #include <QCloseEvent>
+#include <QHideEvent>
 #include <QPixmap>
 #include <optional>
 #include <unistd.h>
@@ -104,6 +105,9 @@ BoxCalibStandard::BoxCalibStandard(int layer, double speed, double jumpSpeed, QW
 BoxCalibStandard::~BoxCalibStandard()
 {
     BoxRunStatus::Instance()->m_bStandardOpen = false;
+    // Gone while the figure runs (the program ends): the figure ends too,
+    // so the wait below is short.
+    m_MarkThread.Stop();
     m_MarkThread.wait();
     if (m_bMarking)
         BoxRunStatus::Instance()->m_bCalibBusy = false;
@@ -331,6 +335,13 @@ void BoxCalibStandard::closeEvent(QCloseEvent* event)
         event->ignore();
     else
         event->accept();
+}
+
+void BoxCalibStandard::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    if (!event->spontaneous() && m_bMarking)
+        m_MarkThread.Stop();
 }
 
 void BoxCalibStandard::reject()

@@ -39,7 +39,9 @@ public:
     static bool GoesOnInOpenList(IMarkCardBase* card, bool stopped);
 
     // Runs the job on the global thread pool while this (GUI) thread
-    // processes events in slices of at most 100 ms, and returns when it ended.
+    // processes events, and returns when it ended. When the program ends
+    // meanwhile (its event loops are left), every marking is stopped and
+    // the job's end awaited for a bounded time.
     static void RunOnPool(std::function<void()> job);
 
     // A calibration marking is under way.

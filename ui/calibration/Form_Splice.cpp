@@ -18,6 +18,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QHideEvent>
 #include <optional>
 
 namespace {
@@ -180,6 +181,13 @@ void Form_Splice::StopSquare()
 {
     m_SquareStop->store(true);
     MarkCardInstance::Instance()->StopMark();
+}
+
+void Form_Splice::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    if (!event->spontaneous() && m_bRunning)
+        StopSquare();
 }
 
 void Form_Splice::closeEvent(QCloseEvent* event)

@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QTableWidgetItem>
 #include <QTextStream>
 #include <cmath>
@@ -403,7 +404,9 @@ void ManualHighCarlibration::on_pushButton_Mark1_clicked()
         const int points = m_GridSizes.value(m_MarkGridIndex, 3);
         const int layer = m_Layer;
         const double speed = m_Speed, jumpSpeed = m_JumpSpeed;
+        m_bMarking = true;
         CalibrationMarking::RunOnPool([=] { s->CarlibLaser(range, points, layer, speed, jumpSpeed); });
+        m_bMarking = false;
     } else {
         CalibrationHandOff::Instance()->SendManualHighBoxCalibMsg(2, 1, m_MarkGridIndex, m_MarkRange, {}, m_Layer,
                                                                  m_Speed, m_JumpSpeed);
@@ -414,11 +417,16 @@ void ManualHighCarlibration::on_pushButton_Mark1_clicked()
     status->m_bHighPreRunning = false;
 }
 
-void ManualHighCarlibration::on_pushButton_LaserStop_clicked()
+void ManualHighCarlibration::StopGrid()
 {
     Store()->StopCarlib();
     if (ui->checkBox_PlatformEnable->isChecked() && MoveCardManager::Instance())
         MoveCardManager::Instance()->StopAll();
+}
+
+void ManualHighCarlibration::on_pushButton_LaserStop_clicked()
+{
+    StopGrid();
     if (SystemMode())
         CalibrationHandOff::Instance()->SendManualHighBoxCalibMsg(4, 1, 0, 100.0, {}, 0, 1000.0, 2000.0);
 }
@@ -570,6 +578,13 @@ void ManualHighCarlibration::closeEvent(QCloseEvent* event)
         event->ignore();
     else
         event->accept();
+}
+
+void ManualHighCarlibration::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    if (!event->spontaneous() && m_bMarking)
+        StopGrid();
 }
 
 void ManualHighCarlibration::reject()

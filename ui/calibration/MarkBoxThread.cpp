@@ -61,6 +61,16 @@ void MarkBoxThread::Run(MarkType type, double size, int layer)
     start();
 }
 
+void MarkBoxThread::Stop()
+{
+    if (!isRunning())
+        return;
+    m_Stop->store(true);
+    IMarkCardBase* card = MarkCardInstance::Instance();
+    card->StopMark();
+    card->SetMarkStaus(MarkStatus_Stop);
+}
+
 void MarkBoxThread::run()
 {
     IMarkCardBase* card = MarkCardInstance::Instance();

@@ -28,6 +28,8 @@ public:
 
     // GUI thread: card status 0, then the figure on the worker.
     void Run(MarkType type, double size, int layer);
+    // Ends the figure under way: its flag, then the card. Any thread.
+    void Stop();
 
 signals:
     void markfinish();

@@ -601,6 +601,113 @@ TEST_F(CalibrationOnCardTest, AHeldPlatformRunStopsWhereItIs)
     QFile::remove(Env().Path("ini/Card1AxisPara.ini"));
 }
 
+// A calibration window hidden by the program while its marking runs cannot
+// wait for the marking as the operator's close does: it ends the marking.
+TEST_F(CalibrationOnCardTest, AHideByTheProgramEndsTheWindowsMarking)
+{
+    MainWindow* window = StartWindow();
+    ASSERT_TRUE(Env().Dir().writeFile("ini/HighPrecisionCali.cl", QByteArray(66049 * 16, '\0')));
+    struct Case {
+        const char* name;
+        std::function<QDialog*()> open;
+        const char* button;
+        std::function<bool(QDialog&)> marking;
+    };
+    const Case cases[] = {
+        {"standard figure",
+         [window] {
+             auto* dialog = new BoxCalibStandard(0, 200, 2000, window);
+             dialog->findChild<QDoubleSpinBox*>("doubleSpinBoxSize")->setValue(20);
+             return dialog;
+         },
+         "pushButtonOK", [](QDialog& d) { return static_cast<BoxCalibStandard&>(d).IsMarking(); }},
+        {"splice square",
+         [window] {
+             auto* dialog = new Form_Splice(0, 200, 2000, window);
+             dialog->findChild<QCheckBox*>("checkBoxLaser")->setChecked(true);
+             return dialog;
+         },
+         "pushButtonOK", [](QDialog& d) { return static_cast<Form_Splice&>(d).IsRunning(); }},
+        {"grid",
+         [window] {
+             auto* dialog = new ManualHighCarlibration(0, 200, 2000, window);
+             dialog->findChild<QCheckBox*>("checkBox_EnableHighCarlibration")->setChecked(true);
+             dialog->findChild<QComboBox*>("comboBox_Points")->setCurrentIndex(0);
+             dialog->findChild<QLineEdit*>("lineEdit_CrossLineLength")->setText("5");
+             return dialog;
+         },
+         "pushButton_Mark1", [](QDialog& d) { return static_cast<ManualHighCarlibration&>(d).IsBusy(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QDialog> dialog(c.open());
+        dialog->show();
+        const HeldMarking held = HoldAndEnd([&] { dialog->findChild<QPushButton*>(c.button)->click(); },
+                                            [&] { dialog->hide(); },
+                                            [&] { return !c.marking(*dialog); });
+        EXPECT_TRUE(held.ended);
+        EXPECT_FALSE(held.releasedByTest) << "the hide did not end the marking";
+        EXPECT_EQ(Sim().taskInfo(held.task).endReport, 0x0200u);
+        EXPECT_EQ(Sim().TaskCount(), held.task + 1) << "nothing marked after the hide";
+        EXPECT_FALSE(CalibrationMarking::IsBusy());
+        EXPECT_EQ(Card()->GetMarkStatus(), MarkStatus_Stop);
+    }
+}
+
+// The program's end while a calibration dialog marks: the program's event
+// loops are left, and the marking ends with them rather than keep the
+// program's end waiting until it is done.
+TEST_F(CalibrationOnCardTest, TheProgramsEndEndsADialogsMarking)
+{
+    MainWindow* window = StartWindow();
+    ASSERT_TRUE(Env().Dir().writeFile("ini/HighPrecisionCali.cl", QByteArray(66049 * 16, '\0')));
+    struct Case {
+        const char* name;
+        std::function<QDialog*()> open;
+        const char* button;
+    };
+    const Case cases[] = {
+        {"splice square",
+         [window] {
+             auto* dialog = new Form_Splice(0, 200, 2000, window);
+             dialog->findChild<QCheckBox*>("checkBoxLaser")->setChecked(true);
+             return dialog;
+         },
+         "pushButtonOK"},
+        {"grid",
+         [window] {
+             auto* dialog = new ManualHighCarlibration(0, 200, 2000, window);
+             dialog->findChild<QCheckBox*>("checkBox_EnableHighCarlibration")->setChecked(true);
+             dialog->findChild<QComboBox*>("comboBox_Points")->setCurrentIndex(0);
+             dialog->findChild<QLineEdit*>("lineEdit_CrossLineLength")->setText("5");
+             return dialog;
+         },
+         "pushButton_Mark1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QDialog> dialog(c.open());
+        dialog->show();
+        bool returned = false;
+        // The press inside the program's event loop, which the end leaves.
+        const HeldMarking held = HoldAndEnd(
+            [&] {
+                QTimer::singleShot(0, dialog.get(), [&] {
+                    dialog->findChild<QPushButton*>(c.button)->click();
+                    returned = true;
+                    QCoreApplication::quit();
+                });
+                QCoreApplication::exec();
+            },
+            [] { QCoreApplication::quit(); }, [&] { return returned; });
+        EXPECT_TRUE(held.ended);
+        EXPECT_FALSE(held.releasedByTest) << "the marking kept the program's end waiting";
+        EXPECT_EQ(Sim().taskInfo(held.task).endReport, 0x0200u);
+        EXPECT_EQ(Sim().TaskCount(), held.task + 1) << "nothing marked after the end";
+        EXPECT_FALSE(CalibrationMarking::IsBusy());
+    }
+}
+
 // The card library refuses a record whose tables do not reach the flash: the
 // dialog shows why, saves nothing, marks nothing, and the card keeps the
 // tables, record and files it had; the same values go through once the flash
