@@ -80,6 +80,30 @@ protected:
         return points;
     }
 
+    // The switch on, a 3 x 3 list over 80 mm reset, imports paired in file
+    // order.
+    static void ReadyToImport(ManualHighCarlibration& dialog)
+    {
+        Child<QCheckBox>(dialog, "checkBox_EnableHighCarlibration")->setChecked(true);
+        Child<QDoubleSpinBox>(dialog, "doubleSpinBox_Range")->setValue(80);
+        Child<QComboBox>(dialog, "comboBox_Points")->setCurrentIndex(0);
+        Click(dialog, "pushButton_ResetLIst");
+        Child<QCheckBox>(dialog, "checkBox_ImportSort")->setChecked(false);
+    }
+    // The import's file dialog, answered with the file at `path`.
+    static ModalAnswers::DialogAnswer ChooseFile(const QString& path)
+    {
+        return [path](QDialog& asked) {
+            auto* chooser = qobject_cast<QFileDialog*>(&asked);
+            EXPECT_NE(chooser, nullptr);
+            if (!chooser)
+                return int(QDialog::Rejected);
+            EXPECT_EQ(chooser->fileMode(), QFileDialog::ExistingFile) << "one file";
+            chooser->selectFile(path);
+            return int(QDialog::Accepted);
+        };
+    }
+
     ListHookCard card;
     ModalAnswers answers;
 };
@@ -352,11 +376,7 @@ TEST_F(DialogTest, AHighPrecisionResetThatCannotBeWrittenChangesNothing)
 TEST_F(DialogTest, ImportReadsTheFileChosenInTheFileDialog)
 {
     ManualHighCarlibration dialog(0, 200, 2000);
-    Child<QCheckBox>(dialog, "checkBox_EnableHighCarlibration")->setChecked(true);
-    Child<QDoubleSpinBox>(dialog, "doubleSpinBox_Range")->setValue(80);
-    Child<QComboBox>(dialog, "comboBox_Points")->setCurrentIndex(0);
-    Click(dialog, "pushButton_ResetLIst");
-    Child<QCheckBox>(dialog, "checkBox_ImportSort")->setChecked(false);
+    ReadyToImport(dialog);
     // The measured grid lies 10 mm off, its first and last points 0.9 mm
     // further out in x: the offset goes, the deviations stay.
     QByteArray lines;
@@ -377,15 +397,7 @@ TEST_F(DialogTest, ImportReadsTheFileChosenInTheFileDialog)
     EXPECT_TRUE(Child<QLineEdit>(dialog, "lineEdit_ImportPath")->text().isEmpty());
 
     const QString path = dir.filePath("measured.txt");
-    answers.AnswerNextDialog([path](QDialog& asked) {
-        auto* chooser = qobject_cast<QFileDialog*>(&asked);
-        EXPECT_NE(chooser, nullptr);
-        if (!chooser)
-            return int(QDialog::Rejected);
-        EXPECT_EQ(chooser->fileMode(), QFileDialog::ExistingFile) << "one file";
-        chooser->selectFile(path);
-        return int(QDialog::Accepted);
-    });
+    answers.AnswerNextDialog(ChooseFile(path));
     Click(dialog, "pushButton_ImportData");
     EXPECT_EQ(answers.DialogsAsked(), 2);
     EXPECT_EQ(Child<QLineEdit>(dialog, "lineEdit_ImportPath")->text(), path);
@@ -410,11 +422,7 @@ TEST_F(DialogTest, ImportReadsTheFileChosenInTheFileDialog)
 TEST_F(DialogTest, ImportedCoordinatesThatAreNoFiniteNumbersReadZero)
 {
     ManualHighCarlibration dialog(0, 200, 2000);
-    Child<QCheckBox>(dialog, "checkBox_EnableHighCarlibration")->setChecked(true);
-    Child<QDoubleSpinBox>(dialog, "doubleSpinBox_Range")->setValue(80);
-    Child<QComboBox>(dialog, "comboBox_Points")->setCurrentIndex(0);
-    Click(dialog, "pushButton_ResetLIst");
-    Child<QCheckBox>(dialog, "checkBox_ImportSort")->setChecked(false);
+    ReadyToImport(dialog);
     const QVector<BoxManualData> pairs = Store()->m_PointList;
     ASSERT_EQ(pairs.size(), 9);
     QTableWidget* table = Child<QTableWidget>(dialog, "tableWidget_DataShow");
@@ -426,13 +434,7 @@ TEST_F(DialogTest, ImportedCoordinatesThatAreNoFiniteNumbersReadZero)
         for (int i = 1; i < pairs.size(); ++i)
             lines += QByteArray::number(pairs[i].m_IdealPoint.x()) + "," + QByteArray::number(pairs[i].m_IdealPoint.y()) + "\n";
         ASSERT_TRUE(WriteFile("measured.txt", lines));
-        answers.AnswerNextDialog([path](QDialog& asked) {
-            auto* chooser = qobject_cast<QFileDialog*>(&asked);
-            if (!chooser)
-                return int(QDialog::Rejected);
-            chooser->selectFile(path);
-            return int(QDialog::Accepted);
-        });
+        answers.AnswerNextDialog(ChooseFile(path));
         Click(dialog, "pushButton_ImportData");
         // (0, 0) in place of (-40, -40) moves the centre by (40, 40) / 9.
         const double shift = 40.0 / 9;

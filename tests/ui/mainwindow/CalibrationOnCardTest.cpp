@@ -180,6 +180,47 @@ protected:
         EXPECT_TRUE(now.redTable == before.redTable) << "red-light table";
     }
 
+    // A calibration dialog of the window that marks once with the laser when
+    // its button is pressed: the test figure, the splice square and the
+    // 3 x 3 grid (for which the table file must exist). The dialogs that mark
+    // on a worker of their own keep the press until the marking has ended.
+    struct MarkingDialog {
+        const char* name;
+        std::function<QDialog*(MainWindow*)> open;
+        const char* button;
+        std::function<bool(QDialog&)> marking;
+        bool pressWaits;
+    };
+    static std::vector<MarkingDialog> MarkingDialogs()
+    {
+        return {
+            {"standard figure",
+             [](MainWindow* window) {
+                 auto* dialog = new BoxCalibStandard(0, 200, 2000, window);
+                 dialog->findChild<QDoubleSpinBox*>("doubleSpinBoxSize")->setValue(20);
+                 dialog->findChild<QCheckBox*>("checkBoxOpenLaser")->setChecked(true);
+                 return dialog;
+             },
+             "pushButtonOK", [](QDialog& d) { return static_cast<BoxCalibStandard&>(d).IsMarking(); }, false},
+            {"splice square",
+             [](MainWindow* window) {
+                 auto* dialog = new Form_Splice(0, 200, 2000, window);
+                 dialog->findChild<QCheckBox*>("checkBoxLaser")->setChecked(true);
+                 return dialog;
+             },
+             "pushButtonOK", [](QDialog& d) { return static_cast<Form_Splice&>(d).IsRunning(); }, true},
+            {"grid",
+             [](MainWindow* window) {
+                 auto* dialog = new ManualHighCarlibration(0, 200, 2000, window);
+                 dialog->findChild<QCheckBox*>("checkBox_EnableHighCarlibration")->setChecked(true);
+                 dialog->findChild<QComboBox*>("comboBox_Points")->setCurrentIndex(0);
+                 dialog->findChild<QLineEdit*>("lineEdit_CrossLineLength")->setText("5");
+                 return dialog;
+             },
+             "pushButton_Mark1", [](QDialog& d) { return static_cast<ManualHighCarlibration&>(d).IsBusy(); }, true},
+        };
+    }
+
     // A marking the card holds, ended from outside while it is held.
     struct HeldMarking {
         int task = -1;
@@ -464,9 +505,10 @@ TEST_F(CalibrationOnCardTest, AHeldGridRunEndsOnEveryStop)
 }
 
 // Every stop source of the machine ends a calibration marking the card
-// holds, the standard figure as the grid: the stop input, the emergency stop,
-// a door and the light curtain, the laser's and the chiller's alarm inputs,
-// F8 while the run box shows, and the host's stop. Nothing is marked after.
+// holds, the test figure, the splice square and the grid alike: the stop
+// input, the emergency stop, a door and the light curtain, the laser's and
+// the chiller's alarm inputs, F8 while the run box shows, and the host's
+// stop. Nothing is marked after.
 TEST_F(CalibrationOnCardTest, EveryStopSourceEndsAHeldCalibrationMarking)
 {
     ASSERT_TRUE(Env().Dir().writeFile("ini/HighPrecisionCali.cl", QByteArray(66049 * 16, '\0')));
@@ -486,37 +528,12 @@ TEST_F(CalibrationOnCardTest, EveryStopSourceEndsAHeldCalibrationMarking)
          }},
         {"host's stop", [] { ExternalResponse::Instance()->TQMarkStop(); }},
     };
-    struct Marking {
-        const char* name;
-        std::function<QDialog*()> open;
-        const char* button;
-        std::function<bool(QDialog&)> marking;
-    };
-    const Marking markings[] = {
-        {"standard figure",
-         [window] {
-             auto* dialog = new BoxCalibStandard(0, 200, 2000, window);
-             dialog->findChild<QDoubleSpinBox*>("doubleSpinBoxSize")->setValue(20);
-             dialog->findChild<QCheckBox*>("checkBoxOpenLaser")->setChecked(true);
-             return dialog;
-         },
-         "pushButtonOK", [](QDialog& d) { return static_cast<BoxCalibStandard&>(d).IsMarking(); }},
-        {"grid",
-         [window] {
-             auto* dialog = new ManualHighCarlibration(0, 200, 2000, window);
-             dialog->findChild<QCheckBox*>("checkBox_EnableHighCarlibration")->setChecked(true);
-             dialog->findChild<QComboBox*>("comboBox_Points")->setCurrentIndex(0);
-             dialog->findChild<QLineEdit*>("lineEdit_CrossLineLength")->setText("5");
-             return dialog;
-         },
-         "pushButton_Mark1", [](QDialog& d) { return static_cast<ManualHighCarlibration&>(d).IsBusy(); }},
-    };
     for (const auto& source : sources) {
-        for (const Marking& m : markings) {
+        for (const MarkingDialog& m : MarkingDialogs()) {
             SCOPED_TRACE(std::string(source.first) + ", " + m.name);
             Sim().SetInputs(kLaserQuiet);
             ASSERT_TRUE(QTest::qWaitFor([&] { return window->GetSafeAlarm() == 0u; }, kWaitMs));
-            std::unique_ptr<QDialog> dialog(m.open());
+            std::unique_ptr<QDialog> dialog(m.open(window));
             dialog->show();
             const HeldMarking held = HoldAndEnd([&] { dialog->findChild<QPushButton*>(m.button)->click(); },
                                                 source.second, [&] { return !m.marking(*dialog); });
@@ -607,40 +624,9 @@ TEST_F(CalibrationOnCardTest, AHideByTheProgramEndsTheWindowsMarking)
 {
     MainWindow* window = StartWindow();
     ASSERT_TRUE(Env().Dir().writeFile("ini/HighPrecisionCali.cl", QByteArray(66049 * 16, '\0')));
-    struct Case {
-        const char* name;
-        std::function<QDialog*()> open;
-        const char* button;
-        std::function<bool(QDialog&)> marking;
-    };
-    const Case cases[] = {
-        {"standard figure",
-         [window] {
-             auto* dialog = new BoxCalibStandard(0, 200, 2000, window);
-             dialog->findChild<QDoubleSpinBox*>("doubleSpinBoxSize")->setValue(20);
-             return dialog;
-         },
-         "pushButtonOK", [](QDialog& d) { return static_cast<BoxCalibStandard&>(d).IsMarking(); }},
-        {"splice square",
-         [window] {
-             auto* dialog = new Form_Splice(0, 200, 2000, window);
-             dialog->findChild<QCheckBox*>("checkBoxLaser")->setChecked(true);
-             return dialog;
-         },
-         "pushButtonOK", [](QDialog& d) { return static_cast<Form_Splice&>(d).IsRunning(); }},
-        {"grid",
-         [window] {
-             auto* dialog = new ManualHighCarlibration(0, 200, 2000, window);
-             dialog->findChild<QCheckBox*>("checkBox_EnableHighCarlibration")->setChecked(true);
-             dialog->findChild<QComboBox*>("comboBox_Points")->setCurrentIndex(0);
-             dialog->findChild<QLineEdit*>("lineEdit_CrossLineLength")->setText("5");
-             return dialog;
-         },
-         "pushButton_Mark1", [](QDialog& d) { return static_cast<ManualHighCarlibration&>(d).IsBusy(); }},
-    };
-    for (const Case& c : cases) {
+    for (const MarkingDialog& c : MarkingDialogs()) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<QDialog> dialog(c.open());
+        std::unique_ptr<QDialog> dialog(c.open(window));
         dialog->show();
         const HeldMarking held = HoldAndEnd([&] { dialog->findChild<QPushButton*>(c.button)->click(); },
                                             [&] { dialog->hide(); },
@@ -661,32 +647,11 @@ TEST_F(CalibrationOnCardTest, TheProgramsEndEndsADialogsMarking)
 {
     MainWindow* window = StartWindow();
     ASSERT_TRUE(Env().Dir().writeFile("ini/HighPrecisionCali.cl", QByteArray(66049 * 16, '\0')));
-    struct Case {
-        const char* name;
-        std::function<QDialog*()> open;
-        const char* button;
-    };
-    const Case cases[] = {
-        {"splice square",
-         [window] {
-             auto* dialog = new Form_Splice(0, 200, 2000, window);
-             dialog->findChild<QCheckBox*>("checkBoxLaser")->setChecked(true);
-             return dialog;
-         },
-         "pushButtonOK"},
-        {"grid",
-         [window] {
-             auto* dialog = new ManualHighCarlibration(0, 200, 2000, window);
-             dialog->findChild<QCheckBox*>("checkBox_EnableHighCarlibration")->setChecked(true);
-             dialog->findChild<QComboBox*>("comboBox_Points")->setCurrentIndex(0);
-             dialog->findChild<QLineEdit*>("lineEdit_CrossLineLength")->setText("5");
-             return dialog;
-         },
-         "pushButton_Mark1"},
-    };
-    for (const Case& c : cases) {
+    for (const MarkingDialog& c : MarkingDialogs()) {
+        if (!c.pressWaits)
+            continue;
         SCOPED_TRACE(c.name);
-        std::unique_ptr<QDialog> dialog(c.open());
+        std::unique_ptr<QDialog> dialog(c.open(window));
         dialog->show();
         bool returned = false;
         // The press inside the program's event loop, which the end leaves.
