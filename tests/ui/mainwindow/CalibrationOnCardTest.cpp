@@ -23,6 +23,8 @@
 #include "Form_Splice.h"
 #include "GlassParam.h"
 #include "IMarkCardBase.h"
+#include "IOCheckedSys.h"
+#include "IOFuncList.h"
 #include "LayerData.h"
 #include "ManualHighCarlibration.h"
 #include "ManualHighCarlibrationData.h"
@@ -128,6 +130,17 @@ protected:
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         return window;
+    }
+
+    // The supervision has evaluated the stop inputs of StartSupervising low.
+    static bool StopInputsSeenLow()
+    {
+        for (const char* name : {"急停按钮", "终止", "机台安全门1", "安全光栅", "激光器报警", "水冷机报警"}) {
+            const IOFuncList* function = IOCheckedSys::Instance()->GetFunObject(QString::fromUtf8(name));
+            if (!function || function->m_LastInput != 0)
+                return false;
+        }
+        return true;
     }
 
     std::vector<CardStrokes::Stroke> Positions(int task = -1) { return CardStrokes::Positions(Sim(), task); }
@@ -531,8 +544,9 @@ TEST_F(CalibrationOnCardTest, EveryStopSourceEndsAHeldCalibrationMarking)
     for (const auto& source : sources) {
         for (const MarkingDialog& m : MarkingDialogs()) {
             SCOPED_TRACE(std::string(source.first) + ", " + m.name);
+            // The inputs seen low again, so the next stop is a change.
             Sim().SetInputs(kLaserQuiet);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return window->GetSafeAlarm() == 0u; }, kWaitMs));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return window->GetSafeAlarm() == 0u && StopInputsSeenLow(); }, kWaitMs));
             std::unique_ptr<QDialog> dialog(m.open(window));
             dialog->show();
             const HeldMarking held = HoldAndEnd([&] { dialog->findChild<QPushButton*>(m.button)->click(); },
