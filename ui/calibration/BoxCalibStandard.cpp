@@ -6,6 +6,7 @@
 #include "CalibrationHandOff.h"
 #include "CalibrationMarking.h"
 #include "CalibrationNumbers.h"
+#include "EnterPressesNothing.h"
 #include "FileCheckpoint.h"
 #include "IMarkCardBase.h"
 #include "LanguageManager.h"
@@ -19,6 +20,7 @@
 #include "TQMarkCardLib.h"
 
 #include <QCloseEvent>
+#include <QHideEvent>
 #include <QPixmap>
 #include <optional>
 #include <unistd.h>
@@ -93,6 +95,8 @@ BoxCalibStandard::BoxCalibStandard(int layer, double speed, double jumpSpeed, QW
         m_Edits.Watch(field.box);
     SetUIText();
     SetUIStatus(false);
+    // Its OK hands the record to the card and marks the figure.
+    EnterPressesNothing(*this);
     connect(&m_MarkThread, &MarkBoxThread::markfinish, this, &BoxCalibStandard::OnMarkFinish,
             Qt::QueuedConnection);
     BoxRunStatus::Instance()->m_bStandardOpen = true;
@@ -101,6 +105,9 @@ BoxCalibStandard::BoxCalibStandard(int layer, double speed, double jumpSpeed, QW
 BoxCalibStandard::~BoxCalibStandard()
 {
     BoxRunStatus::Instance()->m_bStandardOpen = false;
+    // Gone while the figure runs (the program ends): the figure ends too,
+    // so the wait below is short.
+    m_MarkThread.Stop();
     m_MarkThread.wait();
     if (m_bMarking)
         BoxRunStatus::Instance()->m_bCalibBusy = false;
@@ -328,6 +335,13 @@ void BoxCalibStandard::closeEvent(QCloseEvent* event)
         event->ignore();
     else
         event->accept();
+}
+
+void BoxCalibStandard::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    if (!event->spontaneous() && m_bMarking)
+        m_MarkThread.Stop();
 }
 
 void BoxCalibStandard::reject()

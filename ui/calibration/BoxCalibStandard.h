@@ -35,6 +35,9 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The operator's close and Esc wait for the figure's end; a hide by the
+    // program, which cannot wait, ends the figure.
+    void hideEvent(QHideEvent* event) override;
 
 private slots:
     void on_pushButtonOK_clicked();

@@ -12,6 +12,7 @@
 
 #include <QtMath>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -87,6 +88,20 @@ bool ManualHighCarlibrationData::AxisFaulted(int axis) const
         || IMoveCardBase::IsDriverAlarm(status);
 }
 
+ManualHighCarlibrationData::GridRunClaim::GridRunClaim(ManualHighCarlibrationData& store) : m_store(store)
+{
+    ++m_store.m_Claims;
+    m_store.m_StopRequested.store(false);
+    m_registered = std::make_unique<CalibrationMarking::Guard>([&store] { store.m_StopRequested.store(true); },
+                                                               [&store] { store.StopCarlib(); });
+}
+
+ManualHighCarlibrationData::GridRunClaim::~GridRunClaim()
+{
+    m_registered.reset();
+    --m_store.m_Claims;
+}
+
 ManualHighCarlibrationData::GridRunResult ManualHighCarlibrationData::CarlibLaser(double range, int points, int layer,
                                                                                   double speed, double jumpSpeed)
 {
@@ -97,12 +112,19 @@ ManualHighCarlibrationData::GridRunResult ManualHighCarlibrationData::CarlibLase
     if (platform && !(motion && motion->IsCardOpened()))
         return GridRunNoMotionCard;
 
-    m_StopRequested.store(false);
+    // A claimed run keeps the flag its claim cleared: a stop that came since
+    // ends it before it marks anything.
+    std::optional<GridRunClaim> claimed;
+    if (m_Claims.load() == 0)
+        claimed.emplace(*this);
+    if (Stopped())
+        return GridRunStopped;
     m_PlatformRun.store(platform);
-    CalibrationMarking::Guard registered([this] { m_StopRequested.store(true); }, [this] { StopCarlib(); });
     IMarkCardBase* card = MarkCardInstance::Instance();
     CalibrationMarking::SetMainWindowBusy(true);
     card->SetMarkStaus(MarkStatus_Marking);
+    // Marked with the laser, whatever mark type an earlier figure left.
+    card->SetMarkType(MarkType_Work);
 
     const QVector<QPointF> grid = Calculate(QPointF(-range / 2, -range / 2), points);
     const int h = (points - 1) / 2;
@@ -132,24 +154,29 @@ ManualHighCarlibrationData::GridRunResult ManualHighCarlibrationData::CarlibLase
             m_StopRequested.store(true);
         return !Stopped();
     };
+    const auto openList = [&] {
+        DownloadLayerParams();
+        return CalibrationMarking::GoesOnInOpenList(card, Stopped());
+    };
 
     QPointF start(0, 0);
     const double D = grid.size() > 1 ? grid[1].y() - grid[0].y() : 0.0;
     const QPointF first = grid.isEmpty() ? QPointF() : grid[0];
     if (!platform) {
-        DownloadLayerParams();
-        for (const QPointF& p : grid) {
-            if (Stopped())
-                break;
-            queueFigure(p);
+        if (openList()) {
+            for (const QPointF& p : grid) {
+                if (Stopped())
+                    break;
+                queueFigure(p);
+            }
+            if (!Stopped()) {
+                DOT3 corner[3] = {Dot(first.x() - D / 2, first.y() - D / 4),
+                                  Dot(first.x() - D / 2, first.y() - D / 2), Dot(first.x(), first.y() - D / 2)};
+                card->AddList(corner, 3, layer);
+            }
+            // Ends the list also after a stop, so the card is left without one open.
+            card->StartMark();
         }
-        if (!Stopped()) {
-            DOT3 corner[3] = {Dot(first.x() - D / 2, first.y() - D / 4), Dot(first.x() - D / 2, first.y() - D / 2),
-                              Dot(first.x(), first.y() - D / 2)};
-            card->AddList(corner, 3, layer);
-        }
-        // Ends the list also after a stop, so the card is left without one open.
-        card->StartMark();
     } else {
         double sx = 0, sy = 0;
         motion->AxisGetAltPos(0, sx);
@@ -158,15 +185,13 @@ ManualHighCarlibrationData::GridRunResult ManualHighCarlibrationData::CarlibLase
         const double step = points > 1 ? (grid[0].x() - grid[grid.size() - 1].x()) / (points - 1) : 0.0;
         for (int i = -h; i <= points - h - 1 && !Stopped(); ++i) {
             for (int j = -h; j <= points - h - 1 && !Stopped(); ++j) {
-                if (!moveAndWait(start.x() + i * step, start.y() + j * step))
+                if (!moveAndWait(start.x() + i * step, start.y() + j * step) || !openList())
                     break;
-                DownloadLayerParams();
                 queueFigure(QPointF(0, 0));
                 card->StartMark();
             }
         }
-        if (moveAndWait(start.x() - h * D - D / 2, start.y() - h * D - D / 2)) {
-            DownloadLayerParams();
+        if (moveAndWait(start.x() - h * D - D / 2, start.y() - h * D - D / 2) && openList()) {
             DOT3 corner[3] = {Dot(0, D / 4), Dot(0, 0), Dot(D / 2, 0)};
             card->AddList(corner, 3, layer);
             card->StartMark();

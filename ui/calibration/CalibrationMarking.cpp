@@ -8,10 +8,12 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -21,6 +23,10 @@
 namespace {
 
 const int kEventSliceMs = 100;
+// How often a marking's end is looked for while events are processed.
+const int kPollMs = 1;
+// How long the program's end waits for a stopped marking.
+const int kEndWaitMs = 10000;
 
 struct Marking {
     CalibrationMarking::StopFunction raiseFlag;
@@ -66,6 +72,15 @@ CalibrationMarking::Guard::~Guard()
     r.running.erase(m_id);
 }
 
+bool CalibrationMarking::GoesOnInOpenList(IMarkCardBase* card, bool stopped)
+{
+    if (!stopped)
+        return true;
+    card->StopMark();
+    card->StartMark();
+    return false;
+}
+
 void CalibrationMarking::RunOnPool(std::function<void()> job)
 {
     auto done = std::make_shared<std::atomic<bool>>(false);
@@ -73,7 +88,23 @@ void CalibrationMarking::RunOnPool(std::function<void()> job)
         job();
         done->store(true);
     });
-    while (!done->load()) {
+    // An event loop of its own, which the program's end leaves at once.
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done->load())
+            loop.quit();
+    });
+    poll.start(kPollMs);
+    loop.exec();
+    poll.stop();
+    if (done->load())
+        return;
+    // The program ends while the marking runs: the marking ends with it
+    // rather than keep the program's end waiting.
+    StopAll();
+    const QDeadlineTimer deadline(kEndWaitMs);
+    while (!done->load() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, kEventSliceMs);
         QThread::msleep(1);
     }

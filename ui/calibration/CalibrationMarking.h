@@ -2,6 +2,8 @@
 
 #include <functional>
 
+class IMarkCardBase;
+
 // Every calibration marking under way (the standard test figure, the splice
 // square, the grid run, a host's calibration task) registers here with the
 // way to stop it, so machine supervision and shutdown can end them whatever
@@ -30,8 +32,16 @@ public:
         int m_id;
     };
 
+    // Opening a card list clears the card's memory of a stop, while every
+    // stop raises the marking's own flag before it tells the card. Called as
+    // soon as the list is open, with that flag: a raised flag ends the new
+    // list unmarked. True when the marking goes on.
+    static bool GoesOnInOpenList(IMarkCardBase* card, bool stopped);
+
     // Runs the job on the global thread pool while this (GUI) thread
-    // processes events in slices of at most 100 ms, and returns when it ended.
+    // processes events, and returns when it ended. When the program ends
+    // meanwhile (its event loops are left), every marking is stopped and
+    // the job's end awaited for a bounded time.
     static void RunOnPool(std::function<void()> job);
 
     // A calibration marking is under way.

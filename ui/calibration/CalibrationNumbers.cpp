@@ -27,6 +27,13 @@ bool ParseInteger(const QString& text, int& value)
     return true;
 }
 
+float ImportedNumber(const QString& text)
+{
+    bool ok = false;
+    const float parsed = text.trimmed().toFloat(&ok);
+    return ok && std::isfinite(parsed) ? parsed : 0.0f;
+}
+
 QString FormatErrorText(const QString& caption)
 {
     return LanguageManager::GetLanText("数据格式错误") + QStringLiteral(": ") + caption;

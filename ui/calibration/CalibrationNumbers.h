@@ -11,6 +11,11 @@ namespace CalibrationNumbers {
 bool ParseDecimal(const QString& text, double& value);
 // An integer text; false for decimals and trailing text.
 bool ParseInteger(const QString& text, int& value);
+// A coordinate of an imported measurement, in single precision (blanks
+// around it allowed): 0 for a text that is no number, for "nan" (a mark the
+// measuring system did not find), an infinity and a value beyond single
+// precision, so no such value spreads through the pairing of the points.
+float ImportedNumber(const QString& text);
 // The box text for a field that holds no number: the translated
 // "数据格式错误" followed by the field's caption.
 QString FormatErrorText(const QString& caption);

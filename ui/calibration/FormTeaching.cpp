@@ -1,13 +1,14 @@
 #include "FormTeaching.h"
 #include "ui_FormTeaching.h"
 
+#include "EnterPressesNothing.h"
 #include "IMarkCardBase.h"
 #include "MainWindow.h"
 #include "MarkCardInstance.h"
 #include "QRulerView.h"
 
-#include <QCloseEvent>
 #include <QFile>
+#include <QHideEvent>
 #include <QIcon>
 
 FormTeaching::FormTeaching(QWidget* parent) : QDialog(parent), ui(new Ui::FormTeaching)
@@ -22,6 +23,8 @@ FormTeaching::FormTeaching(QWidget* parent) : QDialog(parent), ui(new Ui::FormTe
     ui->pushButtonDown->setIcon(QIcon(QStringLiteral(":/Icon/Res/downarrow.png")));
     ui->pushButtonLeft->setIcon(QIcon(QStringLiteral(":/Icon/Res/leftarrow.png")));
     ui->pushButtonRight->setIcon(QIcon(QStringLiteral(":/Icon/Res/rightarrow.png")));
+    // Every button moves the scanner or records a point.
+    EnterPressesNothing(*this);
     ui->lineEditMirrX->setText(QStringLiteral("0.000"));
     ui->lineEditMirrY->setText(QStringLiteral("0.000"));
     ui->lineEditMirrX->setEnabled(false);
@@ -135,9 +138,12 @@ void FormTeaching::on_pushButtonMoveCenter_clicked()
     ui->lineEditMirrY->setText(Text(0));
 }
 
-void FormTeaching::closeEvent(QCloseEvent* event)
+void FormTeaching::hideEvent(QHideEvent* event)
 {
+    QDialog::hideEvent(event);
+    // A window the window system hid (minimised) still teaches.
+    if (event->spontaneous())
+        return;
     if (MainWindow* window = MainWindow::Instance())
         window->onTeachingRecover();
-    event->accept();
 }

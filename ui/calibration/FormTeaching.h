@@ -23,7 +23,9 @@ public slots:
     void onChangePos(QPointF p);
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    // Every way the window goes (its close, Esc, reject, a hide by the
+    // program) ends teaching, as closing it does.
+    void hideEvent(QHideEvent* event) override;
 
 private slots:
     void on_radioButtonX1_toggled(bool checked);

@@ -3,6 +3,8 @@
 
 #include "LanguageManager.h"
 
+#include <QHideEvent>
+
 Form_ShowImportInfo::Form_ShowImportInfo(QWidget* parent, QString rowColumn, QString unknownErr, QString outRows,
                                          QString noDataRows, QString lackData, QString centerOffset,
                                          QString errSortRows, QString result, QString maxDeviation)
@@ -33,8 +35,15 @@ Form_ShowImportInfo* Form_ShowImportInfo::Open(const ImportReport& r)
 {
     auto* window = new Form_ShowImportInfo(nullptr, r.rowColumn, r.unknownErr, r.outRows, r.noDataRows, r.lackData,
                                            r.centerOffset, r.errSortRows, r.result, r.maxDeviation);
-    window->open();
+    window->show();
     return window;
+}
+
+void Form_ShowImportInfo::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    if (!event->spontaneous())
+        deleteLater();
 }
 
 void Form_ShowImportInfo::SetUIText()

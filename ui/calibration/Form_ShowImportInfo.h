@@ -8,8 +8,9 @@ namespace Ui {
 class Form_ShowImportInfo;
 }
 
-// The outcome of an import of measured points; shown without blocking and
-// deleted when the operator closes it.
+// The outcome of an import of measured points: a window of its own that
+// stays on top, blocks nothing (the dialog that imported may go, and the host
+// is not kept out meanwhile) and is deleted when the operator closes it.
 class Form_ShowImportInfo : public QDialog
 {
     Q_OBJECT
@@ -22,6 +23,11 @@ public:
     // Builds and opens the window for a report.
     static Form_ShowImportInfo* Open(const ImportReport& report);
     void SetUIText();
+
+protected:
+    // Esc, reject and a hide by the program end the window as its close
+    // does: it is deleted.
+    void hideEvent(QHideEvent* event) override;
 
 private slots:
     void on_pushButton_OK_clicked();

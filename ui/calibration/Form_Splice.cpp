@@ -4,8 +4,10 @@
 #include "BoxRunStatus.h"
 #include "BoxSpliceParam.h"
 #include "CalibrationHandOff.h"
+#include "CalibrationLayers.h"
 #include "CalibrationMarking.h"
 #include "CalibrationNumbers.h"
+#include "EnterPressesNothing.h"
 #include "IMarkCardBase.h"
 #include "LanguageManager.h"
 #include "MachineBox.h"
@@ -16,32 +18,34 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QHideEvent>
 #include <optional>
 
 namespace {
 
 // The test square on the card: the layer with the dialog's speeds, the
 // square moved by the splice, marked once.
-void MarkSquare(int light, int layer, double speed, double jumpSpeed, double size)
+void MarkSquare(int light, int layer, double speed, double jumpSpeed, double size,
+                const std::shared_ptr<std::atomic<bool>>& stop)
 {
-    LayerData data = *LayerData::GetDefaultLayerData();
-    data.Vel = speed;
-    data.JumpVel = jumpSpeed;
-    // The layer carries its own speeds, not the global default's.
-    data.UseDefault = false;
+    LayerData data = CalibrationLayers::FigureLayer(speed, jumpSpeed);
     LayerParamEx table;
     table.SetLayerData(layer, data);
-    MarkSpliceSquare(table, light == 1 ? MarkType_Work : MarkType_RedLight, layer, size);
+    MarkSpliceSquare(table, light == 1 ? MarkType_Work : MarkType_RedLight, layer, size,
+                     [stop] { return stop->load(); });
 }
 
 }
 
-void MarkSpliceSquare(LayerParamEx& table, MarkType type, int layer, double size)
+void MarkSpliceSquare(LayerParamEx& table, MarkType type, int layer, double size,
+                      const std::function<bool()>& stopped)
 {
     IMarkCardBase* card = MarkCardInstance::Instance();
     card->DownLayerPara(&table, LayerParamEx::LayerCount);
     card->SetMarkType(type);
     card->InitList(1);
+    if (!CalibrationMarking::GoesOnInOpenList(card, stopped()))
+        return;
     const double h = size / 2;
     DOT3 square[5] = {{-h, -h, 0}, {-h, h, 0}, {h, h, 0}, {h, -h, 0}, {-h, -h, 0}};
     BoxSpliceParam::ChangeManualBox(square, 5);
@@ -79,6 +83,8 @@ Form_Splice::Form_Splice(int layer, double speed, double jumpSpeed, QWidget* par
     ui->checkBoxRed->setChecked(true);
     ui->checkBoxLaser->setChecked(false);
     ui->doubleSpinBoxRectSize->setValue(20);
+    // Its OK saves the splice and marks the test square.
+    EnterPressesNothing(*this);
     BoxRunStatus::Instance()->m_bSpliceOpen = true;
 }
 
@@ -115,7 +121,12 @@ void Form_Splice::on_pushButtonOK_clicked()
     if (!systemMode && light != 0) {
         if (!CalibrationMarking::MayStart())
             return;
-        registered.emplace([card] { card->StopMark(); });
+        m_SquareStop = std::make_shared<std::atomic<bool>>(false);
+        const auto raise = [stop = m_SquareStop] { stop->store(true); };
+        registered.emplace(raise, [raise, card] {
+            raise();
+            card->StopMark();
+        });
     }
     status->m_bSpliceRunning = true;
     m_bRunning = true;
@@ -151,7 +162,8 @@ void Form_Splice::on_pushButtonOK_clicked()
         CalibrationHandOff::Instance()->SendManualBoxCalibMsg(0, light, layer, m_Speed, m_JumpSpeed, size);
     } else if (light != 0) {
         const double speed = m_Speed, jumpSpeed = m_JumpSpeed;
-        CalibrationMarking::RunOnPool([=] { MarkSquare(light, layer, speed, jumpSpeed, size); });
+        const std::shared_ptr<std::atomic<bool>> stop = m_SquareStop;
+        CalibrationMarking::RunOnPool([=] { MarkSquare(light, layer, speed, jumpSpeed, size, stop); });
     }
     finish();
 }
@@ -162,7 +174,20 @@ void Form_Splice::on_pushButtonStop_clicked()
         CalibrationHandOff::Instance()->SendManualBoxCalibMsg(1, 0, 0, 200.0, 2000.0, 50.0);
         return;
     }
+    StopSquare();
+}
+
+void Form_Splice::StopSquare()
+{
+    m_SquareStop->store(true);
     MarkCardInstance::Instance()->StopMark();
+}
+
+void Form_Splice::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    if (!event->spontaneous() && m_bRunning)
+        StopSquare();
 }
 
 void Form_Splice::closeEvent(QCloseEvent* event)

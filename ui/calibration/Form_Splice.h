@@ -5,10 +5,15 @@
 #include "OperatorEdits.h"
 
 #include <QDialog>
+#include <atomic>
+#include <functional>
+#include <memory>
 
 // The splice test square on the card: the layers sent, the list opened, the
-// square of `size` moved by the splice and marked once. Worker thread.
-void MarkSpliceSquare(LayerParamEx& table, MarkType type, int layer, double size);
+// square of `size` moved by the splice and marked once, unless `stopped`
+// says the marking was stopped by the time the list is open. Worker thread.
+void MarkSpliceSquare(LayerParamEx& table, MarkType type, int layer, double size,
+                      const std::function<bool()>& stopped);
 
 namespace Ui {
 class Form_Splice;
@@ -30,6 +35,9 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The operator's close and Esc wait for the square's end; a hide by the
+    // program, which cannot wait, ends the square.
+    void hideEvent(QHideEvent* event) override;
 
 private slots:
     void on_pushButtonOK_clicked();
@@ -37,6 +45,8 @@ private slots:
 
 private:
     void SetControlsEnabled(bool enabled);
+    // Ends the square under way: its flag, then the card.
+    void StopSquare();
 
     Ui::Form_Splice* ui;
     OperatorEdits m_Edits;
@@ -44,4 +54,6 @@ private:
     double m_Speed = 200;
     double m_JumpSpeed = 2000;
     bool m_bRunning = false;
+    // The stop flag of the square under way, kept by its worker.
+    std::shared_ptr<std::atomic<bool>> m_SquareStop = std::make_shared<std::atomic<bool>>(false);
 };

@@ -6,6 +6,7 @@
 #include "CalibrationMarking.h"
 #include "CalibrationNumbers.h"
 #include "Class_CardPara.h"
+#include "EnterPressesNothing.h"
 #include "Form_ShowImportInfo.h"
 #include "IMarkCardBase.h"
 #include "LanguageManager.h"
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QTableWidgetItem>
 #include <QTextStream>
 #include <cmath>
@@ -76,12 +78,9 @@ ManualHighCarlibration::ManualHighCarlibration(int layer, double speed, double j
     m_Edits.Watch(ui->comboBox_Graph);
     for (const NumberField& field : NumberFields())
         m_Edits.Watch(field.edit);
-    // Every button acts at once on the store, the point files or the card:
-    // Enter after typing a value or a table cell presses none of them.
-    for (QPushButton* button : findChildren<QPushButton*>()) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
+    // Every button acts at once on the store, the point files or the card,
+    // also after a table cell.
+    EnterPressesNothing(*this);
     BoxRunStatus::Instance()->m_bHighPreOpen = true;
 }
 
@@ -376,8 +375,9 @@ void ManualHighCarlibration::on_pushButton_Mark1_clicked()
     ManualHighCarlibrationData* s = Store();
     const bool systemMode = SystemMode();
     // Under way from the check on: events are processed before the grid run
-    // registers on its worker, and no run may start in between.
-    std::optional<CalibrationMarking::Guard> claimed;
+    // starts on its worker, and no run may start in between, nor a stop
+    // meanwhile be lost.
+    std::optional<ManualHighCarlibrationData::GridRunClaim> claimed;
     if (!systemMode) {
         if (s->m_PlatformEnable && !(MoveCardManager::Instance() && MoveCardManager::Instance()->IsCardOpened())) {
             ShowHint(LanguageManager::GetLanText("运动控制卡未打开"));
@@ -385,7 +385,7 @@ void ManualHighCarlibration::on_pushButton_Mark1_clicked()
         }
         if (!CalibrationMarking::MayStart())
             return;
-        claimed.emplace();
+        claimed.emplace(*s);
     }
     status->m_bHighPreRunning = true;
     m_bBusy = true;
@@ -404,7 +404,9 @@ void ManualHighCarlibration::on_pushButton_Mark1_clicked()
         const int points = m_GridSizes.value(m_MarkGridIndex, 3);
         const int layer = m_Layer;
         const double speed = m_Speed, jumpSpeed = m_JumpSpeed;
+        m_bMarking = true;
         CalibrationMarking::RunOnPool([=] { s->CarlibLaser(range, points, layer, speed, jumpSpeed); });
+        m_bMarking = false;
     } else {
         CalibrationHandOff::Instance()->SendManualHighBoxCalibMsg(2, 1, m_MarkGridIndex, m_MarkRange, {}, m_Layer,
                                                                  m_Speed, m_JumpSpeed);
@@ -415,11 +417,16 @@ void ManualHighCarlibration::on_pushButton_Mark1_clicked()
     status->m_bHighPreRunning = false;
 }
 
-void ManualHighCarlibration::on_pushButton_LaserStop_clicked()
+void ManualHighCarlibration::StopGrid()
 {
     Store()->StopCarlib();
     if (ui->checkBox_PlatformEnable->isChecked() && MoveCardManager::Instance())
         MoveCardManager::Instance()->StopAll();
+}
+
+void ManualHighCarlibration::on_pushButton_LaserStop_clicked()
+{
+    StopGrid();
     if (SystemMode())
         CalibrationHandOff::Instance()->SendManualHighBoxCalibMsg(4, 1, 0, 100.0, {}, 0, 1000.0, 2000.0);
 }
@@ -554,8 +561,8 @@ void ManualHighCarlibration::on_pushButton_ImportData_clicked()
             badLines << i + 1;
             continue;
         }
-        double x = static_cast<float>(parts[0].trimmed().toFloat());
-        double y = static_cast<float>(parts[1].trimmed().toFloat());
+        const double x = CalibrationNumbers::ImportedNumber(parts[0]);
+        const double y = CalibrationNumbers::ImportedNumber(parts[1]);
         points << QPointF(s->m_XImportReverse ? -x : x, s->m_YImportReverse ? -y : y);
     }
     ImportReport report;
@@ -571,6 +578,13 @@ void ManualHighCarlibration::closeEvent(QCloseEvent* event)
         event->ignore();
     else
         event->accept();
+}
+
+void ManualHighCarlibration::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    if (!event->spontaneous() && m_bMarking)
+        StopGrid();
 }
 
 void ManualHighCarlibration::reject()

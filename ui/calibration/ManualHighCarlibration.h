@@ -32,6 +32,9 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The operator's close and Esc wait for the grid marking's end; a hide
+    // by the program, which cannot wait, ends the marking.
+    void hideEvent(QHideEvent* event) override;
 
 private slots:
     void on_checkBox_EnableHighCarlibration_stateChanged(int state);
@@ -58,6 +61,9 @@ private:
     // The measured columns of the table; false (with a box) at a bad cell.
     bool ReadTable(QVector<QPointF>& points) const;
     bool SystemMode() const;
+    // Ends the grid marking under way: the store's run and, with the
+    // platform, every axis.
+    void StopGrid();
 
     Ui::ManualHighCarlibration* ui;
     OperatorEdits m_Edits;
@@ -68,4 +74,5 @@ private:
     int m_MarkGridIndex = 0;
     double m_MarkRange = 0;
     bool m_bBusy = false;
+    bool m_bMarking = false;
 };

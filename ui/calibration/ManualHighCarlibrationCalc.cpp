@@ -3,6 +3,7 @@
 // lands, sampled at the 257 x 257 nodes of the field.
 #include "ManualHighCarlibrationData.h"
 
+#include "FileCheckpoint.h"
 #include "MarkLog.h"
 #include "ProfIniFile.h"
 #include "ProgramDir.h"
@@ -322,12 +323,20 @@ void ManualHighCarlibrationData::ComputeTable(const QVector<BoxManualData>& pair
     }
 }
 
-bool ManualHighCarlibrationData::ListsFitGrid(int gridIndex, int entries) const
+bool ManualHighCarlibrationData::ListsFitGrid(int gridIndex, const QVector<QPointF>* entered) const
 {
     if (gridIndex != m_Point || gridIndex < 0 || gridIndex >= m_GridSizes.size())
         return false;
     const int n = m_GridSizes[gridIndex];
-    return m_PointList.size() == n * n && entries == n * n;
+    if (m_PointList.size() != n * n || (entered && entered->size() != n * n))
+        return false;
+    // One nan or infinity spreads through the splines to every record.
+    const auto finite = [](const QPointF& p) { return std::isfinite(p.x()) && std::isfinite(p.y()); };
+    for (const BoxManualData& pair : m_PointList) {
+        if (!finite(pair.m_IdealPoint) || !finite(pair.m_MeasuredPoint))
+            return false;
+    }
+    return !entered || std::all_of(entered->begin(), entered->end(), finite);
 }
 
 bool ManualHighCarlibrationData::WriteTableFile(const std::vector<CaliOffset>& table, QString* failure)
@@ -346,7 +355,7 @@ bool ManualHighCarlibrationData::WriteTableFile(const std::vector<CaliOffset>& t
 
 ManualHighCarlibrationData::CorrectionResult ManualHighCarlibrationData::SetCaloPBoxParaFile_Laser(int gridIndex)
 {
-    if (!ListsFitGrid(gridIndex, m_PointList.size()))
+    if (!ListsFitGrid(gridIndex))
         return CorrectionGridMismatch;
     double kx = 0, ky = 0;
     if (!ReadFieldScale(kx, ky))
@@ -363,7 +372,7 @@ ManualHighCarlibrationData::CorrectionResult ManualHighCarlibrationData::SetCalo
 ManualHighCarlibrationData::CorrectionResult ManualHighCarlibrationData::CalculateFormData(
     const QVector<QPointF>& points, int gridIndex)
 {
-    if (!ListsFitGrid(gridIndex, points.size()))
+    if (!ListsFitGrid(gridIndex, &points))
         return CorrectionGridMismatch;
     double kx = 0, ky = 0;
     if (!ReadFieldScale(kx, ky))
@@ -400,10 +409,17 @@ ManualHighCarlibrationData::CorrectionResult ManualHighCarlibrationData::Calcula
     return CorrectionDone;
 }
 
-bool ManualHighCarlibrationData::StoreTable(const std::vector<CaliOffset>& table)
+bool ManualHighCarlibrationData::StoreTable(const std::vector<CaliOffset>& table, const QVector<QPointF>& points,
+                                            int gridIndex)
 {
-    if (!WriteTableFile(table))
+    // Both files are written before the card takes the table, or neither is.
+    const FileCheckpoint pointFile(PointFilePath(gridIndex, true));
+    if (!WriteText(points, gridIndex, true))
         return false;
+    if (!WriteTableFile(table)) {
+        pointFile.PutBack();
+        return false;
+    }
     m_Table = table;
     ReloadCardTables();
     return true;

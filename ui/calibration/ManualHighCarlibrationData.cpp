@@ -1,5 +1,6 @@
 #include "ManualHighCarlibrationData.h"
 
+#include "CalibrationLayers.h"
 #include "FileCheckpoint.h"
 #include "FileHelpers.h"
 #include "LayerData.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <cmath>
 #include <memory>
 #include <unistd.h>
 
@@ -220,7 +222,12 @@ QVector<QPointF> ManualHighCarlibrationData::ReadText(int gridIndex, bool gridFi
         const QStringList parts = in.readLine().split(QLatin1Char(','), Qt::KeepEmptyParts);
         if (parts.size() != 2)
             continue;
-        points << QPointF(parts[0].trimmed().toDouble(), parts[1].trimmed().toDouble());
+        const QPointF p(parts[0].trimmed().toDouble(), parts[1].trimmed().toDouble());
+        // "nan" or "inf" in a damaged or hand-edited file is no point: one
+        // would turn every record of the table computed from it into nan.
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+            continue;
+        points << p;
     }
     return points;
 }
@@ -285,17 +292,10 @@ void ManualHighCarlibrationData::PrepareLayerParams(int layer, double speed, dou
     QRulerView* doc = window ? window->GetCurDoc() : nullptr;
     if (doc) {
         m_LayerParams = *doc->GetLayerParams();
-        for (LayerData& data : m_LayerParams.m_LayerData) {
-            data.Vel = speed;
-            data.JumpVel = jumpSpeed;
-        }
+        CalibrationLayers::SetFigureSpeeds(m_LayerParams, speed, jumpSpeed);
         return;
     }
-    LayerData data = *LayerData::GetDefaultLayerData();
-    data.Vel = speed;
-    data.JumpVel = jumpSpeed;
-    // The layer carries its own speeds, not the global default's.
-    data.UseDefault = false;
+    LayerData data = CalibrationLayers::FigureLayer(speed, jumpSpeed);
     m_LayerParams.SetLayerData(layer, data);
 }
 

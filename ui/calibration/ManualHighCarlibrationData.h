@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BoxManualData.h"
+#include "CalibrationMarking.h"
 #include "LayerParamEx.h"
 
 #include <QPointF>
@@ -10,6 +11,7 @@
 #include <QVector>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 struct DOT3;
@@ -52,7 +54,7 @@ public:
     enum CorrectionResult {
         CorrectionDone = 0,
         // The selected grid is not the stored one, or the lists do not hold
-        // one entry per grid point.
+        // one finite entry per grid point.
         CorrectionGridMismatch,
         // A present field-scale key is not above 0 (m_BadScaleKey names it).
         CorrectionBadScale,
@@ -117,8 +119,8 @@ public:
     QVector<QPointF> InvertPolygon(const QVector<QPointF>& data) const;
     bool GetTrueCaDePoint(QVector<QPointF>& column);
     // Computes the table of m_PointList and writes it. A grid other than
-    // m_Point, lists of the wrong length, a bad scale key or a failed write
-    // change nothing.
+    // m_Point, lists of the wrong length or with a point that is no finite
+    // number, a bad scale key or a failed write change nothing.
     CorrectionResult SetCaloPBoxParaFile_Laser(int gridIndex);
     // Folds the entered points into a copy of m_PointList, computes and
     // writes the table and the point file; the list, the table and both
@@ -128,9 +130,11 @@ public:
     // report receives the nine texts. Returns the points to show.
     QVector<QPointF> CalculateImportData(const QVector<QPointF>& points, const QVector<int>& badLines,
                                          int badCount, int emptyCount, ImportReport& report) const;
-    // A host-sent table replaces m_Table and the file together; false (and
-    // nothing changed) when it cannot be written.
-    bool StoreTable(const std::vector<CaliOffset>& table);
+    // A host-sent table with the measured points of the grid: the point file
+    // and the table file are both written before the table replaces m_Table
+    // and the card library reloads it; false (and nothing changed) when
+    // either cannot be written.
+    bool StoreTable(const std::vector<CaliOffset>& table, const QVector<QPointF>& points, int gridIndex);
     // Has the card library reload its settings, and so its tables, when
     // high-precision correction is on. Returns the card library's code.
     int ReloadCardTables() const;
@@ -163,6 +167,23 @@ public:
     static QString CardLibraryText(int code);
 
     // ---- the grid marking -----------------------------------------------
+    // A grid run readied on the GUI thread before any event is processed and
+    // before its worker starts: the last run's stop flag is cleared and the
+    // coming run's stop registered, so every stop from here on ends the run.
+    // Held until the run has ended.
+    class GridRunClaim
+    {
+    public:
+        explicit GridRunClaim(ManualHighCarlibrationData& store);
+        ~GridRunClaim();
+        GridRunClaim(const GridRunClaim&) = delete;
+        GridRunClaim& operator=(const GridRunClaim&) = delete;
+
+    private:
+        ManualHighCarlibrationData& m_store;
+        std::unique_ptr<CalibrationMarking::Guard> m_registered;
+    };
+    // Marks the grid; a run its caller has not claimed claims itself.
     GridRunResult CarlibLaser(double range, int points, int layer, double speed, double jumpSpeed);
     QVector<QVector<DOT3>> GetXldList(QPointF centre, double length) const;
     // Strokes of the circle figure at a centre (closed outline, then the
@@ -229,7 +250,9 @@ private:
     // The table of a pair list, on the scratch values.
     void ComputeTable(const QVector<BoxManualData>& pairs, int gridIndex, double kx, double ky,
                       std::vector<CaliOffset>& table);
-    bool ListsFitGrid(int gridIndex, int entries) const;
+    // The grid is the stored one, and the list (and the entered points,
+    // when given) hold one finite point per grid point.
+    bool ListsFitGrid(int gridIndex, const QVector<QPointF>* entered = nullptr) const;
     static bool WriteTableFile(const std::vector<CaliOffset>& table, QString* failure = nullptr);
     // Stop checks of the grid marking.
     bool Stopped() const { return m_StopRequested.load(); }
@@ -239,4 +262,5 @@ private:
     QVariantList m_SavedSettings;
     std::atomic<bool> m_StopRequested{false};
     std::atomic<bool> m_PlatformRun{false};
+    std::atomic<int> m_Claims{0};
 };

@@ -50,12 +50,25 @@ void MarkBoxThread::Run(MarkType type, double size, int layer)
     m_Type = type;
     m_Size = size;
     m_Layer = layer;
+    m_Stop = std::make_shared<std::atomic<bool>>(false);
     // Registered before the worker starts, so a stop can never miss it.
-    m_Registered = std::make_unique<CalibrationMarking::Guard>([card] {
+    const auto raise = [stop = m_Stop] { stop->store(true); };
+    m_Registered = std::make_unique<CalibrationMarking::Guard>(raise, [raise, card] {
+        raise();
         card->StopMark();
         card->SetMarkStaus(MarkStatus_Stop);
     });
     start();
+}
+
+void MarkBoxThread::Stop()
+{
+    if (!isRunning())
+        return;
+    m_Stop->store(true);
+    IMarkCardBase* card = MarkCardInstance::Instance();
+    card->StopMark();
+    card->SetMarkStaus(MarkStatus_Stop);
 }
 
 void MarkBoxThread::run()
@@ -63,9 +76,11 @@ void MarkBoxThread::run()
     IMarkCardBase* card = MarkCardInstance::Instance();
     card->SetMarkType(m_Type);
     card->InitList(1);
-    for (QVector<DOT3>& stroke : StandardTestFigure(m_Size))
-        card->AddList(stroke.data(), stroke.size(), m_Layer);
-    card->StartMark();
+    if (CalibrationMarking::GoesOnInOpenList(card, m_Stop->load())) {
+        for (QVector<DOT3>& stroke : StandardTestFigure(m_Size))
+            card->AddList(stroke.data(), stroke.size(), m_Layer);
+        card->StartMark();
+    }
     card->SetMarkStaus(MarkStatus_Stop);
     m_Registered.reset();
     emit markfinish();

@@ -5,6 +5,7 @@
 #include <QPointF>
 #include <QThread>
 #include <QVector>
+#include <atomic>
 #include <memory>
 
 #include "CalibrationMarking.h"
@@ -27,6 +28,8 @@ public:
 
     // GUI thread: card status 0, then the figure on the worker.
     void Run(MarkType type, double size, int layer);
+    // Ends the figure under way: its flag, then the card. Any thread.
+    void Stop();
 
 signals:
     void markfinish();
@@ -38,5 +41,8 @@ private:
     MarkType m_Type = MarkType_RedLight;
     double m_Size = 0;
     int m_Layer = 0;
+    // The figure's stop flag; a stop taken from the registry just before
+    // the figure ended may still set it after this thread is gone.
+    std::shared_ptr<std::atomic<bool>> m_Stop = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<CalibrationMarking::Guard> m_Registered;
 };

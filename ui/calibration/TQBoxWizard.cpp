@@ -2,7 +2,9 @@
 #include "ui_TQBoxWizard.h"
 
 #include "BoxCalibStandard.h"
+#include "CalibrationLayers.h"
 #include "CalibrationMarking.h"
+#include "EnterPressesNothing.h"
 #include "Form_Splice.h"
 #include "IMarkCardBase.h"
 #include "LanguageManager.h"
@@ -32,6 +34,8 @@ TQBoxWizard::TQBoxWizard(QWidget* parent) : QDialog(parent), ui(new Ui::TQBoxWiz
     ui->setupUi(this);
     SetUIText();
     InitUI();
+    // No OK: the numbered buttons send to the card and open calibrations.
+    EnterPressesNothing(*this);
 }
 
 TQBoxWizard::~TQBoxWizard()
@@ -80,16 +84,9 @@ void TQBoxWizard::on_pushButtonStandardCalib_clicked()
     LayerParamEx table;
     if (doc) {
         table = *doc->GetLayerParams();
-        for (LayerData& data : table.m_LayerData) {
-            data.Vel = speed;
-            data.JumpVel = jumpSpeed;
-        }
+        CalibrationLayers::SetFigureSpeeds(table, speed, jumpSpeed);
     } else {
-        LayerData data = *LayerData::GetDefaultLayerData();
-        data.Vel = speed;
-        data.JumpVel = jumpSpeed;
-        // The layer carries its own speeds, not the global default's.
-        data.UseDefault = false;
+        LayerData data = CalibrationLayers::FigureLayer(speed, jumpSpeed);
         table.SetLayerData(0, data);
         layer = 0;
     }

@@ -6,6 +6,7 @@
 #include "BoxCalibStandard.h"
 #include "BoxRunStatus.h"
 #include "BoxSpliceParam.h"
+#include "CalibrationLayers.h"
 #include "CalibrationMarking.h"
 #include "CalibrationNumbers.h"
 #include "Form_Splice.h"
@@ -76,8 +77,7 @@ private:
 
 // The layers of a test figure, taken on the GUI thread: the current
 // document's, else the defaults marked with layer 0, each with the command's
-// speeds. A layer that follows the global default takes its values now, so
-// the speeds are not replaced by the default's when the table is sent.
+// speeds.
 LayerParamEx FigureLayers(int& layer, double speed, double jumpSpeed)
 {
     LayerParamEx table;
@@ -87,15 +87,7 @@ LayerParamEx FigureLayers(int& layer, double speed, double jumpSpeed)
         table = *doc->GetLayerParams();
     else
         layer = 0;
-    const LayerData* fallback = LayerData::GetDefaultLayerData();
-    for (int n = 0; n < LayerParamEx::LayerCount; ++n) {
-        LayerData& data = table.GetLayerData()[n];
-        if (data.UseDefault && fallback)
-            data = *fallback;
-        data.UseDefault = false;
-        data.Vel = speed;
-        data.JumpVel = jumpSpeed;
-    }
+    CalibrationLayers::SetFigureSpeeds(table, speed, jumpSpeed);
     return table;
 }
 
@@ -328,7 +320,7 @@ void ExternalResponse::OnManualBoxCalib(HSXCmd cmd, int port)
     RunTask(
         [table, type, layer, size, stop] {
             if (!stop->Requested())
-                MarkSpliceSquare(*table, type, layer, size);
+                MarkSpliceSquare(*table, type, layer, size, [stop] { return stop->Requested(); });
             stop->guard.reset();
         },
         [cmd, port] {
@@ -524,9 +516,14 @@ void ExternalResponse::HighPrecisionMark(const HSXCmd& cmd, int port)
     SetWindowBusy(true);
     store->PrepareLayerParams(layer, speed, jumpSpeed);
     auto result = std::make_shared<ManualHighCarlibrationData::GridRunResult>(ManualHighCarlibrationData::GridRunDone);
-    // The grid run registers its own stop with the calibration markings.
-    RunTask([store, range, layer, speed, jumpSpeed,
-             result] { *result = store->CarlibLaser(range, kHostGridPoints, layer, speed, jumpSpeed); },
+    // Claimed before the worker starts: a stop that comes before the run
+    // does ends it all the same.
+    auto claim = std::make_shared<std::unique_ptr<ManualHighCarlibrationData::GridRunClaim>>(
+        std::make_unique<ManualHighCarlibrationData::GridRunClaim>(*store));
+    RunTask([store, range, layer, speed, jumpSpeed, result, claim] {
+                *result = store->CarlibLaser(range, kHostGridPoints, layer, speed, jumpSpeed);
+                claim->reset();
+            },
             [cmd, port, result] {
                 SetWindowBusy(false);
                 if (IMarkCardBase* card = MarkCardInstance::Instance())
@@ -580,7 +577,7 @@ void ExternalResponse::HighPrecisionTable(const HSXCmd& cmd, int port)
     SetWindowBusy(true);
     auto stored = std::make_shared<bool>(false);
     RunTask([store, table, points, grid, stored] {
-                *stored = store->StoreTable(table) && store->WriteText(points, grid, true);
+                *stored = store->StoreTable(table, points, grid);
             },
             [cmd, port, stored] {
                 SetWindowBusy(false);

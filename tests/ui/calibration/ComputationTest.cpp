@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -300,6 +301,52 @@ TEST_F(ComputationTest, RefusedRunsChangeNothing)
         EXPECT_EQ(s->m_PointList[i].m_MeasuredPoint, list[i].m_MeasuredPoint) << "ideal points entered: unchanged";
     EXPECT_NEAR(s->m_Table[33024].dx, -0.1, 1e-9);
     EXPECT_EQ(PointFileLines("ManualCarlib3.txt").first(), QStringLiteral("-49.9,-50"));
+}
+
+// A nan or an infinity spreads through the splines to every record of the
+// table. A point file that holds one (damaged or edited by hand) gives no
+// point for that line, so it no longer fits its grid and the list starts
+// from the ideal grid; a list or an entry that holds one writes no table.
+TEST_F(ComputationTest, PointsThatAreNoFiniteNumbersWriteNoTable)
+{
+    for (const char* line : {"nan,0", "0,inf", "-inf,-nan"}) {
+        SCOPED_TRACE(line);
+        QByteArray file;
+        const QVector<QPointF> ideal = Store()->Calculate(QPointF(-50, -50), 3);
+        for (int i = 0; i < ideal.size(); ++i)
+            file += i == 4 ? QByteArray(line) + '\n'
+                           : QByteArray::number(ideal[i].x() + 0.1) + ',' + QByteArray::number(ideal[i].y()) + '\n';
+        ASSERT_TRUE(WriteFile("ini/ManualCarlib/ManualCarlib3.txt", file));
+        ManualHighCarlibrationData::ResetInstance();
+        ManualHighCarlibrationData* s = Store();
+        ASSERT_EQ(s->m_PointList.size(), 9);
+        for (const BoxManualData& pair : s->m_PointList)
+            ASSERT_EQ(pair.m_MeasuredPoint, pair.m_IdealPoint) << "the damaged file is set aside";
+        ASSERT_EQ(s->CalculateFormData(ideal, 0), ManualHighCarlibrationData::CorrectionDone);
+        const QVector<CaliOffset> table = TableFile();
+        ASSERT_EQ(table.size(), int(ManualHighCarlibrationData::TableRecords));
+        EXPECT_TRUE(std::all_of(table.begin(), table.end(),
+                                [](const CaliOffset& r) { return std::isfinite(r.dx) && std::isfinite(r.dy); }));
+    }
+
+    ManualHighCarlibrationData* s = Store();
+    QFile::remove(dir.filePath("ini/HighPrecisionCali.cl"));
+    QVector<QPointF> ideal;
+    for (const BoxManualData& pair : s->m_PointList)
+        ideal << pair.m_IdealPoint;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    QVector<QPointF> entered = ideal;
+    entered[2] = QPointF(1, inf);
+    EXPECT_EQ(s->CalculateFormData(entered, 0), ManualHighCarlibrationData::CorrectionGridMismatch);
+    const QVector<BoxManualData> list = s->m_PointList;
+    s->m_PointList[4].m_MeasuredPoint = QPointF(nan, 0);
+    EXPECT_EQ(s->SetCaloPBoxParaFile_Laser(0), ManualHighCarlibrationData::CorrectionGridMismatch);
+    EXPECT_EQ(s->CalculateFormData(ideal, 0), ManualHighCarlibrationData::CorrectionGridMismatch);
+    EXPECT_FALSE(QFile::exists(dir.filePath("ini/HighPrecisionCali.cl")));
+    EXPECT_TRUE(std::all_of(s->m_Table.begin(), s->m_Table.end(),
+                            [](const CaliOffset& r) { return std::isfinite(r.dx) && std::isfinite(r.dy); }));
+    s->m_PointList = list;
 }
 
 TEST_F(ComputationTest, ImportPairsPointsWithTheGridAndReportsIt)

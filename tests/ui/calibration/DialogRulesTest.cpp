@@ -15,6 +15,8 @@
 #include "BoxSpliceParam.h"
 #include "CalcScale.h"
 #include "Class_CardPara.h"
+#include "FormTeaching.h"
+#include "Form_ShowImportInfo.h"
 #include "Form_Splice.h"
 #include "GlassParam.h"
 #include "LanguageManager.h"
@@ -25,6 +27,7 @@
 #include "ModalAnswers.h"
 #include "ProgramDir.h"
 #include "SystemParam.h"
+#include "TQBoxWizard.h"
 #include "TQMarkCard.h"
 
 #include <QCheckBox>
@@ -32,6 +35,7 @@
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -43,6 +47,7 @@
 #include <memory>
 
 using namespace CalibrationDialogRules;
+using DialogRules::WindowEnd;
 
 namespace {
 
@@ -424,7 +429,8 @@ TEST_F(DialogRulesTest, SpliceUntouchedOkKeepsTheStoredSplice)
 
 TEST_F(DialogRulesTest, SpliceStoresAndUsesWhatIsTyped)
 {
-    // The shown text typed again, a new value, and Enter alone confirming.
+    // The shown text typed again, a new value, and values ended with Enter,
+    // which presses no button: the OK stores them.
     const struct {
         const char* field;
         const char* typed;
@@ -447,11 +453,12 @@ TEST_F(DialogRulesTest, SpliceStoresAndUsesWhatIsTyped)
             const QString typed = c.typed ? QString::fromLatin1(c.typed) : field->text();
             if (c.enter) {
                 Type(field, typed);
+                EXPECT_EQ(SpliceInForce(), (QVector<double>{1, 0.125, -0.375, 0.005})) << "Enter stored it";
             } else {
                 Type(field, typed, Child<QDoubleSpinBox>(dialog, "doubleSpinBoxRectSize"));
                 ASSERT_FALSE(field->hasFocus());
-                OkSplice(dialog);
             }
+            OkSplice(dialog);
         }
         QVector<double> expected{1, 0.125, -0.375, 0.005};
         expected[c.index] = c.expected;
@@ -793,3 +800,75 @@ TEST_F(DialogRulesTest, AnImportWhoseSettingsCannotBeWrittenFillsNothing)
             delete window;
     }
 }
+
+// ---- every window: every way it ends, and Enter in its fields --------------
+
+// Every calibration window ends each way it can go (close, Esc, reject, a
+// hide by the program) as its close ends it: hidden with the flags it holds
+// while it lives, the import report deleted. Enter in any of its fields
+// presses no button that marks, sends to the card or writes a file: only the
+// scale calculator's "计算", which computes a value and is its OK.
+TEST_F(DialogRulesTest, EveryWindowEndsAsItsCloseDoesAndEnterActsOnNothing)
+{
+    // The fields of the high-precision dialog are open to editing.
+    StoreHighPrecisionSettings(true, 0);
+    const struct {
+        const char* window;
+        std::function<QWidget*()> open;
+        QStringList enterPresses;
+    } rows[] = {
+        {"wizard", [] { return new TQBoxWizard(); }, {}},
+        {"standard", [] { return new BoxCalibStandard(0, 200, 2000); }, {}},
+        {"scale calculator", [] { return new CalcScale(80, 1); }, {"pushButton"}},
+        {"splice", [] { return new Form_Splice(0, 200, 2000); }, {}},
+        {"high precision", [] { return new ManualHighCarlibration(0, 200, 2000); }, {}},
+        {"teaching", [] { return new FormTeaching(); }, {}},
+        {"import report", [] { return Form_ShowImportInfo::Open(ImportReport()); }, {}},
+    };
+    BoxRunStatus* status = BoxRunStatus::Instance();
+    const auto flags = [status] {
+        return QVector<bool>{status->m_bCalibBusy,     status->m_bStandardOpen, status->m_bSpliceRunning,
+                             status->m_bSpliceOpen,    status->m_bHighPreRunning, status->m_bHighPreOpen};
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.window);
+        QString closed;
+        for (const WindowEnd way : DialogRules::EveryWindowEnd()) {
+            QPointer<QWidget> window(row.open());
+            DialogRules::Activate(*window);
+            DialogRules::End(*window, way);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QString ended = window.isNull() ? QStringLiteral("deleted") : window->isVisible() ? QStringLiteral("shown")
+                                                                                              : QStringLiteral("hidden");
+            for (bool flag : flags())
+                ended += flag ? QStringLiteral(" 1") : QStringLiteral(" 0");
+            if (way == WindowEnd::Close)
+                closed = ended;
+            else
+                EXPECT_EQ(ended.toStdString(), closed.toStdString()) << DialogRules::EndName(way);
+            delete window.data();
+        }
+
+        const QMap<QString, QByteArray> files = IniFiles();
+        const int tasks = Sim().TaskCount();
+        std::unique_ptr<QWidget> probe(row.open());
+        for (int n = 0; n < DialogRules::EnterFields(*probe).size(); ++n) {
+            // A window of its own for each field, as Enter may end it.
+            QPointer<QWidget> window(row.open());
+            DialogRules::Activate(*window);
+            QWidget* field = DialogRules::EnterFields(*window).value(n);
+            ASSERT_NE(field, nullptr);
+            EXPECT_EQ(DialogRules::ButtonsEnterPresses(*window, field).join(' '), row.enterPresses.join(' '))
+                << field->objectName().toStdString();
+            if (auto* standard = qobject_cast<BoxCalibStandard*>(window.data())) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !standard->IsMarking(); }, kWaitMs));
+            }
+            delete window.data();
+        }
+        probe.reset();
+        EXPECT_EQ(Changed(files, IniFiles()), QStringList());
+        EXPECT_EQ(Sim().TaskCount(), tasks) << "nothing marked";
+        EXPECT_TRUE(answers.AskedBoxes().isEmpty());
+    }
+}
+

@@ -13,15 +13,16 @@
 #include "CalcScale.h"
 #include "CalibrationMarking.h"
 #include "FailingWrites.h"
-#include "FakeMarkCard.h"
 #include "FormTeaching.h"
 #include "Form_ShowImportInfo.h"
 #include "Form_Splice.h"
 #include "LanguageManager.h"
 #include "LayerData.h"
+#include "ListHookCard.h"
 #include "ManualHighCarlibration.h"
 #include "MarkCardInstance.h"
 #include "ModalAnswers.h"
+#include "QStringPrinter.h"
 #include "SystemParam.h"
 #include "TQBoxWizard.h"
 
@@ -29,12 +30,14 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QCheckBox>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -77,7 +80,31 @@ protected:
         return points;
     }
 
-    FakeMarkCard card;
+    // The switch on, a 3 x 3 list over 80 mm reset, imports paired in file
+    // order.
+    static void ReadyToImport(ManualHighCarlibration& dialog)
+    {
+        Child<QCheckBox>(dialog, "checkBox_EnableHighCarlibration")->setChecked(true);
+        Child<QDoubleSpinBox>(dialog, "doubleSpinBox_Range")->setValue(80);
+        Child<QComboBox>(dialog, "comboBox_Points")->setCurrentIndex(0);
+        Click(dialog, "pushButton_ResetLIst");
+        Child<QCheckBox>(dialog, "checkBox_ImportSort")->setChecked(false);
+    }
+    // The import's file dialog, answered with the file at `path`.
+    static ModalAnswers::DialogAnswer ChooseFile(const QString& path)
+    {
+        return [path](QDialog& asked) {
+            auto* chooser = qobject_cast<QFileDialog*>(&asked);
+            EXPECT_NE(chooser, nullptr);
+            if (!chooser)
+                return int(QDialog::Rejected);
+            EXPECT_EQ(chooser->fileMode(), QFileDialog::ExistingFile) << "one file";
+            chooser->selectFile(path);
+            return int(QDialog::Accepted);
+        };
+    }
+
+    ListHookCard card;
     ModalAnswers answers;
 };
 
@@ -127,6 +154,38 @@ TEST_F(DialogTest, StandardOkRefusesAFieldOfZeroAndACardThatRefuses)
     EXPECT_FALSE(QFile::exists(dir.filePath("ini/StandardBoxCalib.ini")));
     EXPECT_TRUE(Lists().isEmpty());
     EXPECT_EQ(card.GetStabtadrCalibParam()->MaxArea, 100.0);
+}
+
+// Opening a list clears the card's memory of a stop: a stop that comes as
+// the standard figure's or the splice square's list is about to be opened is
+// kept by the marking, which ends the list unmarked.
+TEST_F(DialogTest, AStopJustBeforeAFiguresListIsOpenedEndsIt)
+{
+    const std::pair<const char*, std::function<void()>> figures[] = {
+        {"standard figure",
+         [] {
+             BoxCalibStandard dialog(3, 200, 2000);
+             Child<QDoubleSpinBox>(dialog, "doubleSpinBoxMaxArea")->setValue(100);
+             Click(dialog, "pushButtonOK");
+             EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.IsMarking(); }, 5000));
+         }},
+        {"splice square",
+         [] {
+             Form_Splice dialog(3, 300, 3000);
+             Click(dialog, "pushButtonOK");
+         }},
+    };
+    for (const auto& figure : figures) {
+        SCOPED_TRACE(figure.first);
+        card.ClearCalls();
+        card.beforeList = [] { CalibrationMarking::StopAll(); };
+        figure.second();
+        card.beforeList = nullptr;
+        EXPECT_TRUE(Lists().isEmpty()) << card.Calls().join(' ').toStdString();
+        EXPECT_FALSE(card.ListOpen());
+        EXPECT_EQ(card.GetMarkStatus(), MarkStatus_Stop);
+        EXPECT_FALSE(CalibrationMarking::IsBusy());
+    }
 }
 
 TEST_F(DialogTest, ScaleCalculator)
@@ -224,6 +283,25 @@ TEST_F(DialogTest, HighPrecisionResetAndRefusedRuns)
     EXPECT_TRUE(Lists().isEmpty());
 }
 
+// A stop that comes while the grid run gets ready, before its worker has
+// started, ends it before anything is marked; the next run is not stopped.
+TEST_F(DialogTest, AStopWhileTheGridRunGetsReadyEndsIt)
+{
+    ManualHighCarlibration dialog(0, 200, 2000);
+    Child<QCheckBox>(dialog, "checkBox_EnableHighCarlibration")->setChecked(true);
+    Child<QComboBox>(dialog, "comboBox_Points")->setCurrentIndex(0);
+    card.ClearCalls();
+    // Runs as the dialog first processes events after the press.
+    QTimer::singleShot(0, [] { CalibrationMarking::StopAll(); });
+    Click(dialog, "pushButton_Mark1");
+    EXPECT_TRUE(Lists().isEmpty()) << card.Calls().join(' ').toStdString();
+    EXPECT_TRUE(card.Calls().filter("StartMark").isEmpty());
+    EXPECT_FALSE(CalibrationMarking::IsBusy());
+
+    Click(dialog, "pushButton_Mark1");
+    EXPECT_EQ(Lists().size(), 9 * 2 + 1);
+}
+
 TEST_F(DialogTest, AHighPrecisionResetThatCannotBeWrittenChangesNothing)
 {
     ManualHighCarlibration dialog(0, 200, 2000);
@@ -298,11 +376,7 @@ TEST_F(DialogTest, AHighPrecisionResetThatCannotBeWrittenChangesNothing)
 TEST_F(DialogTest, ImportReadsTheFileChosenInTheFileDialog)
 {
     ManualHighCarlibration dialog(0, 200, 2000);
-    Child<QCheckBox>(dialog, "checkBox_EnableHighCarlibration")->setChecked(true);
-    Child<QDoubleSpinBox>(dialog, "doubleSpinBox_Range")->setValue(80);
-    Child<QComboBox>(dialog, "comboBox_Points")->setCurrentIndex(0);
-    Click(dialog, "pushButton_ResetLIst");
-    Child<QCheckBox>(dialog, "checkBox_ImportSort")->setChecked(false);
+    ReadyToImport(dialog);
     // The measured grid lies 10 mm off, its first and last points 0.9 mm
     // further out in x: the offset goes, the deviations stay.
     QByteArray lines;
@@ -323,15 +397,7 @@ TEST_F(DialogTest, ImportReadsTheFileChosenInTheFileDialog)
     EXPECT_TRUE(Child<QLineEdit>(dialog, "lineEdit_ImportPath")->text().isEmpty());
 
     const QString path = dir.filePath("measured.txt");
-    answers.AnswerNextDialog([path](QDialog& asked) {
-        auto* chooser = qobject_cast<QFileDialog*>(&asked);
-        EXPECT_NE(chooser, nullptr);
-        if (!chooser)
-            return int(QDialog::Rejected);
-        EXPECT_EQ(chooser->fileMode(), QFileDialog::ExistingFile) << "one file";
-        chooser->selectFile(path);
-        return int(QDialog::Accepted);
-    });
+    answers.AnswerNextDialog(ChooseFile(path));
     Click(dialog, "pushButton_ImportData");
     EXPECT_EQ(answers.DialogsAsked(), 2);
     EXPECT_EQ(Child<QLineEdit>(dialog, "lineEdit_ImportPath")->text(), path);
@@ -347,6 +413,46 @@ TEST_F(DialogTest, ImportReadsTheFileChosenInTheFileDialog)
         }
     }
     EXPECT_EQ(reports, 1);
+}
+
+// A measured coordinate that is no finite number (nan for a mark the
+// measuring system did not find, an infinity, a value beyond single
+// precision) reads 0 like any text that is no number: the other points keep
+// their values, and the report counts the point out of range.
+TEST_F(DialogTest, ImportedCoordinatesThatAreNoFiniteNumbersReadZero)
+{
+    ManualHighCarlibration dialog(0, 200, 2000);
+    ReadyToImport(dialog);
+    const QVector<BoxManualData> pairs = Store()->m_PointList;
+    ASSERT_EQ(pairs.size(), 9);
+    QTableWidget* table = Child<QTableWidget>(dialog, "tableWidget_DataShow");
+    const QString path = dir.filePath("measured.txt");
+    for (const char* first : {"NaN,NaN", "inf,-inf", "1e39,-1e39", "nan,0"}) {
+        SCOPED_TRACE(first);
+        // The grid measured where it lies, but for its first mark (-40, -40).
+        QByteArray lines = QByteArray(first) + "\n";
+        for (int i = 1; i < pairs.size(); ++i)
+            lines += QByteArray::number(pairs[i].m_IdealPoint.x()) + "," + QByteArray::number(pairs[i].m_IdealPoint.y()) + "\n";
+        ASSERT_TRUE(WriteFile("measured.txt", lines));
+        answers.AnswerNextDialog(ChooseFile(path));
+        Click(dialog, "pushButton_ImportData");
+        // (0, 0) in place of (-40, -40) moves the centre by (40, 40) / 9.
+        const double shift = 40.0 / 9;
+        for (int i = 0; i < pairs.size(); ++i) {
+            const QPointF expected = (i == 0 ? QPointF(0, 0) : pairs[i].m_IdealPoint) - QPointF(shift, shift);
+            EXPECT_EQ(table->item(i, 2)->text(), QString::number(expected.x(), 'f', 4)) << i;
+            EXPECT_EQ(table->item(i, 3)->text(), QString::number(expected.y(), 'f', 4)) << i;
+        }
+        Form_ShowImportInfo* report = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* shown = qobject_cast<Form_ShowImportInfo*>(window))
+                report = shown;
+        }
+        ASSERT_NE(report, nullptr);
+        EXPECT_EQ(Child<QLabel>(*report, "label_OutRowsInfo")->text(), QString::fromUtf8("1(第0行)"));
+        EXPECT_EQ(Child<QLabel>(*report, "label_ResultInfo")->text(), QString::fromUtf8("成功"));
+        delete report;
+    }
 }
 
 TEST_F(DialogTest, WizardHandsItsSpeedsOn)

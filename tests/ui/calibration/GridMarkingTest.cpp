@@ -6,8 +6,8 @@
 
 #include "CalibrationMarking.h"
 #include "Class_CardPara.h"
-#include "FakeMarkCard.h"
 #include "FakeMoveCard.h"
+#include "ListHookCard.h"
 #include "LayerData.h"
 #include "MarkCardInstance.h"
 #include "MoveCardManager.h"
@@ -100,7 +100,7 @@ protected:
         EXPECT_EQ(card.GetMarkStatus(), MarkStatus_Stop);
     }
 
-    FakeMarkCard card;
+    ListHookCard card;
     FakeMoveCard motion;
 };
 
@@ -251,3 +251,41 @@ TEST_F(GridMarkingTest, AnAxisAtItsLimitEndsTheRun)
     EXPECT_EQ(Moves().size(), 2);
     EXPECT_TRUE(CardCalls("StartMark").isEmpty());
 }
+
+// Opening a list clears the card's memory of a stop: a stop that comes as a
+// position's list is about to be opened is kept by the run, which ends that
+// list unmarked and moves no further.
+TEST_F(GridMarkingTest, AStopJustBeforeAListIsOpenedEndsTheRun)
+{
+    ManualHighCarlibrationData* s = Store();
+    s->m_CrossLength = 5;
+    struct Case {
+        const char* name;
+        bool platform;
+        int stopAtList;
+        int strokes;
+        int moves;
+    };
+    // The scanner's one list; the platform's fourth position, after three
+    // positions' crosses.
+    const Case cases[] = {{"scanner", false, 1, 0, 0}, {"platform", true, 4, 6, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.platform)
+            OpenMotion(0, 0);
+        s->m_PlatformEnable = c.platform;
+        card.ClearCalls();
+        int lists = 0;
+        card.beforeList = [&] {
+            if (++lists == c.stopAtList)
+                CalibrationMarking::StopAll();
+        };
+        EXPECT_EQ(s->CarlibLaser(100, 3, 0, 100, 1000), ManualHighCarlibrationData::GridRunStopped);
+        card.beforeList = nullptr;
+        EXPECT_EQ(CardCalls("AddListSub").size(), c.strokes);
+        EXPECT_EQ(Moves().size(), c.moves) << "no corner, no return";
+        EXPECT_FALSE(card.ListOpen());
+        EXPECT_FALSE(CalibrationMarking::IsBusy());
+    }
+}
+

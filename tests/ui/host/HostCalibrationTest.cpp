@@ -6,6 +6,7 @@
 #include "HostFixture.h"
 
 #include "../calibration/CalibrationDialogRules.h"
+#include "../calibration/HeldPool.h"
 #include "FullDisk.h"
 
 #include "../../support/FakeMarkCard.h"
@@ -17,10 +18,12 @@
 #include "BoxSpliceParam.h"
 #include "CalibrationHandOff.h"
 #include "CalibrationMarking.h"
+#include "Form_ShowImportInfo.h"
 #include "ManualHighCarlibrationData.h"
 #include "StandardCalibParam.h"
 
 #include <QMenuBar>
+#include <QPointer>
 #include <QSettings>
 #include <atomic>
 #include <climits>
@@ -210,6 +213,19 @@ QStringList ResetList(const char* grid, const char* range, int count, int values
     return params;
 }
 
+// Sub-command 3 for the 3 x 3 grid: its 18 point values 0 to 17, then every
+// table pair, record r (r % 100 / 1000, -(r % 7) / 100).
+QStringList HostTable()
+{
+    const int records = ManualHighCarlibrationData::TableRecords;
+    QStringList table{"3", "0", QString::number(18 + 2 * records)};
+    for (int n = 0; n < 18; ++n)
+        table << QString::number(n);
+    for (int r = 0; r < records; ++r)
+        table << QString::number((r % 100) * 0.001) << QString::number(-(r % 7) * 0.01);
+    return table;
+}
+
 TEST_F(HostCalibrationTest, HighPrecisionCommandsSwitchStoreTheGridListLoadAWholeTableAndStop)
 {
     StartHost();
@@ -260,11 +276,7 @@ TEST_F(HostCalibrationTest, HighPrecisionCommandsSwitchStoreTheGridListLoadAWhol
 
     // Sub-command 3: the grid's points, then all 66,049 table pairs.
     const int records = ManualHighCarlibrationData::TableRecords;
-    QStringList table{"3", "0", QString::number(18 + 2 * records)};
-    for (int n = 0; n < 18; ++n)
-        table << QString::number(n);
-    for (int r = 0; r < records; ++r)
-        table << QString::number((r % 100) * 0.001) << QString::number(-(r % 7) * 0.01);
+    const QStringList table = HostTable();
     QStringList outside = table;
     outside[3 + 18 + 5] = "1e6";
     const QByteArray before = Bytes("ini/HighPrecisionCali.cl");
@@ -287,6 +299,57 @@ TEST_F(HostCalibrationTest, HighPrecisionCommandsSwitchStoreTheGridListLoadAWhol
     EXPECT_EQ(host.Ask("ManualHighBoxCalib", {"7"}), U("0,手动高精度校正成功"));
     EXPECT_EQ(CardStatus(), MarkStatus_Stop);
     ManualHighCarlibrationData::ResetInstance();
+}
+
+// A table whose point file cannot be written is not taken into use: the
+// host is told, and the table file, the store's table and the card library's
+// tables stay as they were. Once both can be written, both take effect.
+TEST_F(HostCalibrationTest, ATableWhosePointsCannotBeWrittenLeavesTheOldTableInForce)
+{
+    StartHost();
+    ManualHighCarlibrationData::ResetInstance();
+    ManualHighCarlibrationData* store = ManualHighCarlibrationData::Instance();
+    ASSERT_EQ(store->m_Point, 0);
+    // Switched on, a table taken into use has the card library reload.
+    store->m_CarlibEnable = true;
+    const QStringList table = HostTable();
+    const QByteArray file = Bytes("ini/HighPrecisionCali.cl");
+    const std::vector<CaliOffset> inUse = store->m_Table;
+    const QString points = QDir::current().filePath("ini/ManualCarlib/ManualCarlib3.txt");
+    const int commands = Sim().CommandCount();
+    {
+        CalibrationDialogRules::UnwritableFile failing(points);
+        EXPECT_EQ(host.Ask("ManualHighBoxCalib", table, 20000), U("1,手动高精度校正失败"));
+        ASSERT_TRUE(WaitHostIdle());
+    }
+    EXPECT_EQ(Bytes("ini/HighPrecisionCali.cl"), file);
+    ASSERT_EQ(store->m_Table.size(), inUse.size());
+    EXPECT_EQ(memcmp(store->m_Table.data(), inUse.data(), inUse.size() * sizeof(CaliOffset)), 0);
+    for (const SimCardCommand& command : Sim().commands(commands))
+        EXPECT_LT(command.number, 0x100u) << "the card library reloaded its tables";
+
+    EXPECT_EQ(host.Ask("ManualHighBoxCalib", table, 20000), U("0,手动高精度校正成功"));
+    ASSERT_TRUE(WaitHostIdle());
+    EXPECT_NE(Bytes("ini/HighPrecisionCali.cl"), file);
+    EXPECT_DOUBLE_EQ(store->m_Table[99].dx, 0.099);
+    EXPECT_EQ(store->ReadText(0, true).value(1), QPointF(2, 3));
+    ManualHighCarlibrationData::ResetInstance();
+}
+
+// The import report is a window of its own beside the documents: while it
+// stays open the host still switches and synchronises them; closed, it goes.
+TEST_F(HostCalibrationTest, AnOpenImportReportKeepsNoDocumentRequestOut)
+{
+    StartHost();
+    OpenDoc("a");
+    QPointer<Form_ShowImportInfo> report(Form_ShowImportInfo::Open(ImportReport()));
+    ASSERT_TRUE(report->isVisible());
+    EXPECT_EQ(host.Ask("SetCurDoc", {"a"}), U("0,文档切换成功"));
+    EXPECT_EQ(host.Ask("SyncFile", {"", "c"}), U("0,文档同步成功"));
+    EXPECT_EQ(OpenNames(), QStringList{"c"});
+    report->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(report.isNull());
 }
 
 // A command whose file cannot be written replies "1" and says which, and
@@ -410,6 +473,27 @@ TEST_F(HostCalibrationTest, AHostGridRunStoresItsFigureAndAHostStopEndsItHeld)
     // Nothing more was marked after the stop.
     EXPECT_EQ(Sim().TaskCount(), tasks);
     EXPECT_FALSE(BoxRunStatus::Instance()->m_bHighPreRunning);
+    ManualHighCarlibrationData::ResetInstance();
+}
+
+// A host's stop that comes after the grid command was taken but before the
+// run's worker has started ends the run all the same: nothing is marked.
+TEST_F(HostCalibrationTest, AHostStopBeforeTheGridRunsWorkerStartsEndsIt)
+{
+    StartHost();
+    ManualHighCarlibrationData::ResetInstance();
+    const int tasks = Sim().TaskCount();
+    {
+        HeldPool pool;
+        ASSERT_TRUE(pool.Held());
+        host.Send("ManualHighBoxCalib", {"2", "0", "5", "0", "40", "0", "3", "500", "2000"});
+        ASSERT_TRUE(QTest::qWaitFor([] { return BoxRunStatus::Instance()->m_bHighPreRunning; }, 5000));
+        EXPECT_EQ(host.Ask("RunManualStop", {""}), U("0,终止运行成功"));
+    }
+    EXPECT_EQ(host.Reply(), U("0,手动高精度出光成功"));
+    ASSERT_TRUE(WaitHostIdle());
+    EXPECT_EQ(Sim().TaskCount(), tasks) << "nothing marked";
+    EXPECT_FALSE(CalibrationMarking::IsBusy());
     ManualHighCarlibrationData::ResetInstance();
 }
 

@@ -8,6 +8,7 @@
 // with its lights, speed and system mode, teaching, and a closed card.
 
 #include "DocumentsFixture.h"
+#include "DialogRules.h"
 
 #include "CardStrokes.h"
 #include "PlatformGridRun.h"
@@ -15,11 +16,15 @@
 #include "BoxCalibStandard.h"
 #include "BoxRunStatus.h"
 #include "BoxSpliceParam.h"
+#include "CalibrationMarking.h"
+#include "ExternalResponse.h"
 #include "CalibrationHandOff.h"
 #include "FormTeaching.h"
 #include "Form_Splice.h"
 #include "GlassParam.h"
 #include "IMarkCardBase.h"
+#include "IOCheckedSys.h"
+#include "IOFuncList.h"
 #include "LayerData.h"
 #include "ManualHighCarlibration.h"
 #include "ManualHighCarlibrationData.h"
@@ -31,6 +36,7 @@
 #include "RunDataGather.h"
 #include "RunLaserStart.h"
 #include "SystemParam.h"
+#include "TQBoxWizard.h"
 #include "XProfIniFile.h"
 #include "LaserSettings.h"
 
@@ -42,12 +48,14 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -59,6 +67,12 @@ using CardStrokes::VisitsInOrder;
 const uint32_t kLaserQuiet = 2u << 22;
 const uint32_t kLaserAlarm = 1u << 22;
 const uint32_t kEmergencyStop = 1u << 7;
+// The other stop sources of the supervised window's inputs.
+const uint32_t kStopInput = 1u << 8;
+const uint32_t kDoor = 1u << 9;
+const uint32_t kLightCurtain = 1u << 10;
+const uint32_t kLaserAlarmInput = 1u << 11;
+const uint32_t kChillerAlarm = 1u << 12;
 
 class CalibrationOnCardTest : public MainWindowFixture
 {
@@ -89,7 +103,9 @@ protected:
 
     static IMarkCardBase* Card() { return MarkCardInstance::Instance(); }
 
-    // The window's supervision with the emergency stop on input bit 7.
+    // The window's supervision with the emergency stop on input bit 7 and
+    // the stop input, a door, the light curtain and the laser and chiller
+    // alarms on bits 8 to 12.
     MainWindow* StartSupervising()
     {
         const QString path = Env().Path("ini/IOUsed.ini");
@@ -97,17 +113,34 @@ protected:
         {
             QSettings file(path, QSettings::IniFormat);
             file.setIniCodec("utf-8");
-            const QString group = QString::fromUtf8("急停按钮/");
-            file.setValue(group + "BINPUT", 1);
-            file.setValue(group + "INPUTMASK", kEmergencyStop);
-            file.setValue(group + "INPUTVALUE", kEmergencyStop);
-            file.setValue(group + "BDELAY", 0);
-            file.setValue(group + "DELAYTIME", 0);
+            const std::pair<const char*, uint32_t> functions[] = {
+                {"急停按钮", kEmergencyStop}, {"终止", kStopInput},         {"机台安全门1", kDoor},
+                {"安全光栅", kLightCurtain},  {"激光器报警", kLaserAlarmInput}, {"水冷机报警", kChillerAlarm},
+            };
+            for (const auto& function : functions) {
+                const QString group = QString::fromUtf8(function.first) + QLatin1Char('/');
+                file.setValue(group + "BINPUT", 1);
+                file.setValue(group + "INPUTMASK", function.second);
+                file.setValue(group + "INPUTVALUE", function.second);
+                file.setValue(group + "BDELAY", 0);
+                file.setValue(group + "DELAYTIME", 0);
+            }
         }
         MainWindow* window = StartWindow();
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         return window;
+    }
+
+    // The supervision has evaluated the stop inputs of StartSupervising low.
+    static bool StopInputsSeenLow()
+    {
+        for (const char* name : {"急停按钮", "终止", "机台安全门1", "安全光栅", "激光器报警", "水冷机报警"}) {
+            const IOFuncList* function = IOCheckedSys::Instance()->GetFunObject(QString::fromUtf8(name));
+            if (!function || function->m_LastInput != 0)
+                return false;
+        }
+        return true;
     }
 
     std::vector<CardStrokes::Stroke> Positions(int task = -1) { return CardStrokes::Positions(Sim(), task); }
@@ -158,6 +191,88 @@ protected:
         EXPECT_EQ(now.standardFile, before.standardFile);
         EXPECT_TRUE(now.laserTable == before.laserTable) << "laser table";
         EXPECT_TRUE(now.redTable == before.redTable) << "red-light table";
+    }
+
+    // A calibration dialog of the window that marks once with the laser when
+    // its button is pressed: the test figure, the splice square and the
+    // 3 x 3 grid (for which the table file must exist). The dialogs that mark
+    // on a worker of their own keep the press until the marking has ended.
+    struct MarkingDialog {
+        const char* name;
+        std::function<QDialog*(MainWindow*)> open;
+        const char* button;
+        std::function<bool(QDialog&)> marking;
+        bool pressWaits;
+    };
+    static std::vector<MarkingDialog> MarkingDialogs()
+    {
+        return {
+            {"standard figure",
+             [](MainWindow* window) {
+                 auto* dialog = new BoxCalibStandard(0, 200, 2000, window);
+                 dialog->findChild<QDoubleSpinBox*>("doubleSpinBoxSize")->setValue(20);
+                 dialog->findChild<QCheckBox*>("checkBoxOpenLaser")->setChecked(true);
+                 return dialog;
+             },
+             "pushButtonOK", [](QDialog& d) { return static_cast<BoxCalibStandard&>(d).IsMarking(); }, false},
+            {"splice square",
+             [](MainWindow* window) {
+                 auto* dialog = new Form_Splice(0, 200, 2000, window);
+                 dialog->findChild<QCheckBox*>("checkBoxLaser")->setChecked(true);
+                 return dialog;
+             },
+             "pushButtonOK", [](QDialog& d) { return static_cast<Form_Splice&>(d).IsRunning(); }, true},
+            {"grid",
+             [](MainWindow* window) {
+                 auto* dialog = new ManualHighCarlibration(0, 200, 2000, window);
+                 dialog->findChild<QCheckBox*>("checkBox_EnableHighCarlibration")->setChecked(true);
+                 dialog->findChild<QComboBox*>("comboBox_Points")->setCurrentIndex(0);
+                 dialog->findChild<QLineEdit*>("lineEdit_CrossLineLength")->setText("5");
+                 return dialog;
+             },
+             "pushButton_Mark1", [](QDialog& d) { return static_cast<ManualHighCarlibration&>(d).IsBusy(); }, true},
+        };
+    }
+
+    // A marking the card holds, ended from outside while it is held.
+    struct HeldMarking {
+        int task = -1;
+        bool ended = false;
+        // The end did not end the marking: the card let it go after a while.
+        bool releasedByTest = false;
+    };
+    // Starts the marking with `start` (which may return only once it has
+    // ended) while the card holds every task; once the card holds all of
+    // the marking's first task, `end` is called, once. A marking the end
+    // does not end is let go after kWaitMs; `ended` says when it is over.
+    HeldMarking HoldAndEnd(const std::function<void()>& start, const std::function<void()>& end,
+                           const std::function<bool()>& over)
+    {
+        HeldMarking held;
+        held.task = Sim().TaskCount();
+        Sim().HoldTask(1);
+        QElapsedTimer sinceEnd;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (held.ended) {
+                if (!held.releasedByTest && sinceEnd.elapsed() > kWaitMs) {
+                    held.releasedByTest = true;
+                    Sim().HoldTask(0);
+                }
+                return;
+            }
+            if (Sim().TaskCount() != held.task + 1 || !Sim().taskInfo(held.task).endOfData)
+                return;
+            held.ended = true;
+            sinceEnd.start();
+            end();
+        });
+        watch.start(10);
+        start();
+        EXPECT_TRUE(QTest::qWaitFor(over, 3 * kWaitMs));
+        watch.stop();
+        Sim().HoldTask(0);
+        return held;
     }
 
     QString m_previousDir;
@@ -298,6 +413,45 @@ TEST_F(CalibrationOnCardTest, GridCrossesLieOnTheGridAndDotsDwellTheLayersTime)
     EXPECT_EQ(lit[10000] - lit[1500], 8500);
 }
 
+// The grid is lit by the laser also after a red-light figure, which leaves
+// the card in red-light mode: every cross and the corner.
+TEST_F(CalibrationOnCardTest, TheGridIsLitAfterARedLightFigure)
+{
+    StartWindow();
+    const std::pair<const char*, std::function<void()>> figures[] = {
+        {"standard figure",
+         [] {
+             BoxCalibStandard dialog(0, 200, 2000);
+             dialog.findChild<QDoubleSpinBox*>("doubleSpinBoxSize")->setValue(20);
+             dialog.findChild<QCheckBox*>("checkBoxOpenLaser")->setChecked(false);
+             dialog.findChild<QPushButton*>("pushButtonOK")->click();
+             EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.IsMarking(); }, kWaitMs));
+         }},
+        {"splice square",
+         [] {
+             Form_Splice dialog(0, 200, 2000);
+             dialog.findChild<QCheckBox*>("checkBoxRed")->setChecked(true);
+             dialog.findChild<QCheckBox*>("checkBoxLaser")->setChecked(false);
+             dialog.findChild<QPushButton*>("pushButtonOK")->click();
+         }},
+    };
+    ManualHighCarlibrationData* s = ManualHighCarlibrationData::Instance();
+    s->m_Graph = 0;
+    s->m_CrossLength = 5;
+    for (const auto& figure : figures) {
+        SCOPED_TRACE(figure.first);
+        int tasks = Sim().TaskCount();
+        figure.second();
+        ASSERT_EQ(Sim().TaskCount(), tasks + 1);
+        ASSERT_TRUE(TimesOf(kLaserOn, tasks).empty()) << "red light";
+        tasks = Sim().TaskCount();
+        s->PrepareLayerParams(0, 200, 2000);
+        EXPECT_EQ(s->CarlibLaser(100, 3, 0, 200, 2000), ManualHighCarlibrationData::GridRunDone);
+        ASSERT_EQ(Sim().TaskCount(), tasks + 1);
+        EXPECT_EQ(TimesOf(kLaserOn, tasks).size(), 9u * 2 + 1);
+    }
+}
+
 // A held grid run from the high-precision dialog, ended while the card holds
 // its list: by the dialog's stop button, by the emergency-stop input and by
 // the card's laser alarm through the window's supervision.
@@ -361,6 +515,52 @@ TEST_F(CalibrationOnCardTest, AHeldGridRunEndsOnEveryStop)
         EXPECT_EQ(Card()->GetMarkStatus(), MarkStatus_Stop);
         EXPECT_FALSE(BoxRunStatus::Instance()->m_bHighPreRunning);
     }
+}
+
+// Every stop source of the machine ends a calibration marking the card
+// holds, the test figure, the splice square and the grid alike: the stop
+// input, the emergency stop, a door and the light curtain, the laser's and
+// the chiller's alarm inputs, F8 while the run box shows, and the host's
+// stop. Nothing is marked after.
+TEST_F(CalibrationOnCardTest, EveryStopSourceEndsAHeldCalibrationMarking)
+{
+    ASSERT_TRUE(Env().Dir().writeFile("ini/HighPrecisionCali.cl", QByteArray(66049 * 16, '\0')));
+    MainWindow* window = StartSupervising();
+    const auto input = [this](uint32_t bit) { return [this, bit] { Sim().SetInputs(kLaserQuiet | bit); }; };
+    const std::pair<const char*, std::function<void()>> sources[] = {
+        {"stop input", input(kStopInput)},
+        {"emergency stop", input(kEmergencyStop)},
+        {"door", input(kDoor)},
+        {"light curtain", input(kLightCurtain)},
+        {"laser alarm input", input(kLaserAlarmInput)},
+        {"chiller alarm", input(kChillerAlarm)},
+        {"F8 with the run box shown",
+         [window] {
+             window->ShowNormalMarkWindow();
+             QTest::keyClick(window, Qt::Key_F8);
+         }},
+        {"host's stop", [] { ExternalResponse::Instance()->TQMarkStop(); }},
+    };
+    for (const auto& source : sources) {
+        for (const MarkingDialog& m : MarkingDialogs()) {
+            SCOPED_TRACE(std::string(source.first) + ", " + m.name);
+            // The inputs seen low again, so the next stop is a change.
+            Sim().SetInputs(kLaserQuiet);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return window->GetSafeAlarm() == 0u && StopInputsSeenLow(); }, kWaitMs));
+            std::unique_ptr<QDialog> dialog(m.open(window));
+            dialog->show();
+            const HeldMarking held = HoldAndEnd([&] { dialog->findChild<QPushButton*>(m.button)->click(); },
+                                                source.second, [&] { return !m.marking(*dialog); });
+            EXPECT_TRUE(held.ended);
+            EXPECT_FALSE(held.releasedByTest) << "the stop did not end the marking";
+            EXPECT_EQ(Sim().taskInfo(held.task).endReport, 0x0200u);
+            EXPECT_EQ(Sim().TaskCount(), held.task + 1) << "nothing marked after the stop";
+            EXPECT_FALSE(CalibrationMarking::IsBusy());
+            ASSERT_TRUE(QTest::qWaitFor([] { return Central()->isEnabled(); }, kWaitMs));
+            EXPECT_EQ(Card()->GetMarkStatus(), MarkStatus_Stop);
+        }
+    }
+    Sim().SetInputs(kLaserQuiet);
 }
 
 // A platform run on the card's own axes: each position is one task at the
@@ -430,6 +630,61 @@ TEST_F(CalibrationOnCardTest, AHeldPlatformRunStopsWhereItIs)
         EXPECT_FALSE(BoxRunStatus::Instance()->m_bHighPreRunning);
     }
     QFile::remove(Env().Path("ini/Card1AxisPara.ini"));
+}
+
+// A calibration window hidden by the program while its marking runs cannot
+// wait for the marking as the operator's close does: it ends the marking.
+TEST_F(CalibrationOnCardTest, AHideByTheProgramEndsTheWindowsMarking)
+{
+    MainWindow* window = StartWindow();
+    ASSERT_TRUE(Env().Dir().writeFile("ini/HighPrecisionCali.cl", QByteArray(66049 * 16, '\0')));
+    for (const MarkingDialog& c : MarkingDialogs()) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QDialog> dialog(c.open(window));
+        dialog->show();
+        const HeldMarking held = HoldAndEnd([&] { dialog->findChild<QPushButton*>(c.button)->click(); },
+                                            [&] { dialog->hide(); },
+                                            [&] { return !c.marking(*dialog); });
+        EXPECT_TRUE(held.ended);
+        EXPECT_FALSE(held.releasedByTest) << "the hide did not end the marking";
+        EXPECT_EQ(Sim().taskInfo(held.task).endReport, 0x0200u);
+        EXPECT_EQ(Sim().TaskCount(), held.task + 1) << "nothing marked after the hide";
+        EXPECT_FALSE(CalibrationMarking::IsBusy());
+        EXPECT_EQ(Card()->GetMarkStatus(), MarkStatus_Stop);
+    }
+}
+
+// The program's end while a calibration dialog marks: the program's event
+// loops are left, and the marking ends with them rather than keep the
+// program's end waiting until it is done.
+TEST_F(CalibrationOnCardTest, TheProgramsEndEndsADialogsMarking)
+{
+    MainWindow* window = StartWindow();
+    ASSERT_TRUE(Env().Dir().writeFile("ini/HighPrecisionCali.cl", QByteArray(66049 * 16, '\0')));
+    for (const MarkingDialog& c : MarkingDialogs()) {
+        if (!c.pressWaits)
+            continue;
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QDialog> dialog(c.open(window));
+        dialog->show();
+        bool returned = false;
+        // The press inside the program's event loop, which the end leaves.
+        const HeldMarking held = HoldAndEnd(
+            [&] {
+                QTimer::singleShot(0, dialog.get(), [&] {
+                    dialog->findChild<QPushButton*>(c.button)->click();
+                    returned = true;
+                    QCoreApplication::quit();
+                });
+                QCoreApplication::exec();
+            },
+            [] { QCoreApplication::quit(); }, [&] { return returned; });
+        EXPECT_TRUE(held.ended);
+        EXPECT_FALSE(held.releasedByTest) << "the marking kept the program's end waiting";
+        EXPECT_EQ(Sim().taskInfo(held.task).endReport, 0x0200u);
+        EXPECT_EQ(Sim().TaskCount(), held.task + 1) << "nothing marked after the end";
+        EXPECT_FALSE(CalibrationMarking::IsBusy());
+    }
 }
 
 // The card library refuses a record whose tables do not reach the flash: the
@@ -645,6 +900,122 @@ TEST_F(CalibrationOnCardTest, SpliceSquareRunsAtTheDialogsSpeedInItsLayer)
         sideTime[speed] = double(times[3] - times[0]) / 3;
     }
     EXPECT_NEAR(sideTime[250] / sideTime[500], 2.0, 0.04);
+}
+
+// In a document whose layers follow the global default (200 mm/s), the
+// wizard's standard figure and the grid marking run at the speeds chosen for
+// them: a stroke takes twice as long at half the speed.
+TEST_F(CalibrationOnCardTest, FiguresInADocumentsDefaultLayersRunAtTheirOwnSpeeds)
+{
+    static int runs = 0;
+    MainWindow* window = StartWindow();
+    answers.AnswerNextDialog(TypeName(QStringLiteral("speeds%1").arg(++runs)));
+    window->findChild<QAction*>("action_NewFile")->trigger();
+    ASSERT_NE(window->GetCurDoc(), nullptr);
+    ASSERT_TRUE(window->GetCurDoc()->GetLayerParams()->m_LayerData[2].UseDefault);
+    const int kLayer = 2;
+    // Each marks once at the speed and answers the task and two corners of
+    // one stroke, 20 mm apart.
+    struct Case {
+        const char* name;
+        std::function<int(double)> mark;
+        QVector<QPointF> stroke;
+    };
+    const Case cases[] = {
+        {"standard figure from the wizard",
+         [&](double speed) {
+             TQBoxWizard wizard(window);
+             wizard.findChild<QComboBox*>("comboBoxLayerParam")->setCurrentIndex(kLayer);
+             wizard.findChild<QDoubleSpinBox*>("doubleSpinBoxSpeed")->setValue(speed);
+             const int tasks = Sim().TaskCount();
+             answers.AnswerNextDialog([](QDialog& asked) {
+                 auto* dialog = qobject_cast<BoxCalibStandard*>(&asked);
+                 EXPECT_NE(dialog, nullptr);
+                 if (!dialog)
+                     return int(QDialog::Rejected);
+                 dialog->findChild<QDoubleSpinBox*>("doubleSpinBoxSize")->setValue(20);
+                 dialog->findChild<QCheckBox*>("checkBoxOpenLaser")->setChecked(true);
+                 dialog->findChild<QPushButton*>("pushButtonOK")->click();
+                 EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->IsMarking(); }, kWaitMs));
+                 return int(QDialog::Accepted);
+             });
+             wizard.findChild<QPushButton*>("pushButtonStandardCalib")->click();
+             return tasks;
+         },
+         {{-10, -10}, {10, -10}}},
+        {"grid marking",
+         [&](double speed) {
+             ManualHighCarlibrationData* s = ManualHighCarlibrationData::Instance();
+             s->m_Graph = 0;
+             s->m_CrossLength = 20;
+             const int tasks = Sim().TaskCount();
+             s->PrepareLayerParams(kLayer, speed, 2000);
+             EXPECT_EQ(s->CarlibLaser(60, 3, kLayer, speed, 2000), ManualHighCarlibrationData::GridRunDone);
+             return tasks;
+         },
+         {{-40, -30}, {-20, -30}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<int, int64_t> strokeTime;
+        for (const int speed : {250, 500}) {
+            SCOPED_TRACE(speed);
+            const int task = c.mark(speed);
+            ASSERT_EQ(Sim().TaskCount(), task + 1);
+            const std::vector<int64_t> times = CardStrokes::VisitTimes(Positions(task), c.stroke);
+            ASSERT_EQ(times.size(), 2u);
+            strokeTime[speed] = times[1] - times[0];
+        }
+        EXPECT_NEAR(double(strokeTime[250]) / strokeTime[500], 2.0, 0.04);
+    }
+    EXPECT_TRUE(window->GetCurDoc()->GetLayerParams()->m_LayerData[kLayer].UseDefault) << "the document keeps its layers";
+}
+
+// Every way the teaching window goes ends teaching as its close does: the
+// teach action is back and unchecked, the view selects again, and a click in
+// it no longer moves the scanner through the hidden window. Enter where the
+// window puts the focus presses none of its buttons.
+TEST_F(CalibrationOnCardTest, EveryWayTheTeachingWindowGoesEndsTeaching)
+{
+    static int runs = 0;
+    MainWindow* window = StartWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    answers.AnswerNextDialog(TypeName(QStringLiteral("ends%1").arg(++runs)));
+    window->findChild<QAction*>("action_NewFile")->trigger();
+    QRulerView* view = window->GetCurDoc();
+    ASSERT_NE(view, nullptr);
+    QAction* teach = window->findChild<QAction*>("actionTeaching");
+    const auto moves = [this] {
+        SimCardScanner s{};
+        Sim().GetScanner(&s);
+        return s.immediateMoves;
+    };
+    const auto clickView = [&] {
+        const uint32_t before = moves();
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->rect().center());
+        return moves() - before;
+    };
+    for (const DialogRules::WindowEnd way : DialogRules::EveryWindowEnd()) {
+        SCOPED_TRACE(DialogRules::EndName(way));
+        teach->trigger();
+        FormTeaching* teaching = window->GetFormTeaching();
+        ASSERT_NE(teaching, nullptr);
+        DialogRules::Activate(*teaching);
+        ASSERT_TRUE(teaching->isVisible());
+        QWidget* focus = teaching->focusWidget() ? teaching->focusWidget() : teaching;
+        const uint32_t beforeEnter = moves();
+        EXPECT_EQ(DialogRules::ButtonsEnterPresses(*teaching, focus), QStringList());
+        EXPECT_EQ(moves(), beforeEnter) << "Enter jogged the scanner";
+        EXPECT_EQ(clickView(), 1u) << "teaching";
+
+        DialogRules::End(*teaching, way);
+        EXPECT_FALSE(teaching->isVisible());
+        EXPECT_TRUE(teach->isEnabled());
+        EXPECT_FALSE(teach->isChecked());
+        EXPECT_EQ(view->GetOperatorOnView(), OperatorSelect);
+        EXPECT_EQ(clickView(), 0u) << "the view still teaches";
+    }
 }
 
 // Teaching moves the scanner on the card: a click in the view moves it once
