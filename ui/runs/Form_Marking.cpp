@@ -228,8 +228,11 @@ void Form_Marking::ReStartMark()
 
 void Form_Marking::StopMark()
 {
-    m_thread.StopTriger();
+    // The flag that leads a work run back into the preview goes before the
+    // card is told: the card's stop may release the pass, and its worker
+    // end, before the card's stop returns here.
     m_thread.SetEnableTriggerWhenRedLoop(false);
+    m_thread.StopTriger();
 }
 
 void Form_Marking::CloseRun()
@@ -403,6 +406,12 @@ void Form_Marking::OnMarkRunSpecial()
     ShowDebugInfo::Instance()->AddShowText(
         QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss.zzz")) + QString::fromUtf8(":红光循环时触发运行完成"),
         DebugInfoDebug);
+    // A stop asked during the work run, or just as it ended, is final: the
+    // run ends as any stopped run does and the preview does not come back.
+    if (m_thread.StopAsked() || m_thread.IsClosed()) {
+        OnMarkFinishUI();
+        return;
+    }
     form->radioButtonRedPre->setChecked(true);
     form->checkBoxLoopMark->setChecked(true);
     // The worker that sent this is ending: the start is carried out once it has.

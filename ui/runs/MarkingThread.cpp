@@ -110,9 +110,9 @@ void MarkingThread::ReStartTriger()
 void MarkingThread::StopTriger()
 {
     m_pending.reset();
+    RaiseStopFlag();
     if (!isRunning())
         return;
-    RaiseStopFlag();
     IMarkCardBase* card = MarkCardInstance::Instance();
     if (card)
         card->StopMark();
@@ -123,8 +123,9 @@ void MarkingThread::StopTriger()
 
 void MarkingThread::RaiseStopFlag()
 {
-    if (isRunning())
-        m_bStop = true;
+    // Both before the card is told: the pass its stop releases ends the run.
+    m_EnableTriggerWhenRedLoop = false;
+    m_bStop = true;
 }
 
 void MarkingThread::SetEnableTriggerWhenRedLoop(bool on)

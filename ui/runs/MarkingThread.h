@@ -43,12 +43,20 @@ public:
     // The worker's stop flag goes up before the card is told, so the pass
     // that the card's stop releases starts no other.
     void StopTriger();
-    // Sets the stop flag of a running worker and tells the card nothing: a
-    // pass that a later stop of the card releases starts no other.
+    // Sets the stop flag and tells the card nothing: a pass that a later
+    // stop of the card releases starts no other, and a work run that
+    // interrupted a red-light loop leads back into no preview. Also while
+    // no worker runs: its end may still be on its way to the GUI thread.
     void RaiseStopFlag();
     void SetEnableTriggerWhenRedLoop(bool on);
     bool GetEnableTriggerWhenRedLoop() const { return m_EnableTriggerWhenRedLoop.load(); }
     bool IsPaused() const { return m_bPause.load(); }
+    // A stop was asked since the last start: nothing that run leads to may
+    // start another.
+    bool StopAsked() const { return m_bStop.load(); }
+    // What the worker runs now (or ran last).
+    MarkType RunType() const { return static_cast<MarkType>(m_type.load()); }
+    bool Loops() const { return m_bLoop.load(); }
     // A start is waiting for the ending worker.
     bool HasPendingStart() const { return m_pending.has_value(); }
     // The owner is ending: no start of any kind is taken from now on, and a
