@@ -70,9 +70,9 @@ void MarkingThread::RunTriger(bool selectedOnly, bool loop, int delayMs, MarkTyp
     if (m_bClosed)
         return;
     const Request request{selectedOnly, loop, delayMs, type, false};
-    if (!isRunning())
+    if (!isRunning() && EndTaken())
         Start(request);
-    else if (Ending())
+    else if (!isRunning() || Ending())
         m_pending = request;
     else if (m_bPause)
         Resume();
@@ -85,10 +85,11 @@ void MarkingThread::RunTrigerOnly(bool selectedOnly, bool loop, int delayMs, Mar
     if (m_bClosed)
         return;
     const Request request{selectedOnly, loop, delayMs, type, trigger};
-    if (!isRunning())
+    if (!isRunning() && EndTaken())
         Start(request);
-    else if (Ending())
-        // Carried out once this worker has ended; the latest request wins.
+    else if (!isRunning() || Ending())
+        // Carried out once this worker has ended and its end has been taken
+        // here; the latest request wins.
         m_pending = request;
     else if (m_bPause)
         Resume();
@@ -162,6 +163,7 @@ void MarkingThread::OnWorkerEnded(quint64 run)
     // The worker has sent its last signal and returns from run() now.
     wait();
     Joined();
+    m_nEndTaken = run;
     if (m_pending) {
         const Request request = *m_pending;
         Start(request);

@@ -114,6 +114,10 @@ private:
     void Resume();
     // The worker may not take a new start: stopped, or past its last pass.
     bool Ending() const { return m_bStop.load() || m_bEnding.load(); }
+    // The last run's end has reached the GUI thread. Until then its last
+    // signals are still queued: a run started before them would take the
+    // end of the last one (the card set idle, the window unlocked) for its own.
+    bool EndTaken() const { return m_nEndTaken == m_nRun; }
     void OnWorkerEnded(quint64 run);
     // The owner's step after wait(): takes the lock the worker released last.
     void Joined();
@@ -138,6 +142,8 @@ private:
     // lock as its last step and the owner takes it after wait().
     std::mutex m_endMutex;
     quint64 m_nRun = 0;
+    // GUI thread: the run whose end was taken last.
+    quint64 m_nEndTaken = 0;
     std::mutex m_unsavedMutex;
     QString m_strUnsavedDocument;
 };
