@@ -5,6 +5,7 @@
 #include "CalibrationMarking.h"
 #include "Form_Marking.h"
 #include "GuiCall.h"
+#include "HostResponseTcp.h"
 #include "IMarkCardBase.h"
 #include "IOOutputSet.h"
 #include "MainWindow.h"
@@ -382,11 +383,30 @@ void ExternalResponse::TQMarkStop()
     CalibrationMarking::RaiseStopFlags();
     RunWindows::RaiseStopFlags();
     m_thread.RaiseStopFlag();
+    DropQueuedOffsets();
     SetCardStatus(MarkStatus_Stop);
     if (IMarkCardBase* card = Card())
         card->StopMark();
     if (Form_Marking* box = Form_Marking::Instance())
         box->StopMark();
+    RunWindows::StopJob();
+    m_thread.StopTrigger();
+    CalibrationMarking::StopAll();
+}
+
+void ExternalResponse::DropQueuedOffsets()
+{
+    if (HostResponseTcp* scribe = HostResponseTcp::Instance())
+        scribe->DropQueuedOffsets();
+}
+
+void ExternalResponse::StopRunsWithoutPause()
+{
+    // As above, every such run learns of the stop before the card is told.
+    CalibrationMarking::RaiseStopFlags();
+    RunWindows::RaiseJobStopFlags();
+    m_thread.RaiseStopFlag();
+    DropQueuedOffsets();
     RunWindows::StopJob();
     m_thread.StopTrigger();
     CalibrationMarking::StopAll();

@@ -97,6 +97,10 @@ public:
 
     // Stops every run of the system, whoever started it.
     void TQMarkStop();
+    // Stops the runs that cannot be paused (a calibration marking, the
+    // job's current document, this executor's run); the run box's run is
+    // left to be paused.
+    void StopRunsWithoutPause();
     bool SetCurDoc(const std::vector<QString>& params, QString& msg);
     bool SyncFile(const std::vector<QString>& params, QString& msg);
     // Layer `layer` (0 to 19) of the open document `docIndex`; false for a
@@ -164,6 +168,8 @@ private:
     // The card's mark status is idle (or there is no card).
     static bool CardIdleNow();
     void OnThreadFinished();
+    // The scribe port's offset runs queued behind a stopped one never start.
+    static void DropQueuedOffsets();
     // GUI thread: the checks and the start of an offset run; the text of a
     // refusal, empty when the run started.
     QString StartOffsetRun(const std::function<bool()>& select, const QString& selectRefusal,

@@ -448,7 +448,12 @@ void Form_Marking::on_pushButtonCancel_clicked()
 
 void Form_Marking::on_pushButtonStop_clicked()
 {
-    StopMark();
+    // The box's Stop is the operator's stop of the machine: it ends every
+    // run, whoever started it, as the stop input and F8 do.
+    if (MainWindow* window = MainWindow::Instance())
+        window->IOStopRun();
+    else
+        StopMark();
 }
 
 void Form_Marking::on_pushButtonStopAxis_clicked()

@@ -649,7 +649,8 @@ TEST_F(RunPathsTest, AStopAsTheWorkPassOfARedLoopEndsLeadsBackIntoNoPreview)
         const int before = Sim().TaskCount();
         window->IOStartRun();
         ASSERT_TRUE(WaitFor([&] {
-            return box->Thread().GetEnableTriggerWhenRedLoop() && Sim().TaskCount() > before && Sim().TaskRunning() != 0;
+            return box->Thread().GetEnableTriggerWhenRedLoop() && Sim().TaskCount() > before
+                   && Sim().TaskRunning() != 0;
         }));
         const int task = Sim().TaskCount() - 1;
         Sim().HoldTask(0);
