@@ -19,6 +19,7 @@
 #include "WholeFile.h"
 
 #include <QCloseEvent>
+#include <QHideEvent>
 #include <QFile>
 #include <QMenu>
 #include <QToolBar>
@@ -601,21 +602,42 @@ bool MultiDocMark::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
-void MultiDocMark::closeEvent(QCloseEvent* event)
+void MultiDocMark::WriteReadyOff()
 {
     // The line learns that the machine no longer waits for triggers.
     IOOutputSet* outputs = IOOutputSet::Instance();
     IMarkCardBase* card = MarkCardInstance::Instance();
     if (outputs->EnableReadyOut() && card)
         card->SetOutputBit(outputs->GetReadyOut(), 0);
-    if (IsRunning())
-        event->ignore();
-    else
+}
+
+// Every way the window ends acts as its close: the ready output goes to 0,
+// and the window stays while the job runs (the output stays 0 then). Esc and
+// reject() hide it without a close event, a hide by the program with
+// neither: the hide itself writes the output.
+void MultiDocMark::closeEvent(QCloseEvent* event)
+{
+    if (!IsRunning()) {
         event->accept();
+        return;
+    }
+    WriteReadyOff();
+    event->ignore();
 }
 
 void MultiDocMark::reject()
 {
-    if (!IsRunning())
+    if (!IsRunning()) {
         TQDialog::reject();
+        return;
+    }
+    WriteReadyOff();
+}
+
+void MultiDocMark::hideEvent(QHideEvent* event)
+{
+    TQDialog::hideEvent(event);
+    // Not the window system's own hide (a minimise): the window is still there.
+    if (!event->spontaneous())
+        WriteReadyOff();
 }

@@ -96,11 +96,13 @@ protected:
     void timerEvent(QTimerEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void BuildFileMenu();
     // The save question of New and Open; Yes saves the open job.
     void AskSaveCurrent();
+    void WriteReadyOff();
     void SetStatusColour(const QColor& colour);
     static void Sync();
 
