@@ -67,6 +67,9 @@ class WindowEndsTest : public JobFixture
 protected:
     void TearDown() override
     {
+        // Before their parents go with the main window.
+        m_editor.reset();
+        m_fly.reset();
         IOOutputSet::Instance()->SetEnableReadyOut(false);
         SystemParam::Instance()->SetMarkDebugMode(false);
         JobFixture::TearDown();
@@ -118,6 +121,19 @@ protected:
         Sim().HoldTask(0);
         EXPECT_TRUE(WaitRunEnded());
     }
+    // The entry editor of the job window, adding an entry.
+    QWidget* ShownEditor()
+    {
+        m_editor = std::make_unique<AddMultiDoc>(&m_entry, false, MultiDocMark::Instance());
+        m_editor->show();
+        return m_editor.get();
+    }
+    QWidget* ShownFlySettings()
+    {
+        m_fly = std::make_unique<FlyMarkingSetting>(MainWindow::Instance());
+        m_fly->show();
+        return m_fly.get();
+    }
     // The job window with the job running and waiting.
     QWidget* RunningJob()
     {
@@ -134,6 +150,10 @@ protected:
         EXPECT_TRUE(WaitJobEnded());
         job->hide();
     }
+
+    TrigerDoc m_entry;
+    std::unique_ptr<AddMultiDoc> m_editor;
+    std::unique_ptr<FlyMarkingSetting> m_fly;
 };
 
 // The red-light preview window that the main window's action opened last.
@@ -146,9 +166,6 @@ RedLoopPreview* Preview()
 TEST_F(WindowEndsTest, EveryWayOutOfARunWindowLeavesWhatItsCloseLeaves)
 {
     StartShown();
-    std::unique_ptr<AddMultiDoc> editor;
-    std::unique_ptr<FlyMarkingSetting> fly;
-    TrigerDoc entry;
     // The window the main window's action shows.
     const auto byAction = [](const char* action, QWidget* window) {
         return [action, window] {
@@ -161,20 +178,8 @@ TEST_F(WindowEndsTest, EveryWayOutOfARunWindowLeavesWhatItsCloseLeaves)
         {"the run box during a run", [&] { return BoxWithHeldPass(); }, [&] { EndBoxRun(); }},
         {"the job window", byAction("actionMultiDocMark", MultiDocMark::Instance()), nullptr},
         {"the job window with the job running", [&] { return RunningJob(); }, [&] { EndJob(); }},
-        {"the entry editor",
-         [&] {
-             editor = std::make_unique<AddMultiDoc>(&entry, false, MultiDocMark::Instance());
-             editor->show();
-             return editor.get();
-         },
-         nullptr},
-        {"the fly-marking settings",
-         [&] {
-             fly = std::make_unique<FlyMarkingSetting>(MainWindow::Instance());
-             fly->show();
-             return fly.get();
-         },
-         nullptr},
+        {"the entry editor", [&] { return ShownEditor(); }, nullptr},
+        {"the fly-marking settings", [&] { return ShownFlySettings(); }, nullptr},
         {"the red-light loop preview",
          [&] {
              Action("actionRedLoopPreview")->trigger();
@@ -245,11 +250,9 @@ TEST_F(WindowEndsTest, EnterInAFieldPressesNothingThatActsOnTheMachine)
     StartShown();
     SystemParam::Instance()->SetMarkDebugMode(true);
     Form_Marking::Instance()->ChangeFormSize();
-    TrigerDoc entry;
-    entry.file = "a";
-    entry.level = entry.mask = 1;
-    std::unique_ptr<AddMultiDoc> editor;
-    std::unique_ptr<FlyMarkingSetting> fly;
+    // OK takes the entry.
+    m_entry.file = "a";
+    m_entry.level = m_entry.mask = 1;
     struct Case {
         const char* name;
         std::function<QWidget*()> open;
@@ -275,22 +278,8 @@ TEST_F(WindowEndsTest, EnterInAFieldPressesNothingThatActsOnTheMachine)
          {},
          nullptr},
         {"the job window with the job running", [&] { return RunningJob(); }, {}, [&] { EndJob(); }},
-        {"the entry editor",
-         [&] {
-             editor = std::make_unique<AddMultiDoc>(&entry, false, MultiDocMark::Instance());
-             editor->show();
-             return editor.get();
-         },
-         {"pushButtonOK"},
-         nullptr},
-        {"the fly-marking settings",
-         [&] {
-             fly = std::make_unique<FlyMarkingSetting>(MainWindow::Instance());
-             fly->show();
-             return fly.get();
-         },
-         {},
-         nullptr},
+        {"the entry editor", [&] { return ShownEditor(); }, {"pushButtonOK"}, nullptr},
+        {"the fly-marking settings", [&] { return ShownFlySettings(); }, {}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
