@@ -528,7 +528,11 @@ void Letterine::StartUpdateThread()
 {
     if (!m_pUpdateThread)
         m_pUpdateThread = new UpdateTextThread(this);
-    m_pUpdateThread->start(QThread::InheritPriority);
+    if (m_pUpdateThread->isRunning())
+        return;
+    // Counted before the marking returns: the run that marked waits for this
+    // step's save before it ends, and a save that fails is its failure.
+    m_pUpdateThread->Start(GetMarkShapeContainer());
 }
 
 MarkToolResult Letterine::Mark(IMarkCardBase* card, LayerParamEx* layers,

@@ -45,6 +45,9 @@ public:
     // Waits for the worker; on the GUI thread events go on meanwhile.
     void Wait();
     bool GetResult() const { return m_bResult.load(); }
+    // The text that tells the last run's result: "文档执行成功",
+    // "文档执行失败", or the document a text step could not save.
+    QString GetResultText() const;
     bool IsTriggered() const { return m_bTrigger.load(); }
 
 signals:
@@ -65,6 +68,8 @@ private:
     HSXCmd m_cmd;
     int m_nPort = HSXServer::NoConnection;
     std::atomic<bool> m_bResult{false};
+    mutable std::mutex m_mutexText;
+    QString m_strResultText;
     QPointer<QRulerView> m_doc;
     LayerParamEx m_layers;
 };

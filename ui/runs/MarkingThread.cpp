@@ -207,6 +207,7 @@ MarkingThread::Pass MarkingThread::FetchPass()
 
 bool MarkingThread::MarkFile()
 {
+    m_bPassUnsaved = false;
     IMarkCardBase* card = MarkCardInstance::Instance();
     if (!card)
         return false;
@@ -228,12 +229,15 @@ bool MarkingThread::MarkFile()
         return false;
     MarkShapeContainer* tools = pass.doc->GetMarkTools();
     const bool marked = tools->StartMark(selectedOnly, m_bLoop, &pass.layers);
+    // After the steps of the pass have saved: a text step whose save failed
+    // ends the run, whether or not the marking reported it.
     const QString unsaved = tools->TakeSaveFailure();
-    if (!unsaved.isEmpty()) {
-        std::lock_guard<std::mutex> note(m_unsavedMutex);
-        m_strUnsavedDocument = unsaved;
-    }
-    return marked;
+    if (unsaved.isEmpty())
+        return marked;
+    std::lock_guard<std::mutex> note(m_unsavedMutex);
+    m_strUnsavedDocument = unsaved;
+    m_bPassUnsaved = true;
+    return false;
 }
 
 QString MarkingThread::TakeUnsavedDocument()
@@ -266,7 +270,9 @@ void MarkingThread::run()
         if (m_EnableTriggerWhenRedLoop)
             Debug(Now());
         emit markfinish(true, QDateTime::currentDateTime());
-        if (!m_bLoop)
+        // A document the pass could not save ends the run at once, not
+        // after the wait, which a delay of 0 never ends.
+        if (!m_bLoop || m_bPassUnsaved)
             break;
         if (!bufferedLoop) {
             WaitTime(m_nDelay);

@@ -146,4 +146,6 @@ private:
     quint64 m_nEndTaken = 0;
     std::mutex m_unsavedMutex;
     QString m_strUnsavedDocument;
+    // Worker only: the last pass could not save its document.
+    bool m_bPassUnsaved = false;
 };

@@ -226,6 +226,7 @@ void MultiDocMark::StartMark()
         return;
     }
     LoadFiles();
+    m_strUnsaved.clear();
     SetUI(true);
     IMarkCardBase* card = MarkCardInstance::Instance();
     // A pattern already present at the start does not fire.
@@ -285,6 +286,8 @@ void MultiDocMark::OnMarkstatusChange(int markStatus, QString str)
         m_thread.wait();
         SetUI(false);
         SetUIEnable();
+        m_strUnsaved = m_thread.TakeUnsavedDocument();
+        ShowStatusText();
         break;
     }
 }
@@ -303,9 +306,17 @@ void MultiDocMark::timerEvent(QTimerEvent* event)
         return;
     }
     m_nDots = (m_nDots + 1) % 6;
+    ShowStatusText();
+}
+
+void MultiDocMark::ShowStatusText()
+{
     static const char* const texts[] = {"等待中", "打标中", "空闲中"};
-    const int status = GetMarkStatus();
-    form->labelStatus->setText(Tr(texts[status]) + QString(m_nDots, QLatin1Char('.')));
+    QString text = Tr(texts[GetMarkStatus()]) + QString(m_nDots, QLatin1Char('.'));
+    // Why the job ended, until the next start.
+    if (!m_strUnsaved.isEmpty())
+        text += QLatin1Char(' ') + Tr("保存失败") + QLatin1Char(':') + m_strUnsaved;
+    form->labelStatus->setText(text);
 }
 
 void MultiDocMark::update()

@@ -104,6 +104,8 @@ private:
     void AskSaveCurrent();
     void WriteReadyOff();
     void SetStatusColour(const QColor& colour);
+    // The state, its dots and, once a step's save ended the job, the document.
+    void ShowStatusText();
     static void Sync();
 
     static MultiDocMark* m_pMulDocMarking;
@@ -122,4 +124,6 @@ private:
     MultiMarkStatus m_eStatus = MultiMark_Idle;
     mutable std::mutex m_mutexStatus;
     int m_nRunCount = 0;
+    // The document whose save ended the last job run.
+    QString m_strUnsaved;
 };

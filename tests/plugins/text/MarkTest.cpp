@@ -362,3 +362,34 @@ TEST_F(MarkTest, AStepThatCannotBeSavedEndsTheRunAndNoProductIsMarkedOnIt)
         EXPECT_EQ(TakeQueued(), EdgesOf(c.next));
     }
 }
+
+// In mode 2 the step saves the document on the update thread after the
+// marking has returned. A save slower to fail than the marking (a nearly
+// full disk slow to refuse the write) is still the failure of the run that
+// marked: the run's note waits for the step, not only what the marking saw.
+TEST_F(MarkTest, AStepSaveSlowerToFailThanTheMarkingIsThatRunsFailure)
+{
+    Letterine* tool = AddCounting(2);
+    ASSERT_TRUE(view->SaveDoc());
+    QMutex* paint = view->GetPaintLock();
+    std::atomic<bool> taken{false};
+    QString note;
+    std::thread run;
+    {
+        const FullDisk disk(dir.filePath("MarkFile"));
+        // The save waits for the paint lock.
+        paint->lock();
+        EXPECT_EQ(Mark(tool).m_nStatus, 0);
+        run = std::thread([&] {
+            note = Doc().TakeSaveFailure();
+            taken = true;
+        });
+        // A note taken without waiting for the step comes at once.
+        QTest::qWaitFor([&] { return taken.load(); }, 300);
+        paint->unlock();
+        tool->WaitForUpdate();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return taken.load(); }, 10000));
+    }
+    run.join();
+    EXPECT_EQ(note, "doc");
+}

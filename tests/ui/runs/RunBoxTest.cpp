@@ -222,6 +222,41 @@ TEST_F(RunBoxTest, WhatAPassOrAResetCannotWriteIsShownAndTheFileKeepsItsCount)
     EXPECT_FALSE(StatusText().contains(QString::fromUtf8("保存失败"))) << StatusText().toStdString();
 }
 
+// A document that a pass could not save (a text object saves it after each
+// step of its text) ends a looped run with that pass, whatever the delay,
+// and the status line says which.
+TEST_F(RunBoxTest, APassThatCouldNotSaveItsDocumentEndsALoopedRun)
+{
+    Form_Marking* box = StartBox();
+    m_doc = OpenDoc("serial");
+    ASSERT_NE(m_doc, nullptr);
+    QRulerView* doc = m_doc;
+    box->SetDocumentSource([doc] { return doc; });
+    box->show();
+    Child<QCheckBox>("checkBoxLoopMark")->setChecked(true);
+    SystemParam::Instance()->SetBufLoop(false);
+    for (const int delay : {50, 0}) {
+        SCOPED_TRACE(delay);
+        Child<QSpinBox>("spinBox")->setValue(delay);
+        const int counted = box->RunCount();
+        HoldPasses();
+        box->StartMark(false);
+        ASSERT_TRUE(WaitPassOnCard());
+        {
+            const FullDisk disk(Env().Path("MarkFile"));
+            EXPECT_FALSE(doc->GetMarkTools()->SaveDoc());
+        }
+        Sim().HoldTask(0);
+        const bool ended = WaitFor([&] { return !box->IsRunning(); }, 3000);
+        if (!ended)
+            box->StopMark();
+        ASSERT_TRUE(WaitRunEnded());
+        EXPECT_TRUE(ended) << "the run went on after the pass";
+        EXPECT_EQ(box->RunCount(), counted + 1);
+        EXPECT_TRUE(StatusText().endsWith(QString::fromUtf8("保存失败:serial"))) << StatusText().toStdString();
+    }
+}
+
 TEST_F(RunBoxTest, ALoopedRunPassesUntilStoppedAndAZeroDelayWaitsAfterOnePass)
 {
     Form_Marking* box = StartBox();
