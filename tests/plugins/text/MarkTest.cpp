@@ -384,8 +384,8 @@ TEST_F(MarkTest, AStepSaveSlowerToFailThanTheMarkingIsThatRunsFailure)
             note = Doc().TakeSaveFailure();
             taken = true;
         });
-        // A note taken without waiting for the step comes at once.
-        QTest::qWaitFor([&] { return taken.load(); }, 300);
+        // The step cannot save while the lock is held: the note waits.
+        EXPECT_FALSE(QTest::qWaitFor([&] { return taken.load(); }, 300)) << "the note did not wait for the step";
         paint->unlock();
         tool->WaitForUpdate();
         EXPECT_TRUE(QTest::qWaitFor([&] { return taken.load(); }, 10000));
