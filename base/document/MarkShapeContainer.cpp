@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QMimeData>
 #include <QTextStream>
 #include <cmath>
@@ -132,11 +133,29 @@ bool MarkShapeContainer::SaveDoc()
     return false;
 }
 
+void MarkShapeContainer::BeginStepSave()
+{
+    QMutexLocker note(&m_lockSaveFailure);
+    ++m_nStepSaves;
+}
+
+void MarkShapeContainer::EndStepSave()
+{
+    QMutexLocker note(&m_lockSaveFailure);
+    --m_nStepSaves;
+    m_stepSaved.wakeAll();
+}
+
 QString MarkShapeContainer::TakeSaveFailure()
 {
     QMutexLocker note(&m_lockSaveFailure);
+    QDeadlineTimer deadline(StepSaveWaitMs);
+    while (m_nStepSaves > 0 && m_stepSaved.wait(&m_lockSaveFailure, deadline)) {
+    }
     QString name;
     std::swap(name, m_strSaveFailure);
+    if (name.isEmpty() && m_nStepSaves > 0 && m_pOwerView)
+        name = m_pOwerView->GetFileName();
     return name;
 }
 

@@ -12,6 +12,7 @@
 #include <QRegion>
 #include <QString>
 #include <QVector>
+#include <QWaitCondition>
 #include <atomic>
 
 class LayerParamEx;
@@ -61,9 +62,18 @@ public:
     // during a run: a failed save is logged and noted for the run to report
     // (TakeSaveFailure), since the file then lags what the objects hold.
     bool SaveDoc();
+    // A text object that steps on a thread of its own after its marking
+    // counts the step from before its marking returns until the step has
+    // saved (or found nothing to save).
+    void BeginStepSave();
+    void EndStepSave();
     // The name of the document when its last save failed and no run has
-    // taken the note yet, or nothing; the note is cleared.
+    // taken the note yet, or nothing; the note is cleared. The steps counted
+    // above are waited for first, so a save slower to fail than the marking
+    // is still the failure of the run that marked; one still pending after
+    // StepSaveWaitMs counts as failed, the file lagging what the objects hold.
     QString TakeSaveFailure();
+    static const int StepSaveWaitMs = 30000;
 
     int Size() const { return m_vMarkTools.size(); }
     MarkTool* operator[](int index) { return m_vMarkTools[index]; }
@@ -285,6 +295,9 @@ private:
     QRulerView* m_pOwerView = nullptr;
     QMutex m_lockSaveFailure;
     QString m_strSaveFailure;
+    // Under m_lockSaveFailure.
+    int m_nStepSaves = 0;
+    QWaitCondition m_stepSaved;
     QVector<MarkTool*> m_vMarkTools;
     int m_nBaseSelectedIndex = -1;
     QImage m_imgSelect;

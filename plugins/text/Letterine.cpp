@@ -502,6 +502,22 @@ MarkToolResult Letterine::SaveFailed(MarkShapeContainer* doc)
     return result;
 }
 
+void Letterine::KeepUnmarkedStep()
+{
+    ToolLock lock(m_mutex);
+    m_bStepUnmarked = true;
+    m_nUnmarkedRevision = m_nRevision;
+}
+
+bool Letterine::TakeUnmarkedStep()
+{
+    ToolLock lock(m_mutex);
+    // An edit or a reading since has put a text of its own in place.
+    const bool unmarked = m_bStepUnmarked && m_nUnmarkedRevision == m_nRevision;
+    m_bStepUnmarked = false;
+    return unmarked;
+}
+
 void Letterine::WaitForUpdate()
 {
     if (m_pUpdateThread)
@@ -512,7 +528,11 @@ void Letterine::StartUpdateThread()
 {
     if (!m_pUpdateThread)
         m_pUpdateThread = new UpdateTextThread(this);
-    m_pUpdateThread->start(QThread::InheritPriority);
+    if (m_pUpdateThread->isRunning())
+        return;
+    // Counted before the marking returns: the run that marked waits for this
+    // step's save before it ends, and a save that fails is its failure.
+    m_pUpdateThread->Start(GetMarkShapeContainer());
 }
 
 MarkToolResult Letterine::Mark(IMarkCardBase* card, LayerParamEx* layers,
@@ -538,16 +558,23 @@ MarkToolResult Letterine::Mark(IMarkCardBase* card, LayerParamEx* layers,
     // before anything is marked.
     if (!SaveOwedDocument())
         return SaveFailed(GetMarkShapeContainer());
+    // In mode 0 a step whose save failed ended its run before the text was
+    // marked; now that the file holds it, that text is this marking's, or
+    // its number would never be marked.
+    const bool unmarked = variable && mode == 0 && TakeUnmarkedStep();
     // In modes 1 and 2 a step that failed after the last marking left that
     // marking's text in place: it is made up now, or the old code would go
     // on a new part.
-    if (variable && (mode == 0 || stepOwed) && !GetNextText()) {
+    if (variable && ((mode == 0 && !unmarked) || stepOwed) && !GetNextText()) {
         result.m_nStatus = 1;
         result.m_strMessage = LanguageManager::GetLanText("GetNextText Failed");
         return result;
     }
-    if (SaveOwed())
+    if (SaveOwed()) {
+        if (variable && mode == 0)
+            KeepUnmarkedStep();
         return SaveFailed(GetMarkShapeContainer());
+    }
     // Before the record: a code that is not marked must not be recorded.
     if (!HasEdges()) {
         result.m_nStatus = 1;

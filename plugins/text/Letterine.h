@@ -153,6 +153,10 @@ private:
     bool SaveOwedDocument();
     // The run ends: the document named could not be saved.
     static MarkToolResult SaveFailed(MarkShapeContainer* doc);
+    // Mode 0: the text stepped to was not marked, its save having failed.
+    void KeepUnmarkedStep();
+    // True once when that text is still the tool's: the next marking marks it.
+    bool TakeUnmarkedStep();
 
     // Bumped by every change of the text or its outline source.
     quint64 m_nRevision = 0;
@@ -161,6 +165,9 @@ private:
     // The document could not be saved after the last step: its file still
     // holds the text of before that step.
     bool m_bSaveOwed = false;
+    // Mode 0: the step at revision m_nUnmarkedRevision was not marked.
+    bool m_bStepUnmarked = false;
+    quint64 m_nUnmarkedRevision = 0;
     // Point buffers an SHX text object replaced, which its next layout fills
     // rather than fresh memory: the edges a layout replaced take the next
     // outlines, the outlines a regeneration replaced take its edges. A

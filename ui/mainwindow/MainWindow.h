@@ -148,14 +148,16 @@ public:
     void CheckMultiDoc(unsigned int input);
     void CheckAutoManual(unsigned int input);
     void CheckFilberLaserAlarm();
-    // Run commands to the visible run window; once the window is ending only
-    // stops and pauses are carried out.
+    // Starts and previews go to the visible run window; once the window is
+    // ending only stops and pauses are carried out. A stop ends every run,
+    // whoever started it; a pause pauses the run box and stops the runs
+    // that cannot pause.
     void IOStartRun();
     void IOStopRun();
     void IOPauseRun();
     void IOStartPreview();
-    // Stops the visible run after `ms` milliseconds (GUI thread); a stop
-    // still pending when the window goes does nothing.
+    // Stops every run after `ms` milliseconds (GUI thread); a stop still
+    // pending when the window goes does nothing.
     void StopWithDelay(int ms);
 
     // --- run windows, run status and keys ---

@@ -114,10 +114,10 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
             ShowNormalMarkWindow();
         break;
     case Qt::Key_F8:
+        // A stop whatever shows: a host's run has no run window.
+        IOStopRun();
         if (visible == MarkWindowNone)
             ShowNormalMarkWindow();
-        else
-            IOStopRun();
         break;
     }
 }

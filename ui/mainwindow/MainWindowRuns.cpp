@@ -4,7 +4,7 @@
 
 #include "MainWindow.h"
 
-#include "CalibrationMarking.h"
+#include "ExternalResponse.h"
 #include "Form_Marking.h"
 #include "MarkLog.h"
 #include "QRulerView.h"
@@ -75,21 +75,19 @@ void MainWindow::IOStartRun()
 
 void MainWindow::IOStopRun()
 {
-    // A calibration marking stops whatever window shows.
-    CalibrationMarking::StopAll();
-    const int visible = MarkWindowIsVisible();
-    if (visible == MarkWindowNormal)
-        Form_Marking::Instance()->StopMark();
-    else if (visible == MarkWindowMultiDoc)
-        RunWindows::StopJob();
+    // Whatever window shows and whoever started it, every run stops, as the
+    // host's stop stops it: a host's run shows no window, a calibration
+    // marking none of the run windows, and a safety input must end them.
+    ExternalResponse::Instance()->TQMarkStop();
 }
 
 void MainWindow::IOPauseRun()
 {
-    // A calibration marking cannot be resumed: a pause stops it.
-    CalibrationMarking::StopAll();
-    if (MarkWindowIsVisible() != MarkWindowNone)
-        Form_Marking::Instance()->PauseMark();
+    // What cannot be paused and resumed stops: a calibration marking, the
+    // job's current document, a host's run. The run box pauses.
+    ExternalResponse::Instance()->StopRunsWithoutPause();
+    if (Form_Marking* box = Form_Marking::Instance())
+        box->PauseMark();
 }
 
 void MainWindow::IOStartPreview()

@@ -6,6 +6,9 @@
 #include "QRulerView.h"
 #include "SystemParam.h"
 
+#include <QHideEvent>
+#include <QShowEvent>
+
 namespace {
 // Passes of the looping preview follow each other after this many milliseconds.
 const int kLoopDelayMs = 10;
@@ -27,15 +30,32 @@ RedLoopPreview::~RedLoopPreview()
 void RedLoopPreview::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (Form_Marking* box = Form_Marking::Instance())
-        box->StartMarkPreview(true, true, kLoopDelayMs, MarkType_RedLight);
+    // The window system's own show (after a minimise) starts nothing.
+    if (event->spontaneous())
+        return;
+    Form_Marking* box = Form_Marking::Instance();
+    m_bPreviewing = box && box->StartMarkPreview(true, true, kLoopDelayMs, MarkType_RedLight);
+    // Refused beside another run (the box said why): no nudge may move the
+    // objects that run marks.
+    if (!m_bPreviewing)
+        QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
 }
 
-void RedLoopPreview::closeEvent(QCloseEvent* event)
+void RedLoopPreview::hideEvent(QHideEvent* event)
 {
-    if (Form_Marking* box = Form_Marking::Instance())
+    QDialog::hideEvent(event);
+    if (!event->spontaneous())
+        EndPreview();
+}
+
+void RedLoopPreview::EndPreview()
+{
+    if (!m_bPreviewing)
+        return;
+    m_bPreviewing = false;
+    Form_Marking* box = Form_Marking::Instance();
+    if (box && box->RunsRedLoop())
         box->StopMark();
-    QDialog::closeEvent(event);
 }
 
 void RedLoopPreview::on_pushButtonUp_clicked()

@@ -21,8 +21,10 @@ public:
     ~RedLoopPreview() override;
 
 protected:
+    // The preview runs from each show to the window's end, whichever way it
+    // ends: its close, Esc, reject() and a hide by the program all hide it.
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private slots:
     void on_pushButtonUp_clicked();
@@ -34,7 +36,13 @@ private:
     // dx and dy in units of the canvas's key move distance, as shown on the
     // screen; an inverted Y axis turns both round.
     void Nudge(int dx, int dy);
+    // Stops the preview this window runs, if it still runs; another run
+    // of the box (one started after a stop ended the preview) goes on.
+    void EndPreview();
 
     Ui::RedLoopPreview* ui;
     QRulerView* m_pDoc = nullptr;
+    // The run box runs this window's preview (the box refuses it beside
+    // another run, and the window then goes).
+    bool m_bPreviewing = false;
 };

@@ -5,6 +5,7 @@
 #include "CalibrationMarking.h"
 #include "Form_Marking.h"
 #include "GuiCall.h"
+#include "HostResponseTcp.h"
 #include "IMarkCardBase.h"
 #include "IOOutputSet.h"
 #include "MainWindow.h"
@@ -154,13 +155,24 @@ void ExternalMarkingThread::run()
     emit MarkStart();
     IMarkCardBase* card = Card();
     bool result = false;
+    QString unsaved;
     if (card && !m_bStop) {
         card->SetMarkType(m_nMarkType == 1 ? MarkType_RedLight : m_nMarkType == 2 ? MarkType_Border : MarkType_Work);
         if (QRulerView* doc = m_doc.data()) {
             card->DownLayerPara(&m_layers, LayerParamEx::LayerCount);
             if (!m_bStop)
                 result = doc->GetMarkTools()->StartMark(false, m_bLoop, &m_layers);
+            // After the text steps of the run have saved: a document that
+            // could not be saved fails the run, and the host learns which.
+            unsaved = doc->GetMarkTools()->TakeSaveFailure();
         }
+    }
+    result = result && unsaved.isEmpty();
+    {
+        std::lock_guard<std::mutex> locker(m_mutexText);
+        m_strResultText = result ? Text("文档执行成功")
+                          : unsaved.isEmpty() ? Text("文档执行失败")
+                                              : Text("保存失败") + QLatin1Char(':') + unsaved;
     }
     m_bResult = result;
     SetCardStatus(MarkStatus_Stop);
@@ -168,9 +180,15 @@ void ExternalMarkingThread::run()
     m_bTrigger = false;
     if (m_bReply) {
         HSXCmd reply = m_cmd;
-        reply.params = QStringList{result ? Text("0") : Text("1"), result ? Text("文档执行成功") : Text("文档执行失败")};
+        reply.params = QStringList{result ? Text("0") : Text("1"), GetResultText()};
         HSXServer::WriteTcpMsg(reply, m_nPort);
     }
+}
+
+QString ExternalMarkingThread::GetResultText() const
+{
+    std::lock_guard<std::mutex> locker(m_mutexText);
+    return m_strResultText;
 }
 
 // ---------------------------------------------------------------------------
@@ -382,11 +400,30 @@ void ExternalResponse::TQMarkStop()
     CalibrationMarking::RaiseStopFlags();
     RunWindows::RaiseStopFlags();
     m_thread.RaiseStopFlag();
+    DropQueuedOffsets();
     SetCardStatus(MarkStatus_Stop);
     if (IMarkCardBase* card = Card())
         card->StopMark();
     if (Form_Marking* box = Form_Marking::Instance())
         box->StopMark();
+    RunWindows::StopJob();
+    m_thread.StopTrigger();
+    CalibrationMarking::StopAll();
+}
+
+void ExternalResponse::DropQueuedOffsets()
+{
+    if (HostResponseTcp* scribe = HostResponseTcp::Instance())
+        scribe->DropQueuedOffsets();
+}
+
+void ExternalResponse::StopRunsWithoutPause()
+{
+    // As above, every such run learns of the stop before the card is told.
+    CalibrationMarking::RaiseStopFlags();
+    RunWindows::RaiseJobStopFlags();
+    m_thread.RaiseStopFlag();
+    DropQueuedOffsets();
     RunWindows::StopJob();
     m_thread.StopTrigger();
     CalibrationMarking::StopAll();
@@ -524,7 +561,7 @@ bool ExternalResponse::TQSetOffsetSync(const std::function<bool()>& select, cons
     if (refusal.isEmpty()) {
         m_thread.Wait();
         ok = m_thread.GetResult();
-        msg = ok ? Text("文档执行成功") : Text("文档执行失败");
+        msg = m_thread.GetResultText();
         --m_nBusy;
     } else {
         msg = refusal;

@@ -45,6 +45,9 @@ public:
     // Waits for the worker; on the GUI thread events go on meanwhile.
     void Wait();
     bool GetResult() const { return m_bResult.load(); }
+    // The text that tells the last run's result: "文档执行成功",
+    // "文档执行失败", or the document a text step could not save.
+    QString GetResultText() const;
     bool IsTriggered() const { return m_bTrigger.load(); }
 
 signals:
@@ -65,6 +68,8 @@ private:
     HSXCmd m_cmd;
     int m_nPort = HSXServer::NoConnection;
     std::atomic<bool> m_bResult{false};
+    mutable std::mutex m_mutexText;
+    QString m_strResultText;
     QPointer<QRulerView> m_doc;
     LayerParamEx m_layers;
 };
@@ -97,6 +102,10 @@ public:
 
     // Stops every run of the system, whoever started it.
     void TQMarkStop();
+    // Stops the runs that cannot be paused (a calibration marking, the
+    // job's current document, this executor's run); the run box's run is
+    // left to be paused.
+    void StopRunsWithoutPause();
     bool SetCurDoc(const std::vector<QString>& params, QString& msg);
     bool SyncFile(const std::vector<QString>& params, QString& msg);
     // Layer `layer` (0 to 19) of the open document `docIndex`; false for a
@@ -164,6 +173,8 @@ private:
     // The card's mark status is idle (or there is no card).
     static bool CardIdleNow();
     void OnThreadFinished();
+    // The scribe port's offset runs queued behind a stopped one never start.
+    static void DropQueuedOffsets();
     // GUI thread: the checks and the start of an offset run; the text of a
     // refusal, empty when the run started.
     QString StartOffsetRun(const std::function<bool()>& select, const QString& selectRefusal,

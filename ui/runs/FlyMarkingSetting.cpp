@@ -7,6 +7,7 @@
 #include "TQMarkCardLib.h"
 
 #include <QCloseEvent>
+#include <QHideEvent>
 #include <QShowEvent>
 
 namespace {
@@ -168,6 +169,14 @@ void FlyMarkingSetting::closeEvent(QCloseEvent* event)
 {
     StopRefresh();
     TQDialog::closeEvent(event);
+}
+
+// Esc and reject() hide the dialog without a close event: the card is not
+// asked for the encoder behind a dialog nobody sees.
+void FlyMarkingSetting::hideEvent(QHideEvent* event)
+{
+    StopRefresh();
+    TQDialog::hideEvent(event);
 }
 
 void FlyMarkingSetting::StopRefresh()

@@ -205,15 +205,24 @@ void Form_Marking::StartMarkPreview()
                            form->spinBox->value(), MarkType_RedLight, false);
 }
 
-void Form_Marking::StartMarkPreview(bool selectedOnly, bool loop, int delayMs, MarkType type)
+bool Form_Marking::StartMarkPreview(bool selectedOnly, bool loop, int delayMs, MarkType type)
 {
     if (!m_thread.isRunning() && RefusedBesideAnotherRun())
-        return;
+        return false;
+    // A run of the box's own that is no looped preview is left alone: a
+    // paused one is not resumed, nor does a running one come to look like
+    // a loop that a run request interrupts (or that the loop window stops).
+    // A stopped one is ending: the preview starts once it has.
+    if (m_thread.isRunning() && !m_thread.StopAsked() && !RunsRedLoop()) {
+        ShowDebugIno::ShowText(Tr("文档正在运行中"), DebugInfoStatus);
+        return false;
+    }
     form->radioButtonRedPre->setChecked(true);
     form->checkBoxSelectMarking->setChecked(true);
     form->checkBoxLoopMark->setChecked(true);
     form->spinBox->setValue(delayMs);
     m_thread.RunTrigerOnly(selectedOnly, loop, delayMs, type, false);
+    return true;
 }
 
 void Form_Marking::PauseMark()
@@ -228,8 +237,11 @@ void Form_Marking::ReStartMark()
 
 void Form_Marking::StopMark()
 {
-    m_thread.StopTriger();
+    // The flag that leads a work run back into the preview goes before the
+    // card is told: the card's stop may release the pass, and its worker
+    // end, before the card's stop returns here.
     m_thread.SetEnableTriggerWhenRedLoop(false);
+    m_thread.StopTriger();
 }
 
 void Form_Marking::CloseRun()
@@ -243,10 +255,23 @@ void Form_Marking::EndRun()
     m_thread.EndAndJoin();
 }
 
+bool Form_Marking::RunsRedLoop() const
+{
+    if (!m_thread.isRunning() || m_thread.StopAsked())
+        return false;
+    // The work pass of a run request that interrupted the loop leads back into it.
+    if (m_thread.GetEnableTriggerWhenRedLoop())
+        return true;
+    return m_thread.RunType() == MarkType_RedLight && m_thread.Loops();
+}
+
 bool Form_Marking::IsRedLoopRun()
 {
     IMarkCardBase* card = MarkCardInstance::Instance();
-    return m_thread.isRunning() && form->checkBoxLoopMark->isChecked() && form->radioButtonRedPre->isChecked()
+    // What the worker runs, not only what the boxes show: a work run started
+    // with them ticked is no preview.
+    return m_thread.isRunning() && m_thread.RunType() == MarkType_RedLight && m_thread.Loops()
+           && !m_thread.StopAsked() && form->checkBoxLoopMark->isChecked() && form->radioButtonRedPre->isChecked()
            && card && card->GetMarkStatus() != MarkStatus_Stop;
 }
 
@@ -403,6 +428,12 @@ void Form_Marking::OnMarkRunSpecial()
     ShowDebugInfo::Instance()->AddShowText(
         QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss.zzz")) + QString::fromUtf8(":红光循环时触发运行完成"),
         DebugInfoDebug);
+    // A stop asked during the work run, or just as it ended, is final: the
+    // run ends as any stopped run does and the preview does not come back.
+    if (m_thread.StopAsked() || m_thread.IsClosed()) {
+        OnMarkFinishUI();
+        return;
+    }
     form->radioButtonRedPre->setChecked(true);
     form->checkBoxLoopMark->setChecked(true);
     // The worker that sent this is ending: the start is carried out once it has.
@@ -417,7 +448,12 @@ void Form_Marking::on_pushButtonCancel_clicked()
 
 void Form_Marking::on_pushButtonStop_clicked()
 {
-    StopMark();
+    // The box's Stop is the operator's stop of the machine: it ends every
+    // run, whoever started it, as the stop input and F8 do.
+    if (MainWindow* window = MainWindow::Instance())
+        window->IOStopRun();
+    else
+        StopMark();
 }
 
 void Form_Marking::on_pushButtonStopAxis_clicked()

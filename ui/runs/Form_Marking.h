@@ -33,8 +33,11 @@ public:
     void StartMark(bool redLoopFlag);
     // A red-light preview with the box's own choices; returns at once.
     void StartMarkPreview();
-    // A looped preview from the red-light loop window; returns at once.
-    void StartMarkPreview(bool selectedOnly, bool loop, int delayMs, MarkType type);
+    // A looped preview from the red-light loop window; returns at once. True
+    // when the box runs that preview now (started, resumed, or already
+    // running); false when refused beside another run, the box's own
+    // other runs included.
+    bool StartMarkPreview(bool selectedOnly, bool loop, int delayMs, MarkType type);
     void PauseMark();
     void ReStartMark();
     void StopMark();
@@ -46,6 +49,9 @@ public:
     // This box's own looped red-light preview runs (a marking of another
     // source on the card is none).
     bool IsRedLoopRun();
+    // The worker runs a looped red-light preview, or the work pass of a run
+    // request that interrupted one and leads back into it; no stop was asked.
+    bool RunsRedLoop() const;
     void SetRunSelection(int markType, bool loop);
     void ChangeFormSize();
     bool IsMarkSelect() const;

@@ -331,14 +331,31 @@ void HostResponseTcp::OnTQMarkStop(QString msg)
     if (!msg.contains(QStringLiteral("_TQMarkStop()")))
         return;
     const quint64 asking = m_nAsking ? m_nAsking : m_nConnection;
-    // A run the host queued behind the one now stopped must not start after
-    // the stop; it ends like a stopped run.
-    const QQueue<OffsetRequest> queued = m_offsets;
-    m_offsets.clear();
-    m_nQueuedOffsetBytes = 0;
+    // The stop's own reply comes before those of the runs it dropped.
+    const QQueue<OffsetRequest> queued = TakeQueuedOffsets();
     ExternalResponse::Instance()->TQMarkStop();
     Reply(asking, Text("_TQMarkStop(0,终止运行成功);"));
-    for (const OffsetRequest& request : queued)
+    FailOffsets(queued);
+}
+
+void HostResponseTcp::DropQueuedOffsets()
+{
+    FailOffsets(TakeQueuedOffsets());
+}
+
+QQueue<HostResponseTcp::OffsetRequest> HostResponseTcp::TakeQueuedOffsets()
+{
+    QQueue<OffsetRequest> queued;
+    std::swap(queued, m_offsets);
+    m_nQueuedOffsetBytes = 0;
+    return queued;
+}
+
+void HostResponseTcp::FailOffsets(const QQueue<OffsetRequest>& requests)
+{
+    // A run the host queued behind the one now stopped must not start after
+    // the stop; it ends like a stopped run.
+    for (const OffsetRequest& request : requests)
         Reply(request.connection, kSetOffset + Text("1,文档执行失败);"));
 }
 

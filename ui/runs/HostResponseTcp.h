@@ -50,6 +50,9 @@ public:
     bool WriteData(const QString& text);
     // Bytes the host has sent and nobody has read; empty without a host.
     QByteArray ReadAll();
+    // A stop of any source is final: the offset runs still queued behind the
+    // one it stopped are answered as stopped and never start (GUI thread).
+    void DropQueuedOffsets();
     // The shortest non-empty text between the first `begin` and the next `end`.
     static QString StrMatch(const QString& text, const QString& begin, const QString& end);
 
@@ -87,6 +90,8 @@ private:
     void Reply(quint64 connection, const QString& text);
     bool Write(const QString& text);
     void StartNextOffset();
+    QQueue<OffsetRequest> TakeQueuedOffsets();
+    void FailOffsets(const QQueue<OffsetRequest>& requests);
     void FinishOffset(quint64 connection, const QString& reply);
     qint64 PendingBytes() const;
 

@@ -70,9 +70,9 @@ void MarkingThread::RunTriger(bool selectedOnly, bool loop, int delayMs, MarkTyp
     if (m_bClosed)
         return;
     const Request request{selectedOnly, loop, delayMs, type, false};
-    if (!isRunning())
+    if (!isRunning() && EndTaken())
         Start(request);
-    else if (Ending())
+    else if (!isRunning() || Ending())
         m_pending = request;
     else if (m_bPause)
         Resume();
@@ -85,10 +85,11 @@ void MarkingThread::RunTrigerOnly(bool selectedOnly, bool loop, int delayMs, Mar
     if (m_bClosed)
         return;
     const Request request{selectedOnly, loop, delayMs, type, trigger};
-    if (!isRunning())
+    if (!isRunning() && EndTaken())
         Start(request);
-    else if (Ending())
-        // Carried out once this worker has ended; the latest request wins.
+    else if (!isRunning() || Ending())
+        // Carried out once this worker has ended and its end has been taken
+        // here; the latest request wins.
         m_pending = request;
     else if (m_bPause)
         Resume();
@@ -110,9 +111,9 @@ void MarkingThread::ReStartTriger()
 void MarkingThread::StopTriger()
 {
     m_pending.reset();
+    RaiseStopFlag();
     if (!isRunning())
         return;
-    RaiseStopFlag();
     IMarkCardBase* card = MarkCardInstance::Instance();
     if (card)
         card->StopMark();
@@ -123,8 +124,9 @@ void MarkingThread::StopTriger()
 
 void MarkingThread::RaiseStopFlag()
 {
-    if (isRunning())
-        m_bStop = true;
+    // Both before the card is told: the pass its stop releases ends the run.
+    m_EnableTriggerWhenRedLoop = false;
+    m_bStop = true;
 }
 
 void MarkingThread::SetEnableTriggerWhenRedLoop(bool on)
@@ -161,6 +163,7 @@ void MarkingThread::OnWorkerEnded(quint64 run)
     // The worker has sent its last signal and returns from run() now.
     wait();
     Joined();
+    m_nEndTaken = run;
     if (m_pending) {
         const Request request = *m_pending;
         Start(request);
@@ -204,6 +207,7 @@ MarkingThread::Pass MarkingThread::FetchPass()
 
 bool MarkingThread::MarkFile()
 {
+    m_bPassUnsaved = false;
     IMarkCardBase* card = MarkCardInstance::Instance();
     if (!card)
         return false;
@@ -225,12 +229,15 @@ bool MarkingThread::MarkFile()
         return false;
     MarkShapeContainer* tools = pass.doc->GetMarkTools();
     const bool marked = tools->StartMark(selectedOnly, m_bLoop, &pass.layers);
+    // After the steps of the pass have saved: a text step whose save failed
+    // ends the run, whether or not the marking reported it.
     const QString unsaved = tools->TakeSaveFailure();
-    if (!unsaved.isEmpty()) {
-        std::lock_guard<std::mutex> note(m_unsavedMutex);
-        m_strUnsavedDocument = unsaved;
-    }
-    return marked;
+    if (unsaved.isEmpty())
+        return marked;
+    std::lock_guard<std::mutex> note(m_unsavedMutex);
+    m_strUnsavedDocument = unsaved;
+    m_bPassUnsaved = true;
+    return false;
 }
 
 QString MarkingThread::TakeUnsavedDocument()
@@ -263,7 +270,9 @@ void MarkingThread::run()
         if (m_EnableTriggerWhenRedLoop)
             Debug(Now());
         emit markfinish(true, QDateTime::currentDateTime());
-        if (!m_bLoop)
+        // A document the pass could not save ends the run at once, not
+        // after the wait, which a delay of 0 never ends.
+        if (!m_bLoop || m_bPassUnsaved)
             break;
         if (!bufferedLoop) {
             WaitTime(m_nDelay);

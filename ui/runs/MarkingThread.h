@@ -43,12 +43,20 @@ public:
     // The worker's stop flag goes up before the card is told, so the pass
     // that the card's stop releases starts no other.
     void StopTriger();
-    // Sets the stop flag of a running worker and tells the card nothing: a
-    // pass that a later stop of the card releases starts no other.
+    // Sets the stop flag and tells the card nothing: a pass that a later
+    // stop of the card releases starts no other, and a work run that
+    // interrupted a red-light loop leads back into no preview. Also while
+    // no worker runs: its end may still be on its way to the GUI thread.
     void RaiseStopFlag();
     void SetEnableTriggerWhenRedLoop(bool on);
     bool GetEnableTriggerWhenRedLoop() const { return m_EnableTriggerWhenRedLoop.load(); }
     bool IsPaused() const { return m_bPause.load(); }
+    // A stop was asked since the last start: nothing that run leads to may
+    // start another.
+    bool StopAsked() const { return m_bStop.load(); }
+    // What the worker runs now (or ran last).
+    MarkType RunType() const { return static_cast<MarkType>(m_type.load()); }
+    bool Loops() const { return m_bLoop.load(); }
     // A start is waiting for the ending worker.
     bool HasPendingStart() const { return m_pending.has_value(); }
     // The owner is ending: no start of any kind is taken from now on, and a
@@ -106,6 +114,10 @@ private:
     void Resume();
     // The worker may not take a new start: stopped, or past its last pass.
     bool Ending() const { return m_bStop.load() || m_bEnding.load(); }
+    // The last run's end has reached the GUI thread. Until then its last
+    // signals are still queued: a run started before them would take the
+    // end of the last one (the card set idle, the window unlocked) for its own.
+    bool EndTaken() const { return m_nEndTaken == m_nRun; }
     void OnWorkerEnded(quint64 run);
     // The owner's step after wait(): takes the lock the worker released last.
     void Joined();
@@ -130,6 +142,10 @@ private:
     // lock as its last step and the owner takes it after wait().
     std::mutex m_endMutex;
     quint64 m_nRun = 0;
+    // GUI thread: the run whose end was taken last.
+    quint64 m_nEndTaken = 0;
     std::mutex m_unsavedMutex;
     QString m_strUnsavedDocument;
+    // Worker only: the last pass could not save its document.
+    bool m_bPassUnsaved = false;
 };

@@ -19,6 +19,7 @@
 #include "WholeFile.h"
 
 #include <QCloseEvent>
+#include <QHideEvent>
 #include <QFile>
 #include <QMenu>
 #include <QToolBar>
@@ -225,6 +226,7 @@ void MultiDocMark::StartMark()
         return;
     }
     LoadFiles();
+    m_strUnsaved.clear();
     SetUI(true);
     IMarkCardBase* card = MarkCardInstance::Instance();
     // A pattern already present at the start does not fire.
@@ -284,6 +286,8 @@ void MultiDocMark::OnMarkstatusChange(int markStatus, QString str)
         m_thread.wait();
         SetUI(false);
         SetUIEnable();
+        m_strUnsaved = m_thread.TakeUnsavedDocument();
+        ShowStatusText();
         break;
     }
 }
@@ -302,9 +306,17 @@ void MultiDocMark::timerEvent(QTimerEvent* event)
         return;
     }
     m_nDots = (m_nDots + 1) % 6;
+    ShowStatusText();
+}
+
+void MultiDocMark::ShowStatusText()
+{
     static const char* const texts[] = {"等待中", "打标中", "空闲中"};
-    const int status = GetMarkStatus();
-    form->labelStatus->setText(Tr(texts[status]) + QString(m_nDots, QLatin1Char('.')));
+    QString text = Tr(texts[GetMarkStatus()]) + QString(m_nDots, QLatin1Char('.'));
+    // Why the job ended, until the next start.
+    if (!m_strUnsaved.isEmpty())
+        text += QLatin1Char(' ') + Tr("保存失败") + QLatin1Char(':') + m_strUnsaved;
+    form->labelStatus->setText(text);
 }
 
 void MultiDocMark::update()
@@ -601,21 +613,42 @@ bool MultiDocMark::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
-void MultiDocMark::closeEvent(QCloseEvent* event)
+void MultiDocMark::WriteReadyOff()
 {
     // The line learns that the machine no longer waits for triggers.
     IOOutputSet* outputs = IOOutputSet::Instance();
     IMarkCardBase* card = MarkCardInstance::Instance();
     if (outputs->EnableReadyOut() && card)
         card->SetOutputBit(outputs->GetReadyOut(), 0);
-    if (IsRunning())
-        event->ignore();
-    else
+}
+
+// Every way the window ends acts as its close: the ready output goes to 0,
+// and the window stays while the job runs (the output stays 0 then). Esc and
+// reject() hide it without a close event, a hide by the program with
+// neither: the hide itself writes the output.
+void MultiDocMark::closeEvent(QCloseEvent* event)
+{
+    if (!IsRunning()) {
         event->accept();
+        return;
+    }
+    WriteReadyOff();
+    event->ignore();
 }
 
 void MultiDocMark::reject()
 {
-    if (!IsRunning())
+    if (!IsRunning()) {
         TQDialog::reject();
+        return;
+    }
+    WriteReadyOff();
+}
+
+void MultiDocMark::hideEvent(QHideEvent* event)
+{
+    TQDialog::hideEvent(event);
+    // Not the window system's own hide (a minimise): the window is still there.
+    if (!event->spontaneous())
+        WriteReadyOff();
 }

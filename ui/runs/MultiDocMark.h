@@ -96,12 +96,16 @@ protected:
     void timerEvent(QTimerEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void BuildFileMenu();
     // The save question of New and Open; Yes saves the open job.
     void AskSaveCurrent();
+    void WriteReadyOff();
     void SetStatusColour(const QColor& colour);
+    // The state, its dots and, once a step's save ended the job, the document.
+    void ShowStatusText();
     static void Sync();
 
     static MultiDocMark* m_pMulDocMarking;
@@ -120,4 +124,6 @@ private:
     MultiMarkStatus m_eStatus = MultiMark_Idle;
     mutable std::mutex m_mutexStatus;
     int m_nRunCount = 0;
+    // The document whose save ended the last job run.
+    QString m_strUnsaved;
 };

@@ -171,7 +171,29 @@ bool MultiMarkThread::MarkFile(const Queued& entry)
     // or while the layer table went to the card, before this document was on it.
     if (Stopped())
         return false;
-    return tools->StartMark(false, false, &layers);
+    const bool marked = tools->StartMark(false, false, &layers);
+    // After the document's text steps have saved.
+    const QString unsaved = tools->TakeSaveFailure();
+    if (!unsaved.isEmpty())
+        EndForUnsaved(unsaved);
+    return marked;
+}
+
+void MultiMarkThread::EndForUnsaved(const QString& document)
+{
+    std::unique_lock<std::mutex> locker(m_mutexQueue);
+    m_strUnsaved = document;
+    m_bRunning = false;
+    m_queue.clear();
+    m_queueChanged.notify_all();
+}
+
+QString MultiMarkThread::TakeUnsavedDocument()
+{
+    std::unique_lock<std::mutex> locker(m_mutexQueue);
+    QString name;
+    std::swap(name, m_strUnsaved);
+    return name;
 }
 
 void MultiMarkThread::run()

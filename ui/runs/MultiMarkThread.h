@@ -58,6 +58,10 @@ public:
     QStringList Pending() const;
     // Documents that were taken but could not be marked (closed meanwhile).
     int FailedCount() const { return m_nFailed.load(); }
+    // The document whose file could not be written while it was marked (a
+    // text object saves it after each step), which ended the job; the note
+    // is cleared.
+    QString TakeUnsavedDocument();
 
 signals:
     void markstatusChange(int status, QString strMarkFile);
@@ -75,6 +79,9 @@ private:
     bool TakeNext(Queued& next);
     bool MarkFile(const Queued& entry);
     bool Stopped() const { return !m_bRunning.load() || m_bStopDoc.load(); }
+    // Ends the job from the worker: what comes next would be marked with
+    // numbers its file does not hold.
+    void EndForUnsaved(const QString& document);
 
     // A child of `gui`: it goes with the window, after the worker is joined.
     GuiCalls* m_pGui;
@@ -87,6 +94,7 @@ private:
     std::condition_variable m_queueChanged;
     QVector<Queued> m_queue;
     QString m_strCurrent;
+    QString m_strUnsaved;
     // GUI thread only.
     bool m_bClosed = false;
 };

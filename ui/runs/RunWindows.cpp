@@ -59,6 +59,11 @@ void RaiseStopFlags()
 {
     if (Form_Marking* box = Form_Marking::Instance())
         box->Thread().RaiseStopFlag();
+    RaiseJobStopFlags();
+}
+
+void RaiseJobStopFlags()
+{
     if (MultiDocMark* job = MultiDocMark::Instance()) {
         job->Thread().ClearMarkFile();
         job->Thread().RaiseStopFlag();

@@ -19,6 +19,8 @@ void StopJob();
 // job's queued documents are dropped and its current one is marked stopped,
 // so what a later stop of the card releases goes no further.
 void RaiseStopFlags();
+// The same for the job alone.
+void RaiseJobStopFlags();
 void JobInputChange(unsigned int input);
 // The job window reopens the job its "recent" file names.
 void ReadRecentJob();

@@ -291,7 +291,9 @@ TEST_F(MarkTest, AnEditDuringAStepWinsOverTheStep)
 // get, after a restart, a number already marked. The run ends with the
 // failure (its message, a line in the error log, the note the run box
 // takes), no product is marked on a number the file lacks, and once the
-// disk has room the document is saved before the next marking.
+// disk has room the document is saved before the next marking, which marks
+// the number the file now holds unless it was marked: no number is marked
+// twice, none is left out.
 TEST_F(MarkTest, AStepThatCannotBeSavedEndsTheRunAndNoProductIsMarkedOnIt)
 {
     struct Case {
@@ -302,14 +304,16 @@ TEST_F(MarkTest, AStepThatCannotBeSavedEndsTheRunAndNoProductIsMarkedOnIt)
         // The marking once there is room, and the count the file then holds.
         QString after;
         QString saved;
+        // The marking after that.
+        QString next;
         // The run takes the failure's note while the disk is full; a note
         // nobody took is dropped by the save that is made once there is room.
         bool taken;
     };
     const Case cases[] = {
-        {"mode 0: the step comes first", 0, {""}, "N2", "2", true},
-        {"mode 1: the step follows the marking", 1, {"N0"}, "N1", "2", false},
-        {"mode 2: the step follows on its thread", 2, {"N0", ""}, "N1", "2", true},
+        {"mode 0: the step comes first", 0, {""}, "N1", "1", "N2", true},
+        {"mode 1: the step follows the marking", 1, {"N0"}, "N1", "2", "N2", false},
+        {"mode 2: the step follows on its thread", 2, {"N0", ""}, "N1", "2", "N2", true},
     };
     const QString message = QString::fromUtf8("保存失败:doc");
     for (const Case& c : cases) {
@@ -352,5 +356,40 @@ TEST_F(MarkTest, AStepThatCannotBeSavedEndsTheRunAndNoProductIsMarkedOnIt)
         EXPECT_EQ(TakeQueued(), EdgesOf(c.after));
         EXPECT_TRUE(SavedDocument().contains("\nCountingPart\n" + c.saved + "\n")) << SavedDocument().toStdString();
         EXPECT_EQ(Doc().TakeSaveFailure(), "");
+
+        EXPECT_EQ(Mark(tool).m_nStatus, 0);
+        tool->WaitForUpdate();
+        EXPECT_EQ(TakeQueued(), EdgesOf(c.next));
     }
+}
+
+// In mode 2 the step saves the document on the update thread after the
+// marking has returned. A save slower to fail than the marking (a nearly
+// full disk slow to refuse the write) is still the failure of the run that
+// marked: the run's note waits for the step, not only what the marking saw.
+TEST_F(MarkTest, AStepSaveSlowerToFailThanTheMarkingIsThatRunsFailure)
+{
+    Letterine* tool = AddCounting(2);
+    ASSERT_TRUE(view->SaveDoc());
+    QMutex* paint = view->GetPaintLock();
+    std::atomic<bool> taken{false};
+    QString note;
+    std::thread run;
+    {
+        const FullDisk disk(dir.filePath("MarkFile"));
+        // The save waits for the paint lock.
+        paint->lock();
+        EXPECT_EQ(Mark(tool).m_nStatus, 0);
+        run = std::thread([&] {
+            note = Doc().TakeSaveFailure();
+            taken = true;
+        });
+        // The step cannot save while the lock is held: the note waits.
+        EXPECT_FALSE(QTest::qWaitFor([&] { return taken.load(); }, 300)) << "the note did not wait for the step";
+        paint->unlock();
+        tool->WaitForUpdate();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return taken.load(); }, 10000));
+    }
+    run.join();
+    EXPECT_EQ(note, "doc");
 }

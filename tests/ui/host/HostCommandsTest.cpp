@@ -11,6 +11,7 @@
 #include "../mainwindow/SlowCardStop.h"
 
 #include "ActiveRuns.h"
+#include "FullDisk.h"
 #include "Form_Marking.h"
 #include "MarkShapeContainer.h"
 #include "MarkingMParam_TQ.h"
@@ -127,6 +128,29 @@ TEST_F(HostCommandsTest, AHostRunMarksTheCurrentDocumentAndRepliesWhenItEnds)
     EXPECT_EQ(host.Reply(), U("0,终止运行成功"));
     ASSERT_TRUE(WaitHostIdle());
     SystemParam::Instance()->SetBufLoop(false);
+}
+
+// A host run whose document could not be saved while it marked (a text
+// object saves it after each step of its text) fails, and the reply names
+// the document rather than telling of a run that failed in general.
+TEST_F(HostCommandsTest, AHostRunWhoseDocumentCouldNotBeSavedRepliesWhichDocument)
+{
+    StartHost();
+    QRulerView* doc = OpenDoc("P");
+    ASSERT_NE(doc, nullptr);
+    HoldRuns();
+    host.Send("RunManualStart", {"0", "0"});
+    ASSERT_TRUE(WaitRunOnCard());
+    {
+        const FullDisk disk(Env().Path("MarkFile"));
+        EXPECT_FALSE(doc->GetMarkTools()->SaveDoc());
+    }
+    Sim().HoldTask(0);
+    EXPECT_EQ(host.Reply(), U("1,保存失败:P"));
+    ASSERT_TRUE(WaitHostIdle());
+    // Saved again, the next run succeeds.
+    EXPECT_EQ(host.Ask("RunManualStart", {"0", "0"}), U("0,文档执行成功"));
+    ASSERT_TRUE(WaitHostIdle());
 }
 
 TEST_F(HostCommandsTest, AHeldHostRunRefusesEverySourceAndItsStopRepliesAfterTheRunWithoutBlockingTheGui)

@@ -6,6 +6,7 @@
 #include "HostFixture.h"
 #include "ScribeHost.h"
 
+#include "FullDisk.h"
 #include "GapWatch.h"
 #include "HostResponseTcp.h"
 #include "MarkShapeContainer.h"
@@ -123,6 +124,22 @@ TEST_F(ScribePortTest, AStopEndsAHeldOffsetRunWhichThenReportsFailure)
     ASSERT_TRUE(WaitRunOnCard());
     EXPECT_EQ(scribe.Ask(kStopCommand), U(kStopReply));
     EXPECT_EQ(scribe.Next(), U("_TQSetOffset(1,文档执行失败);"));
+    EXPECT_EQ(CardStatus(), MarkStatus_Stop);
+}
+
+// An offset run whose document could not be saved while it marked (a text
+// object saves it after each step of its text) replies which document.
+TEST_F(ScribePortTest, AnOffsetRunWhoseDocumentCouldNotBeSavedRepliesWhichDocument)
+{
+    HoldRuns();
+    scribe.Send("_TQSetOffset(0);");
+    ASSERT_TRUE(WaitRunOnCard());
+    {
+        const FullDisk disk(Env().Path("MarkFile"));
+        EXPECT_FALSE(MainWindow::Instance()->GetDoc("A")->GetMarkTools()->SaveDoc());
+    }
+    Sim().HoldTask(0);
+    EXPECT_EQ(scribe.Next(), U("_TQSetOffset(1,保存失败:A);"));
     EXPECT_EQ(CardStatus(), MarkStatus_Stop);
 }
 

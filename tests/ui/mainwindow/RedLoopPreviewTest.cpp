@@ -215,8 +215,12 @@ TEST_F(RedLoopPreviewTest, ShowingRunsTheBoxsLoopedSelectionPreviewAndClosingSto
     IMarkCardBase* card = MarkCardInstance::Instance();
     EXPECT_TRUE(QTest::qWaitFor([&] { return box->IsRedLoopRun() && card->GetMarkType() == MarkType_RedLight; }, 5000));
 
-    // Shown again while it runs: still one run.
+    // Hidden by the program, it ends as its close ends it; shown again, the
+    // preview runs again, once.
     preview.hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !box->IsRunning(); }, 5000));
+    preview.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box->IsRedLoopRun(); }, 5000));
     preview.show();
     EXPECT_FALSE(box->Thread().HasPendingStart());
 

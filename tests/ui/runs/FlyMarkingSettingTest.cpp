@@ -123,7 +123,8 @@ TEST_F(FlyMarkingSettingTest, TheShownDialogFollowsTheEncoderAndSetsTheStartPosi
 // decimals than shown): Save untouched, and closing after edits, leave every
 // settings file byte for byte and the card's fly commands as they were; a
 // value typed (the text shown among them) and left by moving on, or
-// confirmed with Enter, is stored, shown again and sent to the card.
+// confirmed with Enter (which saves nothing itself), is stored by Save,
+// shown again and sent to the card.
 TEST_F(FlyMarkingSettingTest, SaveStoresWhatTheOperatorConfirmsAndNothingElse)
 {
     StartWindow();
@@ -192,12 +193,11 @@ TEST_F(FlyMarkingSettingTest, SaveStoresWhatTheOperatorConfirmsAndNothingElse)
             FlyMarkingSetting dialog(MainWindow::Instance());
             QWidget* field = Get<QWidget>(dialog, t.field);
             DialogRules::Activate(dialog);
-            if (t.enter) {
+            if (t.enter)
                 DialogRules::TypeAndEnter(field, t.text);
-            } else {
+            else
                 DialogRules::TypeAndLeave(field, t.text, Get<QWidget>(dialog, "pushButtonSave"));
-                Get<QPushButton>(dialog, "pushButtonSave")->click();
-            }
+            Get<QPushButton>(dialog, "pushButtonSave")->click();
         }
         EXPECT_EQ(FlyKey(t.key), t.stored);
         FlyMarkingSetting again(MainWindow::Instance());
@@ -211,6 +211,7 @@ TEST_F(FlyMarkingSettingTest, SaveStoresWhatTheOperatorConfirmsAndNothingElse)
         DialogRules::TypeAndLeave(Get<QWidget>(dialog, "doubleSpinBoxEnRange"), "0.000",
                                   Get<QWidget>(dialog, "doubleSpinBoxXPulseQyantity"));
         DialogRules::TypeAndEnter(Get<QWidget>(dialog, "doubleSpinBoxXPulseQyantity"), "0.5");
+        Get<QPushButton>(dialog, "pushButtonSave")->click();
     }
     EXPECT_EQ(LastCommand(99).p2, 0u);
     EXPECT_EQ(LastCommand(97).p1, uint32_t(0.5 * 16777216.0));

@@ -124,21 +124,29 @@ TEST_F(JobRunPathsTest, RunKeysAndTheStopInputByTheVisibleRunWindow)
     EXPECT_EQ(job->frameGeometry().topLeft(),
               MainWindow::CenteredMarkWindow(window->frameGeometry(), job->frameGeometry(), true).topLeft());
 
-    // Both shown count as the box (1): F8 goes to the box, not the job.
-    const int from = DailyLog().size();
-    SetPattern(0x0);
-    // Supervision has handed the job the fall before the next rise.
-    ASSERT_TRUE(WaitFor([&] { return DailyLog().mid(from).contains("MultDocMark Triger File Input:Last->800001,Input->800000"); }));
-    SetPattern(0x1);
-    ASSERT_TRUE(WaitCurrent("a"));
+    // The fall of the pattern, then its rise marks "a" again.
+    const auto triggerAgain = [&] {
+        const int from = DailyLog().size();
+        SetPattern(0x0);
+        // Supervision has handed the job the fall before the next rise.
+        ASSERT_TRUE(WaitFor(
+            [&] { return DailyLog().mid(from).contains("MultDocMark Triger File Input:Last->800001,Input->800000"); }));
+        SetPattern(0x1);
+        ASSERT_TRUE(WaitCurrent("a"));
+    };
+
+    // Both shown count as the box (1): F8 stops the job's document all the
+    // same, as every stop stops every run.
+    triggerAgain();
     box->show();
     EXPECT_EQ(window->MarkWindowIsVisible(), 1);
     Key(Qt::Key_F8);
-    QTest::qWait(100);
-    EXPECT_EQ(job->Thread().CurrentName(), "a");
+    EXPECT_TRUE(WaitFor([&] { return job->Thread().CurrentName().isEmpty(); }));
+    EXPECT_TRUE(job->IsRunning());
     box->hide();
 
     // Shortcuts off: F8 is an ordinary key.
+    triggerAgain();
     SystemParam::Instance()->EnableShortCut = 0;
     Key(Qt::Key_F8);
     QTest::qWait(100);

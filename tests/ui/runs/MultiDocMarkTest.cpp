@@ -6,6 +6,7 @@
 #include "JobFixture.h"
 
 #include "ActiveRuns.h"
+#include "FullDisk.h"
 
 #include <QSpinBox>
 
@@ -37,6 +38,17 @@ protected:
         entry.level = level;
         entry.mask = mask;
         return entry;
+    }
+
+    // A running job of a on input 0 and b on input 1, a held on the card
+    // and b queued behind it; null when it did not come so far.
+    MultiDocMark* MarkingAWithBQueued()
+    {
+        HoldPasses();
+        MultiDocMark* job = RunJob({Entry("a", 1, 1), Entry("b", 2, 2)});
+        Feed(job, 0x1);
+        Feed(job, 0x3);
+        return WaitCurrent("a") && WaitPassOnCard() ? job : nullptr;
     }
 
     void EndJob(MultiDocMark* job)
@@ -197,6 +209,38 @@ TEST_F(MultiDocMarkTest, TheStopButtonEndsTheJobAndUnlocksTheControls)
     EXPECT_FALSE(job->isVisible());
 }
 
+// A document the job could not save while it was marked (a text object
+// saves it after each step of its text): the job ends, with its queue, and
+// its window says which document; later triggers mark nothing.
+TEST_F(MultiDocMarkTest, ADocumentThatCouldNotBeSavedEndsTheJobAndTheWindowSaysWhich)
+{
+    MultiDocMark* job = MarkingAWithBQueued();
+    ASSERT_TRUE(job);
+    {
+        const FullDisk disk(Env().Path("MarkFile"));
+        EXPECT_FALSE(MainWindow::Instance()->GetDoc("a")->GetMarkTools()->SaveDoc());
+    }
+    const int tasks = Sim().TaskCount();
+    Sim().HoldTask(0);
+    const bool ended = WaitFor([&] { return !job->IsRunning(); }, 3000);
+    if (!ended)
+        EndJob(job);
+    ASSERT_TRUE(ended) << "the job went on";
+    EXPECT_EQ(Sim().TaskCount(), tasks) << "the queued document was marked";
+    EXPECT_TRUE(WaitFor([] {
+        return JobChild<QLabel>("labelStatus")->text().endsWith(QString::fromUtf8("保存失败:a"));
+    })) << JobChild<QLabel>("labelStatus")->text().toStdString();
+    EXPECT_FALSE(JobChild<QPushButton>("pushButtonStop")->isEnabled());
+    EXPECT_TRUE(MainWindow::Instance()->findChild<QWidget*>("centralwidget")->isEnabled());
+
+    Feed(job, 0x0);
+    Feed(job, 0x1);
+    JobChild<QPushButton>("pushButtonTriger0")->click();
+    QTest::qWait(100);
+    EXPECT_EQ(Sim().TaskCount(), tasks);
+    EXPECT_EQ(CardStatus(), MarkStatus_Stop);
+}
+
 TEST_F(MultiDocMarkTest, TheManualTriggerQueuesTheChosenEntryWhileTheJobRuns)
 {
     HoldPasses();
@@ -250,12 +294,8 @@ TEST_F(MultiDocMarkTest, TheRunCountCountsDocumentsAndIsResetOnlyWhileNothingIsM
 
 TEST_F(MultiDocMarkTest, ADocumentClosedBeforeItsTurnIsNotMarkedAndCountsAsFailed)
 {
-    HoldPasses();
-    MultiDocMark* job = RunJob({Entry("a", 1, 1), Entry("b", 2, 2)});
-    Feed(job, 0x1);
-    Feed(job, 0x3);
-    ASSERT_TRUE(WaitCurrent("a"));
-    ASSERT_TRUE(WaitPassOnCard());
+    MultiDocMark* job = MarkingAWithBQueued();
+    ASSERT_TRUE(job);
     EXPECT_EQ(job->Thread().QueuedNames(), QStringList{"b"});
     MainWindow::Instance()->CloseFile("b");
     const int tasks = Sim().TaskCount();

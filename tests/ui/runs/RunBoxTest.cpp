@@ -222,6 +222,41 @@ TEST_F(RunBoxTest, WhatAPassOrAResetCannotWriteIsShownAndTheFileKeepsItsCount)
     EXPECT_FALSE(StatusText().contains(QString::fromUtf8("保存失败"))) << StatusText().toStdString();
 }
 
+// A document that a pass could not save (a text object saves it after each
+// step of its text) ends a looped run with that pass, whatever the delay,
+// and the status line says which.
+TEST_F(RunBoxTest, APassThatCouldNotSaveItsDocumentEndsALoopedRun)
+{
+    Form_Marking* box = StartBox();
+    m_doc = OpenDoc("serial");
+    ASSERT_NE(m_doc, nullptr);
+    QRulerView* doc = m_doc;
+    box->SetDocumentSource([doc] { return doc; });
+    box->show();
+    Child<QCheckBox>("checkBoxLoopMark")->setChecked(true);
+    SystemParam::Instance()->SetBufLoop(false);
+    for (const int delay : {50, 0}) {
+        SCOPED_TRACE(delay);
+        Child<QSpinBox>("spinBox")->setValue(delay);
+        const int counted = box->RunCount();
+        HoldPasses();
+        box->StartMark(false);
+        ASSERT_TRUE(WaitPassOnCard());
+        {
+            const FullDisk disk(Env().Path("MarkFile"));
+            EXPECT_FALSE(doc->GetMarkTools()->SaveDoc());
+        }
+        Sim().HoldTask(0);
+        const bool ended = WaitFor([&] { return !box->IsRunning(); }, 3000);
+        if (!ended)
+            box->StopMark();
+        ASSERT_TRUE(WaitRunEnded());
+        EXPECT_TRUE(ended) << "the run went on after the pass";
+        EXPECT_EQ(box->RunCount(), counted + 1);
+        EXPECT_TRUE(StatusText().endsWith(QString::fromUtf8("保存失败:serial"))) << StatusText().toStdString();
+    }
+}
+
 TEST_F(RunBoxTest, ALoopedRunPassesUntilStoppedAndAZeroDelayWaitsAfterOnePass)
 {
     Form_Marking* box = StartBox();
@@ -305,6 +340,33 @@ TEST_F(RunBoxTest, AStartDuringTheEndOfARunIsCarriedOutAfterItAndAStopInBetweenD
     ASSERT_TRUE(WaitRunEnded());
     QTest::qWait(100);
     EXPECT_FALSE(box->IsRunning());
+}
+
+// A start that comes after the stopped worker has ended but before its end
+// has reached the GUI thread: the new run is not ended by the end of the
+// last one (the card set idle, the window unlocked) and goes on.
+TEST_F(RunBoxTest, AStartBeforeTheLastRunsEndIsTakenIsNotEndedByIt)
+{
+    Form_Marking* box = StartBox();
+    box->show();
+    auto* central = MainWindow::Instance()->findChild<QWidget*>("centralwidget");
+    box->StartMarkPreview(true, true, 10, MarkType_RedLight);
+    // On the card: the worker no longer asks the GUI thread for its document.
+    ASSERT_TRUE(WaitFor([&] { return box->IsRedLoopRun(); }) && WaitPassOnCard());
+    box->StopMark();
+    // No events meanwhile: the end of the stopped run waits in the queue.
+    for (int ms = 0; ms < 15000 && box->IsRunning(); ++ms)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(box->IsRunning());
+    box->StartMarkPreview(true, true, 10, MarkType_RedLight);
+    ASSERT_TRUE(WaitFor([&] { return box->IsRedLoopRun(); }));
+    QTest::qWait(300);
+    EXPECT_TRUE(box->IsRedLoopRun());
+    EXPECT_EQ(CardStatus(), MarkStatus_Marking);
+    EXPECT_FALSE(central->isEnabled());
+    box->StopMark();
+    ASSERT_TRUE(WaitRunEnded());
+    EXPECT_TRUE(central->isEnabled());
 }
 
 TEST_F(RunBoxTest, AHundredRedLoopHandOversAllStartAndEndInTheRunningPreview)
@@ -565,6 +627,49 @@ TEST_F(RunBoxTest, AWatchWhoseRecordFilledFailsWithItsTextRatherThanWaiting)
     EXPECT_EQ(watch.Failure(),
               "the record of task " + std::to_string(task) + " is full after " + std::to_string(watch.Passes().size())
                   + " passes");
+}
+
+// The red-light loop preview asked for while the box runs a laser pass,
+// running or paused: the preview window is refused and goes, the pass is
+// neither resumed nor taken for a loop that a run request interrupts, and
+// closing the window leaves it alone.
+TEST_F(RunBoxTest, TheLoopPreviewBesideALaserPassLeavesThePassAsItWas)
+{
+    Form_Marking* box = StartPreviewBox();
+    box->show();
+    SystemParam::Instance()->SetEnableTriggerWhenRedLoop(true);
+    Child<QCheckBox>("checkBoxLoopMark")->setChecked(false);
+    HoldPasses();
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused" : "running");
+        box->StartMark(false);
+        ASSERT_TRUE(WaitPassOnCard());
+        const int task = Sim().TaskCount() - 1;
+        if (paused)
+            box->PauseMark();
+        const MarkStatus status = CardStatus();
+
+        Action("actionRedLoopPreview")->trigger();
+        RedLoopPreview* preview = MainWindow::Instance()->findChildren<RedLoopPreview*>().last();
+        EXPECT_TRUE(WaitFor([&] { return !preview->isVisible(); })) << "the refused window stays";
+        EXPECT_TRUE(Child<QRadioButton>("radioButtonRun")->isChecked());
+        EXPECT_FALSE(Child<QCheckBox>("checkBoxLoopMark")->isChecked());
+        EXPECT_EQ(box->Thread().IsPaused(), paused);
+        EXPECT_EQ(CardStatus(), status);
+        EXPECT_FALSE(box->IsRedLoopRun());
+        if (!paused) {
+            // A run request with the switch on goes to no loop.
+            MainWindow::Instance()->IOStartRun();
+        }
+        preview->close();
+        QTest::qWait(100);
+        EXPECT_TRUE(box->IsRunning());
+        EXPECT_EQ(Sim().TaskCount(), task + 1) << "the pass was stopped and started again";
+        EXPECT_NE(Sim().taskInfo(task).state, SIMCARD_TASK_FINISHED);
+        box->StopMark();
+        ASSERT_TRUE(WaitRunEnded());
+    }
+    SystemParam::Instance()->SetEnableTriggerWhenRedLoop(false);
 }
 
 TEST_F(RunBoxTest, NothingStartsBesideAnotherRunAndThatRunIsLeftAlone)

@@ -625,3 +625,50 @@ TEST_F(RunPathsTest, NoStopLetsALoopedRunStartAnotherPassWhileTheRestOfTheCardsS
 }
 
 } // namespace
+
+namespace {
+
+// The work pass that interrupted a looped red-light preview ends on the
+// card, and its worker has ended, just as a stop comes: the stop is final,
+// the preview does not start again and the box ends as any stopped run.
+TEST_F(RunPathsTest, AStopAsTheWorkPassOfARedLoopEndsLeadsBackIntoNoPreview)
+{
+    Form_Marking* box = StartBox();
+    MainWindow* window = MainWindow::Instance();
+    SystemParam::Instance()->SetEnableTriggerWhenRedLoop(true);
+    box->show();
+    const std::pair<const char*, std::function<void()>> stops[] = {
+        {"the box's stop button", [] { Child<QPushButton>("pushButtonStop")->click(); }},
+        {"F8", [] { Key(Qt::Key_F8); }},
+        {"the host's stop", [] { ExternalResponse::Instance()->TQMarkStop(); }}};
+    for (const auto& stop : stops) {
+        SCOPED_TRACE(stop.first);
+        box->StartMarkPreview(true, true, 10, MarkType_RedLight);
+        ASSERT_TRUE(WaitFor([&] { return box->IsRedLoopRun(); }));
+        HoldPasses();
+        const int before = Sim().TaskCount();
+        window->IOStartRun();
+        ASSERT_TRUE(WaitFor([&] {
+            return box->Thread().GetEnableTriggerWhenRedLoop() && Sim().TaskCount() > before
+                   && Sim().TaskRunning() != 0;
+        }));
+        const int task = Sim().TaskCount() - 1;
+        Sim().HoldTask(0);
+        // No events meanwhile: the end of the work run waits in the GUI
+        // thread's queue as the stop comes.
+        for (int ms = 0; ms < 15000 && box->IsRunning(); ++ms)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_FALSE(box->IsRunning());
+        stop.second();
+        EXPECT_TRUE(WaitRunEnded());
+        QTest::qWait(200);
+        EXPECT_FALSE(box->IsRunning()) << "the preview started again";
+        EXPECT_EQ(Sim().TaskCount(), task + 1);
+        EXPECT_TRUE(WaitFor([] { return StatusText() == QString::fromUtf8("完成或终止运行..."); }));
+        box->StopMark();
+        ASSERT_TRUE(WaitRunEnded());
+    }
+    SystemParam::Instance()->SetEnableTriggerWhenRedLoop(false);
+}
+
+} // namespace
