@@ -6,7 +6,7 @@
 #include "CalibrationHandOff.h"
 #include "CalibrationMarking.h"
 #include "CalibrationNumbers.h"
-#include "EnterPressesNothing.h"
+#include "EnterKey.h"
 #include "FileCheckpoint.h"
 #include "IMarkCardBase.h"
 #include "LanguageManager.h"
@@ -96,7 +96,7 @@ BoxCalibStandard::BoxCalibStandard(int layer, double speed, double jumpSpeed, QW
     SetUIText();
     SetUIStatus(false);
     // Its OK hands the record to the card and marks the figure.
-    EnterPressesNothing(*this);
+    EnterKey::PressesOnly(*this, nullptr);
     connect(&m_MarkThread, &MarkBoxThread::markfinish, this, &BoxCalibStandard::OnMarkFinish,
             Qt::QueuedConnection);
     BoxRunStatus::Instance()->m_bStandardOpen = true;

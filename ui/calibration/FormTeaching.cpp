@@ -1,7 +1,7 @@
 #include "FormTeaching.h"
 #include "ui_FormTeaching.h"
 
-#include "EnterPressesNothing.h"
+#include "EnterKey.h"
 #include "IMarkCardBase.h"
 #include "MainWindow.h"
 #include "MarkCardInstance.h"
@@ -24,7 +24,7 @@ FormTeaching::FormTeaching(QWidget* parent) : QDialog(parent), ui(new Ui::FormTe
     ui->pushButtonLeft->setIcon(QIcon(QStringLiteral(":/Icon/Res/leftarrow.png")));
     ui->pushButtonRight->setIcon(QIcon(QStringLiteral(":/Icon/Res/rightarrow.png")));
     // Every button moves the scanner or records a point.
-    EnterPressesNothing(*this);
+    EnterKey::PressesOnly(*this, nullptr);
     ui->lineEditMirrX->setText(QStringLiteral("0.000"));
     ui->lineEditMirrY->setText(QStringLiteral("0.000"));
     ui->lineEditMirrX->setEnabled(false);

@@ -7,7 +7,7 @@
 #include "CalibrationLayers.h"
 #include "CalibrationMarking.h"
 #include "CalibrationNumbers.h"
-#include "EnterPressesNothing.h"
+#include "EnterKey.h"
 #include "IMarkCardBase.h"
 #include "LanguageManager.h"
 #include "MachineBox.h"
@@ -84,7 +84,7 @@ Form_Splice::Form_Splice(int layer, double speed, double jumpSpeed, QWidget* par
     ui->checkBoxLaser->setChecked(false);
     ui->doubleSpinBoxRectSize->setValue(20);
     // Its OK saves the splice and marks the test square.
-    EnterPressesNothing(*this);
+    EnterKey::PressesOnly(*this, nullptr);
     BoxRunStatus::Instance()->m_bSpliceOpen = true;
 }
 

@@ -6,7 +6,7 @@
 #include "CalibrationMarking.h"
 #include "CalibrationNumbers.h"
 #include "Class_CardPara.h"
-#include "EnterPressesNothing.h"
+#include "EnterKey.h"
 #include "Form_ShowImportInfo.h"
 #include "IMarkCardBase.h"
 #include "LanguageManager.h"
@@ -80,7 +80,7 @@ ManualHighCarlibration::ManualHighCarlibration(int layer, double speed, double j
         m_Edits.Watch(field.edit);
     // Every button acts at once on the store, the point files or the card,
     // also after a table cell.
-    EnterPressesNothing(*this);
+    EnterKey::PressesOnly(*this, nullptr);
     BoxRunStatus::Instance()->m_bHighPreOpen = true;
 }
 

@@ -4,7 +4,7 @@
 #include "BoxCalibStandard.h"
 #include "CalibrationLayers.h"
 #include "CalibrationMarking.h"
-#include "EnterPressesNothing.h"
+#include "EnterKey.h"
 #include "Form_Splice.h"
 #include "IMarkCardBase.h"
 #include "LanguageManager.h"
@@ -35,7 +35,7 @@ TQBoxWizard::TQBoxWizard(QWidget* parent) : QDialog(parent), ui(new Ui::TQBoxWiz
     SetUIText();
     InitUI();
     // No OK: the numbered buttons send to the card and open calibrations.
-    EnterPressesNothing(*this);
+    EnterKey::PressesOnly(*this, nullptr);
 }
 
 TQBoxWizard::~TQBoxWizard()

@@ -4,9 +4,9 @@ class QDialog;
 class QPushButton;
 
 // Which button Enter in a field of a dialog presses. Left to itself a dialog
-// presses its first auto-default button, which may move an axis, switch an
-// output or write a system file; the windows of the machine and the laser
-// say instead which one it is: their OK, or none.
+// presses its first auto-default button, which may move an axis or the
+// scanner, switch an output, start a marking or write a system file; a
+// window that has such buttons says instead which one it is: its OK, or none.
 namespace EnterKey {
 
 // No push button of the dialog is pressed by Enter any more, except ok when
