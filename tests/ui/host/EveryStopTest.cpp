@@ -22,6 +22,7 @@
 #include "LaserSettings.h"
 #include "MarkingMParam_TQ.h"
 #include "MultiDocJob.h"
+#include "InputFunctions.h"
 #include "MultiDocMark.h"
 #include "RedLoopPreview.h"
 #include "SystemParam.h"
@@ -147,21 +148,10 @@ protected:
     // The input functions on their bits, each active high.
     void WriteFunctions()
     {
-        QFile::remove(Env().Path("ini/IOUsed.ini"));
-        QSettings file(Env().Path("ini/IOUsed.ini"), QSettings::IniFormat);
-        file.setIniCodec("utf-8");
-        const std::pair<const char*, uint32_t> functions[] = {
-            {"终止", kStop},          {"机台安全门1", kDoor},     {"急停按钮", kEmergency},
-            {"激光器报警", kLaserInput}, {"水冷机报警", kChiller}, {"安全光栅", kCurtain}};
-        for (const auto& f : functions) {
-            const QString group = QString::fromUtf8(f.first) + QLatin1Char('/');
-            file.setValue(group + "BINPUT", 1);
-            file.setValue(group + "INPUTMASK", f.second);
-            file.setValue(group + "INPUTVALUE", f.second);
-            file.setValue(group + "BDELAY", 0);
-            file.setValue(group + "DELAYTIME", 0);
-        }
-        file.sync();
+        WriteInputFunctions(Env().Path("ini/IOUsed.ini"),
+                            {ActiveHigh("终止", kStop), ActiveHigh("机台安全门1", kDoor),
+                             ActiveHigh("急停按钮", kEmergency), ActiveHigh("激光器报警", kLaserInput),
+                             ActiveHigh("水冷机报警", kChiller), ActiveHigh("安全光栅", kCurtain)});
     }
 
     static void Key(int key)

@@ -38,6 +38,7 @@
 #include "SystemParam.h"
 #include "TQBoxWizard.h"
 #include "XProfIniFile.h"
+#include "InputFunctions.h"
 #include "LaserSettings.h"
 
 #include <QCheckBox>
@@ -108,24 +109,10 @@ protected:
     // alarms on bits 8 to 12.
     MainWindow* StartSupervising()
     {
-        const QString path = Env().Path("ini/IOUsed.ini");
-        QFile::remove(path);
-        {
-            QSettings file(path, QSettings::IniFormat);
-            file.setIniCodec("utf-8");
-            const std::pair<const char*, uint32_t> functions[] = {
-                {"急停按钮", kEmergencyStop}, {"终止", kStopInput},         {"机台安全门1", kDoor},
-                {"安全光栅", kLightCurtain},  {"激光器报警", kLaserAlarmInput}, {"水冷机报警", kChillerAlarm},
-            };
-            for (const auto& function : functions) {
-                const QString group = QString::fromUtf8(function.first) + QLatin1Char('/');
-                file.setValue(group + "BINPUT", 1);
-                file.setValue(group + "INPUTMASK", function.second);
-                file.setValue(group + "INPUTVALUE", function.second);
-                file.setValue(group + "BDELAY", 0);
-                file.setValue(group + "DELAYTIME", 0);
-            }
-        }
+        WriteInputFunctions(Env().Path("ini/IOUsed.ini"),
+                            {ActiveHigh("急停按钮", kEmergencyStop), ActiveHigh("终止", kStopInput),
+                             ActiveHigh("机台安全门1", kDoor), ActiveHigh("安全光栅", kLightCurtain),
+                             ActiveHigh("激光器报警", kLaserAlarmInput), ActiveHigh("水冷机报警", kChillerAlarm)});
         MainWindow* window = StartWindow();
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));

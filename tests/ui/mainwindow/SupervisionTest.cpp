@@ -12,6 +12,7 @@
 #include "RunLaserStart.h"
 #include "StatuseView.h"
 #include "XProfIniFile.h"
+#include "InputFunctions.h"
 #include "LaserSettings.h"
 
 #include <QListWidget>
@@ -25,36 +26,20 @@ namespace {
 const uint32_t kLaserQuiet = 2u << 22;
 const uint32_t kLaserAlarm = 1u << 22;
 
-// One input function of "IOUsed.ini".
-struct Function {
-    const char* name;
-    uint32_t mask;
-    uint32_t value;
-    int delayMs = 0;  // above 0: a delayed action
-};
+using Function = InputFunction;
 
 // The tower-light outputs of the fixtures.
 const int kRed = 10, kGreen = 11, kYellow = 12, kBuzzer = 13;
 
-// As the program's settings backend stores it (group names escaped).
+// The functions, and the tower lights on their outputs.
 void WriteIOUsed(const QString& path, const QVector<Function>& functions)
 {
-    QFile::remove(path);
-    QSettings file(path, QSettings::IniFormat);
-    file.setIniCodec("utf-8");
-    const std::pair<const char*, int> lights[] = {
-        {"LIGHT_RED", kRed}, {"LIGHT_GREEN", kGreen}, {"LIGHT_YELLOW", kYellow}, {"LIGHT_SPEAKER", kBuzzer}};
-    for (const auto& light : lights)
-        file.setValue(QStringLiteral("OUTPUT/") + light.first, light.second);
-    for (const Function& f : functions) {
-        const QString group = QString::fromUtf8(f.name) + QLatin1Char('/');
-        file.setValue(group + "BINPUT", 1);
-        file.setValue(group + "INPUTMASK", f.mask);
-        file.setValue(group + "INPUTVALUE", f.value);
-        file.setValue(group + "BDELAY", f.delayMs > 0 ? 1 : 0);
-        file.setValue(group + "DELAYTIME", f.delayMs);
-    }
-    file.sync();
+    WriteInputFunctions(path, {functions.begin(), functions.end()}, [](QSettings& file) {
+        const std::pair<const char*, int> lights[] = {
+            {"LIGHT_RED", kRed}, {"LIGHT_GREEN", kGreen}, {"LIGHT_YELLOW", kYellow}, {"LIGHT_SPEAKER", kBuzzer}};
+        for (const auto& light : lights)
+            file.setValue(QStringLiteral("OUTPUT/") + light.first, light.second);
+    });
 }
 
 // The machine's safety functions on input bits 0 to 9, in the order of their

@@ -15,6 +15,7 @@
 #include "GlassParam.h"
 #include "SystemParam.h"
 #include "IOCheckedSys.h"
+#include "InputFunctions.h"
 #include "ShowDebugInfo.h"
 #include "MarkShapeContainer.h"
 
@@ -53,23 +54,11 @@ protected:
     // acts after `stopDelayMs` when that is not 0. Read when the window starts.
     void WriteFunctions(int stopDelayMs)
     {
-        QFile::remove(Env().Path("ini/IOUsed.ini"));
-        QSettings file(Env().Path("ini/IOUsed.ini"), QSettings::IniFormat);
-        file.setIniCodec("utf-8");
-        const std::pair<const char*, uint32_t> functions[] = {
-            {"运行", kRun},          {"终止", kStop},          {"机台安全门1", kDoor},
-            {"急停按钮", kEmergency}, {"激光器报警", kLaserAlarm}, {"水冷机报警", kChiller},
-            {"暂停", kPause},        {"红光预览", kPreview}};
-        for (const auto& f : functions) {
-            const QString group = QString::fromUtf8(f.first) + QLatin1Char('/');
-            const bool delayed = f.second == kStop && stopDelayMs != 0;
-            file.setValue(group + "BINPUT", 1);
-            file.setValue(group + "INPUTMASK", f.second);
-            file.setValue(group + "INPUTVALUE", f.second);
-            file.setValue(group + "BDELAY", delayed ? 1 : 0);
-            file.setValue(group + "DELAYTIME", delayed ? stopDelayMs : 0);
-        }
-        file.sync();
+        WriteInputFunctions(Env().Path("ini/IOUsed.ini"),
+                            {ActiveHigh("运行", kRun), ActiveHigh("终止", kStop, stopDelayMs),
+                             ActiveHigh("机台安全门1", kDoor), ActiveHigh("急停按钮", kEmergency),
+                             ActiveHigh("激光器报警", kLaserAlarm), ActiveHigh("水冷机报警", kChiller),
+                             ActiveHigh("暂停", kPause), ActiveHigh("红光预览", kPreview)});
     }
 
     void SetInputs(uint32_t inputs)
