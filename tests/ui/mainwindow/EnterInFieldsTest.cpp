@@ -138,6 +138,9 @@ TEST_F(EnterInFieldsTest, EnterPressesOkWhereThereIsOneAndNoOtherButton)
     recorder.mediaRoot = Path("media");
     recorder.fontFolder = Path("media/installed");
     window->show();
+    // The jog panel writes the axes' positions at its first status tick
+    // after the card opened; that write is the panel's, not Enter's.
+    QTRY_VERIFY(Env().Dir().readFile("ini/MovePos.ini").contains("Axis1="));
 
     // A window with an OK takes Enter as OK; one without presses none of
     // the buttons that act.
