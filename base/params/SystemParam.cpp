@@ -2,6 +2,7 @@
 
 #include "BoardType.h"
 #include "IniRecordFile.h"
+#include "LaserGroups.h"
 #include "ProfIniFile.h"
 #include "ProgramDir.h"
 #include "SystemActions.h"
@@ -30,6 +31,9 @@ QString CfgPath()
 
 // One list of keys serves both reading and saving: the reader fills each
 // member from the file (with the key's read default), the writer stores it.
+// What the card library uses while the laser type's group lacks the interval.
+const int kOffOnIntervalDefault = 3000;
+
 struct IniReader
 {
     ProfIniFile& ini;
@@ -180,7 +184,7 @@ template <class Io> void SystemParam::VisitCfgKeys(Io& io)
 {
     io.Int("LASER", "ChangeWaveNoDelay_ms", m_nChangeWaveNoDelay, 90);
     io.Bool("SCAN", "bCloseFeedback", bCloseFeedback, 0);
-    io.Int("LASER", "LASER_OFF_ON_INTEVAL", LASER_OFF_ON_INTEVAL, 3000);
+    io.Int(m_pOffOnIntervalGroup, "LASER_OFF_ON_INTEVAL", LASER_OFF_ON_INTEVAL, kOffOnIntervalDefault);
     io.Int("Main", "HowLongTimeFirstBuf", HowLongTimeFirstBuf, 1000000);
     io.Double("HARDWARE", "dbValideBufferSpacePercent", dbValideBufferSpacePercent, 0.999);
     io.Double("HARDWARE", "dbValideBufPercentTransThread", dbValideBufPercentTransThread, 0.999);
@@ -218,9 +222,23 @@ void SystemParam::Read()
     InitSaveLogBit();
 
     ProfIniFile cfg(CfgPath());
+    ReadOffOnIntervalGroup(cfg);
     IniReader reader{cfg};
     VisitCfgKeys(reader);
     ReadCheckBarcode(ui.get(), cfg);
+}
+
+void SystemParam::ReadOffOnIntervalGroup(ProfIniFile& cfg)
+{
+    // The card library's own default type, a fibre laser.
+    m_pOffOnIntervalGroup = OffOnIntervalGroup(cfg.ReadInt("LASER", "LASER_TYPE", 2));
+}
+
+void SystemParam::ReadLaserOffOnInterval()
+{
+    ProfIniFile cfg(CfgPath());
+    ReadOffOnIntervalGroup(cfg);
+    IniReader{cfg}.Int(m_pOffOnIntervalGroup, "LASER_OFF_ON_INTEVAL", LASER_OFF_ON_INTEVAL, kOffOnIntervalDefault);
 }
 
 // The duplicate-check keys live in uisetting.ini; older saves put them into

@@ -28,6 +28,10 @@ public:
     static SystemParam* Instance();
 
     void Read();
+    // Reads LASER_OFF_ON_INTEVAL anew from the group of the laser type the
+    // card settings file names now (the laser choice or a card's own type
+    // may have changed it since Read); Save() stores it back there.
+    void ReadLaserOffOnInterval();
     // Writes both files and syncs them to storage; false when a file could
     // not be written (noted in the error log, its name added to unwritten).
     bool Save(QStringList* unwritten = nullptr);
@@ -217,10 +221,14 @@ private:
     template <class Io> void VisitUiKeys(Io& io);
     template <class Io> void VisitCfgKeys(Io& io);
     void ReadCCDPos(ProfIniFile& ui);
+    void ReadOffOnIntervalGroup(ProfIniFile& cfg);
     void WriteCCDPos(ProfIniFile& ui) const;
     void ReadCheckBarcode(ProfIniFile* ui, ProfIniFile& cfg);
 
     static SystemParam* g_pInstance;
+
+    // The group LASER_OFF_ON_INTEVAL was read from, where a save puts it.
+    const char* m_pOffOnIntervalGroup = "FIBER";
 
     double m_dbLoopMarkDelay = 50;
     int m_nEncRange = 0;

@@ -13,6 +13,8 @@
 #include "services/FlashMap.h"
 #include "services/MessageTable.h"
 
+#include "LaserGroups.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -29,15 +31,6 @@ const char* kOther = "OTHER";
 const char* kFly = "FLY";
 
 constexpr double kDegToRad = 0.017453292222222222;
-
-// The group holding LASER_OFF_ON_INTEVAL for a laser family.
-const char* OffOnIntervalGroup(int laserType)
-{
-    static const char* groups[] = {"YAG", "YLR", "FIBER", "SPI", "EP", "LASER", "FIBER", "YLR"};
-    if (laserType < 0 || laserType > 7)
-        return kLaser;
-    return groups[laserType];
-}
 
 const char* MarkEndResetGroup(int laserType)
 {

@@ -7,6 +7,7 @@
 // check what its dialogs show.
 
 #include <QString>
+#include <QStringList>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -32,7 +33,8 @@ inline const std::vector<CardLibraryDefault>& CardLibraryDefaults()
         {cfg, "LASER", "YLRReadyAfterEnableMS", 200},
         {cfg, "LASER", "nPrrBeforeMoPaUS", 8000},
         {cfg, "LASER", "ChangeWaveNoDelay_ms", 90},
-        {cfg, "LASER", "LASER_OFF_ON_INTEVAL", 3000},
+        // In the group of the laser type (below); the shipped type is a fibre laser.
+        {cfg, "FIBER", "LASER_OFF_ON_INTEVAL", 3000},
         {cfg, "Main", "MarkEndResetDaToZero", 0},
         {cfg, "FIBER", "MarkEndResetDaToZero", 0},
         {cfg, "Main", "HowLongTimeFirstBuf", 1000000},
@@ -94,4 +96,26 @@ inline double CardLibraryMissing(const QString& name)
     }
     ADD_FAILURE() << name.toStdString() << " is no key the card library reads";
     return -1;
+}
+
+// The group the card library takes LASER_OFF_ON_INTEVAL from, by [LASER]
+// LASER_TYPE; a type it does not know reads [LASER].
+struct CardLibraryLaserGroup {
+    int laserType;
+    const char* group;
+};
+
+inline const std::vector<CardLibraryLaserGroup>& CardLibraryOffOnIntervalGroups()
+{
+    static const std::vector<CardLibraryLaserGroup> rows = {
+        {0, "YAG"}, {1, "YLR"}, {2, "FIBER"}, {3, "SPI"}, {4, "EP"},
+        {5, "LASER"}, {6, "FIBER"}, {7, "YLR"}, {9, "LASER"},
+    };
+    return rows;
+}
+
+// Every group an interval can be read from.
+inline QStringList CardLibraryOffOnIntervalGroupNames()
+{
+    return {"YAG", "YLR", "FIBER", "SPI", "EP", "LASER"};
 }

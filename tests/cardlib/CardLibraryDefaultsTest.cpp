@@ -33,11 +33,9 @@ const char* const kCfg = "REDuroRiza.cfg";
 const char* const kAxes = "Card1AxisPara.ini";
 
 // The waveform numbers and the DA reset of a YLR laser, its delay before
-// emission unless the software opens the shutter; the group of the laser
-// off-on interval that the program's key names.
+// emission unless the software opens the shutter; the fibre laser's groups.
 const Context kYlr{kCfg, "LASER", "LASER_TYPE", "1"};
 const Context kFibre{kCfg, "LASER", "LASER_TYPE", "2"};
-const Context kGroupLaser{kCfg, "LASER", "LASER_TYPE", "5"};
 // Pulses 4000 per turn, reduction 2, lead 8, radius 1 on axis 1.
 const Context kPulses{kAxes, "AXIS1", "PulsePreScrew", "4000"};
 const Context kReduce{kAxes, "AXIS1", "Reduce", "2"};
@@ -77,7 +75,7 @@ QMap<QString, Use> Uses()
         {"LASER/YLRReadyAfterEnableMS", {{kYlr}, [] { return g_laser[0].dbReadyTimeMs; }}},
         {"LASER/nPrrBeforeMoPaUS", {{}, [] { return g_Sys.nPrrBeforeMoPaUS; }}},
         {"LASER/ChangeWaveNoDelay_ms", {{}, [] { return g_Sys.ChangeWaveNoDelay_ms; }}},
-        {"LASER/LASER_OFF_ON_INTEVAL", {{kGroupLaser}, [] { return g_Sys.LASER_OFF_ON_INTEVAL; }}},
+        {"FIBER/LASER_OFF_ON_INTEVAL", {{kFibre}, [] { return g_Sys.LASER_OFF_ON_INTEVAL; }}},
         {"Main/MarkEndResetDaToZero", {{kYlr}, [] { return g_Sys.MarkEndResetDaToZero; }}},
         {"FIBER/MarkEndResetDaToZero", {{kFibre}, [] { return g_Sys.MarkEndResetDaToZero; }}},
         {"Main/HowLongTimeFirstBuf",
@@ -195,6 +193,26 @@ TEST_F(CardLibraryDefaults_, EachStoredKeyIsTaken)
         ASSERT_TRUE(Env().Dir().writeFile("ini/Card1AxisPara.ini", axisFile + "[AXIS1]\n" + axis1));
         ReadAsAtOpen(Open());
         EXPECT_NEAR(uses[name].taken(), stored, 1e-3);
+    }
+}
+
+// Each laser type takes the interval from its own group, and the default
+// while that group lacks it, whatever the other groups hold.
+TEST_F(CardLibraryDefaults_, TheOffOnIntervalComesFromTheGroupOfTheLaserType)
+{
+    const QStringList groups = CardLibraryOffOnIntervalGroupNames();
+    for (const CardLibraryLaserGroup& row : CardLibraryOffOnIntervalGroups()) {
+        SCOPED_TRACE(row.laserType);
+        FreshCard();
+        for (int g = 0; g < groups.size(); ++g)
+            Env().SetKey(groups[g], "LASER_OFF_ON_INTEVAL", 1000 + g);
+        Env().SetKey("LASER", "LASER_TYPE", row.laserType);
+        ReadAsAtOpen(Open());
+        EXPECT_EQ(g_Sys.LASER_OFF_ON_INTEVAL, 1000 + groups.indexOf(row.group));
+
+        Env().RemoveKey(row.group, "LASER_OFF_ON_INTEVAL");
+        g_Sys.ReadPara();
+        EXPECT_EQ(g_Sys.LASER_OFF_ON_INTEVAL, CardLibraryMissing("FIBER/LASER_OFF_ON_INTEVAL"));
     }
 }
 

@@ -15,7 +15,10 @@
 
 namespace {
 
-const double kDefaultScale = 3834733.0;
+// A missing field scale is the card library's own default (a 100 mm field):
+// the table must span the field the card then uses, or its nodes land off
+// the points they correct.
+const double kDefaultScale = 5368627.0;
 const double kSentinel = -100000001.0;
 const double kNoEstimate = -10000000.0;
 const double kSameLine = 0.0001;

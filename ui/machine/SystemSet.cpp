@@ -186,6 +186,9 @@ void SystemSet::SetUIText()
 
 void SystemSet::LoadValues()
 {
+    // The interval shown and confirmed is the one the card uses for the
+    // laser type in force, which may have changed since the settings were read.
+    SystemParam::Instance()->ReadLaserOffOnInterval();
     const SystemParam* settings = SystemParam::Instance();
     const QRectF canvas = settings->GetCanvasRect();
     ui->checkBoxXInvert->setChecked(settings->InvertX());

@@ -1,3 +1,5 @@
+#include "../../cardlib/CardLibraryDefaults.h"
+
 #include "BoardType.h"
 #include "IniText.h"
 #include "ProgramDir.h"
@@ -107,7 +109,8 @@ const std::vector<KeyCase>& Keys()
 
         {"cfg", "LASER/ChangeWaveNoDelay_ms", 5, 90, "8", 8, [](P p) { return p.GetChangeLayerDelay(); }},
         {"cfg", "SCAN/bCloseFeedback", false, false, "1", true, [](P p) { return p.bCloseFeedback; }},
-        {"cfg", "LASER/LASER_OFF_ON_INTEVAL", 0, 3000, "250", 250, [](P p) { return p.LASER_OFF_ON_INTEVAL; }},
+        // The group of a fibre laser, the type of a file without one.
+        {"cfg", "FIBER/LASER_OFF_ON_INTEVAL", 0, 3000, "250", 250, [](P p) { return p.LASER_OFF_ON_INTEVAL; }},
         {"cfg", "Main/HowLongTimeFirstBuf", 0, 1000000, "500000", 500000,
          [](P p) { return p.HowLongTimeFirstBuf; }},
         {"cfg", "HARDWARE/dbValideBufferSpacePercent", 0.0, 0.999, "0.5", 0.5,
@@ -232,6 +235,46 @@ TEST_F(SystemParamTest, SaveWritesEveryKeyToItsFileAndGroupOnDisk)
         const auto& other = inUi ? cfg : ui;
         EXPECT_EQ(own.value(c.key), QString::fromUtf8(c.saved ? c.saved : c.stored));
         EXPECT_FALSE(other.contains(c.key));
+    }
+}
+
+// The card library takes the interval from a group of its laser type: the
+// settings read it there and save it back there alone, whatever an older save
+// left under [LASER]. After the type changes a save keeps to the group it
+// read, until the interval is read anew from the new type's group.
+TEST_F(SystemParamTest, TheLaserOffOnIntervalLivesInTheGroupOfTheLaserType)
+{
+    const QStringList groups = CardLibraryOffOnIntervalGroupNames();
+    const auto file = [&groups](int laserType) {
+        QByteArray content = "[LASER]\nLASER_TYPE=" + QByteArray::number(laserType) + "\n";
+        for (int g = 0; g < groups.size(); ++g)
+            content += "[" + groups[g].toLatin1() + "]\nLASER_OFF_ON_INTEVAL=" + QByteArray::number(1000 + g) + "\n";
+        return content;
+    };
+    const auto stored = [this](const QString& group) {
+        return ParseIniText(ReadFile("ini/REDuroRiza.cfg")).value(group + "/LASER_OFF_ON_INTEVAL");
+    };
+    for (const CardLibraryLaserGroup& row : CardLibraryOffOnIntervalGroups()) {
+        SCOPED_TRACE(row.laserType);
+        const QString own = QString::fromLatin1(row.group);
+        ASSERT_TRUE(WriteFile("ini/REDuroRiza.cfg", file(row.laserType)));
+        SystemParam::Init();
+        EXPECT_EQ(Settings().LASER_OFF_ON_INTEVAL, 1000 + groups.indexOf(own));
+
+        Settings().LASER_OFF_ON_INTEVAL = 42;
+        ASSERT_TRUE(Settings().Save());
+        for (int g = 0; g < groups.size(); ++g)
+            EXPECT_EQ(stored(groups[g]), groups[g] == own ? "42" : QString::number(1000 + g)) << groups[g].toStdString();
+
+        // The laser type changes in the file (the laser choice, a card's own type).
+        const QString next = own == "YAG" ? "FIBER" : "YAG";
+        ASSERT_TRUE(WriteFile("ini/REDuroRiza.cfg", file(next == "YAG" ? 0 : 2)));
+        Settings().LASER_OFF_ON_INTEVAL = 43;
+        ASSERT_TRUE(Settings().Save());
+        EXPECT_EQ(stored(own), "43");
+        EXPECT_EQ(stored(next), QString::number(1000 + groups.indexOf(next)));
+        Settings().ReadLaserOffOnInterval();
+        EXPECT_EQ(Settings().LASER_OFF_ON_INTEVAL, 1000 + groups.indexOf(next));
     }
 }
 

@@ -12,7 +12,10 @@
 
 namespace {
 
-const double kDefaultField = 65535 / 3834733.0 * 8192;
+// The field of a settings file without the scale keys: the card's own 100 mm.
+const double kDefaultField = 65535 / 5368627.0 * 8192;
+// A field wider than the grid of points measured.
+const double kWideField = 65535 / 3834733.0 * 8192;
 
 void SetPoints(ManualHighCarlibrationData* s, int gridIndex, double range, QPointF (*measure)(QPointF))
 {
@@ -197,25 +200,29 @@ TEST_F(ComputationTest, ConstantDeviationGivesItsNegativeInsideTheUsableArea)
         ASSERT_NEAR(r.dy, 0.2, 1e-9);
     }
 
-    // A finer grid covers less than the field: the rest stays uncorrected.
+    // A finer grid covers less than a wide field: the rest stays uncorrected.
+    ASSERT_TRUE(WriteFile("ini/REDuroRiza.cfg", "[Calibration]\nTQU1000_NO0_CaliKx=3834733\nTQU1000_NO0_CaliKy=3834733\n"));
     SetPoints(s, 5, 100, [](QPointF p) { return p + QPointF(0.1, -0.2); });
     ASSERT_EQ(s->SetCaloPBoxParaFile_Laser(5), ManualHighCarlibrationData::CorrectionDone);
-    const double step = kDefaultField / 256;
+    const double step = kWideField / 256;
     int inside = 0;
+    int outside = 0;
     for (int c = 0; c < 257; ++c)
         for (int r = 0; r < 257; ++r) {
-            const double x = r * step - kDefaultField / 2, y = c * step - kDefaultField / 2;
+            const double x = r * step - kWideField / 2, y = c * step - kWideField / 2;
             const CaliOffset& rec = s->m_Table[c * 257 + r];
             if (std::fabs(x) < 53.125 && std::fabs(y) < 53.125) {
                 ++inside;
                 ASSERT_NEAR(rec.dx, -0.1, 1e-6);
                 ASSERT_NEAR(rec.dy, 0.2, 1e-6);
             } else {
+                ++outside;
                 ASSERT_EQ(rec.dx, 0.0);
                 ASSERT_EQ(rec.dy, 0.0);
             }
         }
     EXPECT_GT(inside, 30000);
+    EXPECT_GT(outside, 0);
 }
 
 TEST_F(ComputationTest, TableAgreesWithAnIndependentTranscription)

@@ -60,7 +60,7 @@ const std::vector<Shown>& CardSettingsRows()
 {
     static const std::vector<Shown> rows = {
         {"LASER/ChangeWaveNoDelay_ms", Shows<SystemSet>("spinBoxLayerDelay")},
-        {"LASER/LASER_OFF_ON_INTEVAL", Shows<SystemSet>("spinBoxLaserDIst")},
+        {"FIBER/LASER_OFF_ON_INTEVAL", Shows<SystemSet>("spinBoxLaserDIst")},
         {"Main/HowLongTimeFirstBuf", Shows<SystemSet>("spinBoxPCBuf")},
         {"Main/bRecordInThread", Shows<SystemSet>("checkBoxCollectData")},
         {"SCAN/bCloseFeedback", Shows<SystemSet>("checkBoxCloseLoop")},
@@ -130,6 +130,27 @@ TEST_F(CardLibraryDefaultsShown, AMissingCardSettingShowsWhatTheCardLibraryUses)
         Env().RemoveKey(name[0], name[1]);
         SystemParam::Init();
         EXPECT_NEAR(row.read(), CardLibraryMissing(QString::fromLatin1(row.key)), 1e-9);
+    }
+}
+
+// The laser type may change after the settings were read (the laser choice,
+// the type a card reports as it opens): the dialog shows the interval of the
+// type in force, the library's default while that type's group lacks it,
+// whatever the other groups hold.
+TEST_F(CardLibraryDefaultsShown, TheOffOnIntervalIsTheOneOfTheLaserTypeInForce)
+{
+    const QStringList groups = CardLibraryOffOnIntervalGroupNames();
+    const auto shown = Shows<SystemSet>("spinBoxLaserDIst");
+    for (const CardLibraryLaserGroup& row : CardLibraryOffOnIntervalGroups()) {
+        SCOPED_TRACE(row.laserType);
+        Env().ResetFiles();
+        for (int g = 0; g < groups.size(); ++g)
+            Env().SetKey(groups[g], "LASER_OFF_ON_INTEVAL", 1000 + g);
+        SystemParam::Init();
+        Env().SetKey("LASER", "LASER_TYPE", row.laserType);
+        EXPECT_EQ(shown(), 1000 + groups.indexOf(row.group));
+        Env().RemoveKey(row.group, "LASER_OFF_ON_INTEVAL");
+        EXPECT_EQ(shown(), CardLibraryMissing("FIBER/LASER_OFF_ON_INTEVAL"));
     }
 }
 

@@ -3,6 +3,7 @@
 // the layer waveforms by work mode; the static address; the camera lamp.
 
 #include "MachineFixture.h"
+#include "../../cardlib/CardLibraryDefaults.h"
 
 #include "AdminPassWord.h"
 #include "FailingWrites.h"
@@ -203,7 +204,8 @@ const Setting kSettings[] = {
     {"checkBoxCloseLoop", File::Card, "SCAN/bCloseFeedback", "0", "1"},
     {"checkBoxSoftWareOut", File::Card, "OTHER/bOut3IsSwClosed", "0", "1"},
     {"comboBoxEndType", File::Ui, "System/EndPointType", "0", "1"},
-    {"spinBoxLaserDIst", File::Card, "LASER/LASER_OFF_ON_INTEVAL", "3000", "2500"},
+    // In the group of the shipped laser type, a fibre laser.
+    {"spinBoxLaserDIst", File::Card, "FIBER/LASER_OFF_ON_INTEVAL", "3000", "2500"},
     {"spinBoxPCBuf", File::Card, "Main/HowLongTimeFirstBuf", "1000000", "500000"},
     {"doubleSpinBoxCardBuf", File::Card, "HARDWARE/dbValideBufferSpacePercent", "0.999", "0.5"},
     {"doubleSpinBoxThreadBuf", File::Card, "HARDWARE/dbValideBufPercentTransThread", "0.999", "0.75"},
@@ -255,6 +257,32 @@ TEST_F(SystemSetTest, EveryValueGoesThroughItsKey)
     for (const Setting& setting : kSettings)
         EXPECT_EQ(Shown(setting.widget), QString::fromLatin1(setting.edited)) << setting.widget;
     EXPECT_TRUE(Widget<QRadioButton>("radioButtonWeldMode")->isChecked());
+}
+
+// What the operator confirms is the interval the card library reads for the
+// laser type in force, set after the settings were read; no other laser
+// type's interval changes, nor one an older save left under [LASER].
+TEST_F(SystemSetTest, TheOffOnIntervalConfirmedIsTheOneTheCardReadsForTheLaserType)
+{
+    const QStringList groups = CardLibraryOffOnIntervalGroupNames();
+    for (const CardLibraryLaserGroup& row : CardLibraryOffOnIntervalGroups()) {
+        SCOPED_TRACE(row.laserType);
+        const QString own = QString::fromLatin1(row.group);
+        for (int g = 0; g < groups.size(); ++g)
+            Env().SetKey(groups[g], "LASER_OFF_ON_INTEVAL", 1000 + g);
+        Reload();
+        Env().SetKey("LASER", "LASER_TYPE", row.laserType);
+        Open();
+        EXPECT_EQ(Shown("spinBoxLaserDIst"), QString::number(1000 + groups.indexOf(own)));
+        Enter("spinBoxLaserDIst", "2500");
+        Confirm();
+        for (int g = 0; g < groups.size(); ++g) {
+            const QByteArray key = groups[g].toLatin1() + "/LASER_OFF_ON_INTEVAL";
+            EXPECT_EQ(Stored(File::Card, key.constData()), groups[g] == own ? "2500" : QString::number(1000 + g))
+                << key.constData();
+        }
+        dialog.reset();
+    }
 }
 
 TEST_F(SystemSetTest, ClosingWithoutConfirmKeepsTheFiles)

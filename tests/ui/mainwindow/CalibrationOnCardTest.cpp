@@ -20,6 +20,7 @@
 #include "ExternalResponse.h"
 #include "CalibrationHandOff.h"
 #include "FormTeaching.h"
+#include "Form_Marking.h"
 #include "Form_Splice.h"
 #include "GlassParam.h"
 #include "IMarkCardBase.h"
@@ -507,8 +508,8 @@ TEST_F(CalibrationOnCardTest, AHeldGridRunEndsOnEveryStop)
 // Every stop source of the machine ends a calibration marking the card
 // holds, the test figure, the splice square and the grid alike: the stop
 // input, the emergency stop, a door and the light curtain, the laser's and
-// the chiller's alarm inputs, F8 while the run box shows, and the host's
-// stop. Nothing is marked after.
+// the chiller's alarm inputs, F8 whether the run box shows or not, and the
+// host's stop. Nothing is marked after.
 TEST_F(CalibrationOnCardTest, EveryStopSourceEndsAHeldCalibrationMarking)
 {
     ASSERT_TRUE(Env().Dir().writeFile("ini/HighPrecisionCali.cl", QByteArray(66049 * 16, '\0')));
@@ -521,6 +522,12 @@ TEST_F(CalibrationOnCardTest, EveryStopSourceEndsAHeldCalibrationMarking)
         {"light curtain", input(kLightCurtain)},
         {"laser alarm input", input(kLaserAlarmInput)},
         {"chiller alarm", input(kChillerAlarm)},
+        {"F8 with no run window",
+         [window] {
+             if (Form_Marking* box = Form_Marking::Instance())
+                 box->hide();
+             QTest::keyClick(window, Qt::Key_F8);
+         }},
         {"F8 with the run box shown",
          [window] {
              window->ShowNormalMarkWindow();
