@@ -7,9 +7,9 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDeadlineTimer>
 #include <QMimeData>
 #include <QTextStream>
+#include <chrono>
 #include <cmath>
 
 const char* const MarkShapeContainer::MimeType = "Orbisk";
@@ -118,7 +118,7 @@ bool MarkShapeContainer::SaveDoc()
         return false;
     if (m_pOwerView->SaveDoc()) {
         // The file holds what the objects hold again.
-        QMutexLocker note(&m_lockSaveFailure);
+        std::lock_guard<std::mutex> note(m_lockSaveFailure);
         m_strSaveFailure.clear();
         return true;
     }
@@ -128,30 +128,28 @@ bool MarkShapeContainer::SaveDoc()
         return false;
     MarkLog::Instance()->ShowError(
         QStringLiteral("%1 cannot be written").arg(QRulerView::DocFilePath(name)));
-    QMutexLocker note(&m_lockSaveFailure);
+    std::lock_guard<std::mutex> note(m_lockSaveFailure);
     m_strSaveFailure = name;
     return false;
 }
 
 void MarkShapeContainer::BeginStepSave()
 {
-    QMutexLocker note(&m_lockSaveFailure);
+    std::lock_guard<std::mutex> note(m_lockSaveFailure);
     ++m_nStepSaves;
 }
 
 void MarkShapeContainer::EndStepSave()
 {
-    QMutexLocker note(&m_lockSaveFailure);
+    std::lock_guard<std::mutex> note(m_lockSaveFailure);
     --m_nStepSaves;
-    m_stepSaved.wakeAll();
+    m_stepSaved.notify_all();
 }
 
 QString MarkShapeContainer::TakeSaveFailure()
 {
-    QMutexLocker note(&m_lockSaveFailure);
-    QDeadlineTimer deadline(StepSaveWaitMs);
-    while (m_nStepSaves > 0 && m_stepSaved.wait(&m_lockSaveFailure, deadline)) {
-    }
+    std::unique_lock<std::mutex> note(m_lockSaveFailure);
+    m_stepSaved.wait_for(note, std::chrono::milliseconds(StepSaveWaitMs), [this] { return m_nStepSaves <= 0; });
     QString name;
     std::swap(name, m_strSaveFailure);
     if (name.isEmpty() && m_nStepSaves > 0 && m_pOwerView)

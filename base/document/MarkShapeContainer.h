@@ -12,8 +12,9 @@
 #include <QRegion>
 #include <QString>
 #include <QVector>
-#include <QWaitCondition>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 class LayerParamEx;
 class QPainter;
@@ -293,11 +294,13 @@ private:
     void AppendCopies(const QVector<MarkTool*>& records, double dx, double dy);
 
     QRulerView* m_pOwerView = nullptr;
-    QMutex m_lockSaveFailure;
-    QString m_strSaveFailure;
+    // Plain std::mutex: the marking, step and GUI threads share the note,
+    // and thread checkers see this lock, unlike Qt's futex-based one.
+    std::mutex m_lockSaveFailure;
     // Under m_lockSaveFailure.
+    QString m_strSaveFailure;
     int m_nStepSaves = 0;
-    QWaitCondition m_stepSaved;
+    std::condition_variable m_stepSaved;
     QVector<MarkTool*> m_vMarkTools;
     int m_nBaseSelectedIndex = -1;
     QImage m_imgSelect;

@@ -5,14 +5,18 @@
 
 void UpdateTextThread::Start(MarkShapeContainer* doc)
 {
-    m_pDoc = doc;
-    if (m_pDoc)
-        m_pDoc->BeginStepSave();
+    {
+        std::lock_guard<std::mutex> lastStepEnded(m_runMutex);
+        m_pDoc = doc;
+    }
+    if (doc)
+        doc->BeginStepSave();
     start(QThread::InheritPriority);
 }
 
 void UpdateTextThread::run()
 {
+    std::lock_guard<std::mutex> running(m_runMutex);
     m_pTool->GetNextText();
     if (m_pDoc)
         m_pDoc->EndStepSave();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QThread>
+#include <mutex>
 
 class Letterine;
 class MarkShapeContainer;
@@ -21,5 +22,9 @@ protected:
 
 private:
     Letterine* m_pTool;
+    // Held by each step for all of its run: the next Start takes it before it
+    // touches the thread's data, so that a thread checker sees the last step
+    // end there (QThread::wait learns of the end inside Qt's own locks).
+    std::mutex m_runMutex;
     MarkShapeContainer* m_pDoc = nullptr;
 };
