@@ -74,7 +74,7 @@ public:
     // is still the failure of the run that marked; one still pending after
     // StepSaveWaitMs counts as failed, the file lagging what the objects hold.
     QString TakeSaveFailure();
-    static const int StepSaveWaitMs = 30000;
+    static constexpr int StepSaveWaitMs = 30000;
 
     int Size() const { return m_vMarkTools.size(); }
     MarkTool* operator[](int index) { return m_vMarkTools[index]; }
