@@ -51,26 +51,26 @@ bool FileCheckpoint::PutBackKeys(QString& failure) const
             draft.Remove(change.key);
     }
     // A file the save made, and nobody wrote to since, goes again.
-    if (!m_existed && draft.AllKeys().isEmpty()) {
-        if (QFile::remove(m_path) || !QFile::exists(m_path))
-            return true;
-        failure = QStringLiteral("it cannot be removed");
-        return false;
-    }
+    if (!m_existed && draft.AllKeys().isEmpty())
+        return RemoveMadeFile(failure);
     return draft.Commit(WholeFile::Durability::OnStorage, &failure);
 }
 
 bool FileCheckpoint::PutBackBytes(QString& failure) const
 {
-    if (!m_existed) {
-        if (QFile::remove(m_path) || !QFile::exists(m_path))
-            return true;
-        failure = QStringLiteral("it cannot be removed");
-        return false;
-    }
+    if (!m_existed)
+        return RemoveMadeFile(failure);
     if (!m_read) {
         failure = QStringLiteral("it could not be read before the save");
         return false;
     }
     return WholeFile::Write(m_path, m_bytes, WholeFile::Durability::OnStorage, &failure);
+}
+
+bool FileCheckpoint::RemoveMadeFile(QString& failure) const
+{
+    if (QFile::remove(m_path) || !QFile::exists(m_path))
+        return true;
+    failure = QStringLiteral("it cannot be removed");
+    return false;
 }

@@ -23,6 +23,8 @@ public:
 private:
     bool PutBackKeys(QString& failure) const;
     bool PutBackBytes(QString& failure) const;
+    // The file the save made, gone again.
+    bool RemoveMadeFile(QString& failure) const;
 
     QString m_path;
     bool m_existed = false;
