@@ -1,16 +1,14 @@
 #include "RecordNumbers.h"
 
+#include "RecordReals.h"
+
 #include <QTextStream>
 #include <charconv>
 #include <cmath>
 
 namespace {
-const int kStreamDigits = 6;
-// Enough for every value a dialog takes (up to 100000 with 4 decimals) to
-// read back as itself; a computed value (an arc's point) is kept to as many
-// digits, far below a scanner's step, without the noise of its last bits
-// that would double a drawing's file.
-const int kFullDigits = 10;
+using RecordReals::kFullDigits;
+using RecordReals::kStreamDigits;
 // The most that rounding to 6 significant digits moves a value, relative to
 // it, with room for the rounding of the comparison.
 const double kRounding = 5.01e-6;

@@ -10,7 +10,8 @@ class QTextStream;
 // decimals came back as 12345.7). Records are written through this instead:
 // a real number that 6 digits hold keeps the form files always had; any
 // other is written with up to 10 significant digits, so every value a
-// dialog takes reads back as itself, and only what was lost gets longer.
+// dialog takes reads back as itself, and only what was lost gets longer
+// (the form of RecordReals, which writes a single number so).
 //
 // The writers of the built-in tools and the plug-ins put their numbers into a
 // plain text stream, so the record is written twice, with 6 and with 10

@@ -105,7 +105,8 @@ void LayerData::VisitLines(Self& layer, Visitor& v)
 
 void LayerData::WriteLines(QTextStream& out) const
 {
-    TextLineWriter writer(out);
+    // The layer panel takes speeds and frequencies of more than 6 digits.
+    TextLineWriter writer(out, TextLineWriter::Reals::Exact);
     VisitLines(*this, writer);
 }
 

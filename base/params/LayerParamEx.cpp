@@ -1,6 +1,7 @@
 #include "LayerParamEx.h"
 
 #include "TextLineReader.h"
+#include "TextLineWriter.h"
 
 #include <QTextStream>
 
@@ -13,10 +14,17 @@ const int kVersion1ExtraLines = 48;
 
 void WriteWave(QTextStream& out, const LYQCWWave& wave)
 {
-    out << wave.MeanPower << '\n' << wave.Peck << '\n' << wave.PulseWidth << '\n'
-        << wave.PowerUsed << '\n' << wave.LaserMode << '\n' << wave.PWMPeak << '\n'
-        << wave.PWMFRE << '\n' << wave.PWM << '\n' << wave.GasDelay << '\n'
-        << wave.EyeDelay << '\n';
+    TextLineWriter line(out, TextLineWriter::Reals::Exact);
+    line.Double(wave.MeanPower);
+    line.Double(wave.Peck);
+    line.Double(wave.PulseWidth);
+    line.Double(wave.PowerUsed);
+    line.Int(wave.LaserMode);
+    line.Double(wave.PWMPeak);
+    line.Double(wave.PWMFRE);
+    line.Double(wave.PWM);
+    line.Double(wave.GasDelay);
+    line.Double(wave.EyeDelay);
 }
 
 // Version 2 stored the first three values, version 3 four, later versions all.

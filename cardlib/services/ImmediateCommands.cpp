@@ -37,6 +37,41 @@ bool IsPlainExtendedCode(uint16_t code)
     return (code & 0xFF) == 0x55 && code > 0xFF;
 }
 
+// The card's box calibration switched off for a move to raw field values,
+// and back to what the settings say when the move is done. A move that
+// fails (the scanner does not arrive in time, an exchange fails) switches
+// it back as well while the link is up: the card would otherwise mark on
+// uncorrected until its command page is written again.
+class UncorrectedMove
+{
+public:
+    UncorrectedMove() { g_Driver.SendFastCmd(6, 1, 1); }
+    ~UncorrectedMove()
+    {
+        if (m_restored || !g_Driver_Conn)
+            return;
+        try {
+            SendSetting();
+        } catch (...) {
+            // The failure that ends the move is the one reported.
+        }
+    }
+    UncorrectedMove(const UncorrectedMove&) = delete;
+    UncorrectedMove& operator=(const UncorrectedMove&) = delete;
+
+    // After a move that arrived: a failure here is the export's own.
+    void Restore()
+    {
+        m_restored = true;
+        SendSetting();
+    }
+
+private:
+    static void SendSetting() { g_Driver.SendFastCmd(6, 1, static_cast<uint32_t>(g_Sys.bCardNotCaliBox & 1)); }
+
+    bool m_restored = false;
+};
+
 } // namespace
 
 void WaitScannerArrived()
@@ -225,12 +260,12 @@ int TQ_ScanMove2Bit(unsigned short x, unsigned short y)
         const int t = getTailBit();
         const uint32_t xs = static_cast<uint32_t>(x) << t;
         const uint32_t ys = static_cast<uint32_t>(y) << t;
-        g_Driver.SendFastCmd(6, 1, 1);
+        UncorrectedMove uncorrected;
         SendDriveMove(xs, ys, 0, 0);
         g_scan.m_dbCurX = g_scan.m_cali.BitToMm(0, x);
         g_scan.m_dbCurY = g_scan.m_cali.BitToMm(1, y);
         WaitScannerArrived();
-        g_Driver.SendFastCmd(6, 1, static_cast<uint32_t>(g_Sys.bCardNotCaliBox & 1));
+        uncorrected.Restore();
     });
 }
 

@@ -150,6 +150,22 @@ FullDisk::FullDisk(const QString& folder, const Options& options)
     ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
+MemoryDisk::MemoryDisk(const QString& folder, qint64 bytes) : m_folder(QDir(folder).absolutePath())
+{
+    if (!g_ownMounts)
+        return;
+    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+    m_mounted = ::mount("tmpfs", QFile::encodeName(m_folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                        options.constData())
+                == 0;
+}
+
+MemoryDisk::~MemoryDisk()
+{
+    if (m_mounted)
+        ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+}
+
 FullDisk::~FullDisk()
 {
     if (!m_mounted) {

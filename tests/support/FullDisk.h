@@ -49,6 +49,25 @@ private:
     void (*m_previousSignal)(int) = nullptr;
 };
 
+// A folder on a memory disk of its own, with room, while this lives: a full
+// disk mounted over a folder above it leaves it as it is. Only where the
+// test program may mount (Mounted() is false elsewhere); the folder must
+// exist, and what it held is out of sight while this lives.
+class MemoryDisk
+{
+public:
+    MemoryDisk(const QString& folder, qint64 bytes);
+    ~MemoryDisk();
+    MemoryDisk(const MemoryDisk&) = delete;
+    MemoryDisk& operator=(const MemoryDisk&) = delete;
+
+    bool Mounted() const { return m_mounted; }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+};
+
 // Moves the test program into a mount namespace of its own, where the system
 // allows it (as root, or as root of the user namespace of own_namespaces.sh),
 // with no mount seen outside it. Called by the test main before any thread

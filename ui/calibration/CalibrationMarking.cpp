@@ -4,6 +4,7 @@
 #include "LanguageManager.h"
 #include "MarkCardInstance.h"
 #include "ModalSeam.h"
+#include "PoolStart.h"
 #include "QueuedHandOver.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,6 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 #include <atomic>
 #include <map>
@@ -84,7 +84,7 @@ bool CalibrationMarking::GoesOnInOpenList(IMarkCardBase* card, bool stopped)
 void CalibrationMarking::RunOnPool(std::function<void()> job)
 {
     auto done = std::make_shared<std::atomic<bool>>(false);
-    QThreadPool::globalInstance()->start([job = std::move(job), done] {
+    StartOnPool([job = std::move(job), done] {
         job();
         done->store(true);
     });

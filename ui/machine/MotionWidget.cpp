@@ -6,6 +6,7 @@
 #include "LanguageManager.h"
 #include "MarkLog.h"
 #include "MoveCardManager.h"
+#include "PoolStart.h"
 #include "ProfIniFile.h"
 #include "ProgramDir.h"
 #include "WaitAxisStop.h"
@@ -200,10 +201,12 @@ void MotionWidget::Press(QPushButton* button, bool right)
     double position = 0;
     motion->AxisGetAltPos(axis, position);
     const double target = right ? position + step : position - step;
-    m_stepJobs.start([motion, axis, target, speed, acc] {
-        motion->AxisMove2(axis, target, speed, acc);
-        motion->WaiAxisStop(axis);
-    });
+    StartOnPool(
+        [motion, axis, target, speed, acc] {
+            motion->AxisMove2(axis, target, speed, acc);
+            motion->WaiAxisStop(axis);
+        },
+        &m_stepJobs);
 }
 
 void MotionWidget::OnBtnReleased()

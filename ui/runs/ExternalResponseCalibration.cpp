@@ -15,9 +15,9 @@
 #include "MarkBoxThread.h"
 #include "MarkCardInstance.h"
 #include "ManualHighCarlibrationData.h"
+#include "PoolStart.h"
 #include "QRulerView.h"
 
-#include <QThreadPool>
 #include <cmath>
 #include <memory>
 
@@ -128,7 +128,7 @@ void ExternalResponse::RunTask(std::function<void()> job, std::function<void()> 
 {
     ++m_nBusy;
     ++m_nWorkers;
-    QThreadPool::globalInstance()->start([this, job = std::move(job), done = std::move(done)] {
+    StartOnPool([this, job = std::move(job), done = std::move(done)] {
         job();
         m_taskDone.Post([this, done] {
             done();

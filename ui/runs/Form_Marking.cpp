@@ -1,4 +1,5 @@
 #include "Form_Marking.h"
+#include "PoolStart.h"
 #include "ui_FormMarking.h"
 
 #include "ActiveRuns.h"
@@ -23,7 +24,6 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QSettings>
-#include <QThreadPool>
 
 Form_Marking* Form_Marking::m_pFormMarking = nullptr;
 
@@ -505,7 +505,7 @@ void Form_Marking::MoveZ(bool up)
     moves->AxisGetAltPos(axis, position);
     const double target = up ? position + step : position - step;
     // The move and its wait run beside the GUI thread.
-    QThreadPool::globalInstance()->start([moves, axis, target, speed, acc] {
+    StartOnPool([moves, axis, target, speed, acc] {
         moves->AxisMove2(axis, target, speed, acc);
         moves->WaiAxisStop(axis);
     });

@@ -5,6 +5,7 @@
 #include "LinkLog.h"
 #include "MarkLog.h"
 #include "MarkingMParam_TQ.h"
+#include "PoolStart.h"
 #include "SystemParam.h"
 
 #include <QHostAddress>
@@ -12,7 +13,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextCodec>
-#include <QThreadPool>
 #include <cmath>
 
 HostResponseTcp* HostResponseTcp::m_pInstance = nullptr;
@@ -401,7 +401,7 @@ void HostResponseTcp::StartNextOffset()
     m_bOffsetRunning = true;
     // The run is waited for on a pool worker, so the GUI thread stays free;
     // the reply comes back to it, which alone writes to the socket.
-    QThreadPool::globalInstance()->start([this, request] {
+    StartOnPool([this, request] {
         m_offsetDone.Post({request.connection, OffsetReply(request.segment)});
     });
 }

@@ -192,10 +192,23 @@ TEST_F(FullDiskWritesTest, ADiskWithRoomForTheLockButNotTheNewContentKeepsTheOld
 // not stop one.
 TEST_F(FullDiskWritesTest, AFullSystemTempFolderStopsNoStore)
 {
-    // The program directory is made beside the test, away from /tmp.
+    FullDisk::Options systemFolder;
+    systemFolder.keepFiles = false;
+    const FullDisk fullTmp(QStringLiteral("/tmp"), systemFolder);
+    if (!fullTmp.OnlyFolder())
+        GTEST_SKIP() << "no mount namespace of its own: the temp folder cannot be filled alone";
+    // The settings get a disk of their own and TMPDIR a full one, both on
+    // folders of the full /tmp (a folder takes no data there): the build tree,
+    // the fixture's folder and TMPDIR may all lie under the /tmp now covered.
+    const QString settingsFolder = QStringLiteral("/tmp/settings-disk");
+    const QString namedFolder = QStringLiteral("/tmp/named-temp-folder");
+    ASSERT_TRUE(QDir().mkpath(settingsFolder));
+    ASSERT_TRUE(QDir().mkpath(namedFolder));
+    const MemoryDisk settingsDisk(settingsFolder, 64 << 20);
+    ASSERT_TRUE(settingsDisk.Mounted());
     std::unique_ptr<TempProgramDir> home;
     {
-        const TempFolderAt here(QDir::currentPath());
+        const TempFolderAt there(settingsFolder);
         home = std::make_unique<TempProgramDir>();
     }
     ASSERT_TRUE(home->isValid());
@@ -204,20 +217,17 @@ TEST_F(FullDiskWritesTest, AFullSystemTempFolderStopsNoStore)
     SystemParam::Init();
     LanguageManager::InitLanInstance();
 
-    const QTemporaryDir named(QDir::current().filePath(QStringLiteral("tmpdir-XXXXXX")));
-    const FullDisk fullNamed(named.path());
-    FullDisk::Options systemFolder;
-    systemFolder.keepFiles = false;
-    const FullDisk fullTmp(QStringLiteral("/tmp"), systemFolder);
-    if (!fullNamed.OnlyFolder() || !fullTmp.OnlyFolder()) {
-        ProgramDir::setPath(dir.path());
-        GTEST_SKIP() << "no mount namespace of its own: the temp folder cannot be filled alone";
-    }
-    const TempFolderAt tmpdir(named.path());
+    const FullDisk fullNamed(namedFolder);
+    ASSERT_TRUE(fullNamed.OnlyFolder());
+    const TempFolderAt tmpdir(namedFolder);
     {
         QTemporaryFile scratch;
         EXPECT_FALSE(scratch.open() && scratch.write(QByteArray(8192, 'x')) == 8192 && scratch.flush())
             << "the system temp folder takes no data";
+        QFile inTmp(QStringLiteral("/tmp/scratch"));
+        EXPECT_FALSE(inTmp.open(QIODevice::WriteOnly) && inTmp.write(QByteArray(8192, 'x')) == 8192
+                     && inTmp.flush())
+            << "/tmp takes no data";
     }
 
     QRulerView document;

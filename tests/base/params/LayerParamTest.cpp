@@ -67,8 +67,9 @@ TEST_F(LayerParamTest, VersionFourBlockIsWrittenExactlyAsTheFixture)
     layer->Acc = 800;
     layer->RedSpeed = 1500;
     layer->m_DefaultStr01 = QStringLiteral("tail");
-    layer->MarkHz = 5368627.2;
-    layer->EditPower_ListLine[19] = QPointF(2.5, 33.3333333);
+    // Values 6 significant digits hold: written as every stored block has them.
+    layer->MarkHz = 5368630;
+    layer->EditPower_ListLine[19] = QPointF(2.5, 33.3333);
     table.GetLayerData(19, layer);
     layer->Workcount = 3;
     layer->JumpVel = 6000;
@@ -111,7 +112,7 @@ TEST_F(LayerParamTest, VersionFourBlockReadsBackEverySavedField)
     EXPECT_EQ(layer.ColorB, 64);
     EXPECT_DOUBLE_EQ(layer.Vel, 1234.5);
     EXPECT_DOUBLE_EQ(layer.QpulseWidth, 1e-07);
-    EXPECT_DOUBLE_EQ(layer.MarkHz, 5368630);  // stored with 6 significant digits
+    EXPECT_DOUBLE_EQ(layer.MarkHz, 5368630);
     EXPECT_EQ(layer.OpenDelay, -150);
     EXPECT_EQ(layer.Acc, 800);
     EXPECT_FALSE(layer.UseDefault);
@@ -138,6 +139,55 @@ TEST_F(LayerParamTest, VersionFourBlockReadsBackEverySavedField)
 
     // And the table writes the same block again.
     EXPECT_EQ(Saved(table), Fixture("layer_block_v4.txt"));
+}
+
+// What the layer panel and its dialogs take with more digits than the 6 a
+// text stream writes (speeds up to 100000 and frequencies up to 10,000,000
+// with 2 decimals, a jump length with 3) reads back as typed, from the
+// document's block and from the default layer file alike.
+TEST_F(LayerParamTest, NumbersOfMoreThanSixDigitsReadBackAsTyped)
+{
+    struct Row {
+        const char* line;
+        double LayerData::*field;
+        double value;
+    };
+    const Row rows[] = {
+        {"12345.67", &LayerData::Vel, 12345.67},
+        {"99999.99", &LayerData::RedSpeed, 99999.99},
+        {"65432.1", &LayerData::JumpVel, 65432.1},
+        {"1234567.89", &LayerData::MarkHz, 1234567.89},
+        {"9999999.99", &LayerData::QpulseWidth, 9999999.99},
+        {"1234.567", &LayerData::dbJumpDelayMaxLen, 1234.567},
+        {"0.001234567", &LayerData::WobSpace, 0.001234567},
+    };
+    LayerData typed;
+    for (const Row& row : rows)
+        typed.*row.field = row.value;
+    typed.EditPower_ListLine[4] = QPointF(12.3456789, 33.33);
+    LayerParamEx table;
+    table.SetLayerData(3, typed);
+    table.m_QCWWave[2].PWMFRE = 123456.78;
+
+    const QByteArray block = Saved(table);
+    const QList<QByteArray> lines = block.split('\n');
+    for (const Row& row : rows)
+        EXPECT_TRUE(lines.contains(row.line)) << row.line;
+    EXPECT_TRUE(lines.contains("12.3456789"));
+    EXPECT_TRUE(lines.contains("123456.78"));
+
+    LayerParamEx reread;
+    QString text = BlockText(block);
+    reread.Read(text);
+    for (const Row& row : rows)
+        EXPECT_EQ(reread.m_LayerData[3].*row.field, row.value) << row.line;
+    EXPECT_EQ(reread.m_LayerData[3].EditPower_ListLine[4], QPointF(12.3456789, 33.33));
+    EXPECT_EQ(reread.m_QCWWave[2].PWMFRE, 123456.78);
+
+    ASSERT_TRUE(LayerData::SetDefaultLatyerData(typed));
+    LayerData::InitLayerData();
+    for (const Row& row : rows)
+        EXPECT_EQ(LayerData::GetDefaultLayerData()->*row.field, row.value) << row.line;
 }
 
 // Blocks of older versions, each with distinct values per layer.

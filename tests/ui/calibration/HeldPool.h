@@ -4,6 +4,8 @@
 // Release): a task handed to the pool meanwhile waits for its worker, so a
 // test can act between a task's hand-over and its start.
 
+#include "PoolStart.h"
+
 #include <QSemaphore>
 #include <QThreadPool>
 #include <memory>
@@ -17,7 +19,7 @@ public:
         m_threads = pool->maxThreadCount();
         // The holders keep the semaphores they wait on.
         for (int i = 0; i < m_threads; ++i) {
-            pool->start([state = m_state] {
+            StartOnPool([state = m_state] {
                 state->started.release();
                 state->release.acquire();
             });

@@ -12,6 +12,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTextStream>
 
 namespace {
@@ -331,6 +332,57 @@ TEST_F(LayerPanelTest, SetAsDefaultWritesTheFileAndAFailedWriteIsShown)
     answers.AnswerNextBox(QMessageBox::Ok);
     Click("pushButtonSetDefault");
     EXPECT_EQ(Boxes(), QStringList{QString::fromUtf8("保存/保存失败:DefaultLayerParam.ini")});
+}
+
+// Values typed with more digits than the 6 a text stream writes: applied,
+// saved, the document closed and opened again, the file holds them and the
+// panel shows them as typed; "设为默认参数" stores them so as well.
+TEST_F(LayerPanelTest, ValuesOfMoreThanSixDigitsComeBackAsTypedFromTheSavedDocument)
+{
+    MainWindow* window = StartWithDocument();
+    window->show();
+    OwnValues(0);
+    const TypedLayerField fields[] = {
+        {"doubleSpinBoxMarkSpeed", "12345.67", [](const LayerData& l) { return l.Vel; }, 12345.67},
+        {"doubleSpinBoxRedSpeed", "99999.99", [](const LayerData& l) { return l.RedSpeed; }, 99999.99},
+        {"doubleSpinBoxJunpSpeed", "65432.1", [](const LayerData& l) { return l.JumpVel; }, 65432.1},
+        {"doubleSpinBoxFre", "1234567.89", [](const LayerData& l) { return l.MarkHz; }, 1234567.89},
+    };
+    for (const TypedLayerField& f : fields) {
+        ASSERT_GE(Child(f.field)->maximum(), f.expected) << f.field;
+        Type(Child(f.field), f.typed);
+    }
+    Click("pushButtonApply");
+    answers.AnswerNextDialog([](QDialog& dialog) {
+        Type(dialog.findChild<QDoubleSpinBox*>("doubleSpinBoxJumpDelayMaxLen"), "1234.567");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("pushButtonOK"), Qt::LeftButton);
+        return dialog.result();
+    });
+    Click("pushButtonAdvance");
+    ASSERT_EQ(Layer(0).dbJumpDelayMaxLen, 1234.567);
+    answers.AnswerNextBox(QMessageBox::Ok);
+    Action("actionSaveFile")->trigger();
+
+    const QList<QByteArray> lines = DocBytes("a").split('\n');
+    for (const TypedLayerField& f : fields)
+        EXPECT_TRUE(lines.contains(f.typed)) << f.field;
+    EXPECT_TRUE(lines.contains("1234.567"));
+
+    window->CloseFile("a");
+    window->OpenFile("a");
+    ASSERT_EQ(Current(), QStringLiteral("a"));
+    for (const TypedLayerField& f : fields) {
+        SCOPED_TRACE(f.field);
+        EXPECT_EQ(f.stored(Layer(0)), f.expected);
+        EXPECT_EQ(Child(f.field)->value(), f.expected) << "shown as typed";
+    }
+    EXPECT_EQ(Layer(0).dbJumpDelayMaxLen, 1234.567);
+
+    Click("pushButtonSetDefault");
+    const QList<QByteArray> defaults = Env().Dir().readFile("ini/DefaultLayerParam.ini").split('\n');
+    for (const TypedLayerField& f : fields)
+        EXPECT_TRUE(defaults.contains(f.typed)) << f.field;
+    EXPECT_TRUE(defaults.contains("1234.567"));
 }
 
 TEST_F(LayerPanelTest, TheColourDialogRecoloursCellLabelAndLayerAtOnce)
