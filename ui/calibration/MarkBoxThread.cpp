@@ -41,6 +41,9 @@ MarkBoxThread::MarkBoxThread(QObject* parent) : QThread(parent)
 MarkBoxThread::~MarkBoxThread()
 {
     wait();
+    // Pairs with the end of run(): QThread::wait() learns of the end inside
+    // Qt's own locks, which a thread checker cannot see.
+    const std::lock_guard<std::mutex> ended(m_running);
 }
 
 void MarkBoxThread::Run(MarkType type, double size, int layer)
@@ -73,6 +76,7 @@ void MarkBoxThread::Stop()
 
 void MarkBoxThread::run()
 {
+    const std::lock_guard<std::mutex> running(m_running);
     IMarkCardBase* card = MarkCardInstance::Instance();
     card->SetMarkType(m_Type);
     card->InitList(1);

@@ -7,6 +7,7 @@
 #include <QVector>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "CalibrationMarking.h"
 
@@ -45,4 +46,7 @@ private:
     // the figure ended may still set it after this thread is gone.
     std::shared_ptr<std::atomic<bool>> m_Stop = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<CalibrationMarking::Guard> m_Registered;
+    // Held by the worker for its whole run, the signal of its end included:
+    // the destructor takes it after wait().
+    std::mutex m_running;
 };

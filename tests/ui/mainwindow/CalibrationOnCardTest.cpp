@@ -44,6 +44,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -326,6 +327,28 @@ TEST_F(CalibrationOnCardTest, StandardFigureReachesTheCardWithTheNewRecord)
         EXPECT_EQ(Card()->GetMarkStatus(), MarkStatus_Stop);
         EXPECT_FALSE(BoxRunStatus::Instance()->m_bCalibBusy);
     }
+}
+
+// A figure's worker object that goes after its worker has ended, as a
+// dialog closed after its figure does: nothing the worker did at its end may
+// race with the object's end (the thread checker's tree reports it).
+TEST_F(CalibrationOnCardTest, AFigureWorkerThatEndedBeforeItsObjectGoesLeavesNothingBehind)
+{
+    StartWindow();
+    const int tasks = Sim().TaskCount();
+    const int kFigures = 3;
+    for (int n = 0; n < kFigures; ++n) {
+        MarkBoxThread worker;
+        worker.Run(MarkType_RedLight, 40, 0);
+        // No event is taken meanwhile: the end of the figure is known from
+        // the thread alone, as the dialog knows it from the card's status.
+        const QDeadlineTimer deadline(kWaitMs);
+        while (!worker.isFinished() && !deadline.hasExpired())
+            QThread::msleep(1);
+        ASSERT_TRUE(worker.isFinished());
+    }
+    EXPECT_EQ(Sim().TaskCount(), tasks + kFigures);
+    EXPECT_FALSE(CalibrationMarking::IsBusy());
 }
 
 TEST_F(CalibrationOnCardTest, AHeldFigureKeepsTheDialogUntilTheStopButton)
