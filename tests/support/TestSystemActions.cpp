@@ -35,6 +35,7 @@ QString TestSystemActions::RecordCommand(const QString& program, const QStringLi
     const QString line = (QStringList(program) + arguments).join(QLatin1Char(' '));
     std::lock_guard<std::mutex> locker(m_mutex);
     m_commands << line;
+    m_commandArguments << QStringList(program) + arguments;
     m_timeouts << timeoutMs;
     return line;
 }
@@ -109,6 +110,12 @@ QStringList TestSystemActions::Commands() const
     return m_commands;
 }
 
+QList<QStringList> TestSystemActions::CommandArguments() const
+{
+    std::lock_guard<std::mutex> locker(m_mutex);
+    return m_commandArguments;
+}
+
 QList<int> TestSystemActions::CommandTimeouts() const
 {
     std::lock_guard<std::mutex> locker(m_mutex);
@@ -120,5 +127,6 @@ void TestSystemActions::ClearRecords()
     std::lock_guard<std::mutex> locker(m_mutex);
     m_actions.clear();
     m_commands.clear();
+    m_commandArguments.clear();
     m_timeouts.clear();
 }

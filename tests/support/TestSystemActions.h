@@ -64,6 +64,9 @@ public:
     QStringList Actions() const;
     // The command lines run, with the time-out each was given.
     QStringList Commands() const;
+    // The same commands as given, the program first and then each argument
+    // whole (a path may hold spaces).
+    QList<QStringList> CommandArguments() const;
     QList<int> CommandTimeouts() const;
     void ClearRecords();
 
@@ -114,5 +117,6 @@ private:
     mutable std::mutex m_mutex;
     QStringList m_actions;
     QStringList m_commands;
+    QList<QStringList> m_commandArguments;
     QList<int> m_timeouts;
 };

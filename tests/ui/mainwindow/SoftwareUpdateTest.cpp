@@ -15,7 +15,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QMessageBox>
-#include <QRegularExpression>
 
 namespace {
 using Reply = LoopbackHttpServer::Reply;
@@ -169,7 +168,14 @@ protected:
         return boxes;
     }
     void ForgetBoxes() { m_boxesSeen = answers.AskedBoxes().size(); }
-    QStringList Unzips() const { return recorder.Commands().filter(QRegularExpression("^unzip ")); }
+    QList<QStringList> Unzips() const
+    {
+        QList<QStringList> unzips;
+        for (const QStringList& command : recorder.CommandArguments())
+            if (command.first() == "unzip")
+                unzips << command;
+        return unzips;
+    }
 
     // Every file below the folder with its bytes.
     static QMap<QString, QByteArray> Tree(const QString& folder)
@@ -251,7 +257,7 @@ TEST_P(DriveUpdateTest, ASignedPackageInASubFolderIsInstalledAndTheServerNeverAs
     EXPECT_TRUE(RunUpdate({QMessageBox::Yes}));
     EXPECT_EQ(Boxes(), QStringList{kRestart});
     ASSERT_EQ(Unzips().size(), 1);
-    const QStringList unzip = Unzips().first().split(' ');
+    const QStringList unzip = Unzips().first();
     ASSERT_EQ(unzip.size(), 5);
     EXPECT_EQ(unzip.mid(0, 2), (QStringList{"unzip", "-o"}));
     // A copy of the package is unpacked, both in a work folder beside the install folder.
