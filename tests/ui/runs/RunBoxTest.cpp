@@ -561,10 +561,13 @@ TEST_F(RunBoxTest, NudgesDuringALoopedPreviewMoveWholePassesOnly)
             60000);
         nudging = false;
         nudger.join();
+        // A press the thread asked for as the wait above ended is made now.
+        read();
         // Each nudge had the running preview rebuild its card list, a task
         // of its own on the card: a move left to the list the card holds
         // would show only after the passes written before it.
-        EXPECT_GE(Sim().TaskCount() - firstTask, nudges + 1);
+        EXPECT_TRUE(WaitFor([&] { return Sim().TaskCount() - firstTask >= nudges + 1; }))
+            << Sim().TaskCount() - firstTask << " tasks for " << nudges << " nudges";
         ASSERT_EQ(watch.Failure(), "");
         EXPECT_TRUE(enough) << nudges << " nudges, " << watch.Passes().size() << " passes at "
                             << positions.size() << " positions";
