@@ -238,11 +238,16 @@ TEST_F(SerialBusTest, TheGuiThreadNeverWaitsAndTheLinksShareTheDeviceCleanly)
     EXPECT_LT(worstLateness, qcwTimings.line.responseTimeoutMs / 2);
 
     clock.restart();
+    const int sentBeforeStop = slave.Requests().size();
     qcw.reset();
     max.reset();
-    // One time-out each (400 ms) plus room for a loaded machine; waiting out
-    // the queued button presses instead would take tens of seconds.
-    EXPECT_LT(clock.elapsed(), 3000) << "each link stopped within one time-out";
+    // Waiting out the queued button presses instead would send each of them,
+    // a time-out apart: after the stop, no more than the request a link had
+    // under way and one it was sending as the stop came.
+    EXPECT_LE(slave.Requests().size() - sentBeforeStop, 4) << "requests sent after the stop";
+    // One time-out each (400 ms) plus room for a loaded machine and a
+    // sanitizer's build; the queued presses would take tens of seconds.
+    EXPECT_LT(clock.elapsed(), 10000) << "each link stopped";
 }
 
 } // namespace

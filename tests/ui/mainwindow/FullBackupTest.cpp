@@ -154,11 +154,16 @@ TEST_F(FullBackupTest, TheGuiThreadKeepsItsTimersDuringALargeBackup)
     tick.start(30);
     BackUp("large");
     tick.stop();
-    longest = qMax(longest, clock.elapsed() - last);
+    const qint64 whole = clock.elapsed();
+    longest = qMax(longest, whole - last);
 
     EXPECT_TRUE(Boxes().isEmpty());
     EXPECT_GT(QFileInfo(drive + "/TQBackup/large.RUReviZad").size(), bulk.size());
-    EXPECT_LE(longest, 30 + 100) << "a tick came " << longest << " ms after the one before";
+    // A backup that held the GUI thread would stop its ticks for as long as
+    // the compression takes, most of the backup; the GUI thread's own work
+    // between ticks (slower in a sanitizer's build) is a small part of it.
+    EXPECT_LT(longest * 4, whole) << "a tick came " << longest << " ms after the one before, in a backup of "
+                                  << whole << " ms";
     EXPECT_TRUE(TempLeftovers().isEmpty());
 }
 
